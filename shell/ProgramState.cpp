@@ -1,0 +1,53 @@
+#include "ProgramState.h"
+
+QString DataPath;
+QString StationNumber;
+QString PeriodMonth;
+QString PeriodYear;
+QDate PeriodStart;
+QDate StartDate;
+QString InterfaceLanguage;
+QString InterfaceFontName;
+int InterfaceFontSize = 10;
+int MainClientWidth = 0;
+int MainClientHeight = 0;
+QString LineBreak = QStringLiteral("\r\n");
+QString DateSeparatorText = QStringLiteral(".");
+QString DepartmentGroupFilter;
+QString BackupSetting;
+QString ListSortField;
+QString ComplexCalendarsMode;
+QString VacancyAccountingMode;
+QString SalaryMode;
+QString SettingsLocked;
+QString OrganisationTitle;
+int FullWidth = 0;
+int FullHeight = 0;
+
+QString WorkMode;
+int ChooserMode = 0;
+int ConfirmFlag = 0;
+int AddRequest = 0;
+int CopyRequest = 0;
+int EditRequest = 0;
+int IndexRequest = 0;
+int FindNextRequest = 0;
+int FilterRequest = 0;
+int ExactFilterRequest = 0;
+int CancelFilterRequest = 0;
+int PrintRequest = 0;
+int ExcelRequest = 0;
+int SaveWindowRequest = 0;
+
+QString DialogLine1;
+QString DialogLine2;
+QString DialogLine3;
+QString DialogPicture;
+int DialogAnswer = 0;
+QString ScriptText;
+bool StepByStepRequested = false;
+bool ShowScriptOutput = false;
+QString FormLayoutFile;
+QString FormFillFile;
+QString FormProcessingFile;
+QString FormTransitionFile;

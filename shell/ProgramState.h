@@ -1,0 +1,61 @@
+#pragma once
+// Program-wide state of the shell. Windows hand their inputs and answers to
+// each other through these, as the system always has; everything else stays
+// local to its window or unit. Set on the main thread only.
+#include <QDate>
+#include <QString>
+
+// Paths, period and interface (filled at start-up from "setup.sdc").
+extern QString DataPath;          // data folder, ending with "\"
+extern QString StationNumber;     // workstation number, trimmed
+extern QString PeriodMonth;       // accounting month, two digits
+extern QString PeriodYear;        // accounting year, four digits
+extern QDate PeriodStart;         // first day of the accounting month
+extern QDate StartDate;           // today, taken once at start-up
+extern QString InterfaceLanguage; // "", "E" or "U"
+extern QString InterfaceFontName;
+extern int InterfaceFontSize;
+extern int MainClientWidth;
+extern int MainClientHeight;
+extern QString LineBreak;         // carriage return and line feed
+extern QString DateSeparatorText;
+extern QString DepartmentGroupFilter;
+extern QString BackupSetting;
+extern QString ListSortField;
+extern QString ComplexCalendarsMode;
+extern QString VacancyAccountingMode;
+extern QString SalaryMode;
+extern QString SettingsLocked;
+extern QString OrganisationTitle;
+extern int FullWidth;
+extern int FullHeight;
+
+// Selectors and relay flags.
+extern QString WorkMode;
+extern int ChooserMode;
+extern int ConfirmFlag;
+extern int AddRequest;
+extern int CopyRequest;
+extern int EditRequest;
+extern int IndexRequest;
+extern int FindNextRequest;
+extern int FilterRequest;
+extern int ExactFilterRequest;
+extern int CancelFilterRequest;
+extern int PrintRequest;
+extern int ExcelRequest;
+extern int SaveWindowRequest;
+
+// Dialogs, scripts and run-time forms.
+extern QString DialogLine1;
+extern QString DialogLine2;
+extern QString DialogLine3;
+extern QString DialogPicture;
+extern int DialogAnswer;
+extern QString ScriptText;
+extern bool StepByStepRequested;
+extern bool ShowScriptOutput;
+extern QString FormLayoutFile;
+extern QString FormFillFile;
+extern QString FormProcessingFile;
+extern QString FormTransitionFile;

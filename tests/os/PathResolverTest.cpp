@@ -1,0 +1,60 @@
+#include "platform/os/PathResolver.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+struct PathResolverTest : ::testing::Test {
+    TempDir tmp;
+    void SetUp() override
+    {
+        QDir(tmp.path()).mkpath(QStringLiteral("DOCUM/FRMK"));
+        tmp.write(QStringLiteral("DOCUM/FRMK/KARTA.FRM"), "x");
+        tmp.write(QStringLiteral("SOOBFRM"), "x");
+        PathResolver::resetDriveRoots();
+    }
+    void TearDown() override { PathResolver::resetDriveRoots(); }
+};
+} // namespace
+
+TEST_F(PathResolverTest, MatchesEachComponentWithoutRegardToCase)
+{
+    EXPECT_EQ(PathResolver::resolveIn(tmp.path(), QStringLiteral("docum\\frmk\\karta.frm")),
+              tmp.path() + QStringLiteral("/DOCUM/FRMK/KARTA.FRM"));
+    // A write to "soobfrm" lands on the existing "SOOBFRM".
+    EXPECT_EQ(PathResolver::resolveIn(tmp.path(), QStringLiteral("soobfrm")), tmp.file(QStringLiteral("SOOBFRM")));
+    // Missing components keep their spelling.
+    EXPECT_EQ(PathResolver::resolveIn(tmp.path(), QStringLiteral("DOCUM\\new\\Out.txt")),
+              tmp.path() + QStringLiteral("/DOCUM/new/Out.txt"));
+    EXPECT_EQ(PathResolver::resolveIn(tmp.path(), QStringLiteral("docum\\frmk\\")),
+              tmp.path() + QStringLiteral("/DOCUM/FRMK/"));
+}
+
+TEST_F(PathResolverTest, ExactMatchWinsOverCaseTwin)
+{
+    tmp.write(QStringLiteral("soobfrm"), "y");
+    EXPECT_EQ(PathResolver::resolveIn(tmp.path(), QStringLiteral("soobfrm")), tmp.file(QStringLiteral("soobfrm")));
+    EXPECT_EQ(PathResolver::resolveIn(tmp.path(), QStringLiteral("SOOBFRM")), tmp.file(QStringLiteral("SOOBFRM")));
+}
+
+TEST_F(PathResolverTest, DrivesMapAsConfigured)
+{
+    PathResolver::setDefaultDriveRoot(tmp.path());
+    EXPECT_EQ(PathResolver::resolve(QStringLiteral("C:\\docum\\FRMK\\karta.frm")),
+              tmp.path() + QStringLiteral("/DOCUM/FRMK/KARTA.FRM"));
+    PathResolver::setDriveRoot(u'D', tmp.path() + QStringLiteral("/DOCUM"));
+    EXPECT_EQ(PathResolver::resolve(QStringLiteral("d:\\frmk")), tmp.path() + QStringLiteral("/DOCUM/FRMK"));
+}
+
+TEST_F(PathResolverTest, ConfinedPathsCannotEscape)
+{
+    EXPECT_TRUE(PathResolver::resolveWithin(tmp.path(), QStringLiteral("DOCUM\\frmk\\karta.frm")).has_value());
+    EXPECT_TRUE(PathResolver::resolveWithin(tmp.path(), QStringLiteral("DOCUM\\..\\SOOBFRM")).has_value());
+    for (const char *bad : {"..\\x", "DOCUM\\..\\..\\x", "C:\\x", "/etc/passwd"})
+        EXPECT_FALSE(PathResolver::resolveWithin(tmp.path(), QString::fromLatin1(bad)).has_value()) << bad;
+    // A link that leads out of the folder does not count as inside.
+    QFile::link(QStringLiteral("/tmp"), tmp.file(QStringLiteral("out")));
+    EXPECT_FALSE(PathResolver::resolveWithin(tmp.path(), QStringLiteral("out\\x")).has_value());
+}
