@@ -1,8 +1,9 @@
-# velnor_library(NAME DEPS...): one static library of the folder's sources.
+# velnor_library(NAME DEPS...): one static library of the folder's sources,
+# its subfolders included (platform/db/sql belongs to the table layer).
 # A folder without sources yet becomes an interface library, so that
 # dependants can already name it.
 function(velnor_library name)
-  file(GLOB _sources CONFIGURE_DEPENDS
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")

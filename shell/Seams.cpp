@@ -1,0 +1,86 @@
+#include "Seams.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+std::function<QDateTime()> g_clock;
+std::function<void(const QString &)> g_message;
+std::function<bool(const QString &)> g_opener;
+std::function<bool(const QString &, const QStringList &)> g_launcher;
+std::function<void(int)> g_pause;
+} // namespace
+
+namespace Seams {
+
+QDateTime now() { return g_clock ? g_clock() : QDateTime::currentDateTime(); }
+QDate today() { return now().date(); }
+void setClock(std::function<QDateTime()> clock) { g_clock = std::move(clock); }
+
+bool headless()
+{
+    const QString p = QGuiApplication::platformName();
+    return p == u"offscreen" || p == u"minimal" || qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr;
+}
+
+void showMessage(const QString &text)
+{
+    if (g_message) {
+        g_message(text);
+        return;
+    }
+    if (headless()) {
+        std::fprintf(stderr, "%s\n\n", text.toLocal8Bit().constData());
+        return;
+    }
+    QMessageBox::information(nullptr, QCoreApplication::applicationName(), text);
+}
+void setMessageHandler(std::function<void(const QString &)> handler) { g_message = std::move(handler); }
+
+bool openDocument(const QString &pathOrUrl)
+{
+    if (g_opener)
+        return g_opener(pathOrUrl);
+    if (headless())
+        return false;
+    const QUrl url = pathOrUrl.contains(u"://") ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
+    return QDesktopServices::openUrl(url);
+}
+void setDocumentOpener(std::function<bool(const QString &)> opener) { g_opener = std::move(opener); }
+
+bool launchProgram(const QString &program, const QStringList &arguments)
+{
+    if (g_launcher)
+        return g_launcher(program, arguments);
+    return QProcess::startDetached(program, arguments);
+}
+void setProgramLauncher(std::function<bool(const QString &, const QStringList &)> launcher)
+{
+    g_launcher = std::move(launcher);
+}
+
+void pause(int milliseconds)
+{
+    if (g_pause) {
+        g_pause(milliseconds);
+        return;
+    }
+    // Keep the window painted while waiting.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+void setPauseHandler(std::function<void(int)> handler) { g_pause = std::move(handler); }
+
+} // namespace Seams
