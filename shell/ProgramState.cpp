@@ -51,3 +51,10 @@ QString FormLayoutFile;
 QString FormFillFile;
 QString FormProcessingFile;
 QString FormTransitionFile;
+
+// Pack, empty and sort workers (TableWorkers).
+QString PackTableName;
+int PackMode = 0;
+QString SortSource;
+QString SortTarget;
+QString SortOrder;
