@@ -110,6 +110,25 @@ TEST_F(TableWorkersTest, SortByFieldAndExpression)
     EXPECT_EQ(QDir(wf.path()).entryList(QDir::Files), QStringList{u"DANN.DBF"_qs}); // no scratch left
 }
 
+TEST_F(TableWorkersTest, IndexesFollowThePackedAndSortedTable)
+{
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(wf.path(), u"DANN.DBF"_qs, OpenMode::Exclusive));
+        ASSERT_TRUE(t.addIndex(u"BYKOD"_qs, u"KOD"_qs, true)) << t.errorText().toStdString();
+    }
+    PackTable(u"DANN.DBF"_qs);
+    SortTableFile(u"DANN"_qs, QString(), u"FAM"_qs);
+    ASSERT_TRUE(notices.isEmpty()) << notices.join(u"; "_qs).toStdString();
+    DbfTable t;
+    ASSERT_TRUE(t.open(wf.path(), u"DANN.DBF"_qs));
+    ASSERT_TRUE(t.setActiveIndex(u"BYKOD"_qs)) << t.errorText().toStdString();
+    QStringList kods;
+    for (t.first(); !t.eof(); t.next())
+        kods << t.text(u"KOD"_qs).trimmed();
+    EXPECT_EQ(kods, (QStringList{u"3"_qs, u"2"_qs, u"1"_qs}));
+}
+
 TEST_F(TableWorkersTest, SortIntoATargetLeavesTheSource)
 {
     wf.dir().write(u"sort_f1.dbf"_qs, "left over");
