@@ -51,3 +51,13 @@ QString FormLayoutFile;
 QString FormFillFile;
 QString FormProcessingFile;
 QString FormTransitionFile;
+
+// Common dialogs: password dialog and calculator.
+int PasswordDialogState = 0;
+QString PasswordBuffer;
+QString EnteredPassword;
+double CalcValue = 0;
+QString CalcDisplayText = QStringLiteral("0");
+double CalcOperand = 0;
+QString CalcEntryText = QStringLiteral("0");
+double CalcMemory = 0;

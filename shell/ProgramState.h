@@ -59,3 +59,13 @@ extern QString FormLayoutFile;
 extern QString FormFillFile;
 extern QString FormProcessingFile;
 extern QString FormTransitionFile;
+
+// Common dialogs: password dialog and calculator.
+extern int PasswordDialogState;   // 2 change mode (set by the opener); 1 exit pressed
+extern QString PasswordBuffer;    // stored digest to verify against; the new one after a change
+extern QString EnteredPassword;   // typed on "  Подтвердить  "
+extern double CalcValue;          // accumulator
+extern QString CalcDisplayText;
+extern double CalcOperand;
+extern QString CalcEntryText;
+extern double CalcMemory;
