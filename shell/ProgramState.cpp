@@ -51,3 +51,9 @@ QString FormLayoutFile;
 QString FormFillFile;
 QString FormProcessingFile;
 QString FormTransitionFile;
+
+QString CopyTableName;
+int FirstActivation = 0;
+int CardSheet1Saved = 0;
+int CardSheet2Saved = 0;
+int ArchiveMoveFlag = 0;

@@ -59,3 +59,10 @@ extern QString FormLayoutFile;
 extern QString FormFillFile;
 extern QString FormProcessingFile;
 extern QString FormTransitionFile;
+
+// Start-up and main window.
+extern QString CopyTableName; // shared table that "CopBas" copies
+extern int FirstActivation;   // 1 until the first activation has run
+extern int CardSheet1Saved;
+extern int CardSheet2Saved;
+extern int ArchiveMoveFlag;
