@@ -1,17 +1,21 @@
 #include "SystemWindow.h"
 
 #include "ProgramState.h"
+#include "Seams.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 SystemWindow::LayoutLoader g_loader;
 SystemWindow::LayoutSaver g_saver;
+SystemWindow::DialogAnswerer g_answerer;
 
 QString classNameOf(const QObject *o)
 {
@@ -76,6 +80,9 @@ void saveLayout(QWidget *window, const QString &name)
         g_saver(window, name);
 }
 
+void setDialogAnswerer(DialogAnswerer answerer) { g_answerer = std::move(answerer); }
+bool hasDialogAnswerer() { return bool(g_answerer); }
+
 } // namespace SystemWindow
 
 // --- SystemDialog ---------------------------------------------------------
@@ -111,6 +118,18 @@ int SystemDialog::exec()
 {
     m_inExec = true;
     m_closeBox = false;
+    if (g_answerer) {
+        QPointer<SystemDialog> self = this;
+        const SystemWindow::DialogAnswerer answerer = g_answerer;
+        QTimer::singleShot(0, this, [self, answerer] {
+            if (self)
+                answerer(self);
+            if (self && self->isVisible())
+                self->close();
+        });
+    } else if (m_headlessAutoClose && Seams::headless()) {
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
     const int r = QDialog::exec();
     m_inExec = false;
     return r;

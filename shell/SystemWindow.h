@@ -37,10 +37,17 @@ void setLayoutStore(LayoutLoader loader, LayoutSaver saver);
 void restoreLayout(QWidget *window, const QString &name);
 void saveLayout(QWidget *window, const QString &name);
 
-// Outer size of a window as the design counts it (frame and caption
-// included); the window manager draws its own frame around our client.
-constexpr int FrameWidth = 4;
-constexpr int FrameHeight = 23;
+// Outer size of a window as the design counts it: the caption is
+// included in heights; the side frames are the window manager's own.
+constexpr int FrameWidth = 0;
+constexpr int FrameHeight = 26;
+
+// Answers modal windows in tests: when set, every SystemDialog::exec()
+// calls it with the running window (a test clicks, types or closes), and
+// closes the window by its close box if it is still open afterwards.
+using DialogAnswerer = std::function<void(QDialog *dialog)>;
+void setDialogAnswerer(DialogAnswerer answerer);
+bool hasDialogAnswerer();
 
 } // namespace SystemWindow
 
@@ -68,8 +75,11 @@ public:
     int exec() override;
     void done(int result) override;
 
-    // The answer the window was closed with by its close box.
+    // Whether the last run ended by the close box.
     bool closedByCloseBox() const { return m_closeBox; }
+    // Without a screen and without an answerer the window closes by its
+    // close box at once instead of waiting for a person.
+    void setHeadlessAutoClose(bool on) { m_headlessAutoClose = on; }
 
 protected:
     // Build the controls in the constructor, then call FormCreate() there.
@@ -90,6 +100,7 @@ private:
     bool m_justShown = false;
     bool m_layoutRestored = false;
     bool m_closeBox = false;
+    bool m_headlessAutoClose = false;
 };
 
 class SystemChild : public QWidget
