@@ -52,6 +52,12 @@ QString FormFillFile;
 QString FormProcessingFile;
 QString FormTransitionFile;
 
+QString CopyTableName;
+int FirstActivation = 0;
+int CardSheet1Saved = 0;
+int CardSheet2Saved = 0;
+int ArchiveMoveFlag = 0;
+
 // Common dialogs: password dialog and calculator.
 int PasswordDialogState = 0;
 QString PasswordBuffer;
