@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QTest>
 #include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // The test's temp folder is the program folder while it lives.
 struct ProgramFolder {
