@@ -45,16 +45,18 @@ Tperi::Tperi(QWidget *parent) : SystemDialog(parent)
 
     Label1 = new QLabel(QStringLiteral("  Месяц  "), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(10, 6, 120, 18);
+    Label1->setGeometry(10, 4, 120, 18);
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(10, 24, 124, 182);
+    ListBox1->setGeometry(10, 22, 124, 187);
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setStyleSheet(QStringLiteral("QListWidget::item { padding: 0px; margin: 0px; }"));
     Label2 = new QLabel(QStringLiteral(" ГОД"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(144, 6, 100, 18);
+    Label2->setGeometry(144, 4, 100, 18);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(144, 24, 104, 24);
+    ComboBox1->setGeometry(144, 22, 104, 24);
     BitBtn3 = new QPushButton(this);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn3->setIcon(helpIcon());
@@ -64,12 +66,12 @@ Tperi::Tperi(QWidget *parent) : SystemDialog(parent)
     BitBtn3->setAutoDefault(false);
     BitBtn1 = new QPushButton(QStringLiteral("Установить"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(144, 142, 104, 28);
+    BitBtn1->setGeometry(144, 147, 104, 28);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("Отказаться"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setGeometry(144, 178, 104, 28);
+    BitBtn2->setGeometry(144, 181, 104, 28);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     BitBtn2->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &Tperi::BitBtn1Click);
