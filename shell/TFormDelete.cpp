@@ -1,6 +1,6 @@
 #include "TFormDelete.h"
 
-#include "DialogText.h"
+#include "TextProcedures.h"
 #include "ProgramState.h"
 
 #include <QFrame>
@@ -50,7 +50,7 @@ void TFormDelete::FormCreate()
 {
     Image1->setPixmap(SystemWindow::loadPicture(QStringLiteral("MOUSE.JPG")));
     if (ConfirmFlag == 3)
-        setWindowTitle(QStringLiteral("Удалить файл - ") + DialogText::trimText(WorkMode));
+        setWindowTitle(QStringLiteral("Удалить файл - ") + TrimText(WorkMode));
 }
 
 void TFormDelete::FormActivate()

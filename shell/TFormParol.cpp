@@ -1,6 +1,6 @@
 #include "TFormParol.h"
 
-#include "DialogText.h"
+#include "TextProcedures.h"
 #include "PasswordDigest.h"
 #include "ProgramState.h"
 #include "SetupFile.h"
@@ -84,7 +84,7 @@ void TFormParol::FormCreate()
     setNewEnabled(false);
     if (PasswordDialogState != 2)
         return;
-    if (DialogText::isBlank(PasswordBuffer)) {
+    if (IsBlank(PasswordBuffer)) {
         // No administrator password yet: the first one is typed straight in.
         m_verified = true;
         setOldEnabled(false);
@@ -118,7 +118,7 @@ void TFormParol::setNewEnabled(bool on)
 
 bool TFormParol::oldPasswordAccepted(const QString &typed) const
 {
-    if (DialogText::isBlank(PasswordBuffer))
+    if (IsBlank(PasswordBuffer))
         return true;
     return PasswordDigest::matches(typed, PasswordBuffer) || PasswordDigest::matchesService(typed);
 }
@@ -160,7 +160,7 @@ void TFormParol::Edit3Enter()
 void TFormParol::Button1Click()
 {
     // Checked again: the new password is written only after a verified old one.
-    const bool hadPassword = !DialogText::isBlank(PasswordBuffer);
+    const bool hadPassword = !IsBlank(PasswordBuffer);
     if (!m_verified || (hadPassword && !oldPasswordAccepted(Edit2->text()))) {
         m_verified = false;
         setNewEnabled(false);

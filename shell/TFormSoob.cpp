@@ -1,6 +1,6 @@
 #include "TFormSoob.h"
 
-#include "DialogText.h"
+#include "TextProcedures.h"
 #include "ProgramState.h"
 #include "Seams.h"
 
@@ -119,8 +119,8 @@ void TFormSoob::FormCreate()
     }
 
     Panel1->show();
-    Panel2->setVisible(!DialogText::isBlank(DialogLine2));
-    Panel3->setVisible(!DialogText::isBlank(DialogLine3));
+    Panel2->setVisible(!IsBlank(DialogLine2));
+    Panel3->setVisible(!IsBlank(DialogLine3));
 
     BitBtn1->setFont(font);
     const int bw = SystemWindow::scaled(80);

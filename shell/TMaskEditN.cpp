@@ -1,6 +1,6 @@
 #include "TMaskEditN.h"
 
-#include "DialogText.h"
+#include "NumberProcedures.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -58,7 +58,7 @@ void TMaskEditN::CMExit()
 {
     if (m_mask.isEmpty())
         return;
-    setText(DialogText::formatByMask(m_mask, DialogText::textToNumber(text())));
+    setText(FormatByMask(m_mask, TextToNumber(text())));
 }
 
 void TMaskEditN::KeyDown(int key)

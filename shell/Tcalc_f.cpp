@@ -1,6 +1,7 @@
 #include "Tcalc_f.h"
 
-#include "DialogText.h"
+#include "TextProcedures.h"
+#include "NumberProcedures.h"
 #include "ProgramState.h"
 #include "platform/os/NumberText.h"
 
@@ -39,7 +40,7 @@ QString groupedExpression(const QString &raw)
     }
     if (core.isEmpty())
         return raw;
-    return prefix + DialogText::groupThousands(core, 0) + suffix;
+    return prefix + GroupThousands(core, 0) + suffix;
 }
 
 QIcon clipboardIcon(int kind)
@@ -190,7 +191,7 @@ QString Tcalc_f::expressionText() const { return Label2->text(); }
 void Tcalc_f::showValue(const QString &text)
 {
     Label1->setText(text);
-    Label6->setText(DialogText::groupThousands(text, 0).trimmed());
+    Label6->setText(GroupThousands(text, 0).trimmed());
 }
 
 void Tcalc_f::setExpression(const QString &text)
@@ -387,7 +388,7 @@ void Tcalc_f::SpeedButton1Click()
 {
     QString t = QApplication::clipboard()->text();
     t.remove(u' ');
-    if (DialogText::isBlank(t))
+    if (IsBlank(t))
         return;
     for (QChar c : t)
         if (!QStringLiteral("0123456789.").contains(c))

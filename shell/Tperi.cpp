@@ -1,6 +1,6 @@
 #include "Tperi.h"
 
-#include "DialogText.h"
+#include "DateProcedures.h"
 #include "MonthNames.h"
 #include "ProgramState.h"
 #include "Seams.h"
@@ -105,7 +105,7 @@ void Tperi::FormActivate()
 
     ListBox1->clear();
     ListBox1->addItems(ReadMonthNames(DataPath));
-    const QString wanted = DialogText::monthNameUpper(month);
+    const QString wanted = MonthNameUpper(QDate(2000, month, 1));
     ListBox1->setCurrentRow(-1);
     for (int i = 0; i < ListBox1->count(); ++i) {
         if (ListBox1->item(i)->text() == wanted) {
@@ -124,7 +124,7 @@ QString Tperi::periodStatusText(const QDate &start)
     else if (InterfaceLanguage == u"U")
         prefix = QStringLiteral("  Хисобот ойи:  ");
     // The month name stays Russian in every language.
-    return prefix + DialogText::monthNameUpper(start.month()) + QStringLiteral("  ") + QString::number(start.year());
+    return prefix + MonthNameUpper(start) + QStringLiteral("  ") + QString::number(start.year());
 }
 
 void Tperi::BitBtn1Click()
