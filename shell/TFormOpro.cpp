@@ -1,6 +1,7 @@
 #include "TFormOpro.h"
 
 #include "PasswordDigest.h"
+#include "ProgramState.h"
 #include "Seams.h"
 
 #include <QFrame>
@@ -54,11 +55,18 @@ TFormOpro::TFormOpro(QWidget *parent) : SystemDialog(parent)
     Bevel1->setFrameShadow(QFrame::Sunken);
     QString description = installation(
         "about_description",
-        QStringLiteral("Учет кадров: картотека сотрудников с историей назначений, штатное расписание, "
-                       "подразделения, приказы и табель учета рабочего времени."));
+        SystemWindow::byLanguage(
+            QStringLiteral("Учет кадров: картотека сотрудников с историей назначений, штатное расписание, "
+                           "подразделения, приказы и табель учета рабочего времени."),
+            QStringLiteral("Personnel records: employee cards with their appointment history, the staff schedule, "
+                           "departments, orders and the timesheet."),
+            QStringLiteral("Кадрлар ҳисоби: ходимлар картотекаси ва тайинланишлар тарихи, штат жадвали, "
+                           "бўлинмалар, буйруқлар ва иш вақти табели.")));
     const QString phones = installation("about_phones", QString());
     if (!phones.isEmpty())
-        description += QStringLiteral("\nТелефоны: ") + phones;
+        description += SystemWindow::byLanguage(QStringLiteral("\nТелефоны: "), QStringLiteral("\nTelephones: "),
+                                                QStringLiteral("\nТелефонлар: "))
+                       + phones;
     Comments = new QLabel(description, this);
     Comments->setObjectName(QStringLiteral("Comments"));
     Comments->setWordWrap(true);
@@ -68,8 +76,14 @@ TFormOpro::TFormOpro(QWidget *parent) : SystemDialog(parent)
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     const QString mail = installation("support_mail", QString());
-    SiteLink = link(this, "SiteLink", QStringLiteral("Сайт поддержки"), installation("support_site", QString()));
-    MailLink = link(this, "MailLink", QStringLiteral("Написать разработчикам"),
+    using SystemWindow::byLanguage;
+    SiteLink = link(this, "SiteLink",
+                    byLanguage(QStringLiteral("Сайт поддержки"), QStringLiteral("Support site"),
+                               QStringLiteral("Қўллаб-қувватлаш сайти")),
+                    installation("support_site", QString()));
+    MailLink = link(this, "MailLink",
+                    byLanguage(QStringLiteral("Написать разработчикам"), QStringLiteral("Write to the developers"),
+                               QStringLiteral("Ишлаб чиқувчиларга ёзиш")),
                     mail.isEmpty() ? QString() : QStringLiteral("mailto:") + mail);
 
     box->addWidget(ProductName);
@@ -86,6 +100,9 @@ TFormOpro::TFormOpro(QWidget *parent) : SystemDialog(parent)
 
 void TFormOpro::FormCreate()
 {
+    using SystemWindow::byLanguage;
+    setWindowTitle(byLanguage(QStringLiteral("  О программе ..."), QStringLiteral("  About ..."), QStringLiteral("  Дастур ҳақида ...")));
+    OKButton->setText(byLanguage(QStringLiteral("Закрыть"), QStringLiteral("Close"), QStringLiteral("Ёпиш")));
     // The design text ends with the first year and a dash.
     Copyright->setText(Copyright->text() + QString::number(Seams::today().year()));
     setFixedHeight(sizeHint().height());

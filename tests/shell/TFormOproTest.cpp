@@ -60,3 +60,41 @@ TEST(CommonDialogsTest, RegisteredUnderTheirClassNames)
     for (const char *name : {"TFormOpro", "Tperi", "Tcalc_f", "TKalendar"})
         WindowRegistry::unregisterWindow(QLatin1String(name));
 }
+
+#include "shell/TFormDelete.h"
+#include "shell/TFormParol.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+TEST(CommonDialogsTest, WordsOfTheThreeLanguages)
+{
+    ProgramFolder pf;
+    struct Case {
+        const char *lang;
+        const char *del, *parol, *calendar, *calc, *peri, *about;
+    } cases[] = {
+        {"", "            Удалить ?", "  Запрос пароля", "Календарь", " Калькулятор", "   Расчетный месяц", "  О программе ..."},
+        {"E", "            Delete?", "  Password", "Calendar", " Calculator", "   Period", "  About ..."},
+        {"U", "            Ўчирилсинми?", "  Парол сўрови", "Тақвим", " Калькулятор", "   Хисобот ойи", "  Дастур ҳақида ..."},
+    };
+    ConfirmFlag = 0;
+    for (const Case &c : cases) {
+        InterfaceLanguage = QString::fromUtf8(c.lang);
+        EXPECT_EQ(TFormDelete().windowTitle(), QString::fromUtf8(c.del)) << c.lang;
+        EXPECT_EQ(TFormParol().windowTitle(), QString::fromUtf8(c.parol)) << c.lang;
+        EXPECT_EQ(TKalendar().windowTitle(), QString::fromUtf8(c.calendar)) << c.lang;
+        EXPECT_EQ(Tcalc_f().windowTitle(), QString::fromUtf8(c.calc)) << c.lang;
+        EXPECT_EQ(Tperi().windowTitle(), QString::fromUtf8(c.peri)) << c.lang;
+        EXPECT_EQ(TFormOpro().windowTitle(), QString::fromUtf8(c.about)) << c.lang;
+    }
+    InterfaceLanguage = QStringLiteral("U");
+    TKalendar k;
+    EXPECT_EQ(k.BitBtn5->text(), QStringLiteral("Чорак"));
+    EXPECT_EQ(k.GroupBox2->title(), QStringLiteral(" Охирига "));
+    grabToPng(&k, QStringLiteral("TKalendar_U"));
+    TFormParol p;
+    p.show();
+    grabToPng(&p, QStringLiteral("TFormParol_U"));
+    InterfaceLanguage.clear();
+}

@@ -102,12 +102,17 @@ TEST(TFormSoobTest, LanguageAndCloseCaptionOfMainWindow)
 {
     ProgramFolder pf;
     setLines(QStringLiteral("x"), QString(), QString());
-    for (const char *lang : {"", "E", "U"}) {
-        InterfaceLanguage = QString::fromUtf8(lang);
+    struct Case {
+        const char *lang, *caption, *close;
+    } cases[] = {{"", "Сообщение", "Закрыть"}, {"E", "Message", "Close"}, {"U", "Message", "Ёпиш"}};
+    for (const Case &c : cases) {
+        InterfaceLanguage = QString::fromUtf8(c.lang);
         TFormSoob f;
-        EXPECT_EQ(f.windowTitle(), *lang ? QStringLiteral("Message") : QStringLiteral("Сообщение"));
-        EXPECT_EQ(f.BitBtn1->text(), QStringLiteral("Закрыть"));
+        EXPECT_EQ(f.windowTitle(), QString::fromUtf8(c.caption));
+        // Without a main window the button has the word of the language.
+        EXPECT_EQ(f.BitBtn1->text(), QString::fromUtf8(c.close));
     }
+    InterfaceLanguage.clear();
     // The close button takes the translated caption of the Window menu item.
     QMainWindow main;
     auto *item = new QAction(QStringLiteral("Close"), &main);
