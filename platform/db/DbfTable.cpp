@@ -342,10 +342,17 @@ struct DbfTable::Impl
             return nullptr;
         if (rec >= cacheFirst && rec < cacheFirst + cacheCount)
             return cache.data() + size_t(rec - cacheFirst) * size_t(L.recordLength);
+        // Walking on reads a large block; a jump (a seek, a grid row) only
+        // a few pages around the record.
         int start = rec;
-        if (cacheCount > 0 && rec < cacheFirst)
-            start = qMax(1, rec - cacheCapacity + 1); // walking backwards
-        const int count = qMin(cacheCapacity, L.recordCount - start + 1);
+        int want = cacheCapacity;
+        if (cacheCount > 0 && rec == cacheFirst - 1) {
+            start = qMax(1, rec - cacheCapacity + 1);
+        } else if (cacheCount > 0 && rec != cacheFirst + cacheCount) {
+            want = qMin(cacheCapacity, qMax(1, 16384 / L.recordLength));
+            start = qMax(1, rec - want / 2);
+        }
+        const int count = qMin(want, L.recordCount - start + 1);
         cache.resize(size_t(cacheCapacity) * size_t(L.recordLength));
         const off_t off = off_t(L.headerLength) + off_t(start - 1) * L.recordLength;
         if (!preadAll(fd, cache.data(), size_t(count) * size_t(L.recordLength), off)) {
