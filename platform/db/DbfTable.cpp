@@ -218,6 +218,8 @@ struct Tag
 
 const char *kIndexMagic = "VELNOR INDEX 1";
 
+qint64 toInt64(double x) { return std::fabs(x) < 9.0e18 ? qint64(x) : 0; }
+
 } // namespace
 
 struct DbfTable::Impl
@@ -460,7 +462,7 @@ struct DbfTable::Impl
             block = le32(p);
         } else {
             double v = 0;
-            if (!parseNumber(p, len, &v))
+            if (!parseNumber(p, len, &v) || !(v >= 0 && v < 1e15))
                 return QString();
             block = qint64(v);
         }
@@ -529,6 +531,9 @@ struct DbfTable::Impl
                 return QVariant();
             if (fieldKind(f) == FieldKind::Float)
                 return v;
+            // Damaged text such as "9e99" in a narrow field is no integer.
+            if (!(std::fabs(v) < 9.0e18))
+                return QVariant();
             return qint64(v);
         }
         case 'D': {
@@ -1894,9 +1899,9 @@ qint64 DbfTable::fieldInteger(const char *record, int index) const
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::Double)
-        return qint64(v.toDouble());
+        return toInt64(v.toDouble());
     if (v.typeId() == QMetaType::QString)
-        return qint64(NumberText::parse(v.toString().trimmed()).value_or(0));
+        return toInt64(NumberText::parse(v.toString().trimmed()).value_or(0));
     return v.toLongLong();
 }
 
