@@ -147,3 +147,57 @@ TEST(Oracles, WeReadWhatOgr2ogrWrites)
     EXPECT_EQ(t.integer("KOD"), 3);
     EXPECT_DOUBLE_EQ(t.number("OKLAD"), 31.5);
 }
+
+TEST(Oracles, WeReadMemoFieldsPythonDbfWrites)
+{
+    const QString py = pythonWithDbf();
+    if (py.isEmpty())
+        GTEST_SKIP() << "python3 with dbf is not installed";
+    TempDir tmp;
+    const QString script = QStringLiteral(
+        "import sys, dbf\n"
+        "for name, kind in (('D3', 'db3'), ('FP', 'fp')):\n"
+        "    t = dbf.Table(sys.argv[1] + '/' + name + '.dbf', 'FIO C(20); PRIM M', codepage='cp1251', dbf_type=kind)\n"
+        "    t.open(dbf.READ_WRITE)\n"
+        "    t.append((sys.argv[2], sys.argv[3] * 40))\n"
+        "    t.append(('x', ''))\n"
+        "    t.close()\n");
+    QByteArray out;
+    QString err;
+    ASSERT_TRUE(run(py, {"-c", script, tmp.path(), kNames[0], kNames[1]}, &out, &err)) << err.toStdString();
+    for (const char *name : {"D3", "FP"}) {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), QString::fromLatin1(name))) << t.errorText().toStdString();
+        EXPECT_EQ(t.field(1).kind(), FieldKind::Memo);
+        EXPECT_EQ(t.text("FIO"), kNames[0]) << name;
+        EXPECT_EQ(t.text("PRIM"), kNames[1].repeated(40)) << name;
+        ASSERT_TRUE(t.next());
+        EXPECT_EQ(t.text("PRIM"), QString()) << name;
+    }
+}
+
+TEST(Oracles, DbfreadReadsOurMemoFields)
+{
+    const QString py = pythonWithDbf();
+    if (py.isEmpty())
+        GTEST_SKIP() << "python3 with dbfread is not installed";
+    TempDir tmp;
+    const FieldDefs f = {FieldDef("FIO", 'C', 20), FieldDef("PRIM", 'M')};
+    ASSERT_TRUE(makeTable(tmp.path(), "MD", f, {{kNames[0], kNames[1].repeated(50)}, {kNames[2], QVariant()}}));
+    ASSERT_TRUE(makeTable(tmp.path(), "MF", f, {{kNames[0], kNames[1].repeated(50)}, {kNames[2], QVariant()}},
+                          TableFormat::FoxPro));
+    const QString script = QStringLiteral(
+        "import sys, json, dbfread\n"
+        "print(json.dumps([[r['PRIM'] or '' for r in dbfread.DBF(sys.argv[1] + '/' + n + '.DBF')] for n in ('MD', 'MF')]))\n");
+    QByteArray out;
+    QString err;
+    ASSERT_TRUE(run(py, {"-c", script, tmp.path()}, &out, &err)) << err.toStdString();
+    const QJsonArray tables = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(tables.size(), 2) << out.toStdString();
+    for (const QJsonValue &v : tables) {
+        const QJsonArray memo = v.toArray();
+        ASSERT_EQ(memo.size(), 2);
+        EXPECT_EQ(memo[0].toString(), kNames[1].repeated(50));
+        EXPECT_EQ(memo[1].toString(), QString());
+    }
+}
