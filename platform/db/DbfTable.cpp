@@ -826,11 +826,35 @@ struct DbfTable::Impl
         posValid = false;
     }
 
+    static bool isOurIndexFile(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) && f.readLine(64).trimmed() == kIndexMagic;
+    }
+
+    // ".CDX" for FoxPro, ".MDX" for dBase; a table opened as the other type
+    // still finds its tags in our file of the other name.
     QString indexPath() const
     {
         const QFileInfo fi(path);
-        const QString ext = format == TableFormat::FoxPro ? QStringLiteral(".CDX") : QStringLiteral(".MDX");
-        return PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + ext);
+        const bool fox = format == TableFormat::FoxPro;
+        const QString own = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + (fox ? QStringLiteral(".CDX") : QStringLiteral(".MDX")));
+        if (QFile::exists(own))
+            return own;
+        const QString other = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + (fox ? QStringLiteral(".MDX") : QStringLiteral(".CDX")));
+        return isOurIndexFile(other) ? other : own;
+    }
+
+    // Temporary files of a pack or empty that a crash left behind; only
+    // called under the exclusive lock, when nobody can be writing one.
+    void removeLeftovers() const
+    {
+        const QFileInfo fi(path);
+        QDir dir(fi.absolutePath());
+        const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".");
+        const QStringList names = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+        for (const QString &n : names)
+            dir.remove(n);
     }
 
     void loadIndexFile()
@@ -1177,6 +1201,8 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
     }
 
     d->loadIndexFile();
+    if (mode == OpenMode::Exclusive && d->writable)
+        d->removeLeftovers();
     d->st = State::Browse;
     first();
     return true;

@@ -43,8 +43,6 @@ TEST(TableCrash, KillDuringWritesLeavesWholeRecords)
         if (qEnvironmentVariableIsSet("VELNOR_CRASH_TRACE")) std::printf("round %d: %d records\n", round, t.fileRecordCount());
     }
     EXPECT_GT(seen, 0);
-    // Left-over temporary files of killed packs are only beside the table.
-    for (const QString &name : QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_TRUE(name == QLatin1String("CRASH.DBF") || name.startsWith(QLatin1String(".CRASH.DBF.")))
-            << name.toStdString();
+    // Temporary files of killed packs are gone after an exclusive open.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"CRASH.DBF"}));
 }

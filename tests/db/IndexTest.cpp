@@ -181,4 +181,10 @@ TEST(TableIndex, FoxProTablesKeepCdx)
     ASSERT_TRUE(t.open(tmp.path(), "T0124")); // found again by its .CDX
     EXPECT_EQ(t.format(), TableFormat::FoxPro);
     EXPECT_EQ(t.indexes().size(), 1);
+    t.close();
+    // Opened as dBase, it still finds its tags and adds to the same file.
+    ASSERT_TRUE(t.open(tmp.path(), "T0124", OpenMode::Shared, TableFormat::DBase));
+    EXPECT_EQ(t.indexes().size(), 1);
+    ASSERT_TRUE(t.addIndex("FIO", "FAM"));
+    EXPECT_FALSE(QFile::exists(tmp.file("T0124.MDX")));
 }
