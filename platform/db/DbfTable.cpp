@@ -1633,6 +1633,12 @@ bool DbfTable::deleteRecord()
         return false;
     if (d->cur == 0)
         return d->fail(QStringLiteral("Нет текущей записи в таблице %1").arg(d->name()));
+    // Not while another user holds the record in edit.
+    if (d->mode == OpenMode::Shared) {
+        if (!lockRange(d->fd, F_WRLCK, kRecordLockBase + d->cur, 1, false) && errno != EINVAL)
+            return d->fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(d->cur).arg(d->name()));
+        lockRange(d->fd, F_UNLCK, kRecordLockBase + d->cur, 1, false);
+    }
     if (!setRecordDeleted(d->cur, true))
         return false;
     d->ensureOrder();

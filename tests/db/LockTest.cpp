@@ -116,6 +116,7 @@ TEST(TableLocks, SharedEditsLockTheRecord)
     ASSERT_TRUE(b.open(tmp.path(), "E"));
     ASSERT_TRUE(a.edit());
     EXPECT_FALSE(b.edit()); // the same record
+    EXPECT_FALSE(b.deleteRecord());
     ASSERT_TRUE(b.next());
     EXPECT_TRUE(b.edit()); // another record
     b.cancel();
