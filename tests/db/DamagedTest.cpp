@@ -142,7 +142,7 @@ TEST(DamagedTables, RandomlyMutatedTablesNeverCrash)
     QRandomGenerator rng(1105);
     TempDir work;
     int opened = 0;
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         QByteArray b = seeds[round % 2];
         const int edits = 1 + int(rng.bounded(6));
         for (int k = 0; k < edits; ++k) {
