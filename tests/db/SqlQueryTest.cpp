@@ -441,3 +441,31 @@ TEST_F(SqlQueries, FilterOverAResult)
     ASSERT_TRUE(q->setFilter(QString()));
     EXPECT_EQ(q->recordCount(), 6);
 }
+
+TEST_F(SqlQueries, JoinsOnTextAndDateColumnsCompareAsTheColumnsDo)
+{
+    run(u"CREATE TABLE \"POD.DBF\" (B_KOD CHARACTER(4), NAME CHARACTER(20))"_qs);
+    run(u"INSERT INTO POD.DBF (B_KOD, NAME) VALUES (\"01\", \"Бухгалтерия\")"_qs);
+    run(u"INSERT INTO POD.DBF (B_KOD, NAME) VALUES (\"03  \", \"Склад\")"_qs);
+    run(u"INSERT INTO POD.DBF (B_KOD, NAME) VALUES (\"O2\", \"Не тот код\")"_qs);
+    run(u"CREATE TABLE \"PRAZ.DBF\" (data DATE, name_p CHARACTER(25))"_qs);
+    run(u"INSERT INTO PRAZ.DBF (data, name_p) VALUES (\"15.03.1980\", \"день\")"_qs);
+    run(u"INSERT INTO PRAZ.DBF (data, name_p) VALUES (\"\", \"пусто\")"_qs);
+
+    auto q = open(u"SELECT D.KOD, P.NAME FROM DANN.DBF D, POD.DBF P WHERE P.B_KOD = D.B_KOD ORDER BY D.KOD"_qs);
+    ASSERT_TRUE(q);
+    QStringList rows;
+    for (q->first(); !q->eof(); q->next())
+        rows << q->text(0) + u'=' + q->text(1);
+    EXPECT_EQ(rows, (QStringList{u"1=Бухгалтерия"_qs, u"2=Бухгалтерия"_qs, u"5=Склад"_qs, u"6=Склад"_qs}));
+
+    // An empty date (NULL) joins nothing.
+    auto d = open(u"SELECT D.KOD, P.NAME_P FROM PRAZ.DBF P JOIN DANN.DBF D ON D.GR = P.DATA"_qs);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->recordCount(), 1);
+    EXPECT_EQ(d->integer(0), 1);
+    // Correlated sub-select over the same kind of lookup.
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF D WHERE EXISTS (SELECT * FROM POD.DBF P WHERE P.B_KOD = D.B_KOD) "
+                   "ORDER BY KOD"_qs),
+              (Kods{1, 2, 5, 6}));
+}

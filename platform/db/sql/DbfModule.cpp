@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QVector>
 #include <cstring>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace LocalSql {
 
@@ -23,20 +25,120 @@ struct PendingWrite
 struct VTab
 {
     sqlite3_vtab base;
-    std::shared_ptr<DbfTable> table;
+    std::shared_ptr<OpenTable> open;
+    DbfTable *table = nullptr;
+    FieldDefs defs;
+    QList<FieldKind> kinds;
     QList<PendingWrite> pending;
     int nextInsertRowid = 0;
+    // Column -> key -> record numbers, built on first use.
+    std::unordered_map<int, QHash<QByteArray, QVector<int>>> lookups;
 };
 
+// Scan: records rec..end. Lookup: the records of list from pos on.
 struct Cursor
 {
     sqlite3_vtab_cursor base;
     VTab *tab = nullptr;
+    bool lookup = false;
     int rec = 0;
     int end = 0;
-    const char *raw = nullptr;
+    QVector<int> list;
+    int pos = 0;
     QByteArray scratch;
 };
+
+constexpr int kLookupBase = 100;
+
+QByteArray numberKey(double v)
+{
+    if (v == 0)
+        v = 0; // -0 and 0 are one key
+    return QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+// Lookup key of a column of a record; empty for null (never equal).
+QByteArray recordKey(VTab *vt, const char *rec, int col, QByteArray *scratch)
+{
+    const DbfTable &t = *vt->table;
+    switch (vt->kinds[col]) {
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        scratch->clear();
+        t.appendFieldUtf8(rec, col, scratch);
+        qsizetype n = scratch->size();
+        while (n > 0 && scratch->at(n - 1) == ' ')
+            --n;
+        return QByteArray("T", 1) + scratch->left(n);
+    }
+    case FieldKind::Date: {
+        if (t.fieldIsNull(rec, col))
+            return {};
+        const QDate d = t.fieldDate(rec, col);
+        return d.isValid() ? isoDate(d) : QByteArray();
+    }
+    case FieldKind::Logical:
+        return t.fieldIsNull(rec, col) ? QByteArray() : numberKey(t.fieldLogical(rec, col) ? 1 : 0);
+    default:
+        return t.fieldIsNull(rec, col) ? QByteArray() : numberKey(t.fieldNumber(rec, col));
+    }
+}
+
+// Lookup key of the value compared with a column; empty when it can equal
+// no value of the column.
+QByteArray probeKey(VTab *vt, int col, sqlite3_value *v)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL)
+        return {};
+    switch (vt->kinds[col]) {
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        int n = sqlite3_value_bytes(v);
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+        return QByteArray("T", 1) + QByteArray(p, n);
+    }
+    case FieldKind::Date: {
+        if (type != SQLITE_TEXT)
+            return {};
+        const auto d = parseDateText(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                     sqlite3_value_bytes(v));
+        return d ? isoDate(*d) : QByteArray();
+    }
+    default: {
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return numberKey(sqlite3_value_double(v));
+        const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                            sqlite3_value_bytes(v)).trimmed();
+        const auto n = NumberText::parse(s);
+        return n ? numberKey(*n) : QByteArray();
+    }
+    }
+}
+
+const QHash<QByteArray, QVector<int>> &lookupOf(VTab *vt, int col)
+{
+    auto it = vt->lookups.find(col);
+    if (it != vt->lookups.end())
+        return it->second;
+    QHash<QByteArray, QVector<int>> &map = vt->lookups[col];
+    RecordReader &reader = vt->open->reader;
+    const int n = vt->table->fileRecordCount();
+    QByteArray scratch;
+    for (int r = 1; r <= n; ++r) {
+        const char *rec = reader.record(r);
+        if (!rec)
+            break;
+        if (DbfTable::isDeletedRecord(rec))
+            continue;
+        const QByteArray key = recordKey(vt, rec, col, &scratch);
+        if (!key.isEmpty())
+            map[key].append(r);
+    }
+    return map;
+}
 
 void setError(sqlite3_vtab *vt, const QString &message)
 {
@@ -74,16 +176,20 @@ int xConnect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_
 {
     auto *registry = static_cast<ModuleRegistry *>(aux);
     const int key = argc > 3 ? std::atoi(argv[3]) : -1;
-    const std::shared_ptr<DbfTable> table = registry->tables.take(key);
-    if (!table) {
+    const std::shared_ptr<OpenTable> open = registry->tables.take(key);
+    if (!open) {
         *err = sqlite3_mprintf("table is not prepared");
         return SQLITE_ERROR;
     }
-    const int rc = sqlite3_declare_vtab(db, declaration(*table).constData());
+    const int rc = sqlite3_declare_vtab(db, declaration(open->table).constData());
     if (rc != SQLITE_OK)
         return rc;
     auto *vt = new VTab{};
-    vt->table = table;
+    vt->open = open;
+    vt->table = &open->table;
+    vt->defs = open->table.fields();
+    for (const FieldDef &f : std::as_const(vt->defs))
+        vt->kinds.append(f.kind());
     *out = &vt->base;
     return SQLITE_OK;
 }
@@ -111,6 +217,29 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
             return SQLITE_OK;
         }
     }
+    // An equality with another table's column: a lookup of this column.
+    // (Against a constant one scan is as good as building the lookup.)
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &c = info->aConstraint[i];
+        if (!c.usable || c.iColumn < 0 || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+            continue;
+        sqlite3_value *rhs = nullptr;
+        if (sqlite3_vtab_rhs_value(info, i, &rhs) == SQLITE_OK)
+            continue;
+        const FieldKind kind = vt->kinds[c.iColumn];
+        const char *coll = sqlite3_vtab_collation(info, i);
+        const char *want = kind == FieldKind::Text || kind == FieldKind::Memo ? "VTEXT"
+                           : kind == FieldKind::Date                            ? "VDATE"
+                                                                                : nullptr;
+        if (want && (!coll || sqlite3_stricmp(coll, want) != 0))
+            continue;
+        info->aConstraintUsage[i].argvIndex = 1;
+        info->aConstraintUsage[i].omit = 0; // SQLite checks again
+        info->idxNum = kLookupBase + c.iColumn;
+        info->estimatedCost = 20;
+        info->estimatedRows = 10;
+        return SQLITE_OK;
+    }
     info->idxNum = 0;
     const int n = vt->table->fileRecordCount();
     info->estimatedCost = double(n) + 10;
@@ -132,27 +261,35 @@ int xClose(sqlite3_vtab_cursor *p)
     return SQLITE_OK;
 }
 
-// Moves to the first visible record at or after c->rec.
+// Moves to the first visible record at or after the cursor.
 void settle(Cursor *c)
 {
-    DbfTable &t = *c->tab->table;
+    RecordReader &reader = c->tab->open->reader;
+    if (c->lookup) {
+        // Lookups hold visible records only.
+        c->rec = c->pos < c->list.size() ? c->list[c->pos] : 0;
+        return;
+    }
     while (c->rec <= c->end) {
-        c->raw = t.rawRecord(c->rec);
-        if (!c->raw) {
+        const char *raw = reader.record(c->rec);
+        if (!raw) {
             c->rec = c->end + 1;
-            break;
+            return;
         }
-        if (!DbfTable::isDeletedRecord(c->raw))
+        if (!DbfTable::isDeletedRecord(raw))
             return;
         ++c->rec;
     }
-    c->raw = nullptr;
 }
 
 int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *, int argc, sqlite3_value **argv)
 {
     auto *c = reinterpret_cast<Cursor *>(p);
-    const int count = c->tab->table->fileRecordCount();
+    VTab *vt = c->tab;
+    const int count = vt->table->fileRecordCount();
+    c->lookup = false;
+    c->list.clear();
+    c->pos = 0;
     if (idxNum == 1 && argc == 1) {
         const sqlite3_int64 r = sqlite3_value_int64(argv[0]);
         const bool numeric = sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER;
@@ -162,6 +299,12 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *, int argc, sqlite3_
         } else {
             c->rec = c->end = int(r);
         }
+    } else if (idxNum >= kLookupBase && argc == 1) {
+        const int col = idxNum - kLookupBase;
+        c->lookup = true;
+        const QByteArray key = probeKey(vt, col, argv[0]);
+        if (!key.isEmpty())
+            c->list = lookupOf(vt, col).value(key);
     } else {
         c->rec = 1;
         c->end = count;
@@ -173,7 +316,10 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *, int argc, sqlite3_
 int xNext(sqlite3_vtab_cursor *p)
 {
     auto *c = reinterpret_cast<Cursor *>(p);
-    ++c->rec;
+    if (c->lookup)
+        ++c->pos;
+    else
+        ++c->rec;
     settle(c);
     return SQLITE_OK;
 }
@@ -181,7 +327,7 @@ int xNext(sqlite3_vtab_cursor *p)
 int xEof(sqlite3_vtab_cursor *p)
 {
     auto *c = reinterpret_cast<Cursor *>(p);
-    return c->rec > c->end;
+    return c->lookup ? c->pos >= c->list.size() : c->rec > c->end;
 }
 
 int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
@@ -190,14 +336,13 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
     if (sqlite3_vtab_nochange(ctx))
         return SQLITE_OK; // an UPDATE that leaves this column alone
     DbfTable &t = *c->tab->table;
-    // The block cache may have moved on since xNext.
-    const char *rec = t.rawRecord(c->rec);
+    const char *rec = c->tab->open->reader.record(c->rec);
     if (!rec) {
         sqlite3_result_null(ctx);
         return SQLITE_OK;
     }
-    const FieldDef f = t.field(col);
-    switch (f.kind()) {
+    const FieldDef &f = c->tab->defs[col];
+    switch (c->tab->kinds[col]) {
     case FieldKind::Text:
     case FieldKind::Memo: {
         c->scratch.clear();
@@ -369,7 +514,7 @@ int xUpdate(sqlite3_vtab *p, int argc, sqlite3_value **argv, sqlite3_int64 *rowi
             setError(p, u"номер записи изменить нельзя"_qs);
             return SQLITE_CONSTRAINT;
         }
-        const char *raw = t.rawRecord(w.recNo);
+        const char *raw = vt->open->reader.record(w.recNo);
         if (!raw) {
             setError(p, u"нет записи "_qs + QString::number(w.recNo));
             return SQLITE_ERROR;
@@ -383,7 +528,7 @@ int xUpdate(sqlite3_vtab *p, int argc, sqlite3_value **argv, sqlite3_int64 *rowi
             continue;
         if (insert && sqlite3_value_type(v) == SQLITE_NULL)
             continue;
-        const FieldDef f = t.field(i);
+        const FieldDef &f = vt->defs[i];
         QVariant value;
         QString error;
         if (!fieldValueOf(f, v, &value, &error)) {

@@ -78,7 +78,7 @@ bool SqlDatabase::Impl::fail(const QString &statement, const QString &what)
 }
 
 bool SqlDatabase::Impl::attach(const QString &statement, const Translation &tr,
-                               QList<std::shared_ptr<DbfTable>> *tables, QStringList *names)
+                               QList<std::shared_ptr<OpenTable>> *tables, QStringList *names)
 {
     for (const TableReference &ref : tr.tables) {
         const QString path = DbfTable::tablePath(folder, ref.written);
@@ -86,12 +86,16 @@ bool SqlDatabase::Impl::attach(const QString &statement, const Translation &tr,
             detach(*names);
             return fail(statement, u"нет таблицы «"_qs + ref.written + u"»"_qs);
         }
-        auto table = std::make_shared<DbfTable>();
-        if (!table->open(folder, ref.written, OpenMode::Shared)) {
-            const QString why = table->errorText();
+        auto table = std::make_shared<OpenTable>();
+        if (!table->table.open(folder, ref.written, OpenMode::Shared)) {
+            const QString why = table->table.errorText();
             detach(*names);
             return fail(statement, why.isEmpty() ? u"таблица «"_qs + ref.written + u"» не открывается"_qs
                                                  : why);
+        }
+        if (!table->reader.attach(table->table)) {
+            detach(*names);
+            return fail(statement, u"таблица «"_qs + ref.written + u"» не читается"_qs);
         }
         const int key = ++nextKey;
         registry.tables.insert(key, table);
@@ -262,7 +266,7 @@ bool SqlDatabase::Impl::runQuery(const QString &statement, const QVariantMap &pa
     if (tr.kind != StatementKind::Select)
         return fail(statement, u"запрос должен начинаться с SELECT"_qs);
 
-    QList<std::shared_ptr<DbfTable>> tables;
+    QList<std::shared_ptr<OpenTable>> tables;
     QStringList names;
     if (!attach(statement, tr, &tables, &names))
         return false;
@@ -301,7 +305,7 @@ bool SqlDatabase::Impl::runQuery(const QString &statement, const QVariantMap &pa
         if (tab && origin) {
             slot = slotOfTable.value(QString::fromUtf8(tab), -1);
             if (slot >= 0)
-                field = tables[slot]->fieldIndex(QString::fromUtf8(origin));
+                field = tables[slot]->table.fieldIndex(QString::fromUtf8(origin));
         }
         if (field < 0)
             slot = -1;
@@ -390,7 +394,7 @@ bool SqlDatabase::Impl::runQuery(const QString &statement, const QVariantMap &pa
     for (int i = 0; i < n; ++i) {
         FieldDef def;
         if (originSlot[i] >= 0) {
-            def = tables[originSlot[i]]->field(originField[i]);
+            def = tables[originSlot[i]]->table.field(originField[i]);
         } else {
             const int k = out->columns[i].stored;
             bool any = false, allInt = true, allNum = true, allDate = true;
@@ -440,7 +444,7 @@ bool SqlDatabase::Impl::runQuery(const QString &statement, const QVariantMap &pa
     }
 
     out->live = live && !materialize && allFromTables && tables.size() == 1
-                && !tables[0]->isDamaged();
+                && !tables[0]->table.isDamaged();
     if (out->slotCount == 0)
         out->tables.clear();
     return true;
@@ -471,7 +475,7 @@ bool SqlDatabase::execute(const QString &statement, const QVariantMap &params, i
     if (tr.kind == StatementKind::CreateTable)
         return d->create(statement, tr);
 
-    QList<std::shared_ptr<DbfTable>> tables;
+    QList<std::shared_ptr<OpenTable>> tables;
     QStringList names;
     if (!d->attach(statement, tr, &tables, &names))
         return false;

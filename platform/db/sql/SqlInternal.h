@@ -19,7 +19,7 @@ struct SqlQuery::Impl
     bool live = false;
 
     // One table file per table reference of the statement.
-    QList<std::shared_ptr<DbfTable>> tables;
+    QList<std::shared_ptr<LocalSql::OpenTable>> tables;
     FieldDefs fields;
     // Where a column's values come from: a field of a table by record
     // number, or the values kept for it.
@@ -70,7 +70,7 @@ struct SqlDatabase::Impl
     bool fail(const QString &statement, const QString &what);
     // Opens the tables of a translated statement as virtual tables.
     bool attach(const QString &statement, const LocalSql::Translation &tr,
-                QList<std::shared_ptr<DbfTable>> *tables, QStringList *names);
+                QList<std::shared_ptr<LocalSql::OpenTable>> *tables, QStringList *names);
     void detach(const QStringList &names);
     bool bind(const QString &statement, void *stmt, const LocalSql::Translation &tr,
               const QVariantMap &params);

@@ -12,15 +12,15 @@ QVariant SqlQuery::Impl::valueAt(int row, int column) const
     const Column &c = columns[column];
     if (c.stored >= 0)
         return stored[row * storedCount + c.stored];
-    const DbfTable &t = *tables[c.slot];
-    const char *raw = t.rawRecord(recNos[row * slotCount + c.slot]);
-    return raw ? t.fieldValue(raw, c.field) : QVariant();
+    LocalSql::OpenTable &t = *tables[c.slot];
+    const char *raw = t.reader.record(recNos[row * slotCount + c.slot]);
+    return raw ? t.table.fieldValue(raw, c.field) : QVariant();
 }
 
 QVariant SqlQuery::Impl::bufferValue(int column) const
 {
     const Column &c = columns[column];
-    return tables[c.slot]->fieldValue(buffer.constData(), c.field);
+    return tables[c.slot]->table.fieldValue(buffer.constData(), c.field);
 }
 
 void SqlQuery::Impl::applyFilter()
@@ -40,7 +40,7 @@ SqlQuery::~SqlQuery() = default;
 
 QString SqlQuery::statement() const { return d->statement; }
 bool SqlQuery::isLive() const { return d->live; }
-DbfTable *SqlQuery::table() const { return d->live ? d->tables[0].get() : nullptr; }
+DbfTable *SqlQuery::table() const { return d->live ? &d->tables[0]->table : nullptr; }
 
 bool SqlQuery::isActive() const { return d->state != State::Inactive; }
 int SqlQuery::fieldCount() const { return int(d->fields.size()); }
@@ -162,10 +162,10 @@ bool SqlQuery::rowValues(int row, QVariantList *values) const
     values->reserve(n);
     // One raw read per table for the whole row.
     if (d->storedCount == 0 && d->slotCount == 1) {
-        const DbfTable &t = *d->tables[0];
-        const char *raw = t.rawRecord(d->recNos[r]);
+        LocalSql::OpenTable &t = *d->tables[0];
+        const char *raw = t.reader.record(d->recNos[r]);
         for (int i = 0; i < n; ++i)
-            values->append(raw ? t.fieldValue(raw, d->columns[i].field) : QVariant());
+            values->append(raw ? t.table.fieldValue(raw, d->columns[i].field) : QVariant());
         return true;
     }
     for (int i = 0; i < n; ++i)
@@ -195,7 +195,7 @@ bool SqlQuery::setValue(int index, const QVariant &value)
     if (d->state != State::Edit && d->state != State::Insert)
         return false;
     const Impl::Column &c = d->columns[index];
-    if (!d->tables[c.slot]->setFieldValue(&d->buffer, c.field, value)) {
+    if (!d->tables[c.slot]->table.setFieldValue(&d->buffer, c.field, value)) {
         d->error = u"значение «"_qs + value.toString() + u"» не подходит для поля "_qs
                    + d->fields[index].name;
         return false;
@@ -218,13 +218,13 @@ bool SqlQuery::edit()
         d->error = u"нет текущей записи"_qs;
         return false;
     }
-    DbfTable &t = *d->tables[0];
-    const char *raw = t.rawRecord(d->recNos[d->rowAt(d->cur)]);
+    LocalSql::OpenTable &t = *d->tables[0];
+    const char *raw = t.reader.record(d->recNos[d->rowAt(d->cur)]);
     if (!raw) {
-        d->error = u"запись не найдена в таблице "_qs + t.displayName();
+        d->error = u"запись не найдена в таблице "_qs + t.table.displayName();
         return false;
     }
-    d->buffer = QByteArray(raw, t.recordLength());
+    d->buffer = QByteArray(raw, t.table.recordLength());
     d->state = State::Edit;
     return true;
 }
@@ -237,7 +237,7 @@ bool SqlQuery::append()
     }
     if ((d->state == State::Edit || d->state == State::Insert) && !post())
         return false;
-    d->buffer = d->tables[0]->blankRecord();
+    d->buffer = d->tables[0]->table.blankRecord();
     d->state = State::Insert;
     d->eof = d->bof = false;
     emit currentChanged();
@@ -248,7 +248,7 @@ bool SqlQuery::post()
 {
     if (d->state != State::Edit && d->state != State::Insert)
         return true;
-    DbfTable &t = *d->tables[0];
+    DbfTable &t = d->tables[0]->table;
     if (d->state == State::Edit) {
         const int rec = d->recNos[d->rowAt(d->cur)];
         if (!t.writeRecord(rec, d->buffer)) {
@@ -307,7 +307,7 @@ bool SqlQuery::deleteRecord()
     }
     d->state = State::Browse;
     d->buffer.clear();
-    DbfTable &t = *d->tables[0];
+    DbfTable &t = d->tables[0]->table;
     const int r = d->rowAt(d->cur);
     if (!t.setRecordDeleted(d->recNos[r], true)) {
         d->error = t.errorText();
