@@ -29,6 +29,7 @@ struct VTab
     DbfTable *table = nullptr;
     FieldDefs defs;
     QList<FieldKind> kinds;
+    QList<int> offsets;
     QList<PendingWrite> pending;
     int nextInsertRowid = 0;
     // Column -> key -> record numbers, built on first use.
@@ -49,6 +50,84 @@ struct Cursor
 };
 
 constexpr int kLookupBase = 100;
+
+// Fast readers of the plain forms of number and date bytes ("   12.50",
+// "20240301", blanks); false for anything else, which the table decodes.
+bool plainNumber(const char *p, int len, double *out, bool *null)
+{
+    int i = 0;
+    while (i < len && p[i] == ' ')
+        ++i;
+    if (i == len) {
+        *null = true;
+        return true;
+    }
+    *null = false;
+    bool neg = false;
+    if (p[i] == '-') {
+        neg = true;
+        ++i;
+    }
+    quint64 mant = 0;
+    int digits = 0, scale = 0;
+    bool point = false;
+    for (; i < len; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 17)
+                return false;
+            mant = mant * 10 + quint64(c - '0');
+            if (point)
+                ++scale;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (i < len && p[i] == ' ')
+        ++i;
+    if (i != len || digits == 0)
+        return false;
+    static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+    double v = double(mant) / pow10[scale];
+    *out = neg ? -v : v;
+    return true;
+}
+
+// ISO text of a date field's bytes; false when not plain.
+bool plainDate(const char *p, char *iso, bool *null)
+{
+    bool blank = true;
+    for (int i = 0; i < 8; ++i) {
+        if (p[i] != ' ' && p[i] != '\0')
+            blank = false;
+        else if (!blank)
+            return false;
+    }
+    if (blank) {
+        *null = true;
+        return true;
+    }
+    *null = false;
+    for (int i = 0; i < 8; ++i)
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    const int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+    const int m = (p[4] - '0') * 10 + (p[5] - '0');
+    const int d = (p[6] - '0') * 10 + (p[7] - '0');
+    if (!QDate::isValid(y, m, d))
+        return false;
+    std::memcpy(iso, p, 4);
+    iso[4] = '-';
+    iso[5] = p[4];
+    iso[6] = p[5];
+    iso[7] = '-';
+    iso[8] = p[6];
+    iso[9] = p[7];
+    return true;
+}
 
 QByteArray numberKey(double v)
 {
@@ -72,6 +151,10 @@ QByteArray recordKey(VTab *vt, const char *rec, int col, QByteArray *scratch)
         return QByteArray("T", 1) + scratch->left(n);
     }
     case FieldKind::Date: {
+        char iso[10];
+        bool null = false;
+        if (vt->defs[col].type == 'D' && plainDate(rec + vt->offsets[col], iso, &null))
+            return null ? QByteArray() : QByteArray(iso, 10);
         if (t.fieldIsNull(rec, col))
             return {};
         const QDate d = t.fieldDate(rec, col);
@@ -79,8 +162,14 @@ QByteArray recordKey(VTab *vt, const char *rec, int col, QByteArray *scratch)
     }
     case FieldKind::Logical:
         return t.fieldIsNull(rec, col) ? QByteArray() : numberKey(t.fieldLogical(rec, col) ? 1 : 0);
-    default:
+    default: {
+        double v;
+        bool null = false;
+        const FieldDef &f = vt->defs[col];
+        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + vt->offsets[col], f.length, &v, &null))
+            return null ? QByteArray() : numberKey(v);
         return t.fieldIsNull(rec, col) ? QByteArray() : numberKey(t.fieldNumber(rec, col));
+    }
     }
 }
 
@@ -126,6 +215,7 @@ const QHash<QByteArray, QVector<int>> &lookupOf(VTab *vt, int col)
     QHash<QByteArray, QVector<int>> &map = vt->lookups[col];
     RecordReader &reader = vt->open->reader;
     const int n = vt->table->fileRecordCount();
+    map.reserve(n);
     QByteArray scratch;
     for (int r = 1; r <= n; ++r) {
         const char *rec = reader.record(r);
@@ -188,8 +278,10 @@ int xConnect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_
     vt->open = open;
     vt->table = &open->table;
     vt->defs = open->table.fields();
-    for (const FieldDef &f : std::as_const(vt->defs))
-        vt->kinds.append(f.kind());
+    for (int i = 0; i < vt->defs.size(); ++i) {
+        vt->kinds.append(vt->defs[i].kind());
+        vt->offsets.append(open->table.fieldOffset(i));
+    }
     *out = &vt->base;
     return SQLITE_OK;
 }
@@ -354,6 +446,15 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
         break;
     }
     case FieldKind::Date: {
+        char iso[10];
+        bool null = false;
+        if (f.type == 'D' && plainDate(rec + c->tab->offsets[col], iso, &null)) {
+            if (null)
+                sqlite3_result_null(ctx);
+            else
+                sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
+            break;
+        }
         if (t.fieldIsNull(rec, col)) {
             sqlite3_result_null(ctx);
             break;
@@ -363,18 +464,31 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
             sqlite3_result_null(ctx);
             break;
         }
-        const QByteArray iso = isoDate(d);
-        sqlite3_result_text(ctx, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+        const QByteArray text = isoDate(d);
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         break;
     }
     case FieldKind::SmallInt:
     case FieldKind::Integer:
-        if (t.fieldIsNull(rec, col))
-            sqlite3_result_null(ctx);
-        else
-            sqlite3_result_int64(ctx, t.fieldInteger(rec, col));
-        break;
-    case FieldKind::Float:
+    case FieldKind::Float: {
+        double v;
+        bool null = false;
+        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + c->tab->offsets[col], f.length, &v, &null)) {
+            if (null)
+                sqlite3_result_null(ctx);
+            else if (f.decimals == 0 && v >= -9e15 && v <= 9e15 && v == double(qint64(v)))
+                sqlite3_result_int64(ctx, qint64(v));
+            else
+                sqlite3_result_double(ctx, v);
+            break;
+        }
+        if (c->tab->kinds[col] != FieldKind::Float) {
+            if (t.fieldIsNull(rec, col))
+                sqlite3_result_null(ctx);
+            else
+                sqlite3_result_int64(ctx, t.fieldInteger(rec, col));
+            break;
+        }
         if (t.fieldIsNull(rec, col)) {
             sqlite3_result_null(ctx);
         } else if (f.decimals == 0 && f.type == 'N') {
@@ -387,6 +501,7 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
             sqlite3_result_double(ctx, t.fieldNumber(rec, col));
         }
         break;
+    }
     case FieldKind::Logical:
         if (t.fieldIsNull(rec, col))
             sqlite3_result_null(ctx);
