@@ -6,6 +6,8 @@
 #include "platform/db/sql/SqlDatabase.h"
 #include "support/TempDir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -468,4 +470,26 @@ TEST_F(SqlQueries, JoinsOnTextAndDateColumnsCompareAsTheColumnsDo)
     EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF D WHERE EXISTS (SELECT * FROM POD.DBF P WHERE P.B_KOD = D.B_KOD) "
                    "ORDER BY KOD"_qs),
               (Kods{1, 2, 5, 6}));
+}
+
+TEST_F(SqlQueries, EngineFunctionsAndTablesByPath)
+{
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE SUBSTRING(FAM FROM 1 FOR 2) = \"Ив\""_qs), Kods{1});
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE EXTRACT(YEAR FROM GR) = 1975"_qs), Kods{2});
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE EXTRACT(MONTH FROM GR) = 10 AND (EXTRACT(DAY FROM GR) = 10)"_qs),
+              Kods{6});
+    auto y = open(u"SELECT EXTRACT(YEAR FROM GR) AS Y FROM DANN.DBF WHERE KOD = 4"_qs);
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->integer(u"Y"_qs), 1990);
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE TRIM(IM) || \"!\" = \"Олег!\""_qs), Kods{6});
+
+    // A table by path, written the Windows way and in another letter case.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"SUB"_qs));
+    ASSERT_TRUE(QFile::copy(dir.file(u"DANN.DBF"_qs), dir.file(u"SUB/Dann.dbf"_qs)));
+    SqlDatabase other(QString{});
+    auto q = other.query(u"SELECT * FROM "_qs + QDir::toNativeSeparators(dir.path()).replace(u'/', u'\\')
+                         + u"\\sub\\DANN.DBF WHERE KOD = 3"_qs);
+    ASSERT_TRUE(q) << other.errorText().toStdString();
+    EXPECT_EQ(q->text(u"FAM"_qs), u"Сидорова"_qs);
+    EXPECT_EQ(kods(u"SELECT * FROM \"SUB\\DANN.DBF\" WHERE KOD < 3"_qs), (Kods{1, 2}));
 }

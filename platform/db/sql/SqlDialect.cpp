@@ -296,6 +296,10 @@ bool Translator::run(QString *error)
     bool afterDot = false;
     bool inOrderBy = false;
     QString previous; // the previous token, words upper case
+    // The word before each open parenthesis, and what its ")" must close
+    // with (EXTRACT becomes a CAST of strftime()).
+    QStringList opener{QString()};
+    QStringList closer{QString()};
     QSet<QString> params;
 
     for (;;) {
@@ -332,6 +336,36 @@ bool Translator::run(QString *error)
             if (wasAfterDot) {
                 put(t.text);
                 break;
+            }
+            // SUBSTRING(x FROM a FOR b) is substr(x, a, b).
+            if ((w == u"FROM" || w == u"FOR") && opener.last() == u"SUBSTRING") {
+                put(u","_qs);
+                break;
+            }
+            // EXTRACT(YEAR FROM d) is the number strftime() gives.
+            if (w == u"EXTRACT") {
+                Token n;
+                const qsizetype save = m_pos;
+                next(&n);
+                Token part, from;
+                if (n.kind == Tok::Op && n.text == u"(" && next(&part) && part.kind == Tok::Word
+                    && next(&from) && from.kind == Tok::Word && from.upper == u"FROM") {
+                    const QString fmt = part.upper == u"YEAR"    ? u"%Y"_qs
+                                        : part.upper == u"MONTH" ? u"%m"_qs
+                                        : part.upper == u"DAY"   ? u"%d"_qs
+                                                                 : QString();
+                    if (fmt.isEmpty()) {
+                        *error = u"EXTRACT знает только YEAR, MONTH и DAY"_qs;
+                        return false;
+                    }
+                    put(u"CAST ( strftime ( "_qs + literal(fmt) + u" ,"_qs);
+                    ++depth;
+                    opener.append(u"EXTRACT"_qs);
+                    closer.append(u") AS INTEGER )"_qs);
+                    previous = u"("_qs;
+                    break;
+                }
+                m_pos = save;
             }
             if (w == u"SELECT") {
                 if (++selects > 1)
@@ -425,6 +459,8 @@ bool Translator::run(QString *error)
             }
             if (t.text == u"(") {
                 ++depth;
+                opener.append(before.toUpper());
+                closer.append(QString());
             } else if (t.text == u")") {
                 if (--depth < 0) {
                     *error = u"лишняя закрывающая скобка"_qs;
@@ -432,6 +468,12 @@ bool Translator::run(QString *error)
                 }
                 while (!froms.isEmpty() && froms.last().depth > depth)
                     froms.removeLast();
+                opener.removeLast();
+                const QString close = closer.takeLast();
+                if (!close.isEmpty()) {
+                    put(close);
+                    break;
+                }
             } else if (t.text == u",") {
                 if (!froms.isEmpty() && froms.last().depth == depth && !froms.last().inOn)
                     expectTable = true;
