@@ -159,7 +159,7 @@ struct Fixture
             const QFileInfo fi(foreign);
             foreignFolder = fi.absolutePath();
             foreignFile = fi.fileName();
-            if (!copyToNative(native, foreignFolder, foreignFile, "foreign")) {
+            if (!copyToNative(native, foreignFolder, foreignFile, "ext")) {
                 std::fprintf(stderr, "VELNOR_BENCH_TABLE: cannot read %s\n", qPrintable(foreign));
                 foreignFile.clear();
             }
@@ -224,7 +224,7 @@ QString localForeign()
     return u"SELECT * FROM \""_qs + fixture().foreignFile
            + u"\" WHERE METKA = \"R\" AND OKLAD > 10000 ORDER BY FAM, KOD"_qs;
 }
-const char *const kNativeForeign = "SELECT * FROM foreign WHERE METKA = 'R' AND OKLAD > 10000 ORDER BY FAM, KOD";
+const char *const kNativeForeign = "SELECT * FROM ext WHERE METKA = 'R' AND OKLAD > 10000 ORDER BY FAM, KOD";
 
 void setRows(benchmark::State &state, int rows)
 {

@@ -72,17 +72,17 @@ TEST(SqlDialect, TablesInEveryPositionAndSpelling)
     }
 }
 
-TEST(SqlDialect, QuotedTextsAreBoundValuesNeverStatementText)
+TEST(SqlDialect, QuotedTextsStayOneValue)
 {
     const Translation t = tr(u"INSERT INTO TAB.DBF (namel, names, tip) VALUES (\"Рабочие дни\", \"ФР\", 'R')"_qs);
     EXPECT_EQ(t.literals, (QStringList{u"Рабочие дни"_qs, u"ФР"_qs, u"R"_qs}));
-    EXPECT_FALSE(t.sql.contains(u"Рабочие"_qs));
-    EXPECT_TRUE(t.sql.contains(u":l1 , :l2 , :l3"_qs)) << t.sql.toStdString();
+    EXPECT_TRUE(t.sql.contains(u"( 'Рабочие дни' , 'ФР' , 'R' )"_qs)) << t.sql.toStdString();
 
     // Quote characters, ";" and SQL words inside a value stay inside it.
     const Translation evil = tr(u"SELECT * FROM T.DBF WHERE FAM = \"a'; DROP TABLE x; --\" OR IM = 'O''Brien \"x\"'"_qs);
     EXPECT_EQ(evil.literals, (QStringList{u"a'; DROP TABLE x; --"_qs, u"O'Brien \"x\""_qs}));
-    EXPECT_FALSE(evil.sql.contains(u"DROP"_qs));
+    EXPECT_TRUE(evil.sql.endsWith(u"WHERE FAM = 'a''; DROP TABLE x; --' OR IM = 'O''Brien \"x\"'"_qs))
+        << evil.sql.toStdString();
     // A doubled quote inside a double-quoted literal is one quote.
     EXPECT_EQ(tr(u"SELECT * FROM T WHERE A = \"x\"\"y\""_qs).literals, QStringList{u"x\"y"_qs});
 }

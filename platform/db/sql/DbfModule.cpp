@@ -32,6 +32,8 @@ struct VTab
     QList<int> offsets;
     QList<PendingWrite> pending;
     int nextInsertRowid = 0;
+    // The statement's only table: no join, so a lookup never pays.
+    bool alone = false;
     // Column -> key -> record numbers, built on first use.
     std::unordered_map<int, QHash<QByteArray, QVector<int>>> lookups;
 };
@@ -143,7 +145,7 @@ QByteArray recordKey(VTab *vt, const char *rec, int col, QByteArray *scratch)
     switch (vt->kinds[col]) {
     case FieldKind::Text:
     case FieldKind::Memo: {
-        scratch->clear();
+        scratch->truncate(0);
         t.appendFieldUtf8(rec, col, scratch);
         qsizetype n = scratch->size();
         while (n > 0 && scratch->at(n - 1) == ' ')
@@ -277,6 +279,7 @@ int xConnect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_
     auto *vt = new VTab{};
     vt->open = open;
     vt->table = &open->table;
+    vt->alone = argc > 4 && std::strcmp(argv[4], "alone") == 0;
     vt->defs = open->table.fields();
     for (int i = 0; i < vt->defs.size(); ++i) {
         vt->kinds.append(vt->defs[i].kind());
@@ -311,7 +314,7 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
     }
     // An equality with another table's column: a lookup of this column.
     // (Against a constant one scan is as good as building the lookup.)
-    for (int i = 0; i < info->nConstraint; ++i) {
+    for (int i = 0; i < info->nConstraint && !vt->alone; ++i) {
         const auto &c = info->aConstraint[i];
         if (!c.usable || c.iColumn < 0 || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
             continue;
@@ -437,7 +440,7 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
     switch (c->tab->kinds[col]) {
     case FieldKind::Text:
     case FieldKind::Memo: {
-        c->scratch.clear();
+        c->scratch.truncate(0);
         t.appendFieldUtf8(rec, col, &c->scratch);
         qsizetype n = c->scratch.size();
         while (n > 0 && c->scratch[n - 1] == ' ')

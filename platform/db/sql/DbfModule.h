@@ -26,7 +26,8 @@ struct OpenTable
     RecordReader reader;
 };
 
-// Tables handed to CREATE VIRTUAL TABLE ... USING velnor_dbf(<key>).
+// Tables handed to CREATE VIRTUAL TABLE ... USING velnor_dbf(<key>[, alone]);
+// "alone" when it is the statement's only table.
 struct ModuleRegistry
 {
     QHash<int, std::shared_ptr<OpenTable>> tables;

@@ -101,7 +101,8 @@ bool SqlDatabase::Impl::attach(const QString &statement, const Translation &tr,
         registry.tables.insert(key, table);
         const QString name = u"t"_qs + QString::number(++nextTable);
         const QByteArray sql = "CREATE VIRTUAL TABLE temp.\"" + name.toUtf8()
-                               + "\" USING velnor_dbf(" + QByteArray::number(key) + ")";
+                               + "\" USING velnor_dbf(" + QByteArray::number(key)
+                               + (tr.tables.size() == 1 ? ", alone)" : ")");
         char *err = nullptr;
         if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString why = QString::fromUtf8(err ? err : "");
@@ -128,13 +129,6 @@ bool SqlDatabase::Impl::bind(const QString &statement, void *handle, const Trans
                              const QVariantMap &params)
 {
     auto *stmt = static_cast<sqlite3_stmt *>(handle);
-    for (int i = 0; i < tr.literals.size(); ++i) {
-        const int at = sqlite3_bind_parameter_index(stmt, (":l" + QByteArray::number(i + 1)).constData());
-        if (at > 0) {
-            const QByteArray u = tr.literals[i].toUtf8();
-            sqlite3_bind_text(stmt, at, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        }
-    }
     for (int i = 0; i < tr.parameters.size(); ++i) {
         const QString &name = tr.parameters[i];
         QVariant v;

@@ -84,10 +84,15 @@ private:
             m_out->sql += u' ';
         m_out->sql += text;
     }
+    // The statement's own texts go in as SQLite string literals, with the
+    // quote doubled: SQLite then sees one string token whatever they hold,
+    // and the planner knows them for constants.
     QString literal(const QString &value)
     {
         m_out->literals.append(value);
-        return u":l"_qs + QString::number(m_out->literals.size());
+        QString quoted = value;
+        quoted.replace(u'\'', u"''"_qs);
+        return u'\'' + quoted + u'\'';
     }
 
     const QString &m_s;

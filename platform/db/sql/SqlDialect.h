@@ -2,15 +2,15 @@
 // The statement dialect of the table engine, translated into SQLite text.
 //
 // What differs from SQLite:
-// - a double-quoted text is a value ("R", "01.03.2024"), not a name; it is
-//   bound, never spliced into the SQLite text;
+// - a double-quoted text is a value ("R", "01.03.2024"), not a name; it
+//   becomes an SQLite string literal (quote doubled), so it stays one value;
 // - a table is a file name, bare (DANN.DBF), quoted ("DANN.DBF") or a path
 //   (C:\DATA\DANN.DBF); the translation leaves a placeholder for each,
 //   which the database replaces by the virtual table over that file;
 // - ":name" is a parameter bound by the caller;
 // - CREATE TABLE is not SQLite's: it creates a table file (parsed here).
-// Nothing of a value ever reaches the SQLite text, so a quote, a ";" or SQL
-// words inside a value or a parameter cannot change the statement.
+// A parameter's value never reaches the SQLite text (it is bound), so a
+// quote, a ";" or SQL words inside it cannot change the statement.
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -44,10 +44,9 @@ struct Translation
     // SQLite text; table i stands as kTableMark + i + kTableMark.
     QString sql;
     QList<TableReference> tables;
-    // Values of the double- and single-quoted texts, bound as ?1..?n.
+    // Values of the double- and single-quoted texts, in order.
     QStringList literals;
-    // Parameter names (upper case) in order of first use, bound after the
-    // literals as ?n+1...
+    // Parameter names (upper case) in order of first use, bound as :p1...
     QStringList parameters;
     // Select shape, for deciding whether the result is live.
     bool distinct = false;
