@@ -218,6 +218,8 @@ struct Tag
 
 const char *kIndexMagic = "VELNOR INDEX 1";
 
+qint64 toInt64(double x) { return std::fabs(x) < 9.0e18 ? qint64(x) : 0; }
+
 } // namespace
 
 struct DbfTable::Impl
@@ -342,10 +344,17 @@ struct DbfTable::Impl
             return nullptr;
         if (rec >= cacheFirst && rec < cacheFirst + cacheCount)
             return cache.data() + size_t(rec - cacheFirst) * size_t(L.recordLength);
+        // Walking on reads a large block; a jump (a seek, a grid row) only
+        // a few pages around the record.
         int start = rec;
-        if (cacheCount > 0 && rec < cacheFirst)
-            start = qMax(1, rec - cacheCapacity + 1); // walking backwards
-        const int count = qMin(cacheCapacity, L.recordCount - start + 1);
+        int want = cacheCapacity;
+        if (cacheCount > 0 && rec == cacheFirst - 1) {
+            start = qMax(1, rec - cacheCapacity + 1);
+        } else if (cacheCount > 0 && rec != cacheFirst + cacheCount) {
+            want = qMin(cacheCapacity, qMax(1, 16384 / L.recordLength));
+            start = qMax(1, rec - want / 2);
+        }
+        const int count = qMin(want, L.recordCount - start + 1);
         cache.resize(size_t(cacheCapacity) * size_t(L.recordLength));
         const off_t off = off_t(L.headerLength) + off_t(start - 1) * L.recordLength;
         if (!preadAll(fd, cache.data(), size_t(count) * size_t(L.recordLength), off)) {
@@ -453,7 +462,7 @@ struct DbfTable::Impl
             block = le32(p);
         } else {
             double v = 0;
-            if (!parseNumber(p, len, &v))
+            if (!parseNumber(p, len, &v) || !(v >= 0 && v < 1e15))
                 return QString();
             block = qint64(v);
         }
@@ -522,6 +531,9 @@ struct DbfTable::Impl
                 return QVariant();
             if (fieldKind(f) == FieldKind::Float)
                 return v;
+            // Damaged text such as "9e99" in a narrow field is no integer.
+            if (!(std::fabs(v) < 9.0e18))
+                return QVariant();
             return qint64(v);
         }
         case 'D': {
@@ -814,11 +826,35 @@ struct DbfTable::Impl
         posValid = false;
     }
 
+    static bool isOurIndexFile(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) && f.readLine(64).trimmed() == kIndexMagic;
+    }
+
+    // ".CDX" for FoxPro, ".MDX" for dBase; a table opened as the other type
+    // still finds its tags in our file of the other name.
     QString indexPath() const
     {
         const QFileInfo fi(path);
-        const QString ext = format == TableFormat::FoxPro ? QStringLiteral(".CDX") : QStringLiteral(".MDX");
-        return PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + ext);
+        const bool fox = format == TableFormat::FoxPro;
+        const QString own = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + (fox ? QStringLiteral(".CDX") : QStringLiteral(".MDX")));
+        if (QFile::exists(own))
+            return own;
+        const QString other = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + (fox ? QStringLiteral(".MDX") : QStringLiteral(".CDX")));
+        return isOurIndexFile(other) ? other : own;
+    }
+
+    // Temporary files of a pack or empty that a crash left behind; only
+    // called under the exclusive lock, when nobody can be writing one.
+    void removeLeftovers() const
+    {
+        const QFileInfo fi(path);
+        QDir dir(fi.absolutePath());
+        const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".");
+        const QStringList names = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+        for (const QString &n : names)
+            dir.remove(n);
     }
 
     void loadIndexFile()
@@ -1165,6 +1201,8 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
     }
 
     d->loadIndexFile();
+    if (mode == OpenMode::Exclusive && d->writable)
+        d->removeLeftovers();
     d->st = State::Browse;
     first();
     return true;
@@ -1887,9 +1925,9 @@ qint64 DbfTable::fieldInteger(const char *record, int index) const
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::Double)
-        return qint64(v.toDouble());
+        return toInt64(v.toDouble());
     if (v.typeId() == QMetaType::QString)
-        return qint64(NumberText::parse(v.toString().trimmed()).value_or(0));
+        return toInt64(NumberText::parse(v.toString().trimmed()).value_or(0));
     return v.toLongLong();
 }
 
