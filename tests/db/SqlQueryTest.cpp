@@ -493,3 +493,38 @@ TEST_F(SqlQueries, EngineFunctionsAndTablesByPath)
     EXPECT_EQ(q->text(u"FAM"_qs), u"Сидорова"_qs);
     EXPECT_EQ(kods(u"SELECT * FROM \"SUB\\DANN.DBF\" WHERE KOD < 3"_qs), (Kods{1, 2}));
 }
+
+TEST_F(SqlQueries, LiveEditRespectsAnotherUsersRecordLock)
+{
+    DbfTable other;
+    ASSERT_TRUE(other.open(dir.path(), u"DANN.DBF"_qs));
+    ASSERT_TRUE(other.goToRecord(1));
+    ASSERT_TRUE(other.edit());
+
+    auto q = open(u"SELECT * FROM DANN.DBF WHERE KOD = 1"_qs);
+    ASSERT_TRUE(q && q->isLive());
+    EXPECT_FALSE(q->edit());
+    EXPECT_TRUE(q->errorText().contains(u"другой пользователь"_qs)) << q->errorText().toStdString();
+    EXPECT_FALSE(q->setValue(u"IM"_qs, u"x"_qs));
+
+    other.cancel();
+    ASSERT_TRUE(q->edit()) << q->errorText().toStdString();
+    ASSERT_TRUE(q->setValue(u"IM"_qs, u"Ваня"_qs));
+    q->cancel();
+    EXPECT_EQ(q->text(u"IM"_qs), u"Иван"_qs);
+}
+
+TEST_F(SqlQueries, StatementLeavesARecordUnderEditAloneAndWritesNothing)
+{
+    DbfTable other;
+    ASSERT_TRUE(other.open(dir.path(), u"DANN.DBF"_qs));
+    ASSERT_TRUE(other.goToRecord(4));
+    ASSERT_TRUE(other.edit());
+    EXPECT_FALSE(db.execute(u"UPDATE DANN.DBF SET IM = \"X\" WHERE METKA = \"R\""_qs));
+    EXPECT_TRUE(db.errorText().contains(u"другой пользователь"_qs)) << db.errorText().toStdString();
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE IM = \"X\""_qs), Kods{});
+    EXPECT_FALSE(db.execute(u"DELETE FROM DANN.DBF WHERE KOD = 4"_qs));
+    other.cancel();
+    run(u"UPDATE DANN.DBF SET IM = \"X\" WHERE METKA = \"R\""_qs);
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE IM = \"X\" ORDER BY KOD"_qs), (Kods{1, 2, 4, 6}));
+}

@@ -681,6 +681,17 @@ int xSync(sqlite3_vtab *p)
     auto *vt = reinterpret_cast<VTab *>(p);
     DbfTable &t = *vt->table;
     const QList<PendingWrite> writes = std::exchange(vt->pending, {});
+    // A record another user has open for editing is not written over: the
+    // whole statement fails before anything is written.
+    for (const PendingWrite &w : writes) {
+        if (w.kind == PendingWrite::Insert)
+            continue;
+        if (!t.goToRecord(w.recNo) || !t.edit()) {
+            setError(p, t.errorText());
+            return SQLITE_BUSY;
+        }
+        t.cancel();
+    }
     for (const PendingWrite &w : writes) {
         bool ok = false;
         switch (w.kind) {

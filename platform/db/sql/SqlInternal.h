@@ -46,7 +46,6 @@ struct SqlQuery::Impl
     bool eof = true;
     bool bof = true;
     Dataset::State state = Dataset::State::Inactive;
-    QByteArray buffer; // record bytes while editing or inserting
     QString error;
 
     int count() const { return filtered ? int(visible.size()) : rows; }

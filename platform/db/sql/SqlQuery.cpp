@@ -19,8 +19,7 @@ QVariant SqlQuery::Impl::valueAt(int row, int column) const
 
 QVariant SqlQuery::Impl::bufferValue(int column) const
 {
-    const Column &c = columns[column];
-    return tables[c.slot]->table.fieldValue(buffer.constData(), c.field);
+    return tables[0]->table.value(columns[column].field);
 }
 
 void SqlQuery::Impl::applyFilter()
@@ -194,10 +193,9 @@ bool SqlQuery::setValue(int index, const QVariant &value)
         return false;
     if (d->state != State::Edit && d->state != State::Insert)
         return false;
-    const Impl::Column &c = d->columns[index];
-    if (!d->tables[c.slot]->table.setFieldValue(&d->buffer, c.field, value)) {
-        d->error = u"значение «"_qs + value.toString() + u"» не подходит для поля "_qs
-                   + d->fields[index].name;
+    DbfTable &t = d->tables[0]->table;
+    if (!t.setValue(d->columns[index].field, value)) {
+        d->error = t.errorText();
         return false;
     }
     return true;
@@ -206,6 +204,8 @@ bool SqlQuery::setValue(int index, const QVariant &value)
 Dataset::State SqlQuery::state() const { return d->state; }
 bool SqlQuery::isReadOnly() const { return !d->live; }
 
+// Edits go through the table's own cursor: it reads the record afresh,
+// locks it against other workstations and says what went wrong.
 bool SqlQuery::edit()
 {
     if (!d->live) {
@@ -218,13 +218,11 @@ bool SqlQuery::edit()
         d->error = u"нет текущей записи"_qs;
         return false;
     }
-    LocalSql::OpenTable &t = *d->tables[0];
-    const char *raw = t.reader.record(d->recNos[d->rowAt(d->cur)]);
-    if (!raw) {
-        d->error = u"запись не найдена в таблице "_qs + t.table.displayName();
+    DbfTable &t = d->tables[0]->table;
+    if (!t.goToRecord(d->recNos[d->rowAt(d->cur)]) || !t.edit()) {
+        d->error = t.errorText();
         return false;
     }
-    d->buffer = QByteArray(raw, t.table.recordLength());
     d->state = State::Edit;
     return true;
 }
@@ -237,7 +235,11 @@ bool SqlQuery::append()
     }
     if ((d->state == State::Edit || d->state == State::Insert) && !post())
         return false;
-    d->buffer = d->tables[0]->table.blankRecord();
+    DbfTable &t = d->tables[0]->table;
+    if (!t.append()) {
+        d->error = t.errorText();
+        return false;
+    }
     d->state = State::Insert;
     d->eof = d->bof = false;
     emit currentChanged();
@@ -249,21 +251,15 @@ bool SqlQuery::post()
     if (d->state != State::Edit && d->state != State::Insert)
         return true;
     DbfTable &t = d->tables[0]->table;
-    if (d->state == State::Edit) {
-        const int rec = d->recNos[d->rowAt(d->cur)];
-        if (!t.writeRecord(rec, d->buffer)) {
-            d->error = t.errorText();
-            return false;
-        }
-        d->state = State::Browse;
-        d->buffer.clear();
-        emit recordChanged(rec);
-        return true;
-    }
-    const int rec = t.appendRecord(d->buffer);
-    if (rec <= 0) {
+    if (!t.post()) {
         d->error = t.errorText();
         return false;
+    }
+    const int rec = t.recNo();
+    if (d->state == State::Edit) {
+        d->state = State::Browse;
+        emit recordChanged(rec);
+        return true;
     }
     d->recNos.append(rec);
     ++d->rows;
@@ -271,7 +267,6 @@ bool SqlQuery::post()
         d->visible.append(d->rows - 1);
     d->cur = d->count() - 1;
     d->state = State::Browse;
-    d->buffer.clear();
     emit dataReset();
     emit currentChanged();
     return true;
@@ -281,8 +276,8 @@ void SqlQuery::cancel()
 {
     const bool inserting = d->state == State::Insert;
     if (d->state == State::Edit || inserting) {
+        d->tables[0]->table.cancel();
         d->state = State::Browse;
-        d->buffer.clear();
         if (inserting) {
             d->eof = d->bof = d->count() == 0;
             d->cur = qMin(d->cur, d->count() - 1);
@@ -305,17 +300,15 @@ bool SqlQuery::deleteRecord()
         d->error = u"нет текущей записи"_qs;
         return false;
     }
-    d->state = State::Browse;
-    d->buffer.clear();
+    if (d->state == State::Edit)
+        cancel();
     DbfTable &t = d->tables[0]->table;
     const int r = d->rowAt(d->cur);
-    if (!t.setRecordDeleted(d->recNos[r], true)) {
+    if (!t.goToRecord(d->recNos[r]) || !t.deleteRecord()) {
         d->error = t.errorText();
         return false;
     }
     d->recNos.remove(r);
-    if (d->storedCount)
-        d->stored.remove(r * d->storedCount, d->storedCount);
     --d->rows;
     if (d->filtered) {
         d->visible.remove(d->cur);
