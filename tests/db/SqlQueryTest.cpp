@@ -528,3 +528,51 @@ TEST_F(SqlQueries, StatementLeavesARecordUnderEditAloneAndWritesNothing)
     run(u"UPDATE DANN.DBF SET IM = \"X\" WHERE METKA = \"R\""_qs);
     EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE IM = \"X\" ORDER BY KOD"_qs), (Kods{1, 2, 4, 6}));
 }
+
+// Token soup: whatever a script or a dictionary puts together, the engine
+// answers with rows or with a message, and the table stays as it was.
+TEST_F(SqlQueries, RandomStatementsFailCleanly)
+{
+    const QStringList words = {
+        u"SELECT"_qs, u"*"_qs, u"FROM"_qs, u"DANN.DBF"_qs, u"\"DANN.DBF\""_qs, u"WHERE"_qs, u"KOD"_qs,
+        u"FAM"_qs, u"GR"_qs, u"="_qs, u"<>"_qs, u"("_qs, u")"_qs, u","_qs, u"AND"_qs, u"OR"_qs, u"NOT"_qs,
+        u"BETWEEN"_qs, u"LIKE"_qs, u"IN"_qs, u"IS"_qs, u"NULL"_qs, u"ORDER"_qs, u"BY"_qs, u"GROUP"_qs,
+        u"DESC"_qs, u"COUNT"_qs, u"UPPER"_qs, u"\"R\""_qs, u"\"01.03.2024\""_qs, u"'x''y'"_qs, u"12"_qs,
+        u"1.5"_qs, u":p"_qs, u";"_qs, u"\""_qs, u"'"_qs, u"D"_qs, u"."_qs, u"JOIN"_qs, u"ON"_qs,
+        u"SUBSTRING"_qs, u"EXTRACT"_qs, u"YEAR"_qs, u"FOR"_qs, u"DISTINCT"_qs, u"||"_qs, u"%"_qs, u"é"_qs};
+    quint32 seed = 7;
+    const auto rnd = [&](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+    int answered = 0;
+    for (int i = 0; i < 1500; ++i) {
+        QString s = i % 2 ? u"SELECT "_qs : u"SELECT * FROM DANN.DBF D WHERE KOD "_qs;
+        const int n = 1 + rnd(i % 2 ? 12 : 4);
+        for (int k = 0; k < n; ++k)
+            s += words[rnd(int(words.size()))] + (rnd(3) ? u" "_qs : u""_qs);
+        auto q = db.query(s, {{u"p"_qs, u"'; DELETE FROM DANN.DBF"_qs}});
+        if (q) {
+            ++answered;
+            QVariantList values;
+            for (int r = 0; r < q->recordCount(); ++r)
+                q->rowValues(r, &values);
+        } else {
+            EXPECT_TRUE(db.errorText().startsWith(u"Ошибка в запросе «"_qs)) << s.toStdString();
+        }
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_EQ(fileRecords(u"DANN.DBF"_qs), 6);
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF"_qs), (Kods{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(SqlQueries, LeftJoinWithoutPartner)
+{
+    run(u"CREATE TABLE \"OBRS.DBF\" (KOD INTEGER, UCH CHARACTER(30))"_qs);
+    run(u"INSERT INTO OBRS.DBF (KOD, UCH) VALUES (2, \"институт\")"_qs);
+    auto q = open(u"SELECT D.KOD, O.UCH, O.KOD FROM DANN.DBF D LEFT JOIN OBRS.DBF O ON O.KOD = D.KOD ORDER BY D.KOD"_qs);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->recordCount(), 6);
+    EXPECT_EQ(q->text(u"UCH"_qs), QString());
+    EXPECT_TRUE(q->isNull(2));
+    q->next();
+    EXPECT_EQ(q->text(u"UCH"_qs), u"институт"_qs);
+    EXPECT_EQ(q->field(2).name, u"KOD_1"_qs);
+}
