@@ -219,9 +219,9 @@ TEST_F(SqlQueries, ParametersAreValuesWhateverTheyHold)
         EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE KOD = :k"_qs, {{u"k"_qs, v}}), Kods{});
         run(u"INSERT INTO TEL_KN.DBF (FIO, NOTE) VALUES (:f, :n)"_qs, {{u"f"_qs, v}, {u"n"_qs, v}});
         // The same texts written as double-quoted literals are values too.
-        QString lit = v;
-        if (!lit.contains(u'"'))
-            EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE FAM = \""_qs + lit + u'"'), Kods{});
+        if (!v.contains(u'"')) {
+            EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE FAM = \""_qs + v + u'"'), Kods{});
+        }
     }
     EXPECT_EQ(fileRecords(u"DANN.DBF"_qs), 6);
     auto back = open(u"SELECT * FROM TEL_KN.DBF"_qs);
