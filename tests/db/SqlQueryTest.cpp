@@ -576,3 +576,26 @@ TEST_F(SqlQueries, LeftJoinWithoutPartner)
     EXPECT_EQ(q->text(u"UCH"_qs), u"институт"_qs);
     EXPECT_EQ(q->field(2).name, u"KOD_1"_qs);
 }
+
+TEST_F(SqlQueries, WalkEditingEveryRecordPostsOnMove)
+{
+    auto q = open(u"SELECT * FROM DANN.DBF"_qs);
+    ASSERT_TRUE(q && q->isLive());
+    for (q->first(); !q->eof(); q->next()) {
+        ASSERT_TRUE(q->edit());
+        ASSERT_TRUE(q->setValue(u"OKLAD"_qs, q->number(u"OKLAD"_qs) + 1));
+    }
+    EXPECT_EQ(q->state(), Dataset::State::Browse);
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE OKLAD IN (12001.5, 9001, 15001, 11001, 8001, 20001) ORDER BY KOD"_qs),
+              (Kods{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(SqlQueries, TableNamesFromData)
+{
+    EXPECT_EQ(SqlDatabase::quotedTable(u" spr_dol.dbf "_qs), u"\"spr_dol.dbf\""_qs);
+    EXPECT_EQ(SqlDatabase::quotedTable(u"X.DBF\" WHERE 1=1"_qs), QString());
+    EXPECT_EQ(SqlDatabase::quotedTable(QString()), QString());
+    const QString spliced = u"Select * From "_qs + SqlDatabase::quotedTable(u"DANN.DBF WHERE KOD = 1"_qs);
+    EXPECT_FALSE(db.query(spliced));
+    EXPECT_TRUE(db.errorText().contains(u"нет таблицы «DANN.DBF WHERE KOD = 1»"_qs)) << db.errorText().toStdString();
+}

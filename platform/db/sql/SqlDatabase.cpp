@@ -457,6 +457,17 @@ void SqlDatabase::setFolder(const QString &folder) { d->folder = folder; }
 QString SqlDatabase::folder() const { return d->folder; }
 QString SqlDatabase::errorText() const { return d->error; }
 
+QString SqlDatabase::quotedTable(const QString &fileName)
+{
+    const QString name = fileName.trimmed();
+    if (name.isEmpty())
+        return QString();
+    for (QChar c : name)
+        if (c == u'"' || c.unicode() < 32)
+            return QString();
+    return u'"' + name + u'"';
+}
+
 bool SqlDatabase::execute(const QString &statement, const QVariantMap &params, int *rowsAffected)
 {
     d->error.clear();

@@ -54,6 +54,11 @@ public:
 
     QString errorText() const;
 
+    // A table file name from data (a dictionary, a script) written into a
+    // statement: in double quotes, so no text of it is read as SQL; empty
+    // when the name cannot be a file name (a quote or a control character).
+    static QString quotedTable(const QString &fileName);
+
     struct Impl;
 
 private:
