@@ -201,6 +201,25 @@ bool parseNumber(const char *p, int len, double *out)
     return true;
 }
 
+// "yyyymmdd"; anything else (blanks, zeros, damage) is no date.
+QDate parseDate(const char *p)
+{
+    int y = 0, m = 0, dd = 0;
+    for (int k = 0; k < 8; ++k) {
+        const char c = p[k];
+        if (c < '0' || c > '9')
+            return QDate();
+        const int dig = c - '0';
+        if (k < 4)
+            y = y * 10 + dig;
+        else if (k < 6)
+            m = m * 10 + dig;
+        else
+            dd = dd * 10 + dig;
+    }
+    return QDate(y, m, dd);
+}
+
 struct Entry
 {
     QString text;
@@ -400,6 +419,12 @@ struct DbfTable::Impl
         if (n != L.recordCount) {
             L.recordCount = n;
             L.headerCount = quint32(n);
+            for (Tag &t : tags) {
+                t.built = false;
+                t.entries.clear();
+            }
+            rowsValid = false;
+            posValid = false;
         }
     }
 
@@ -537,20 +562,7 @@ struct DbfTable::Impl
             return qint64(v);
         }
         case 'D': {
-            int y = 0, m = 0, dd = 0;
-            for (int k = 0; k < 8; ++k) {
-                const char c = p[k];
-                if (c < '0' || c > '9')
-                    return QVariant();
-                const int dig = c - '0';
-                if (k < 4)
-                    y = y * 10 + dig;
-                else if (k < 6)
-                    m = m * 10 + dig;
-                else
-                    dd = dd * 10 + dig;
-            }
-            const QDate dt(y, m, dd);
+            const QDate dt = parseDate(p);
             return dt.isValid() ? QVariant(dt) : QVariant();
         }
         case 'L':
@@ -1633,6 +1645,12 @@ bool DbfTable::deleteRecord()
         return false;
     if (d->cur == 0)
         return d->fail(QStringLiteral("Нет текущей записи в таблице %1").arg(d->name()));
+    // Not while another user holds the record in edit.
+    if (d->mode == OpenMode::Shared) {
+        if (!lockRange(d->fd, F_WRLCK, kRecordLockBase + d->cur, 1, false) && errno != EINVAL)
+            return d->fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(d->cur).arg(d->name()));
+        lockRange(d->fd, F_UNLCK, kRecordLockBase + d->cur, 1, false);
+    }
     if (!setRecordDeleted(d->cur, true))
         return false;
     d->ensureOrder();
@@ -1887,7 +1905,27 @@ QVariant DbfTable::fieldValue(const char *record, int index) const
     return d->value(record, index);
 }
 
-bool DbfTable::fieldIsNull(const char *record, int index) const { return fieldValue(record, index).isNull(); }
+bool DbfTable::fieldIsNull(const char *record, int index) const
+{
+    if (!record || index < 0 || index >= d->L.fields.size())
+        return true;
+    const FieldDef &f = d->L.fields[index];
+    const char *p = record + d->L.offsets[index];
+    double v = 0;
+    switch (f.type) {
+    case 'C':
+    case 'M':
+    case 'I':
+        return false;
+    case 'N':
+    case 'F':
+        return !parseNumber(p, f.length, &v) || (fieldKind(f) != FieldKind::Float && !(std::fabs(v) < 9.0e18));
+    case 'D':
+        return !parseDate(p).isValid();
+    default:
+        return fieldValue(record, index).isNull();
+    }
+}
 
 QString DbfTable::fieldText(const char *record, int index) const
 {
@@ -1921,6 +1959,20 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
 
 qint64 DbfTable::fieldInteger(const char *record, int index) const
 {
+    if (record && index >= 0 && index < d->L.fields.size()) {
+        const FieldDef &f = d->L.fields[index];
+        const char *p = record + d->L.offsets[index];
+        double v = 0;
+        switch (f.type) {
+        case 'N':
+        case 'F':
+            return parseNumber(p, f.length, &v) ? toInt64(v) : 0;
+        case 'I':
+            return qint32(le32(p));
+        default:
+            break;
+        }
+    }
     const QVariant v = fieldValue(record, index);
     if (v.isNull())
         return 0;
@@ -1948,6 +2000,8 @@ double DbfTable::fieldNumber(const char *record, int index) const
 
 QDate DbfTable::fieldDate(const char *record, int index) const
 {
+    if (record && index >= 0 && index < d->L.fields.size() && d->L.fields[index].type == 'D')
+        return parseDate(record + d->L.offsets[index]);
     const QVariant v = fieldValue(record, index);
     return v.typeId() == QMetaType::QDate ? v.toDate() : QDate();
 }

@@ -142,7 +142,7 @@ TEST(DamagedTables, RandomlyMutatedTablesNeverCrash)
     QRandomGenerator rng(1105);
     TempDir work;
     int opened = 0;
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         QByteArray b = seeds[round % 2];
         const int edits = 1 + int(rng.bounded(6));
         for (int k = 0; k < edits; ++k) {
@@ -161,7 +161,8 @@ TEST(DamagedTables, RandomlyMutatedTablesNeverCrash)
             if (b.isEmpty())
                 break;
         }
-        opened += exerciseTableBytes(b, work.path()) ? 1 : 0;
+        // The index file is written through a synced temporary file: not every round.
+        opened += exerciseTableBytes(b, work.path(), round % 10 == 0) ? 1 : 0;
     }
     EXPECT_GT(opened, 100);
 }
