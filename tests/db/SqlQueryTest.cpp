@@ -482,6 +482,9 @@ TEST_F(SqlQueries, EngineFunctionsAndTablesByPath)
     ASSERT_TRUE(y);
     EXPECT_EQ(y->integer(u"Y"_qs), 1990);
     EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE TRIM(IM) || \"!\" = \"Олег!\""_qs), Kods{6});
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE TRIM(LEADING \"И\" FROM FAM) = \"ванов\""_qs), Kods{1});
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE TRIM(TRAILING \"а\" FROM FAM) = \"Сидоров\""_qs), Kods{3});
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE TRIM(BOTH \" \" FROM IM) = \"Олег\""_qs), Kods{6});
 
     // A table by path, written the Windows way and in another letter case.
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"SUB"_qs));

@@ -372,6 +372,34 @@ bool Translator::run(QString *error)
                 }
                 m_pos = save;
             }
+            // TRIM(LEADING ' ' FROM x) is ltrim(x, ' '); likewise TRAILING,
+            // BOTH and TRIM(' ' FROM x).
+            if (w == u"TRIM") {
+                const qsizetype save = m_pos;
+                Token n, a, b;
+                QString func = u"trim"_qs, chars;
+                bool ok = next(&n) && n.kind == Tok::Op && n.text == u"(" && next(&a);
+                if (ok && a.kind == Tok::Word && (a.upper == u"LEADING" || a.upper == u"TRAILING"
+                                                  || a.upper == u"BOTH")) {
+                    func = a.upper == u"LEADING" ? u"ltrim"_qs : a.upper == u"TRAILING" ? u"rtrim"_qs : func;
+                    ok = next(&a);
+                }
+                bool hasChars = false;
+                if (ok && a.kind == Tok::Text) {
+                    chars = a.text;
+                    hasChars = true;
+                    ok = next(&a);
+                }
+                if (ok && a.kind == Tok::Word && a.upper == u"FROM") {
+                    put(func + u" ("_qs);
+                    ++depth;
+                    opener.append(u"TRIM"_qs);
+                    closer.append(hasChars ? u", "_qs + literal(chars) + u" )"_qs : u")"_qs);
+                    previous = u"("_qs;
+                    break;
+                }
+                m_pos = save;
+            }
             if (w == u"SELECT") {
                 if (++selects > 1)
                     m_out->compound = true;
