@@ -5,6 +5,8 @@
 #include "platform/db/sql/SqlDatabase.h"
 #include "support/TempDir.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,4 +185,22 @@ TEST_F(SqlStartup, TimesheetDictionaryRows)
     // The table's own order is the column order.
     used->moveToRow(12);
     EXPECT_EQ(used->text(u"NAMES"_qs), u"B#"_qs);
+}
+
+TEST_F(SqlStartup, TableMadeByStatementOpensInGdal)
+{
+    const QString ogrinfo = QStandardPaths::findExecutable(u"ogrinfo"_qs);
+    if (ogrinfo.isEmpty())
+        GTEST_SKIP() << "ogrinfo is not installed";
+    run(u"CREATE TABLE \"PRAZ.DBF\" (data DATE, name_p CHARACTER(25), sum FLOAT(12,2), n INTEGER)"_qs);
+    run(u"INSERT INTO PRAZ.DBF (data, name_p, sum, n) VALUES (\"08.03.2024\", \"Женский день\", 1234.5, 7)"_qs);
+    QProcess p;
+    p.start(ogrinfo, {u"-al"_qs, u"-q"_qs, u"--config"_qs, u"SHAPE_ENCODING"_qs, u"CP1251"_qs,
+                      dir.file(u"PRAZ.DBF"_qs)});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(u"2024/03/08"_qs)) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"Женский день"_qs)) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"1234.5"_qs)) << out.toStdString();
+    EXPECT_TRUE(out.contains(u") = 7"_qs)) << out.toStdString();
 }
