@@ -2,8 +2,10 @@
 
 #include "ProgramState.h"
 #include "Seams.h"
+#include "platform/os/PathResolver.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -55,6 +57,21 @@ void applyInterfaceFont(QWidget *widget)
 {
     if (widget)
         widget->setFont(interfaceFont());
+}
+
+bool pictureExists(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    const QFileInfo fi(PathResolver::resolve(name.trimmed()));
+    return fi.exists() && fi.isFile();
+}
+
+QPixmap loadPicture(const QString &name)
+{
+    if (!pictureExists(name))
+        return {};
+    return QPixmap(PathResolver::resolve(name.trimmed()));
 }
 
 int scaled(int designWidth)

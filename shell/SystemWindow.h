@@ -7,6 +7,7 @@
 // the base of MDI child widgets (placed in a QMdiSubWindow).
 #include <QDialog>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -24,6 +25,11 @@ enum class CloseAction { None, Hide, Free, Minimize };
 QFont interfaceFont();
 int interfaceFontSize();
 void applyInterfaceFont(QWidget *widget);
+
+// A picture of the program folder (the current folder); a null pixmap when
+// the file is missing or unreadable.
+bool pictureExists(const QString &name);
+QPixmap loadPicture(const QString &name);
 
 // Design widths scale with the font size as width div 10 x size, so the
 // design layout at size 10 stays as drawn.
