@@ -129,7 +129,7 @@ QString digitsOf(int value, int width) { return QStringLiteral("%1").arg(value, 
 
 // ---- program folder ----
 
-QString ProgramFolder()
+QString ProgramFolderPath()
 {
     const QString env = qEnvironmentVariable("VELNOR_HOME");
     if (!env.isEmpty())
@@ -642,7 +642,7 @@ void Tzelt_o::FormClose()
 
 int RunVelnor(QApplication &app)
 {
-    const QString folder = ProgramFolder();
+    const QString folder = ProgramFolderPath();
     if (!QFileInfo(folder).isDir())
         Starter::layOut(QStringLiteral("program"), folder);
     QDir::setCurrent(folder);

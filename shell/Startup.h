@@ -9,7 +9,7 @@
 class QApplication;
 
 // The program folder: VELNOR_HOME, or ~/.local/share/velnor when unset.
-QString ProgramFolder();
+QString ProgramFolderPath();
 // The data folder a new settings file points at.
 QString DefaultDataPath();
 

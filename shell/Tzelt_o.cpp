@@ -345,7 +345,7 @@ void Tzelt_o::buildStatusBar()
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(texts[i], StatusBar1);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        m_panels[i]->setFixedWidth(widths[i]);
+        m_panels[i]->setMinimumWidth(widths[i]);
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         StatusBar1->addWidget(m_panels[i]);
