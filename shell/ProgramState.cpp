@@ -67,3 +67,10 @@ QString CalcDisplayText = QStringLiteral("0");
 double CalcOperand = 0;
 QString CalcEntryText = QStringLiteral("0");
 double CalcMemory = 0;
+
+// Pack, empty and sort workers (TableWorkers).
+QString PackTableName;
+int PackMode = 0;
+QString SortSource;
+QString SortTarget;
+QString SortOrder;

@@ -76,3 +76,10 @@ extern QString CalcDisplayText;
 extern double CalcOperand;
 extern QString CalcEntryText;
 extern double CalcMemory;
+
+// Pack, empty and sort workers (TableWorkers): their last inputs.
+extern QString PackTableName; // table handed to the pack worker, unchanged
+extern int PackMode;          // 1 pack, 2 empty; 0 after a successful run
+extern QString SortSource;    // table to sort, without extension
+extern QString SortTarget;    // table receiving the rows; blank: the source
+extern QString SortOrder;     // a field name, or an index expression with "+"

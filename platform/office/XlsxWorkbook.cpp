@@ -1,0 +1,160 @@
+#include "XlsxWorkbook.h"
+
+#include "platform/os/SafeFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+
+XlsxWorkbook::XlsxWorkbook() : m_dir(std::make_unique<QTemporaryDir>())
+{
+    if (!m_dir->isValid())
+        return;
+    m_scratch = m_dir->filePath(QStringLiteral("book.xlsx"));
+    m_book = workbook_new(QFile::encodeName(m_scratch).constData());
+}
+
+XlsxWorkbook::~XlsxWorkbook()
+{
+    if (m_book)
+        workbook_close(m_book); // writes the scratch file, removed with the folder
+}
+
+int XlsxWorkbook::addSheet(const QString &name)
+{
+    if (!m_book)
+        return -1;
+    const QByteArray n = name.left(31).toUtf8();
+    m_sheet = workbook_add_worksheet(m_book, n.isEmpty() ? nullptr : n.constData());
+    if (!m_sheet)
+        m_sheet = workbook_add_worksheet(m_book, nullptr);
+    return m_sheets++;
+}
+
+void XlsxWorkbook::setMargins(double left, double right, double top, double bottom)
+{
+    if (!m_sheet && addSheet() < 0)
+        return;
+    worksheet_set_margins(m_sheet, left / 72.0, right / 72.0, top / 72.0, bottom / 72.0);
+}
+
+void XlsxWorkbook::setPrintGridLines(bool on)
+{
+    if (!m_sheet && addSheet() < 0)
+        return;
+    worksheet_gridlines(m_sheet, on ? LXW_SHOW_ALL_GRIDLINES : LXW_SHOW_SCREEN_GRIDLINES);
+}
+
+void XlsxWorkbook::setLandscape(bool on)
+{
+    if (!m_sheet && addSheet() < 0)
+        return;
+    if (on)
+        worksheet_set_landscape(m_sheet);
+    else
+        worksheet_set_portrait(m_sheet);
+}
+
+void XlsxWorkbook::setColumnWidth(int column, double width)
+{
+    if ((!m_sheet && addSheet() < 0) || column < 0 || column >= LXW_COL_MAX)
+        return;
+    worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+}
+
+lxw_format *XlsxWorkbook::format(const XlsxStyle &s, bool date)
+{
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(s.fontName)
+                            .arg(s.fontSize)
+                            .arg(s.bold)
+                            .arg(s.italic)
+                            .arg(int(s.align))
+                            .arg(date);
+    auto it = m_formats.find(key);
+    if (it != m_formats.end())
+        return it.value();
+    lxw_format *f = workbook_add_format(m_book);
+    if (!s.fontName.isEmpty())
+        format_set_font_name(f, s.fontName.toUtf8().constData());
+    if (s.fontSize > 0)
+        format_set_font_size(f, s.fontSize);
+    if (s.bold)
+        format_set_bold(f);
+    if (s.italic)
+        format_set_italic(f);
+    switch (s.align) {
+    case XlsxAlign::Left: format_set_align(f, LXW_ALIGN_LEFT); break;
+    case XlsxAlign::Center: format_set_align(f, LXW_ALIGN_CENTER); break;
+    case XlsxAlign::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
+    case XlsxAlign::General: break;
+    }
+    if (date)
+        format_set_num_format(f, "dd.mm.yyyy");
+    m_formats.insert(key, f);
+    return f;
+}
+
+namespace {
+bool inRange(int row, int column) { return row >= 0 && column >= 0 && row < LXW_ROW_MAX && column < LXW_COL_MAX; }
+} // namespace
+
+void XlsxWorkbook::writeText(int row, int column, const QString &text) { writeText(row, column, text, m_default); }
+
+void XlsxWorkbook::writeText(int row, int column, const QString &text, const XlsxStyle &style)
+{
+    if ((!m_sheet && addSheet() < 0) || !inRange(row, column))
+        return;
+    // Cells hold at most 32767 characters.
+    const QByteArray t = text.left(32767).toUtf8();
+    worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), t.constData(), format(style, false));
+}
+
+void XlsxWorkbook::writeNumber(int row, int column, double value) { writeNumber(row, column, value, m_default); }
+
+void XlsxWorkbook::writeNumber(int row, int column, double value, const XlsxStyle &style)
+{
+    if ((!m_sheet && addSheet() < 0) || !inRange(row, column))
+        return;
+    worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, format(style, false));
+}
+
+void XlsxWorkbook::writeDate(int row, int column, const QDate &date) { writeDate(row, column, date, m_default); }
+
+void XlsxWorkbook::writeDate(int row, int column, const QDate &date, const XlsxStyle &style)
+{
+    if ((!m_sheet && addSheet() < 0) || !inRange(row, column))
+        return;
+    if (!date.isValid()) {
+        worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), format(style, true));
+        return;
+    }
+    lxw_datetime dt{};
+    dt.year = date.year();
+    dt.month = date.month();
+    dt.day = date.day();
+    worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &dt, format(style, true));
+}
+
+bool XlsxWorkbook::save(const QString &path, QString *error)
+{
+    if (!m_book) {
+        if (error)
+            *error = QStringLiteral("Не удалось создать книгу Excel");
+        return false;
+    }
+    if (m_sheets == 0)
+        addSheet();
+    const lxw_error rc = workbook_close(m_book);
+    m_book = nullptr;
+    m_sheet = nullptr;
+    if (rc != LXW_NO_ERROR) {
+        if (error)
+            *error = QStringLiteral("Не удалось записать книгу Excel: ") + QString::fromUtf8(lxw_strerror(rc));
+        return false;
+    }
+    QByteArray bytes;
+    if (!SafeFile::readAll(m_scratch, &bytes, error))
+        return false;
+    return SafeFile::writeAtomic(path, bytes, error);
+}

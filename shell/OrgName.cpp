@@ -1,0 +1,74 @@
+#include "OrgName.h"
+
+#include "ProgramState.h"
+#include "TextProcedures.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
+#include "platform/os/TextCodec.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const char alphabet[] = "bcdfghjkmnpqrstv";
+
+// The key byte of position i: the name's bytes do not show through.
+unsigned char keyByte(qsizetype i) { return (unsigned char)(0x5A + 37 * i); }
+
+int letterValue(QChar c)
+{
+    for (int k = 0; k < 16; ++k)
+        if (c == QLatin1Char(alphabet[k]))
+            return k;
+    return -1;
+}
+
+} // namespace
+
+QString ScrambleOrgName(const QString &name)
+{
+    const QByteArray bytes = encodeText(name);
+    QString r = QStringLiteral("~");
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = (unsigned char)bytes.at(i) ^ keyByte(i);
+        r += QLatin1Char(alphabet[b >> 4]);
+        r += QLatin1Char(alphabet[b & 15]);
+    }
+    return r;
+}
+
+QString UnscrambleOrgName(const QString &stored)
+{
+    if (!stored.startsWith(u'~') || stored.size() % 2 != 1)
+        return QString();
+    QByteArray bytes;
+    for (qsizetype i = 1; i + 1 < stored.size(); i += 2) {
+        const int hi = letterValue(stored.at(i));
+        const int lo = letterValue(stored.at(i + 1));
+        if (hi < 0 || lo < 0)
+            return QString();
+        bytes += char((unsigned char)((hi << 4) | lo) ^ keyByte(bytes.size()));
+    }
+    return decodeText(bytes);
+}
+
+QString ReadOrgName()
+{
+    const QString key = QStringLiteral("*^*");
+    const QString path = PathResolver::resolve(DataPath + QStringLiteral("setup.sdc"));
+    if (!QFileInfo(path).isFile())
+        return QString();
+    QByteArray bytes;
+    if (!SafeFile::readAll(path, &bytes))
+        return QString();
+    const QString text = decodeFileText(bytes);
+    // The value stands between the first and the last copy of the key.
+    const qsizetype first = text.indexOf(key);
+    const qsizetype last = text.lastIndexOf(key);
+    if (first < 0 || last <= first)
+        return QString();
+    const QString stored = text.mid(first + key.size(), last - first - key.size());
+    if (IsBlank(stored))
+        return QString();
+    return UnscrambleOrgName(TrimText(stored));
+}

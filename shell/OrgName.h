@@ -1,0 +1,14 @@
+#pragma once
+// The organisation name, kept in the shared settings file (the data
+// folder's "setup.sdc") under "*^*" in our scrambled form.
+#include <QString>
+
+// The unscrambled name; empty when the file, the key or a value in our form
+// is missing.
+QString ReadOrgName();
+// The stored form of a name: "~" and two letters of "bcdfghjkmnpqrstv" per
+// Windows Cyrillic byte, so it never holds a line break, a key of the
+// settings file or a character the code page lacks.
+QString ScrambleOrgName(const QString &name);
+// The name back; empty for a text that is not in our form.
+QString UnscrambleOrgName(const QString &stored);
