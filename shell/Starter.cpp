@@ -19,12 +19,13 @@ static void initStarterResources() { Q_INIT_RESOURCE(starter); }
 
 namespace {
 
+// Starter texts are kept in UTF-8 or in Windows Cyrillic.
 QString readResource(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    return QString::fromUtf8(f.readAll());
+    return decodeFileText(f.readAll());
 }
 
 // Pictures of the dialogs: a question mark for questions, an exclamation

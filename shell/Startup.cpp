@@ -8,6 +8,8 @@
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
 #include "shell/Starter.h"
+#include "shell/OrgName.h"
+#include "shell/TableWorkers.h"
 #include "shell/SystemWindow.h"
 #include "shell/TFormParol.h"
 #include "shell/TFormSoob.h"
@@ -443,7 +445,7 @@ bool Tzelt_o::FormCreate()
     touch(QStringLiteral("a1.txt"));
 
     // 26. Organisation name in the caption.
-    OrganisationTitle = ReadSharedSetupValue(QStringLiteral("*^*")).trimmed();
+    OrganisationTitle = ReadOrgName();
     setWindowTitle(windowTitle() + QStringLiteral("     ") + OrganisationTitle);
 
     // 28. Command state.
@@ -646,6 +648,8 @@ int RunVelnor(QApplication &app)
     if (!QFileInfo(folder).isDir())
         Starter::layOut(QStringLiteral("program"), folder);
     QDir::setCurrent(folder);
+    // The table workers report a busy table in the message window.
+    setTableWorkerNotice([](const QString &l1, const QString &l2) { ShowNotice(l1, l2, QString(), QString()); });
     Tzelt_o window;
     zelt_o = &window;
     if (!window.FormCreate()) {

@@ -7,6 +7,8 @@
 #include "shell/TableCopy.h"
 #include "shell/TFormVopr.h"
 #include "shell/TKalendar.h"
+#include "shell/TFormOpro.h"
+#include "shell/Tperi.h"
 #include "shell/Tcalc_f.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/SafeFile.h"
@@ -45,7 +47,6 @@ struct ItemWindows {
 const QList<ItemWindows> &itemWindows()
 {
     static const QList<ItemWindows> list = {
-        {"S_MenuPro", {"TFormOpro"}},
         {"N7", {"TDannForm"}},
         {"N8", {"TDannForm", "TFormPoOtd"}},
         {"N5", {"TDannForm", "TFormPoOtd"}},
@@ -66,11 +67,9 @@ const QList<ItemWindows> &itemWindows()
         {"korsp", {"Tzelt_o.korspClick"}},
         {"S_MenuUvol", {"TDannForm"}},
         {"S_MenuTel", {"TFormTel"}},
-        {"S_MenuPeri", {"Tperi"}},
         {"Excel1", {"TFormExTab"}},
         {"S_MenuDbu", {"TFormFilesDB"}},
         {"N10", {"TFormUstpro"}},
-        {"ToolButtonPer", {"Tperi"}},
         {"ToolButtonTel", {"TFormTel"}},
         {"ToolButtonDoc", {"TFormJDoc"}},
         {"ToolButtonOtc", {"TFormOtc"}},
@@ -541,7 +540,11 @@ void Tzelt_o::S_MenuHelpClick()
     Seams::openDocument(PathResolver::resolve(QStringLiteral("ZHELP.CHM")));
 }
 
-void Tzelt_o::S_MenuProClick() { runModalWindow(QStringLiteral("TFormOpro")); }
+void Tzelt_o::S_MenuProClick()
+{
+    TFormOpro about(this);
+    about.exec();
+}
 
 void Tzelt_o::S_MenuExitClick()
 {
@@ -656,7 +659,8 @@ void Tzelt_o::S_MenuKalClick() { ShowCalendar(); }
 void Tzelt_o::S_MenuPeriClick()
 {
     WorkMode = QStringLiteral("per");
-    runModalWindow(QStringLiteral("Tperi"));
+    Tperi period(this);
+    period.exec();
 }
 
 void Tzelt_o::N21Click()

@@ -5,6 +5,7 @@
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
 #include "shell/Starter.h"
+#include "shell/OrgName.h"
 #include "shell/SystemWindow.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
@@ -460,7 +461,8 @@ TEST_F(FirstActivationTest, HolidayWarningCountsThisAndNextYear)
 TEST_F(FirstActivationTest, GreetingForHolidaysUpToFiveDaysAhead)
 {
     writeSetup("");
-    WriteSetupValue("*^*", "Завод");
+    WriteSetupValue("*^*", ScrambleOrgName("Завод"));
+    DataPath = "C:\\QZV_ZELT\\NET_ZELT\\";
     struct Case {
         QDate day;
         bool greeted;
@@ -643,7 +645,7 @@ TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
 TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
 {
     writeSetup("");
-    WriteSetupValue("*^*", "ООО Ромашка");
+    WriteSetupValue("*^*", ScrambleOrgName("ООО Ромашка"));
     Tzelt_o w;
     ASSERT_TRUE(started(w));
     ApplyInterfaceLanguage(w, Language::Russian);
