@@ -1,4 +1,5 @@
 #include "shell/Startup.h"
+#include "shell/TFormVopr.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/PasswordDigest.h"
 #include "shell/ProgramState.h"
@@ -521,6 +522,121 @@ TEST_F(FirstActivationTest, StartScriptOnceAndSortSettingR)
     w.FormActivate();
     EXPECT_TRUE(w.closing());
     w.FormClose();
+}
+
+TEST_F(StartupEnv, TimesheetCommandsComputeAMissingMonthFirst)
+{
+    Tzelt_o w;
+    ASSERT_TRUE(started(w));
+    WriteSetupValue("!!!", "2");
+    StationNumber = "2";
+    QStringList opened;
+    WindowRegistry::registerWindow("TFormNewTab", [&](QWidget *) -> QWidget * {
+        opened << "TFormNewTab";
+        // The calculation leaves the month's table in the working folder.
+        DbfTable::create(QString(), "T0326.DBF", {FieldDef("KOD", 'N', 5)});
+        return new SystemDialog;
+    });
+    WindowRegistry::registerWindow("TFormTab", [&](QWidget *) -> QWidget * {
+        opened << "TFormTab";
+        return new QWidget;
+    });
+    WorkMode.clear();
+    w.menuItem("S_MenuTabA")->trigger();
+    EXPECT_EQ(WorkMode, "tav");
+    EXPECT_EQ(opened, (QStringList{"TFormNewTab", "TFormTab"}));
+    EXPECT_TRUE(QFileInfo::exists(data() + "/T0326.DBF")); // copied into the data folder
+    // The month exists now: no calculation.
+    opened.clear();
+    w.menuItem("S_MenuTabA")->trigger();
+    EXPECT_EQ(opened, QStringList{"TFormTab"});
+
+    // "Создать": refused, nothing happens; confirmed, the calculation opens.
+    opened.clear();
+    dialogs.clear();
+    questionAnswer = 2;
+    w.menuItem("S_MenuRTab")->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0], "TFormVopr:Табель T0326 уже расчитан|Ручные изменения будут потеряны| Продолжить новый расчет? ");
+    questionAnswer = 1;
+    w.menuItem("S_MenuRTab")->trigger();
+    EXPECT_EQ(opened, QStringList{"TFormNewTab"});
+    WindowRegistry::unregisterWindow("TFormNewTab");
+    WindowRegistry::unregisterWindow("TFormTab");
+    w.closeAllChildren();
+    w.FormClose();
+}
+
+TEST_F(StartupEnv, FontAndModesDefaults)
+{
+    writeSetup("!S9!S9");
+    WriteSetupValue("!S8", "");
+    WriteSetupValue("!S9", "12");
+    Tzelt_o w;
+    ASSERT_TRUE(started(w));
+    EXPECT_EQ(InterfaceFontName, "MS Sans Serif");
+    EXPECT_EQ(ReadSetupValue("!S8"), "MS Sans Serif");
+    EXPECT_EQ(InterfaceFontSize, 12);
+    EXPECT_EQ(ComplexCalendarsMode, "0");
+    EXPECT_EQ(ReadSetupValue("PV7"), "0");
+    w.FormClose();
+}
+
+TEST_F(StartupEnv, ServiceLengthsOnTheMainWorkstationOnly)
+{
+    Starter::layOut("data", data());
+    ASSERT_TRUE(DbfTable::create(data(), "DANN.DBF",
+                                 {FieldDef("KOD", 'N', 6), FieldDef("NTD", 'D', 8), FieldDef("MNTD", 'N', 5),
+                                  FieldDef("STAG", 'N', 3), FieldDef("DATA_ISP", 'D', 8)}));
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "DANN.DBF", OpenMode::Exclusive));
+        t.append();
+        t.setValue("KOD", 1);
+        t.setValue("NTD", QDate(2016, 4, 10)); // April: today's March is before it
+        t.setValue("MNTD", 0);
+        t.setValue("DATA_ISP", QDate(2026, 5, 1)); // still ahead
+        t.post();
+        t.append();
+        t.setValue("KOD", 2);
+        t.setValue("NTD", QDate(2020, 3, 20));
+        t.setValue("MNTD", 400); // plus 400 days: 24.04.2021
+        t.setValue("DATA_ISP", QDate(2025, 1, 1));
+        t.post();
+    }
+    auto stag = [this](int row) {
+        DbfTable t;
+        t.open(data(), "DANN.DBF");
+        t.first();
+        t.moveBy(row);
+        return std::pair{t.integer("STAG"), t.date("DATA_ISP")};
+    };
+    writeSetup("");
+    WriteSetupValue("!!!", "2");
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        w.FormClose();
+    }
+    EXPECT_EQ(stag(0).first, 0);
+    WriteSetupValue("!!!", "1");
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        w.FormClose();
+    }
+    EXPECT_EQ(stag(0), std::pair(qint64(9), QDate(2026, 5, 1)));
+    EXPECT_EQ(stag(1), std::pair(qint64(4), QDate(2000, 1, 1)));
+}
+
+TEST(FullYears, CountsByMonths)
+{
+    const QDate today(2026, 3, 2);
+    EXPECT_EQ(FullYearsSince(QDate(2016, 3, 31), today), 10); // same month counts whole
+    EXPECT_EQ(FullYearsSince(QDate(2016, 4, 1), today), 9);
+    EXPECT_EQ(FullYearsSince(QDate(2026, 3, 3), today), 0); // after today
+    EXPECT_EQ(FullYearsSince(QDate(), today), 0);
 }
 
 // ---- interface language ----
