@@ -138,8 +138,9 @@ TEST_F(MaskFixture, ExitLaysOut)
         const QString shown = edit->text();
         EXPECT_EQ(shown.trimmed(), QString::fromUtf8(c.shown).trimmed()) << c.typed;
         // The point stands under the mask's point unless the value is wider.
-        if (shown.trimmed().size() <= 15)
+        if (shown.trimmed().size() <= 15) {
             EXPECT_EQ(shown.indexOf(u'.'), 12) << c.typed;
+        }
     }
     // Not a number at all: laid out from what the lenient reading gives.
     edit->setText(QStringLiteral("abc"));

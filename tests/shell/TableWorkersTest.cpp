@@ -33,8 +33,9 @@ void makeTable(const QString &folder, const QString &name, const QList<Person> &
         t.setValue(u"IM"_qs, p.kod % 2 ? u"B"_qs : u"A"_qs);
         t.setValue(u"KOD"_qs, p.kod);
         ASSERT_TRUE(t.post()) << t.errorText().toStdString();
-        if (p.deleted)
+        if (p.deleted) {
             ASSERT_TRUE(t.deleteRecord());
+        }
     }
 }
 

@@ -96,8 +96,9 @@ TEST_F(PeriFixture, SetWritesSettingsPeriodAndStatusBar)
         EXPECT_EQ(PeriodYear, QString::number(c.year));
         EXPECT_EQ(PeriodStart, QDate(c.year, c.month, 1));
         EXPECT_TRUE(WorkMode.isEmpty());
-        if (zelt_o)
+        if (zelt_o) {
             EXPECT_EQ(zelt_o->statusText(1), QString::fromUtf8(c.status));
+        }
         EXPECT_EQ(Tperi::periodStatusText(PeriodStart), QString::fromUtf8(c.status));
     }
     // The rest of the settings file stays.
