@@ -775,6 +775,9 @@ TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
     const QString dir = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + "/grabs";
     QDir().mkpath(dir);
     EXPECT_TRUE(w.grab().save(dir + "/Tzelt_o-started.png"));
+    ApplyInterfaceLanguage(w, Language::English);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(dir + "/Tzelt_o-english.png"));
     w.FormClose();
 }
 
