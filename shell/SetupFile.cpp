@@ -3,72 +3,31 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "platform/os/PathResolver.h"
-#include "platform/os/SafeFile.h"
-#include "platform/os/TextCodec.h"
+#include "shell/ProcedureError.h"
+#include "shell/TextProcedures.h"
 
 #include <QFileInfo>
 
 namespace {
 
-// Whole-text reading and writing with the rules of the shared text
-// procedures: every line comes back followed by a line break, a lone
-// carriage return is dropped, code 26 ends the file; a write adds nothing.
-// (Kept here until the shared text procedures can be linked.)
 QString readWholeText(const QString &fileName)
 {
-    const QString path = PathResolver::resolve(fileName);
-    QByteArray bytes;
-    if (!QFileInfo(path).isFile() || !SafeFile::readAll(path, &bytes)) {
-        Seams::showMessage(QStringLiteral("Файл ") + fileName + QStringLiteral(" отсутствует"));
+    try {
+        return ReadTextFile(fileName);
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(e.message());
         return QString();
     }
-    const int eof = bytes.indexOf('\x1a');
-    if (eof >= 0)
-        bytes.truncate(eof);
-    const QString text = decodeFileText(bytes);
-    QString result;
-    result.reserve(text.size() + 16);
-    QString line;
-    bool pending = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\n') {
-            result += line;
-            result += LineBreak;
-            line.clear();
-            pending = false;
-        } else if (c == u'\r') {
-            // only the carriage return of a CR LF pair ends a line
-        } else {
-            line += c;
-            pending = true;
-        }
-    }
-    if (pending) {
-        result += line;
-        result += LineBreak;
-    }
-    return result;
 }
 
 bool writeWholeText(const QString &fileName, const QString &text)
 {
-    const QString path = PathResolver::resolve(fileName);
-    QString error;
-    if (!SafeFile::writeAtomic(path, encodeText(text), &error)) {
-        Seams::showMessage(QStringLiteral("Ошибка записи файла ") + fileName);
+    try {
+        return WriteTextFile(fileName, text);
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(e.message());
         return false;
     }
-    return true;
-}
-
-// Blanks (code 32 only) dropped at the end.
-QString dropTrailingBlanks(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return s.left(n);
 }
 
 } // namespace
@@ -107,7 +66,10 @@ QString SetupTextWithValue(const QString &text, const QString &key, const QStrin
         // was never its value and stays.
         return head + value + key + rest;
     }
-    return head + value + dropTrailingBlanks(rest.mid(q));
+    // Blanks at both ends of the rest go; what follows the closing copy
+    // stays as it was.
+    const QString trimmed = AllTrim(rest);
+    return head + value + trimmed.mid(trimmed.indexOf(key));
 }
 
 QString ReadSetupValueFrom(const QString &fileName, const QString &key)
@@ -118,7 +80,12 @@ QString ReadSetupValueFrom(const QString &fileName, const QString &key)
 bool WriteSetupValueTo(const QString &fileName, const QString &key, const QString &value)
 {
     const QString path = PathResolver::resolve(fileName);
-    const QString old = QFileInfo(path).isFile() ? readWholeText(fileName) : QString();
+    const bool present = QFileInfo(path).isFile();
+    const QString old = present ? readWholeText(fileName) : QString();
+    // A write that changes no value leaves the file as it is (the read
+    // would otherwise add a line break at its end each time).
+    if (present && old.count(key) >= 2 && SetupValueInText(old, key) == value)
+        return true;
     return writeWholeText(fileName, SetupTextWithValue(old, key, value));
 }
 

@@ -1,6 +1,8 @@
 #include "TableCopy.h"
 
 #include "shell/ProgramState.h"
+#include "shell/TableWorkers.h"
+#include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 
@@ -24,15 +26,31 @@ bool copyOne(const QString &name)
     return SafeFile::copyAtomic(src, PathResolver::resolve(name));
 }
 
+// A window of this program (or anyone else) that has the local copy open
+// keeps it: replacing it under an open table would lose that window's
+// writes. The exclusive open is refused exactly then.
+bool localCopyFree(const QString &name)
+{
+    if (!QFileInfo(PathResolver::resolve(name)).isFile())
+        return true;
+    DbfTable probe;
+    return probe.open(QString(), name, OpenMode::Exclusive);
+}
+
 } // namespace
 
 bool CopyTableToWorkFolder(const QString &name)
 {
     if (name.trimmed().isEmpty())
         return false;
-    const bool copied = copyOne(name);
-    if (copied)
-        for (const QString &memo : companions(name))
-            copyOne(memo);
+    bool copied = false;
+    if (localCopyFree(name)) {
+        copied = copyOne(name);
+        if (copied)
+            for (const QString &memo : companions(name))
+                copyOne(memo);
+    }
+    if (QFileInfo(PathResolver::resolve(name)).isFile())
+        PackTable(name);
     return copied;
 }
