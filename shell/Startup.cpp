@@ -195,7 +195,7 @@ QString RunAutomaticBackup(const QString &setting, const QDate &today, const QSt
     bool ok = !target.isEmpty() && QFileInfo(target).isDir();
     if (ok) {
         const QDir src(PathResolver::resolve(sourceFolder));
-        for (const QString pattern : {QStringLiteral("*.dbf"), QStringLiteral("*.sdc")}) {
+        for (const QString &pattern : {QStringLiteral("*.dbf"), QStringLiteral("*.sdc")}) {
             const QStringList names = src.entryList({pattern}, QDir::Files, QDir::Name);
             for (const QString &name : names)
                 ok = SafeFile::copyAtomic(src.filePath(name), QDir(target).filePath(name)) && ok;

@@ -676,10 +676,12 @@ TEST_F(LanguageTest, EveryItemAndButtonInAllThreeLanguages)
     for (Language l : {Language::English, Language::Uzbek, Language::Russian}) {
         ApplyInterfaceLanguage(w, l);
         for (const auto &r : rows) {
-            if (!r.caption.isEmpty())
+            if (!r.caption.isEmpty()) {
                 EXPECT_EQ(w.menuItem(r.caption)->text(), r.text(l)) << r.caption.toStdString();
-            if (!r.hint.isEmpty())
+            }
+            if (!r.hint.isEmpty()) {
                 EXPECT_EQ(w.toolButton(r.hint)->toolTip(), r.text(l)) << r.hint.toStdString();
+            }
         }
         EXPECT_EQ(ReadSetupValue("PV5"), LanguageCode(l));
         EXPECT_EQ(InterfaceLanguage, LanguageCode(l));
