@@ -51,3 +51,19 @@ QString FormLayoutFile;
 QString FormFillFile;
 QString FormProcessingFile;
 QString FormTransitionFile;
+
+QString CopyTableName;
+int FirstActivation = 0;
+int CardSheet1Saved = 0;
+int CardSheet2Saved = 0;
+int ArchiveMoveFlag = 0;
+
+// Common dialogs: password dialog and calculator.
+int PasswordDialogState = 0;
+QString PasswordBuffer;
+QString EnteredPassword;
+double CalcValue = 0;
+QString CalcDisplayText = QStringLiteral("0");
+double CalcOperand = 0;
+QString CalcEntryText = QStringLiteral("0");
+double CalcMemory = 0;

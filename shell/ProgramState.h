@@ -59,3 +59,20 @@ extern QString FormLayoutFile;
 extern QString FormFillFile;
 extern QString FormProcessingFile;
 extern QString FormTransitionFile;
+
+// Start-up and main window.
+extern QString CopyTableName; // shared table that "CopBas" copies
+extern int FirstActivation;   // 1 until the first activation has run
+extern int CardSheet1Saved;
+extern int CardSheet2Saved;
+extern int ArchiveMoveFlag;
+
+// Common dialogs: password dialog and calculator.
+extern int PasswordDialogState;   // 2 change mode (set by the opener); 1 exit pressed
+extern QString PasswordBuffer;    // stored digest to verify against; the new one after a change
+extern QString EnteredPassword;   // typed on "  Подтвердить  "
+extern double CalcValue;          // accumulator
+extern QString CalcDisplayText;
+extern double CalcOperand;
+extern QString CalcEntryText;
+extern double CalcMemory;

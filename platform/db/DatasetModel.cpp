@@ -1,0 +1,234 @@
+#include "DatasetModel.h"
+
+#include <QHash>
+#include <QList>
+
+namespace {
+constexpr int kBlockRows = 64;
+}
+
+struct DatasetModel::Impl
+{
+    QPointer<Dataset> ds;
+    QList<int> columns; // dataset field numbers
+    QStringList titles;
+    QStringList wantedNames, wantedTitles;
+    FieldDefs defs;
+    int maxBlocks = 8;
+    int rows = 0;
+    // block number -> rows of values; most recently used last in lru
+    mutable QHash<int, QList<QVariantList>> blocks;
+    mutable QList<int> lru;
+    mutable qint64 fetched = 0;
+
+    void rebuildColumns()
+    {
+        columns.clear();
+        titles.clear();
+        defs = ds ? ds->fields() : FieldDefs();
+        if (!ds)
+            return;
+        if (wantedNames.isEmpty()) {
+            for (int i = 0; i < defs.size(); ++i) {
+                columns.append(i);
+                titles.append(defs[i].name);
+            }
+            return;
+        }
+        for (int k = 0; k < wantedNames.size(); ++k) {
+            const int f = ds->fieldIndex(wantedNames[k]);
+            if (f < 0)
+                continue;
+            columns.append(f);
+            titles.append(k < wantedTitles.size() && !wantedTitles[k].isEmpty() ? wantedTitles[k]
+                                                                                 : defs[f].name);
+        }
+    }
+
+    void drop()
+    {
+        blocks.clear();
+        lru.clear();
+    }
+
+    const QVariantList *row(int r) const
+    {
+        if (!ds || r < 0 || r >= rows)
+            return nullptr;
+        const int b = r / kBlockRows;
+        auto it = blocks.find(b);
+        if (it == blocks.end()) {
+            QList<QVariantList> block;
+            const int start = b * kBlockRows;
+            const int end = qMin(rows, start + kBlockRows);
+            block.reserve(end - start);
+            for (int i = start; i < end; ++i) {
+                QVariantList values;
+                if (!ds->rowValues(i, &values))
+                    values.clear();
+                block.append(values);
+                ++fetched;
+            }
+            while (lru.size() >= maxBlocks) {
+                blocks.remove(lru.takeFirst());
+            }
+            it = blocks.insert(b, block);
+            lru.append(b);
+        } else if (lru.last() != b) {
+            lru.removeOne(b);
+            lru.append(b);
+        }
+        const int k = r - b * kBlockRows;
+        return k < it->size() ? &(*it)[k] : nullptr;
+    }
+};
+
+DatasetModel::DatasetModel(Dataset *dataset, QObject *parent)
+    : QAbstractTableModel(parent), d(std::make_unique<Impl>())
+{
+    setDataset(dataset);
+}
+
+DatasetModel::~DatasetModel() = default;
+
+void DatasetModel::setDataset(Dataset *dataset)
+{
+    beginResetModel();
+    if (d->ds)
+        disconnect(d->ds, nullptr, this, nullptr);
+    d->ds = dataset;
+    if (dataset) {
+        connect(dataset, &Dataset::dataReset, this, &DatasetModel::reload);
+        connect(dataset, &Dataset::recordChanged, this, [this](int recNo) {
+            const int r = d->ds ? d->ds->rowOfRecNo(recNo) : -1;
+            if (r < 0 || r >= d->rows) {
+                reload();
+                return;
+            }
+            const int b = r / kBlockRows;
+            d->blocks.remove(b);
+            d->lru.removeOne(b);
+            emit dataChanged(index(r, 0), index(r, qMax(0, columnCount() - 1)));
+        });
+        connect(dataset, &QObject::destroyed, this, [this] { setDataset(nullptr); });
+    }
+    d->rebuildColumns();
+    d->drop();
+    d->rows = dataset && dataset->isActive() ? dataset->recordCount() : 0;
+    endResetModel();
+}
+
+Dataset *DatasetModel::dataset() const { return d->ds; }
+
+void DatasetModel::setColumns(const QStringList &fieldNames, const QStringList &titles)
+{
+    beginResetModel();
+    d->wantedNames = fieldNames;
+    d->wantedTitles = titles;
+    d->rebuildColumns();
+    endResetModel();
+}
+
+int DatasetModel::fieldOfColumn(int column) const
+{
+    return column >= 0 && column < d->columns.size() ? d->columns[column] : -1;
+}
+
+int DatasetModel::columnOfField(const QString &name) const
+{
+    for (int c = 0; c < d->columns.size(); ++c)
+        if (d->defs[d->columns[c]].name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void DatasetModel::setCacheRows(int rows)
+{
+    d->maxBlocks = qMax(1, (rows + kBlockRows - 1) / kBlockRows);
+    d->drop();
+}
+
+void DatasetModel::reload()
+{
+    beginResetModel();
+    d->rebuildColumns();
+    d->drop();
+    d->rows = d->ds && d->ds->isActive() ? d->ds->recordCount() : 0;
+    endResetModel();
+}
+
+bool DatasetModel::setCurrentRow(int row) { return d->ds && d->ds->moveToRow(row); }
+
+int DatasetModel::rowOfRecNo(int recNo) const { return d->ds ? d->ds->rowOfRecNo(recNo) : -1; }
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : d->rows;
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(d->columns.size());
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= d->columns.size())
+        return QVariant();
+    const int f = d->columns[index.column()];
+    const FieldDef &def = d->defs[f];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter
+                                   | (isRightAligned(def.kind()) ? Qt::AlignRight : Qt::AlignLeft));
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    const QVariantList *values = d->row(index.row());
+    if (!values || f >= values->size())
+        return QVariant();
+    const QVariant &v = values->at(f);
+    if (role == Qt::EditRole)
+        return v;
+    return Dataset::valueText(def, v);
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < d->titles.size() ? QVariant(d->titles[section]) : QVariant();
+    return section + 1;
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && d->ds && !d->ds->isReadOnly()
+        && d->defs.value(fieldOfColumn(index.column())).kind() != FieldKind::Memo)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !d->ds || d->ds->isReadOnly())
+        return false;
+    const int f = fieldOfColumn(index.column());
+    if (f < 0 || !d->ds->moveToRow(index.row()) || !d->ds->edit())
+        return false;
+    if (!d->ds->setValue(f, value)) {
+        d->ds->cancel();
+        return false;
+    }
+    if (!d->ds->post()) {
+        d->ds->cancel();
+        return false;
+    }
+    // The record may have moved (an index order) or the dataset said so
+    // itself; drop its block either way.
+    d->drop();
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+    return true;
+}
+
+qint64 DatasetModel::rowsFetched() const { return d->fetched; }

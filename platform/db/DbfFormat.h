@@ -1,0 +1,50 @@
+#pragma once
+// The byte layout of .DBF headers, shared by the table cursor, the fuzz
+// target and the tests. Everything here works on bytes and never trusts
+// them: every size is checked against what the file really holds.
+#include "platform/db/FieldKind.h"
+#include "platform/os/TextCodec.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace DbfFormat {
+
+enum class MemoKind { None, Dbt3, Dbt4, Fpt };
+
+struct Layout
+{
+    quint8 version = 0x03;
+    quint8 languageByte = 0;
+    quint8 flags = 0;           // byte 28: production index / structural index
+    quint32 headerCount = 0;    // record count as the header says
+    int recordCount = 0;        // whole records really present
+    int headerLength = 0;
+    int recordLength = 0;
+    CodePage codePage = CodePage::Windows1251;
+    bool foxPro = false;        // by the version byte
+    MemoKind memo = MemoKind::None;
+    FieldDefs fields;
+    QList<int> offsets;         // of each field inside a record
+    bool readOnly = false;      // damaged or holding fields we do not write
+    QString problem;            // why it is read-only
+};
+
+// Language byte of the header -> code page; 0 (not set) is taken as Windows
+// Cyrillic, the code page of the system's own tables.
+CodePage codePageOf(quint8 languageByte);
+quint8 languageByteOf(CodePage page);
+
+// Parses a header. head holds the first bytes of the file (at least the
+// whole header when the file has it); fileSize is the file's real size.
+// false with a message when the bytes are no table or too damaged to read.
+bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *problem);
+
+// Field definitions checked for a new table; normalised (upper-case names,
+// fixed widths of D, L, I, M). false with a message when one is wrong.
+bool checkNewFields(FieldDefs *fields, QString *problem);
+// Header bytes of a new empty table.
+QByteArray buildHeader(const FieldDefs &fields, bool foxPro, quint32 recordCount);
+
+} // namespace DbfFormat

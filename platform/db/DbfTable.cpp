@@ -1,0 +1,2064 @@
+#include "DbfTable.h"
+
+#include "DbfFormat.h"
+#include "TableFilter.h"
+#include "TableIndex.h"
+#include "platform/os/NumberText.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Lock regions far beyond any real file, so they never touch data.
+constexpr off_t kAccessLock = off_t(1) << 62;
+constexpr off_t kRecordLockBase = kAccessLock + 16;
+// Appends and memo allocations lock the header itself.
+constexpr off_t kHeaderLockStart = 0;
+constexpr off_t kHeaderLockLength = 32;
+constexpr qint64 kMaxMemo = 16 * 1024 * 1024;
+
+bool lockRange(int fd, short type, off_t start, off_t len, bool wait)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    int r;
+    do {
+        r = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+    } while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool preadAll(int fd, char *buf, size_t len, off_t off)
+{
+    while (len > 0) {
+        const ssize_t r = ::pread(fd, buf, len, off);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        buf += r;
+        len -= size_t(r);
+        off += r;
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const char *buf, size_t len, off_t off)
+{
+    while (len > 0) {
+        const ssize_t r = ::pwrite(fd, buf, len, off);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        buf += r;
+        len -= size_t(r);
+        off += r;
+    }
+    return true;
+}
+
+quint32 le32(const char *p)
+{
+    return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16
+           | quint32(quint8(p[3])) << 24;
+}
+quint32 be32(const char *p)
+{
+    return quint32(quint8(p[3])) | quint32(quint8(p[2])) << 8 | quint32(quint8(p[1])) << 16
+           | quint32(quint8(p[0])) << 24;
+}
+void putLe32(char *p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char(v >> (8 * i));
+}
+void putBe32(char *p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[3 - i] = char(v >> (8 * i));
+}
+
+// Opens of this process: OFD locks already keep two descriptors apart, the
+// registry also covers file systems without them.
+struct Registry
+{
+    std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, std::pair<int, int>> opens; // shared, exclusive
+
+    bool take(dev_t dev, ino_t ino, OpenMode mode)
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        auto &e = opens[{dev, ino}];
+        if (e.second > 0 || (mode == OpenMode::Exclusive && e.first > 0)) {
+            if (e.first == 0 && e.second == 0)
+                opens.erase({dev, ino});
+            return false;
+        }
+        (mode == OpenMode::Exclusive ? e.second : e.first)++;
+        return true;
+    }
+    void release(dev_t dev, ino_t ino, OpenMode mode)
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        auto it = opens.find({dev, ino});
+        if (it == opens.end())
+            return;
+        int &n = mode == OpenMode::Exclusive ? it->second.second : it->second.first;
+        if (n > 0)
+            --n;
+        if (it->second.first == 0 && it->second.second == 0)
+            opens.erase(it);
+    }
+    bool busy(dev_t dev, ino_t ino)
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        return opens.count({dev, ino}) > 0;
+    }
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+// Plain decimal text of a number field; anything unusual goes through the
+// strict reader. Returns false for an empty or unreadable field.
+bool parseNumber(const char *p, int len, double *out)
+{
+    int i = 0;
+    while (i < len && (p[i] == ' ' || p[i] == '\0'))
+        ++i;
+    int end = len;
+    while (end > i && (p[end - 1] == ' ' || p[end - 1] == '\0'))
+        --end;
+    if (i >= end)
+        return false;
+    bool neg = false;
+    int j = i;
+    if (p[j] == '-' || p[j] == '+') {
+        neg = p[j] == '-';
+        ++j;
+    }
+    quint64 mant = 0;
+    int digits = 0, frac = 0;
+    bool point = false, simple = j < end;
+    for (; j < end; ++j) {
+        const char c = p[j];
+        if (c >= '0' && c <= '9') {
+            mant = mant * 10 + quint64(c - '0');
+            ++digits;
+            if (point)
+                ++frac;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            simple = false;
+            break;
+        }
+    }
+    if (simple && digits > 0 && digits <= 18) {
+        static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                       1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+        double v = double(mant);
+        if (frac)
+            v /= pow10[frac];
+        *out = neg ? -v : v;
+        return true;
+    }
+    QString s = QString::fromLatin1(p + i, end - i);
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (s.startsWith(QLatin1Char('+')))
+        s.remove(0, 1);
+    const auto v = NumberText::parse(s);
+    if (!v)
+        return false;
+    *out = *v;
+    return true;
+}
+
+struct Entry
+{
+    QString text;
+    double num = 0;
+    int rec = 0;
+};
+
+struct Tag
+{
+    IndexDef def;
+    IndexKey key;
+    bool built = false;
+    std::vector<Entry> entries;
+};
+
+const char *kIndexMagic = "VELNOR INDEX 1";
+
+} // namespace
+
+struct DbfTable::Impl
+{
+    DbfTable *q = nullptr;
+    QString path, folder;
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool registered = false;
+    OpenMode mode = OpenMode::Shared;
+    TableFormat format = TableFormat::DBase;
+    bool writable = false; // descriptor open for writing
+    bool readOnly = true;
+    bool damaged = false;
+    DbfFormat::Layout L;
+    QHash<QString, int> byName;
+    char16_t u16[256];
+    QByteArray u8[256];
+    bool headerTouched = false;
+    qint64 stampSize = -1, stampTime = -1;
+
+    // memo
+    int memoFd = -1;
+    bool memoWritable = false;
+    int memoBlock = 512;
+
+    // block cache of raw records
+    mutable std::vector<char> cache;
+    mutable int cacheFirst = 0, cacheCount = 0;
+    int cacheCapacity = 1;
+
+    // cursor
+    int cur = 0, pos = -1;
+    bool eof = true, bof = true;
+    QByteArray curBuf, editBuf;
+    State st = State::Inactive;
+    int lockedRec = 0;
+
+    TableFilter filter;
+    std::vector<Tag> tags;
+    int active = -1;
+    bool indexForeign = false;
+
+    mutable std::vector<int> rows, rowOf;
+    mutable bool rowsValid = false;
+    std::vector<int> posOf;
+    bool posValid = false;
+
+    mutable QString error;
+
+    bool fail(const QString &text) const
+    {
+        error = text;
+        return false;
+    }
+    QString name() const { return path; }
+
+    // --- file ---
+    void stamp()
+    {
+        struct stat sb;
+        if (fd >= 0 && fstat(fd, &sb) == 0) {
+            stampSize = sb.st_size;
+            stampTime = qint64(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+        }
+    }
+    bool changedOutside()
+    {
+        struct stat sb;
+        if (fd < 0 || fstat(fd, &sb) != 0)
+            return false;
+        return sb.st_size != stampSize
+               || qint64(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec != stampTime;
+    }
+
+    void buildCodec()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            const QString s = decodeText(&c, 1, L.codePage);
+            u16[b] = s.isEmpty() ? u'?' : char16_t(s.at(0).unicode());
+            u8[b] = s.toUtf8();
+        }
+    }
+
+    bool loadLayout(QString *problem)
+    {
+        struct stat sb;
+        if (fstat(fd, &sb) != 0) {
+            *problem = errnoText(errno);
+            return false;
+        }
+        QByteArray head(int(qMin<qint64>(sb.st_size, 65536 + 32)), '\0');
+        if (!head.isEmpty() && !preadAll(fd, head.data(), size_t(head.size()), 0)) {
+            *problem = QStringLiteral("ошибка чтения: %1").arg(errnoText(errno));
+            return false;
+        }
+        DbfFormat::Layout l;
+        if (!DbfFormat::parseHeader(head, sb.st_size, &l, problem))
+            return false;
+        L = l;
+        byName.clear();
+        for (int i = 0; i < L.fields.size(); ++i)
+            byName.insert(L.fields[i].name, i);
+        buildCodec();
+        cacheCapacity = qMax(1, (1 << 20) / L.recordLength);
+        dropCache();
+        stamp();
+        return true;
+    }
+
+    void dropCache() const
+    {
+        cacheFirst = 0;
+        cacheCount = 0;
+    }
+
+    const char *raw(int rec) const
+    {
+        if (rec < 1 || rec > L.recordCount || fd < 0)
+            return nullptr;
+        if (rec >= cacheFirst && rec < cacheFirst + cacheCount)
+            return cache.data() + size_t(rec - cacheFirst) * size_t(L.recordLength);
+        int start = rec;
+        if (cacheCount > 0 && rec < cacheFirst)
+            start = qMax(1, rec - cacheCapacity + 1); // walking backwards
+        const int count = qMin(cacheCapacity, L.recordCount - start + 1);
+        cache.resize(size_t(cacheCapacity) * size_t(L.recordLength));
+        const off_t off = off_t(L.headerLength) + off_t(start - 1) * L.recordLength;
+        if (!preadAll(fd, cache.data(), size_t(count) * size_t(L.recordLength), off)) {
+            // The file shrank under us: nothing is cached, nothing is read.
+            cacheCount = 0;
+            return nullptr;
+        }
+        cacheFirst = start;
+        cacheCount = count;
+        return cache.data() + size_t(rec - cacheFirst) * size_t(L.recordLength);
+    }
+
+    void updateCache(int rec, const char *bytes)
+    {
+        if (rec >= cacheFirst && rec < cacheFirst + cacheCount)
+            std::memcpy(cache.data() + size_t(rec - cacheFirst) * size_t(L.recordLength), bytes,
+                        size_t(L.recordLength));
+    }
+
+    bool readFresh(int rec, QByteArray *out)
+    {
+        out->resize(L.recordLength);
+        if (!preadAll(fd, out->data(), size_t(L.recordLength),
+                      off_t(L.headerLength) + off_t(rec - 1) * L.recordLength))
+            return fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
+        updateCache(rec, out->constData());
+        return true;
+    }
+
+    // Reads the record count again (someone may have appended).
+    void rereadCount()
+    {
+        if (fd < 0 || damaged)
+            return;
+        char h[8];
+        if (!preadAll(fd, h, 8, 0))
+            return;
+        struct stat sb;
+        if (fstat(fd, &sb) != 0)
+            return;
+        const qint64 whole = (sb.st_size - L.headerLength) / L.recordLength;
+        const int n = int(qMin<qint64>(qMin<qint64>(le32(h + 4), whole), INT_MAX));
+        if (n != L.recordCount) {
+            L.recordCount = n;
+            L.headerCount = quint32(n);
+        }
+    }
+
+    void checkOutside()
+    {
+        if (fd < 0 || mode == OpenMode::Exclusive || !changedOutside())
+            return;
+        rereadCount();
+        dropCache();
+        for (Tag &t : tags) {
+            t.built = false;
+            t.entries.clear();
+        }
+        rowsValid = false;
+        posValid = false;
+        stamp();
+    }
+
+    void touchHeader()
+    {
+        // Last-update date and the count, as every dBase writer keeps them.
+        char h[8];
+        const QDate today = QDate::currentDate();
+        h[0] = char(L.version);
+        h[1] = char(today.year() - 1900);
+        h[2] = char(today.month());
+        h[3] = char(today.day());
+        putLe32(h + 4, quint32(L.recordCount));
+        pwriteAll(fd, h + 1, 3, 1);
+        headerTouched = true;
+    }
+
+    bool checkWritable() const
+    {
+        if (fd < 0)
+            return fail(QStringLiteral("Таблица не открыта"));
+        if (readOnly)
+            return fail(damaged ? QStringLiteral("Таблица %1 повреждена и открыта только для чтения: %2")
+                                      .arg(name(), L.problem)
+                                : QStringLiteral("Таблица %1 открыта только для чтения").arg(name()));
+        return true;
+    }
+
+    // --- field decoding ---
+    QString text(const char *p, int len) const
+    {
+        while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
+            --len;
+        QString s(len, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(s.data());
+        for (int i = 0; i < len; ++i)
+            d[i] = u16[quint8(p[i])];
+        return s;
+    }
+
+    QString memoText(const char *p, int len) const
+    {
+        qint64 block = 0;
+        if (len == 4) {
+            block = le32(p);
+        } else {
+            double v = 0;
+            if (!parseNumber(p, len, &v))
+                return QString();
+            block = qint64(v);
+        }
+        if (block <= 0 || memoFd < 0)
+            return QString();
+        struct stat sb;
+        if (fstat(memoFd, &sb) != 0)
+            return QString();
+        const qint64 off = block * memoBlock;
+        if (off >= sb.st_size)
+            return QString();
+        QByteArray data;
+        if (L.memo == DbfFormat::MemoKind::Fpt || L.memo == DbfFormat::MemoKind::Dbt4) {
+            char h[8];
+            if (off + 8 > sb.st_size || !preadAll(memoFd, h, 8, off))
+                return QString();
+            qint64 n = 0;
+            if (L.memo == DbfFormat::MemoKind::Fpt) {
+                n = be32(h + 4);
+            } else if (quint8(h[0]) == 0xFF && quint8(h[1]) == 0xFF && h[2] == 0x08 && h[3] == 0) {
+                n = qint64(le32(h + 4)) - 8;
+            } else {
+                goto dbase3;
+            }
+            n = qBound<qint64>(0, n, qMin<qint64>(kMaxMemo, sb.st_size - off - 8));
+            data.resize(n);
+            if (n > 0 && !preadAll(memoFd, data.data(), size_t(n), off + 8))
+                return QString();
+        } else {
+        dbase3:
+            qint64 at = off;
+            const qint64 limit = qMin<qint64>(sb.st_size, off + kMaxMemo);
+            char chunk[512];
+            while (at < limit) {
+                const qint64 n = qMin<qint64>(512, limit - at);
+                if (!preadAll(memoFd, chunk, size_t(n), at))
+                    break;
+                const void *z = std::memchr(chunk, 0x1A, size_t(n));
+                if (z) {
+                    data.append(chunk, static_cast<const char *>(z) - chunk);
+                    break;
+                }
+                data.append(chunk, n);
+                at += n;
+            }
+        }
+        QString s(data.size(), Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(s.data());
+        for (qsizetype i = 0; i < data.size(); ++i)
+            d[i] = u16[quint8(data[i])];
+        return s;
+    }
+
+    QVariant value(const char *rec, int i) const
+    {
+        const FieldDef &f = L.fields[i];
+        const char *p = rec + L.offsets[i];
+        const int len = f.length;
+        switch (f.type) {
+        case 'C':
+            return text(p, len);
+        case 'N':
+        case 'F': {
+            double v;
+            if (!parseNumber(p, len, &v))
+                return QVariant();
+            if (fieldKind(f) == FieldKind::Float)
+                return v;
+            return qint64(v);
+        }
+        case 'D': {
+            int y = 0, m = 0, dd = 0;
+            for (int k = 0; k < 8; ++k) {
+                const char c = p[k];
+                if (c < '0' || c > '9')
+                    return QVariant();
+                const int dig = c - '0';
+                if (k < 4)
+                    y = y * 10 + dig;
+                else if (k < 6)
+                    m = m * 10 + dig;
+                else
+                    dd = dd * 10 + dig;
+            }
+            const QDate dt(y, m, dd);
+            return dt.isValid() ? QVariant(dt) : QVariant();
+        }
+        case 'L':
+            switch (p[0]) {
+            case 'T': case 't': case 'Y': case 'y': return true;
+            case 'F': case 'f': case 'N': case 'n': return false;
+            default: return QVariant();
+            }
+        case 'I':
+        case '+':
+            return qint64(qint32(le32(p)));
+        case 'M':
+            return memoText(p, len);
+        case 'B': {
+            double v;
+            std::memcpy(&v, p, 8);
+            return v;
+        }
+        case 'Y': {
+            qint64 v;
+            std::memcpy(&v, p, 8);
+            return double(v) / 10000.0;
+        }
+        case 'T': {
+            const qint32 jd = qint32(le32(p));
+            return jd > 0 ? QVariant(QDate::fromJulianDay(jd)) : QVariant();
+        }
+        default:
+            return text(p, len);
+        }
+    }
+
+    bool setField(QByteArray *rec, int i, const QVariant &v)
+    {
+        const FieldDef &f = L.fields[i];
+        char *p = rec->data() + L.offsets[i];
+        const int len = f.length;
+        const bool null = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()
+                                          && f.type != 'C' && f.type != 'M');
+        switch (f.type) {
+        case 'C': {
+            const QByteArray b = encodeText(v.toString(), L.codePage);
+            std::memset(p, ' ', size_t(len));
+            std::memcpy(p, b.constData(), size_t(qMin<qsizetype>(b.size(), len)));
+            return true;
+        }
+        case 'N':
+        case 'F': {
+            if (null) {
+                std::memset(p, ' ', size_t(len));
+                return true;
+            }
+            double x = 0;
+            bool ok = true;
+            if (v.typeId() == QMetaType::QString) {
+                QString s = v.toString().trimmed();
+                s.replace(QLatin1Char(','), QLatin1Char('.'));
+                const auto n = NumberText::parse(s);
+                ok = n.has_value();
+                x = n.value_or(0);
+            } else {
+                x = v.toDouble(&ok);
+            }
+            if (!ok || !std::isfinite(x))
+                return fail(QStringLiteral("«%1» не число (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
+            QString s = NumberText::formatFixed(x, f.decimals);
+            if (s.startsWith(QLatin1Char('-'))
+                && std::all_of(s.begin() + 1, s.end(), [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); }))
+                s.remove(0, 1);
+            if (s.size() > len)
+                return fail(QStringLiteral("Значение %1 не помещается в поле %2 таблицы %3")
+                                .arg(NumberText::format(x), f.name, name()));
+            const QByteArray b = s.toLatin1();
+            std::memset(p, ' ', size_t(len));
+            std::memcpy(p + len - b.size(), b.constData(), size_t(b.size()));
+            return true;
+        }
+        case 'D': {
+            if (null) {
+                std::memset(p, ' ', 8);
+                return true;
+            }
+            QDate dt;
+            if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+                dt = v.toDate();
+            else
+                dt = QDate::fromString(v.toString().trimmed(), QStringLiteral("dd.MM.yyyy"));
+            if (!dt.isValid() || dt.year() < 1 || dt.year() > 9999)
+                return fail(QStringLiteral("«%1» не дата (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
+            const QByteArray b = dt.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+            std::memcpy(p, b.constData(), 8);
+            return true;
+        }
+        case 'L': {
+            if (null) {
+                p[0] = ' ';
+                return true;
+            }
+            bool b = v.toBool();
+            if (v.typeId() == QMetaType::QString) {
+                const QString t = v.toString().trimmed().toUpper();
+                b = t == QLatin1String("T") || t == QLatin1String(".T.") || t == QLatin1String("TRUE")
+                    || t == QLatin1String("Y") || t == QLatin1String("1");
+            }
+            p[0] = b ? 'T' : 'F';
+            return true;
+        }
+        case 'I': {
+            bool ok = true;
+            double x = 0;
+            if (!null) {
+                if (v.typeId() == QMetaType::QString)
+                    x = NumberText::parse(v.toString().trimmed()).value_or(std::nan(""));
+                else
+                    x = v.toDouble(&ok);
+            }
+            if (!ok || !std::isfinite(x) || x < -2147483648.0 || x > 2147483647.0)
+                return fail(QStringLiteral("Значение %1 не помещается в поле %2 таблицы %3")
+                                .arg(v.toString(), f.name, name()));
+            putLe32(p, quint32(qint32(std::llround(x))));
+            return true;
+        }
+        case 'M':
+            return writeMemo(p, len, null ? QString() : v.toString());
+        default:
+            return fail(QStringLiteral("Поле %1 таблицы %2 нельзя изменить").arg(f.name, name()));
+        }
+    }
+
+    bool writeMemo(char *p, int len, const QString &value)
+    {
+        if (value.isEmpty()) {
+            if (len == 4)
+                putLe32(p, 0);
+            else
+                std::memset(p, ' ', size_t(len));
+            return true;
+        }
+        if (memoFd < 0 || !memoWritable)
+            return fail(QStringLiteral("Файл примечаний таблицы %1 недоступен для записи").arg(name()));
+        const QByteArray data = encodeText(value, L.codePage);
+        if (data.size() > kMaxMemo)
+            return fail(QStringLiteral("Примечание длиннее %1 байт").arg(kMaxMemo));
+        // Allocation of memo blocks is serialised by the table's header lock.
+        lockRange(fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true);
+        bool ok = false;
+        char h[8];
+        if (preadAll(memoFd, h, 8, 0)) {
+            const bool fpt = L.memo == DbfFormat::MemoKind::Fpt;
+            const quint32 next = fpt ? be32(h) : le32(h);
+            QByteArray block;
+            if (fpt) {
+                block.resize(8);
+                putBe32(block.data(), 1);
+                putBe32(block.data() + 4, quint32(data.size()));
+                block += data;
+            } else if (L.memo == DbfFormat::MemoKind::Dbt4) {
+                block.resize(8);
+                block[0] = char(0xFF);
+                block[1] = char(0xFF);
+                block[2] = 0x08;
+                block[3] = 0;
+                putLe32(block.data() + 4, quint32(data.size() + 8));
+                block += data;
+            } else {
+                block = data + QByteArray("\x1A\x1A", 2);
+            }
+            const int blocks = int((block.size() + memoBlock - 1) / memoBlock);
+            block.resize(qsizetype(blocks) * memoBlock, '\0');
+            if (next > 0 && pwriteAll(memoFd, block.constData(), size_t(block.size()), off_t(next) * memoBlock)) {
+                char nh[4];
+                if (fpt)
+                    putBe32(nh, next + quint32(blocks));
+                else
+                    putLe32(nh, next + quint32(blocks));
+                ok = pwriteAll(memoFd, nh, 4, 0);
+                if (ok) {
+                    if (len == 4) {
+                        putLe32(p, next);
+                    } else {
+                        const QByteArray num = QByteArray::number(next).rightJustified(len, ' ');
+                        std::memcpy(p, num.constData(), size_t(len));
+                    }
+                }
+            }
+        }
+        lockRange(fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);
+        if (!ok)
+            return fail(QStringLiteral("Ошибка записи примечания таблицы %1").arg(name()));
+        return true;
+    }
+
+    // --- filter and visibility ---
+    bool visible(int rec) const
+    {
+        const char *r = raw(rec);
+        if (!r || r[0] == '*')
+            return false;
+        if (filter.isEmpty())
+            return true;
+        return filter.matches([this, r](int f) { return value(r, f); });
+    }
+
+    // --- indexes ---
+    bool less(const Tag &t, const Entry &a, const Entry &b) const
+    {
+        int c;
+        if (t.key.isNumeric())
+            c = a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
+        else
+            c = a.text.compare(b.text);
+        if (t.def.descending)
+            c = -c;
+        return c != 0 ? c < 0 : a.rec < b.rec;
+    }
+
+    Entry entryOf(const Tag &t, const char *r, int rec) const
+    {
+        Entry e;
+        e.rec = rec;
+        const QVariant k = t.key.keyOf([this, r](int f) { return value(r, f); });
+        if (t.key.isNumeric())
+            e.num = k.toDouble();
+        else
+            e.text = k.toString();
+        return e;
+    }
+
+    void build(Tag &t)
+    {
+        if (t.built)
+            return;
+        t.entries.clear();
+        t.entries.reserve(size_t(L.recordCount));
+        for (int rec = 1; rec <= L.recordCount; ++rec) {
+            const char *r = raw(rec);
+            if (!r)
+                break;
+            t.entries.push_back(entryOf(t, r, rec));
+        }
+        std::sort(t.entries.begin(), t.entries.end(),
+                  [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); });
+        t.built = true;
+        posValid = false;
+    }
+
+    void removeEntry(Tag &t, const char *oldRecord, int rec)
+    {
+        if (!t.built)
+            return;
+        const Entry e = entryOf(t, oldRecord, rec);
+        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e,
+                                   [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); });
+        if (it != t.entries.end() && it->rec == rec) {
+            t.entries.erase(it);
+        } else {
+            // Should not happen; fall back to a search by number.
+            auto jt = std::find_if(t.entries.begin(), t.entries.end(), [rec](const Entry &x) { return x.rec == rec; });
+            if (jt != t.entries.end())
+                t.entries.erase(jt);
+        }
+        posValid = false;
+    }
+
+    void insertEntry(Tag &t, const char *record, int rec)
+    {
+        if (!t.built)
+            return;
+        const Entry e = entryOf(t, record, rec);
+        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e,
+                                   [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); });
+        t.entries.insert(it, e);
+        posValid = false;
+    }
+
+    QString indexPath() const
+    {
+        const QFileInfo fi(path);
+        const QString ext = format == TableFormat::FoxPro ? QStringLiteral(".CDX") : QStringLiteral(".MDX");
+        return PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + ext);
+    }
+
+    void loadIndexFile()
+    {
+        tags.clear();
+        active = -1;
+        indexForeign = false;
+        QFile f(indexPath());
+        if (!f.exists() || !f.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = f.read(1 << 20);
+        const QList<QByteArray> lines = bytes.split('\n');
+        if (lines.isEmpty() || lines[0].trimmed() != kIndexMagic) {
+            indexForeign = true;
+            return;
+        }
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> parts = lines[i].split('\t');
+            if (parts.size() < 4 || parts[0] != "TAG")
+                continue;
+            Tag t;
+            t.def.name = QString::fromUtf8(parts[1]).trimmed().toUpper();
+            t.def.expression = QString::fromUtf8(parts[2]).trimmed();
+            t.def.descending = parts[3].trimmed() == "D";
+            // A tag that no longer fits the table's fields is dropped.
+            if (t.def.name.isEmpty() || !t.key.parse(t.def.expression, L.fields))
+                continue;
+            tags.push_back(std::move(t));
+        }
+    }
+
+    bool saveIndexFile()
+    {
+        const QString p = indexPath();
+        if (tags.empty() && !QFile::exists(p))
+            return true;
+        QByteArray out(kIndexMagic);
+        out += '\n';
+        for (const Tag &t : tags)
+            out += "TAG\t" + t.def.name.toUtf8() + '\t' + t.def.expression.toUtf8() + '\t'
+                   + (t.def.descending ? "D" : "A") + '\n';
+        QString err;
+        if (!SafeFile::writeAtomic(p, out, &err))
+            return fail(QStringLiteral("Ошибка записи индекса %1: %2").arg(p, err));
+        indexForeign = false;
+        // The header may still promise a production index of dBase or a
+        // structural one of FoxPro; ours is neither, so other programs must
+        // not look for one.
+        if ((L.flags & 0x01) && writable && !readOnly) {
+            const char zero = char(L.flags & ~0x01);
+            if (pwriteAll(fd, &zero, 1, 28))
+                L.flags = quint8(zero);
+        }
+        return true;
+    }
+
+    // --- order ---
+    void ensureOrder()
+    {
+        if (active >= 0)
+            build(tags[size_t(active)]);
+    }
+    int orderSize() const
+    {
+        return active < 0 ? L.recordCount : int(tags[size_t(active)].entries.size());
+    }
+    int recAt(int p) const { return active < 0 ? p + 1 : tags[size_t(active)].entries[size_t(p)].rec; }
+    int posOfRec(int rec)
+    {
+        if (active < 0)
+            return rec - 1;
+        if (!posValid) {
+            const auto &e = tags[size_t(active)].entries;
+            posOf.assign(size_t(L.recordCount) + 1, -1);
+            for (size_t i = 0; i < e.size(); ++i)
+                if (e[i].rec >= 0 && e[i].rec <= L.recordCount)
+                    posOf[size_t(e[i].rec)] = int(i);
+            posValid = true;
+        }
+        return rec >= 0 && rec < int(posOf.size()) ? posOf[size_t(rec)] : -1;
+    }
+    int findFrom(int p, int step) const
+    {
+        const int n = orderSize();
+        for (; p >= 0 && p < n; p += step)
+            if (visible(recAt(p)))
+                return p;
+        return -1;
+    }
+    void setCurrent(int p)
+    {
+        pos = p;
+        cur = recAt(p);
+        const char *r = raw(cur);
+        curBuf = r ? QByteArray(r, L.recordLength) : QByteArray();
+    }
+    void setEmpty()
+    {
+        pos = -1;
+        cur = 0;
+        curBuf.clear();
+        eof = bof = true;
+    }
+
+    void ensureRows() const
+    {
+        if (rowsValid)
+            return;
+        const_cast<Impl *>(this)->ensureOrder();
+        rows.clear();
+        rowOf.assign(size_t(L.recordCount) + 1, -1);
+        const int n = orderSize();
+        for (int p = 0; p < n; ++p) {
+            const int rec = recAt(p);
+            if (visible(rec)) {
+                rowOf[size_t(rec)] = int(rows.size());
+                rows.push_back(rec);
+            }
+        }
+        rowsValid = true;
+    }
+
+    void invalidateRows()
+    {
+        rowsValid = false;
+    }
+
+    void unlockRecord()
+    {
+        if (lockedRec > 0 && fd >= 0)
+            lockRange(fd, F_UNLCK, kRecordLockBase + lockedRec, 1, false);
+        lockedRec = 0;
+    }
+
+    bool browseMode()
+    {
+        if (st == State::Edit || st == State::Insert)
+            return q->post();
+        return true;
+    }
+
+    // Writes the whole table anew (pack, empty) through a temporary file that
+    // replaces the original only when complete.
+    bool rewrite(bool keepRecords)
+    {
+        if (!checkWritable())
+            return false;
+        if (mode != OpenMode::Exclusive)
+            return fail(QStringLiteral("Для этой операции таблица %1 должна быть открыта монопольно").arg(name()));
+        if (st == State::Edit || st == State::Insert)
+            q->cancel();
+        QByteArray head(L.headerLength, '\0');
+        if (!preadAll(fd, head.data(), size_t(L.headerLength), 0))
+            return fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
+        QByteArray body;
+        int kept = 0;
+        if (keepRecords) {
+            body.reserve(qsizetype(L.recordCount) * L.recordLength + 1);
+            for (int rec = 1; rec <= L.recordCount; ++rec) {
+                const char *r = raw(rec);
+                if (!r)
+                    return fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
+                if (r[0] == '*')
+                    continue;
+                body.append(r, L.recordLength);
+                ++kept;
+            }
+        }
+        body.append('\x1A');
+        putLe32(head.data() + 4, quint32(kept));
+        const QDate today = QDate::currentDate();
+        head[1] = char(today.year() - 1900);
+        head[2] = char(today.month());
+        head[3] = char(today.day());
+
+        const QFileInfo fi(path);
+        QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName()
+                                            + QStringLiteral(".XXXXXX"));
+        const int nfd = mkostemp(tmpl.data(), O_CLOEXEC);
+        if (nfd < 0)
+            return fail(QStringLiteral("Не удаётся создать временный файл для таблицы %1: %2").arg(name(), errnoText(errno)));
+        struct stat sb;
+        if (fstat(fd, &sb) == 0)
+            fchmod(nfd, sb.st_mode & 07777);
+        bool ok = pwriteAll(nfd, head.constData(), size_t(head.size()), 0)
+                  && pwriteAll(nfd, body.constData(), size_t(body.size()), off_t(head.size()))
+                  && fsync(nfd) == 0;
+        // The new file is ours alone before anyone can reach it by name.
+        ok = ok && lockRange(nfd, F_WRLCK, kAccessLock, 1, false);
+        if (!ok || ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0) {
+            const int e = errno;
+            ::close(nfd);
+            ::unlink(tmpl.constData());
+            return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), errnoText(e)));
+        }
+        // Swap descriptors and the registry entry to the new file.
+        if (registered)
+            registry().release(dev, ino, mode);
+        ::close(fd);
+        fd = nfd;
+        struct stat nb;
+        fstat(fd, &nb);
+        dev = nb.st_dev;
+        ino = nb.st_ino;
+        registered = registry().take(dev, ino, mode);
+        QString problem;
+        if (!loadLayout(&problem))
+            return fail(QStringLiteral("Таблица %1 повреждена: %2").arg(name(), problem));
+        for (Tag &t : tags) {
+            t.built = false;
+            t.entries.clear();
+        }
+        invalidateRows();
+        posValid = false;
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+DbfTable::DbfTable(QObject *parent) : Dataset(parent), d(std::make_unique<Impl>())
+{
+    d->q = this;
+}
+
+DbfTable::~DbfTable() { close(); }
+
+QString DbfTable::tablePath(const QString &folder, const QString &fileName)
+{
+    QString name = fileName.trimmed();
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".DBF");
+    return folder.isEmpty() ? PathResolver::resolve(name) : PathResolver::resolveIn(folder, name);
+}
+
+bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mode, TableFormat format)
+{
+    close();
+    d->error.clear();
+    const QString p = tablePath(folder, fileName);
+    d->path = p;
+    const QByteArray native = QFile::encodeName(p);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        bool writable = true;
+        int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            writable = false;
+            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            const int e = errno;
+            if (e == ENOENT || e == ENOTDIR)
+                return d->fail(QStringLiteral("Таблица %1 не найдена").arg(p));
+            return d->fail(QStringLiteral("Не удаётся открыть таблицу %1: %2").arg(p, errnoText(e)));
+        }
+        struct stat sb;
+        if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+            ::close(fd);
+            return d->fail(QStringLiteral("%1 не является файлом таблицы").arg(p));
+        }
+        if (mode == OpenMode::Exclusive && !writable) {
+            ::close(fd);
+            return d->fail(QStringLiteral("Таблицу %1 нельзя открыть монопольно: нет права на запись").arg(p));
+        }
+        if (!registry().take(sb.st_dev, sb.st_ino, mode)) {
+            ::close(fd);
+            return d->fail(mode == OpenMode::Exclusive
+                               ? QStringLiteral("Таблица %1 занята другим пользователем").arg(p)
+                               : QStringLiteral("Таблица %1 открыта монопольно другим пользователем").arg(p));
+        }
+        const bool locked = lockRange(fd, mode == OpenMode::Exclusive ? F_WRLCK : F_RDLCK, kAccessLock, 1, false);
+        const int lockErr = errno;
+        if (!locked && lockErr != EINVAL) {
+            registry().release(sb.st_dev, sb.st_ino, mode);
+            ::close(fd);
+            return d->fail(mode == OpenMode::Exclusive
+                               ? QStringLiteral("Таблица %1 занята другим пользователем").arg(p)
+                               : QStringLiteral("Таблица %1 открыта монопольно другим пользователем").arg(p));
+        }
+        // A pack elsewhere may have renamed a new file over the name while
+        // we waited: then this descriptor holds the old one; open again.
+        struct stat now;
+        if (::stat(native.constData(), &now) != 0 || now.st_ino != sb.st_ino || now.st_dev != sb.st_dev) {
+            registry().release(sb.st_dev, sb.st_ino, mode);
+            ::close(fd);
+            continue;
+        }
+        d->fd = fd;
+        d->dev = sb.st_dev;
+        d->ino = sb.st_ino;
+        d->registered = true;
+        d->writable = writable;
+        d->mode = mode;
+        break;
+    }
+    if (d->fd < 0)
+        return d->fail(QStringLiteral("Не удаётся открыть таблицу %1").arg(p));
+
+    QString problem;
+    if (!d->loadLayout(&problem)) {
+        const QString msg = QStringLiteral("Таблица %1 повреждена: %2").arg(p, problem);
+        close();
+        d->path = p;
+        return d->fail(msg);
+    }
+    d->damaged = d->L.readOnly;
+    d->readOnly = !d->writable || d->damaged;
+
+    if (format == TableFormat::Auto) {
+        format = d->L.foxPro ? TableFormat::FoxPro : TableFormat::DBase;
+        if (!d->L.foxPro) {
+            const QFileInfo fi(p);
+            const QString cdx = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QStringLiteral(".CDX"));
+            const QString mdx = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QStringLiteral(".MDX"));
+            if (QFile::exists(cdx) && !QFile::exists(mdx))
+                format = TableFormat::FoxPro;
+        }
+    }
+    d->format = format;
+
+    if (d->L.memo != DbfFormat::MemoKind::None) {
+        const QFileInfo fi(p);
+        const QString ext = d->L.memo == DbfFormat::MemoKind::Fpt ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
+        const QByteArray mp = QFile::encodeName(PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + ext));
+        d->memoFd = ::open(mp.constData(), (d->writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        d->memoWritable = d->writable && d->memoFd >= 0;
+        if (d->memoFd < 0 && d->writable)
+            d->memoFd = ::open(mp.constData(), O_RDONLY | O_CLOEXEC);
+        if (d->memoFd >= 0) {
+            char h[32] = {};
+            preadAll(d->memoFd, h, 32, 0);
+            if (d->L.memo == DbfFormat::MemoKind::Fpt) {
+                d->memoBlock = (quint8(h[6]) << 8) | quint8(h[7]);
+                if (d->memoBlock <= 0)
+                    d->memoBlock = 64;
+            } else if (d->L.memo == DbfFormat::MemoKind::Dbt4) {
+                d->memoBlock = quint8(h[20]) | (quint8(h[21]) << 8);
+                if (d->memoBlock <= 0)
+                    d->memoBlock = 512;
+            } else {
+                d->memoBlock = 512;
+            }
+        }
+    }
+
+    d->loadIndexFile();
+    d->st = State::Browse;
+    first();
+    return true;
+}
+
+void DbfTable::close()
+{
+    if (!d)
+        return;
+    d->unlockRecord();
+    if (d->fd >= 0)
+        ::close(d->fd); // releases every lock of this descriptor
+    if (d->registered)
+        registry().release(d->dev, d->ino, d->mode);
+    if (d->memoFd >= 0)
+        ::close(d->memoFd);
+    const QString keepError = d->error;
+    DbfTable *q = d->q;
+    d = std::make_unique<Impl>();
+    d->q = q;
+    d->error = keepError;
+}
+
+bool DbfTable::create(const QString &folder, const QString &fileName, const FieldDefs &fieldsIn,
+                      TableFormat format, QString *error)
+{
+    const QString p = tablePath(folder, fileName);
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    FieldDefs fields = fieldsIn;
+    QString problem;
+    if (!DbfFormat::checkNewFields(&fields, &problem))
+        return fail(QStringLiteral("Не удаётся создать таблицу %1: %2").arg(p, problem));
+    const bool fox = format == TableFormat::FoxPro;
+
+    // An existing table is replaced only while nobody holds it; our lock on
+    // it is kept until the new file stands in its place.
+    int guard = -1;
+    const QByteArray native = QFile::encodeName(p);
+    struct stat sb;
+    if (::stat(native.constData(), &sb) == 0) {
+        if (registry().busy(sb.st_dev, sb.st_ino))
+            return fail(QStringLiteral("Таблица %1 занята другим пользователем").arg(p));
+        guard = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        if (guard < 0)
+            return fail(QStringLiteral("Не удаётся заменить таблицу %1: %2").arg(p, errnoText(errno)));
+        if (!lockRange(guard, F_WRLCK, kAccessLock, 1, false) && errno != EINVAL) {
+            ::close(guard);
+            return fail(QStringLiteral("Таблица %1 занята другим пользователем").arg(p));
+        }
+    }
+    QByteArray bytes = DbfFormat::buildHeader(fields, fox, 0);
+    bytes.append('\x1A');
+    QString err;
+    bool ok = SafeFile::writeAtomic(p, bytes, &err);
+    if (ok) {
+        const QFileInfo fi(p);
+        const bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == 'M'; });
+        if (memo) {
+            QByteArray mh(512, '\0');
+            if (fox) {
+                putBe32(mh.data(), 512 / 64);
+                mh[6] = 0;
+                mh[7] = 64;
+            } else {
+                putLe32(mh.data(), 1);
+                mh[16] = 0x03;
+            }
+            const QString mp = PathResolver::resolveIn(fi.absolutePath(),
+                                                       fi.completeBaseName() + (fox ? QStringLiteral(".FPT") : QStringLiteral(".DBT")));
+            ok = SafeFile::writeAtomic(mp, mh, &err);
+        }
+        // Index tags of a former table of that name do not fit the new one.
+        for (const char *ext : {".MDX", ".CDX"}) {
+            const QString ip = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QLatin1String(ext));
+            QFile f(ip);
+            if (f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == kIndexMagic) {
+                f.close();
+                QFile::remove(ip);
+            }
+        }
+    }
+    if (guard >= 0)
+        ::close(guard);
+    if (!ok)
+        return fail(QStringLiteral("Не удаётся создать таблицу %1: %2").arg(p, err));
+    return true;
+}
+
+QString DbfTable::path() const { return d->path; }
+TableFormat DbfTable::format() const { return d->format; }
+OpenMode DbfTable::openMode() const { return d->mode; }
+CodePage DbfTable::codePage() const { return d->L.codePage; }
+bool DbfTable::isDamaged() const { return d->damaged; }
+
+bool DbfTable::isActive() const { return d->fd >= 0; }
+int DbfTable::fieldCount() const { return d->fd >= 0 ? int(d->L.fields.size()) : 0; }
+FieldDef DbfTable::field(int index) const { return d->L.fields.value(index); }
+
+int DbfTable::fieldIndex(const QString &name) const
+{
+    return d->byName.value(name.trimmed().toUpper(), -1);
+}
+
+QString DbfTable::displayName() const { return d->path; }
+
+bool DbfTable::first()
+{
+    if (d->fd < 0)
+        return d->fail(QStringLiteral("Таблица не открыта"));
+    if (!d->browseMode())
+        return false;
+    d->checkOutside();
+    d->rereadCount();
+    d->ensureOrder();
+    const int p = d->findFrom(0, 1);
+    if (p < 0)
+        d->setEmpty();
+    else {
+        d->setCurrent(p);
+        d->bof = true;
+        d->eof = false;
+    }
+    emit currentChanged();
+    return true;
+}
+
+bool DbfTable::next()
+{
+    if (d->fd < 0)
+        return d->fail(QStringLiteral("Таблица не открыта"));
+    if (!d->browseMode())
+        return false;
+    d->ensureOrder();
+    if (d->cur == 0) {
+        d->eof = true;
+        return true;
+    }
+    const int p = d->findFrom(d->pos + 1, 1);
+    d->bof = false;
+    if (p < 0) {
+        d->eof = true;
+        return true;
+    }
+    d->setCurrent(p);
+    d->eof = false;
+    emit currentChanged();
+    return true;
+}
+
+bool DbfTable::prior()
+{
+    if (d->fd < 0)
+        return d->fail(QStringLiteral("Таблица не открыта"));
+    if (!d->browseMode())
+        return false;
+    d->ensureOrder();
+    if (d->cur == 0) {
+        d->bof = true;
+        return true;
+    }
+    const int p = d->findFrom(d->pos - 1, -1);
+    d->eof = false;
+    if (p < 0) {
+        d->bof = true;
+        return true;
+    }
+    d->setCurrent(p);
+    d->bof = false;
+    emit currentChanged();
+    return true;
+}
+
+bool DbfTable::last()
+{
+    if (d->fd < 0)
+        return d->fail(QStringLiteral("Таблица не открыта"));
+    if (!d->browseMode())
+        return false;
+    d->checkOutside();
+    d->rereadCount();
+    d->ensureOrder();
+    const int p = d->findFrom(d->orderSize() - 1, -1);
+    if (p < 0)
+        d->setEmpty();
+    else {
+        d->setCurrent(p);
+        d->eof = true;
+        d->bof = false;
+    }
+    emit currentChanged();
+    return true;
+}
+
+int DbfTable::moveBy(int n)
+{
+    if (d->fd < 0 || !d->browseMode() || d->cur == 0)
+        return 0;
+    d->ensureOrder();
+    int moved = 0;
+    const int step = n > 0 ? 1 : -1;
+    int p = d->pos;
+    while (moved != n) {
+        const int q = d->findFrom(p + step, step);
+        if (q < 0) {
+            if (step > 0)
+                d->eof = true;
+            else
+                d->bof = true;
+            break;
+        }
+        p = q;
+        moved += step;
+    }
+    if (p != d->pos) {
+        d->setCurrent(p);
+        if (step > 0)
+            d->bof = false;
+        else
+            d->eof = false;
+        emit currentChanged();
+    }
+    return moved;
+}
+
+bool DbfTable::eof() const { return d->eof; }
+bool DbfTable::bof() const { return d->bof; }
+
+int DbfTable::recordCount() const
+{
+    if (d->fd < 0)
+        return 0;
+    d->ensureRows();
+    return int(d->rows.size());
+}
+
+int DbfTable::recNo() const { return d->st == State::Insert ? 0 : d->cur; }
+
+bool DbfTable::goToRecord(int recNo)
+{
+    if (d->fd < 0)
+        return d->fail(QStringLiteral("Таблица не открыта"));
+    if (!d->browseMode())
+        return false;
+    if (recNo < 1 || recNo > d->L.recordCount)
+        return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
+    if (!d->visible(recNo))
+        return d->fail(QStringLiteral("Запись %1 таблицы %2 удалена или не проходит фильтр").arg(recNo).arg(d->name()));
+    d->ensureOrder();
+    const int p = d->posOfRec(recNo);
+    if (p < 0)
+        return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
+    d->setCurrent(p);
+    d->eof = d->bof = false;
+    emit currentChanged();
+    return true;
+}
+
+int DbfTable::currentRow() const
+{
+    if (d->fd < 0 || d->cur == 0)
+        return -1;
+    d->ensureRows();
+    return d->cur < int(d->rowOf.size()) ? d->rowOf[size_t(d->cur)] : -1;
+}
+
+bool DbfTable::moveToRow(int row)
+{
+    if (d->fd < 0)
+        return false;
+    d->ensureRows();
+    if (row < 0 || row >= int(d->rows.size()))
+        return d->fail(QStringLiteral("Нет строки %1 в таблице %2").arg(row + 1).arg(d->name()));
+    return goToRecord(d->rows[size_t(row)]);
+}
+
+bool DbfTable::rowValues(int row, QVariantList *values) const
+{
+    values->clear();
+    if (d->fd < 0)
+        return false;
+    d->ensureRows();
+    if (row < 0 || row >= int(d->rows.size()))
+        return false;
+    const char *r = d->raw(d->rows[size_t(row)]);
+    if (!r)
+        return false;
+    const int n = int(d->L.fields.size());
+    values->reserve(n);
+    for (int i = 0; i < n; ++i)
+        values->append(d->value(r, i));
+    return true;
+}
+
+int DbfTable::recNoOfRow(int row) const
+{
+    if (d->fd < 0)
+        return 0;
+    d->ensureRows();
+    return row >= 0 && row < int(d->rows.size()) ? d->rows[size_t(row)] : 0;
+}
+
+int DbfTable::rowOfRecNo(int recNo) const
+{
+    if (d->fd < 0)
+        return -1;
+    d->ensureRows();
+    return recNo >= 0 && recNo < int(d->rowOf.size()) ? d->rowOf[size_t(recNo)] : -1;
+}
+
+QVariant DbfTable::value(int index) const
+{
+    if (index < 0 || index >= d->L.fields.size())
+        return QVariant();
+    const QByteArray &b = (d->st == State::Edit || d->st == State::Insert) ? d->editBuf : d->curBuf;
+    if (b.size() != d->L.recordLength)
+        return QVariant();
+    return d->value(b.constData(), index);
+}
+
+bool DbfTable::setValue(int index, const QVariant &value)
+{
+    if (d->st != State::Edit && d->st != State::Insert)
+        return d->fail(QStringLiteral("Таблица %1 не в режиме редактирования").arg(d->name()));
+    if (index < 0 || index >= d->L.fields.size())
+        return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
+    return d->setField(&d->editBuf, index, value);
+}
+
+Dataset::State DbfTable::state() const { return d->st; }
+bool DbfTable::isReadOnly() const { return d->fd < 0 || d->readOnly; }
+
+bool DbfTable::edit()
+{
+    if (d->st == State::Edit || d->st == State::Insert)
+        return true;
+    if (!d->checkWritable())
+        return false;
+    if (d->cur == 0)
+        return d->fail(QStringLiteral("Нет текущей записи в таблице %1").arg(d->name()));
+    if (d->mode == OpenMode::Shared) {
+        if (!lockRange(d->fd, F_WRLCK, kRecordLockBase + d->cur, 1, false) && errno != EINVAL)
+            return d->fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(d->cur).arg(d->name()));
+        d->lockedRec = d->cur;
+    }
+    QByteArray fresh;
+    if (!d->readFresh(d->cur, &fresh)) {
+        d->unlockRecord();
+        return false;
+    }
+    if (fresh[0] == '*') {
+        d->unlockRecord();
+        return d->fail(QStringLiteral("Запись %1 таблицы %2 удалена").arg(d->cur).arg(d->name()));
+    }
+    d->curBuf = fresh;
+    d->editBuf = fresh;
+    d->st = State::Edit;
+    return true;
+}
+
+bool DbfTable::append()
+{
+    if (!d->checkWritable())
+        return false;
+    if (!d->browseMode())
+        return false;
+    d->editBuf = blankRecord();
+    d->st = State::Insert;
+    return true;
+}
+
+bool DbfTable::post()
+{
+    if (d->st == State::Browse || d->st == State::Inactive)
+        return true;
+    if (d->st == State::Edit) {
+        const int rec = d->cur;
+        const QByteArray old = d->curBuf;
+        if (!writeRecord(rec, d->editBuf))
+            return false;
+        Q_UNUSED(old);
+        d->curBuf = d->editBuf;
+        d->st = State::Browse;
+        d->unlockRecord();
+        if (d->active >= 0)
+            d->pos = d->posOfRec(rec);
+        if (d->active >= 0 || !d->filter.isEmpty())
+            emit dataReset();
+        else
+            emit recordChanged(rec);
+        return true;
+    }
+    const int rec = appendRecord(d->editBuf);
+    if (rec <= 0)
+        return false;
+    d->st = State::Browse;
+    d->ensureOrder();
+    const int p = d->posOfRec(rec);
+    if (p >= 0) {
+        d->setCurrent(p);
+        d->eof = d->bof = false;
+    }
+    emit dataReset();
+    emit currentChanged();
+    return true;
+}
+
+void DbfTable::cancel()
+{
+    if (d->st == State::Edit || d->st == State::Insert)
+        d->st = State::Browse;
+    d->editBuf.clear();
+    d->unlockRecord();
+}
+
+bool DbfTable::deleteRecord()
+{
+    if (d->st == State::Insert) {
+        cancel();
+        return true;
+    }
+    if (d->st == State::Edit)
+        cancel();
+    if (!d->checkWritable())
+        return false;
+    if (d->cur == 0)
+        return d->fail(QStringLiteral("Нет текущей записи в таблице %1").arg(d->name()));
+    if (!setRecordDeleted(d->cur, true))
+        return false;
+    d->ensureOrder();
+    int p = d->findFrom(d->pos + 1, 1);
+    if (p >= 0) {
+        d->setCurrent(p);
+        d->eof = false;
+        d->bof = false;
+    } else {
+        p = d->findFrom(d->pos - 1, -1);
+        if (p >= 0) {
+            d->setCurrent(p);
+            d->eof = true;
+            d->bof = false;
+        } else {
+            d->setEmpty();
+        }
+    }
+    emit dataReset();
+    emit currentChanged();
+    return true;
+}
+
+bool DbfTable::setFilter(const QString &expression, bool caseInsensitive)
+{
+    if (d->fd < 0)
+        return d->fail(QStringLiteral("Таблица не открыта"));
+    TableFilter f;
+    QString err;
+    if (!f.parse(expression, d->L.fields, caseInsensitive, &err))
+        return d->fail(QStringLiteral("Ошибка в условии фильтра «%1» таблицы %2: %3").arg(expression.trimmed(), d->name(), err));
+    if (!d->browseMode())
+        return false;
+    d->filter = std::move(f);
+    d->invalidateRows();
+    first();
+    emit dataReset();
+    return true;
+}
+
+QString DbfTable::filter() const { return d->filter.expression(); }
+
+bool DbfTable::setActiveIndex(const QString &name)
+{
+    if (d->fd < 0)
+        return d->fail(QStringLiteral("Таблица не открыта"));
+    const QString want = name.trimmed().toUpper();
+    int idx = -1;
+    if (!want.isEmpty()) {
+        for (size_t i = 0; i < d->tags.size(); ++i)
+            if (d->tags[i].def.name == want)
+                idx = int(i);
+        if (idx < 0)
+            return d->fail(QStringLiteral("Индекс %1 не найден в таблице %2").arg(name.trimmed(), d->name()));
+    }
+    if (!d->browseMode())
+        return false;
+    const int keep = d->cur;
+    d->active = idx;
+    d->posValid = false;
+    d->invalidateRows();
+    d->ensureOrder();
+    if (keep > 0 && d->visible(keep)) {
+        d->setCurrent(d->posOfRec(keep));
+        d->eof = d->bof = false;
+    } else {
+        first();
+    }
+    emit dataReset();
+    return true;
+}
+
+QString DbfTable::activeIndex() const
+{
+    return d->active >= 0 ? d->tags[size_t(d->active)].def.name : QString();
+}
+
+void DbfTable::refresh()
+{
+    if (d->fd < 0)
+        return;
+    if (d->st == State::Browse) {
+        d->rereadCount();
+        d->dropCache();
+        for (Tag &t : d->tags) {
+            t.built = false;
+            t.entries.clear();
+        }
+        d->posValid = false;
+        d->invalidateRows();
+        d->stamp();
+        if (d->cur > 0 && d->cur <= d->L.recordCount && d->visible(d->cur)) {
+            d->ensureOrder();
+            d->setCurrent(d->posOfRec(d->cur));
+        } else {
+            first();
+        }
+        emit dataReset();
+    }
+}
+
+QString DbfTable::errorText() const { return d->error; }
+
+bool DbfTable::addIndex(const QString &name, const QString &expression, bool descending)
+{
+    if (!d->checkWritable())
+        return false;
+    const QString n = name.trimmed().toUpper();
+    if (n.isEmpty() || n.size() > 10)
+        return d->fail(QStringLiteral("Недопустимое имя индекса «%1»").arg(name));
+    Tag t;
+    t.def.name = n;
+    t.def.expression = expression.trimmed();
+    t.def.descending = descending;
+    QString err;
+    if (!t.key.parse(t.def.expression, d->L.fields, &err))
+        return d->fail(QStringLiteral("Ошибка в выражении индекса «%1» таблицы %2: %3").arg(expression.trimmed(), d->name(), err));
+    const QString keepActive = activeIndex();
+    auto old = std::move(d->tags);
+    d->tags.clear();
+    bool replaced = false;
+    for (Tag &o : old) {
+        if (o.def.name == n) {
+            d->tags.push_back(std::move(t));
+            replaced = true;
+        } else {
+            d->tags.push_back(std::move(o));
+        }
+    }
+    if (!replaced)
+        d->tags.push_back(std::move(t));
+    d->active = -1;
+    for (size_t i = 0; i < d->tags.size(); ++i)
+        if (d->tags[i].def.name == keepActive)
+            d->active = int(i);
+    d->posValid = false;
+    d->invalidateRows();
+    return d->saveIndexFile();
+}
+
+bool DbfTable::deleteIndex(const QString &name)
+{
+    if (!d->checkWritable())
+        return false;
+    const QString n = name.trimmed().toUpper();
+    for (size_t i = 0; i < d->tags.size(); ++i) {
+        if (d->tags[i].def.name != n)
+            continue;
+        const QString keepActive = activeIndex();
+        d->tags.erase(d->tags.begin() + qptrdiff(i));
+        d->active = -1;
+        for (size_t k = 0; k < d->tags.size(); ++k)
+            if (d->tags[k].def.name == keepActive)
+                d->active = int(k);
+        d->posValid = false;
+        d->invalidateRows();
+        if (keepActive == n)
+            emit dataReset();
+        return d->saveIndexFile();
+    }
+    return d->fail(QStringLiteral("Индекс %1 не найден в таблице %2").arg(name.trimmed(), d->name()));
+}
+
+QList<IndexDef> DbfTable::indexes() const
+{
+    QList<IndexDef> out;
+    for (const Tag &t : d->tags)
+        out.append(t.def);
+    return out;
+}
+
+bool DbfTable::seek(const QVariant &key, bool nearest)
+{
+    if (d->fd < 0)
+        return d->fail(QStringLiteral("Таблица не открыта"));
+    if (d->active < 0)
+        return d->fail(QStringLiteral("Для поиска по ключу в таблице %1 не выбран индекс").arg(d->name()));
+    if (!d->browseMode())
+        return false;
+    d->ensureOrder();
+    const Tag &t = d->tags[size_t(d->active)];
+    const auto &e = t.entries;
+    const bool desc = t.def.descending;
+    size_t lo = 0;
+    std::function<int(const Entry &)> cmp; // entry against key, in key order
+    if (t.key.isNumeric()) {
+        double k = 0;
+        if (key.typeId() == QMetaType::QString) {
+            const auto v = NumberText::parse(key.toString().trimmed());
+            if (!v)
+                return d->fail(QStringLiteral("«%1» не число").arg(key.toString()));
+            k = *v;
+        } else {
+            k = key.toDouble();
+        }
+        cmp = [k](const Entry &x) { return x.num < k ? -1 : (x.num > k ? 1 : 0); };
+    } else {
+        const QString k = key.typeId() == QMetaType::QDate ? key.toDate().toString(QStringLiteral("yyyyMMdd"))
+                                                           : key.toString();
+        cmp = [k](const Entry &x) { return QStringView(x.text).left(k.size()).compare(k); };
+    }
+    // First entry not before the key in the index's own order.
+    lo = size_t(std::partition_point(e.begin(), e.end(), [&](const Entry &x) {
+                    const int c = cmp(x);
+                    return desc ? c > 0 : c < 0;
+                }) - e.begin());
+    for (size_t i = lo; i < e.size(); ++i) {
+        if (!nearest && cmp(e[i]) != 0)
+            break;
+        if (d->visible(e[i].rec)) {
+            d->setCurrent(int(i));
+            d->eof = d->bof = false;
+            emit currentChanged();
+            return true;
+        }
+    }
+    if (nearest) {
+        last();
+        return true;
+    }
+    return false;
+}
+
+bool DbfTable::pack()
+{
+    if (!d->rewrite(true))
+        return false;
+    first();
+    emit dataReset();
+    return true;
+}
+
+bool DbfTable::emptyTable()
+{
+    if (!d->rewrite(false))
+        return false;
+    first();
+    emit dataReset();
+    return true;
+}
+
+int DbfTable::fileRecordCount() const { return d->fd >= 0 ? d->L.recordCount : 0; }
+int DbfTable::recordLength() const { return d->L.recordLength; }
+int DbfTable::headerLength() const { return d->L.headerLength; }
+const char *DbfTable::rawRecord(int recNo) const { return d->raw(recNo); }
+int DbfTable::fieldOffset(int index) const { return d->L.offsets.value(index, -1); }
+
+QVariant DbfTable::fieldValue(const char *record, int index) const
+{
+    if (!record || index < 0 || index >= d->L.fields.size())
+        return QVariant();
+    return d->value(record, index);
+}
+
+bool DbfTable::fieldIsNull(const char *record, int index) const { return fieldValue(record, index).isNull(); }
+
+QString DbfTable::fieldText(const char *record, int index) const
+{
+    if (!record || index < 0 || index >= d->L.fields.size())
+        return QString();
+    if (d->L.fields[index].type == 'C')
+        return d->text(record + d->L.offsets[index], d->L.fields[index].length);
+    return Dataset::valueText(d->L.fields[index], d->value(record, index));
+}
+
+void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) const
+{
+    if (!record || index < 0 || index >= d->L.fields.size())
+        return;
+    if (d->L.fields[index].type != 'C') {
+        out->append(fieldText(record, index).toUtf8());
+        return;
+    }
+    const char *p = record + d->L.offsets[index];
+    int len = d->L.fields[index].length;
+    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
+        --len;
+    for (int i = 0; i < len; ++i) {
+        const quint8 b = quint8(p[i]);
+        if (b < 0x80)
+            out->append(char(b));
+        else
+            out->append(d->u8[b]);
+    }
+}
+
+qint64 DbfTable::fieldInteger(const char *record, int index) const
+{
+    const QVariant v = fieldValue(record, index);
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return qint64(v.toDouble());
+    if (v.typeId() == QMetaType::QString)
+        return qint64(NumberText::parse(v.toString().trimmed()).value_or(0));
+    return v.toLongLong();
+}
+
+double DbfTable::fieldNumber(const char *record, int index) const
+{
+    if (record && index >= 0 && index < d->L.fields.size()) {
+        const FieldDef &f = d->L.fields[index];
+        if (f.type == 'N' || f.type == 'F') {
+            double v = 0;
+            return parseNumber(record + d->L.offsets[index], f.length, &v) ? v : 0;
+        }
+    }
+    const QVariant v = fieldValue(record, index);
+    if (v.typeId() == QMetaType::QString)
+        return NumberText::parse(v.toString().trimmed()).value_or(0);
+    return v.isNull() ? 0 : v.toDouble();
+}
+
+QDate DbfTable::fieldDate(const char *record, int index) const
+{
+    const QVariant v = fieldValue(record, index);
+    return v.typeId() == QMetaType::QDate ? v.toDate() : QDate();
+}
+
+bool DbfTable::fieldLogical(const char *record, int index) const
+{
+    const QVariant v = fieldValue(record, index);
+    return !v.isNull() && v.toBool();
+}
+
+QByteArray DbfTable::blankRecord() const
+{
+    QByteArray r(d->L.recordLength, ' ');
+    for (int i = 0; i < d->L.fields.size(); ++i)
+        if (d->L.fields[i].type == 'I' || (d->L.fields[i].type == 'M' && d->L.fields[i].length == 4))
+            std::memset(r.data() + d->L.offsets[i], 0, 4);
+    return r;
+}
+
+bool DbfTable::setFieldValue(QByteArray *record, int index, const QVariant &value)
+{
+    if (!record || record->size() != d->L.recordLength)
+        return d->fail(QStringLiteral("Неверная длина записи таблицы %1").arg(d->name()));
+    if (index < 0 || index >= d->L.fields.size())
+        return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
+    return d->setField(record, index, value);
+}
+
+bool DbfTable::writeRecord(int recNo, const QByteArray &record)
+{
+    if (!d->checkWritable())
+        return false;
+    if (record.size() != d->L.recordLength)
+        return d->fail(QStringLiteral("Неверная длина записи таблицы %1").arg(d->name()));
+    if (recNo < 1 || recNo > d->L.recordCount)
+        return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
+    QByteArray old;
+    const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });
+    if (indexed && !d->readFresh(recNo, &old))
+        return false;
+    if (!pwriteAll(d->fd, record.constData(), size_t(record.size()),
+                   off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength))
+        return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+    d->updateCache(recNo, record.constData());
+    if (!d->headerTouched)
+        d->touchHeader();
+    if (indexed)
+        for (Tag &t : d->tags) {
+            d->removeEntry(t, old.constData(), recNo);
+            d->insertEntry(t, record.constData(), recNo);
+        }
+    if (recNo == d->cur && d->st == State::Browse)
+        d->curBuf = record;
+    d->invalidateRows();
+    d->stamp();
+    return true;
+}
+
+int DbfTable::appendRecord(const QByteArray &recordIn)
+{
+    if (!d->checkWritable())
+        return 0;
+    if (recordIn.size() != d->L.recordLength) {
+        d->fail(QStringLiteral("Неверная длина записи таблицы %1").arg(d->name()));
+        return 0;
+    }
+    QByteArray record = recordIn;
+    if (record[0] != '*')
+        record[0] = ' ';
+    // The next number is taken and the count written under the header lock:
+    // two appenders never write the same place.
+    lockRange(d->fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true);
+    char h[8];
+    int rec = 0;
+    QString err;
+    if (preadAll(d->fd, h, 8, 0)) {
+        const quint32 count = le32(h + 4);
+        struct stat sb;
+        fstat(d->fd, &sb);
+        const qint64 whole = (sb.st_size - d->L.headerLength) / d->L.recordLength;
+        if (qint64(count) > whole || count >= quint32(INT_MAX)) {
+            err = QStringLiteral("Таблица %1 повреждена: в заголовке больше записей, чем в файле").arg(d->name());
+        } else {
+            const off_t off = off_t(d->L.headerLength) + off_t(count) * d->L.recordLength;
+            record.append('\x1A');
+            // The record first, then the count: a crash in between leaves
+            // the old table with an unused tail.
+            if (pwriteAll(d->fd, record.constData(), size_t(record.size()), off)) {
+                char nh[7];
+                const QDate today = QDate::currentDate();
+                nh[0] = char(today.year() - 1900);
+                nh[1] = char(today.month());
+                nh[2] = char(today.day());
+                putLe32(nh + 3, count + 1);
+                if (pwriteAll(d->fd, nh, 7, 1))
+                    rec = int(count) + 1;
+            }
+            if (rec == 0)
+                err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
+            record.chop(1);
+        }
+    }
+    lockRange(d->fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);
+    if (rec == 0) {
+        d->fail(err.isEmpty() ? QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()) : err);
+        return 0;
+    }
+    const int before = d->L.recordCount;
+    d->L.recordCount = rec;
+    d->L.headerCount = quint32(rec);
+    d->headerTouched = true;
+    // Records others appended in between: indexes start over.
+    if (rec != before + 1) {
+        d->dropCache();
+        for (Tag &t : d->tags) {
+            t.built = false;
+            t.entries.clear();
+        }
+    } else {
+        if (d->cacheCount > 0 && d->cacheFirst + d->cacheCount == rec && d->cacheCount < d->cacheCapacity) {
+            std::memcpy(d->cache.data() + size_t(d->cacheCount) * size_t(d->L.recordLength),
+                        record.constData(), size_t(d->L.recordLength));
+            ++d->cacheCount;
+        }
+        for (Tag &t : d->tags)
+            d->insertEntry(t, record.constData(), rec);
+    }
+    d->posValid = false;
+    d->invalidateRows();
+    d->stamp();
+    return rec;
+}
+
+bool DbfTable::setRecordDeleted(int recNo, bool deleted)
+{
+    if (!d->checkWritable())
+        return false;
+    if (recNo < 1 || recNo > d->L.recordCount)
+        return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
+    const char mark = deleted ? '*' : ' ';
+    if (!pwriteAll(d->fd, &mark, 1, off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength))
+        return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+    if (recNo >= d->cacheFirst && recNo < d->cacheFirst + d->cacheCount)
+        d->cache[size_t(recNo - d->cacheFirst) * size_t(d->L.recordLength)] = mark;
+    if (recNo == d->cur && d->curBuf.size() == d->L.recordLength)
+        d->curBuf[0] = mark;
+    if (!d->headerTouched)
+        d->touchHeader();
+    d->invalidateRows();
+    d->stamp();
+    return true;
+}

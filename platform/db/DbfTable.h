@@ -1,0 +1,190 @@
+#pragma once
+// A cursor over one dBase or FoxPro table file (.DBF), the system's own
+// reader and writer in place of the database engine.
+//
+// Files: dBase III/IV and FoxPro 2 headers, fields C N F D L I and memo
+// fields read from .DBT (dBase) or .FPT (FoxPro); the code page comes from
+// the header's language byte (new tables: Windows Cyrillic). Files written
+// here are plain standard tables that other programs open with the same
+// values.
+//
+// Sharing: a shared open holds a shared lock, an exclusive open an exclusive
+// one (open-file-description locks, gone when the process dies, plus a
+// registry for several opens in one process). Exclusive fails while anyone
+// else holds the table; shared fails while someone holds it exclusively.
+// An append locks the header while it takes the next record number, so two
+// processes appending at once both keep their rows. Edits write the record
+// in place.
+//
+// Damaged files (short, a header that lies about its sizes, unknown field
+// types, a record count beyond the end) open read-only with what is whole,
+// or fail with a message naming the file; a damaged file is never written.
+//
+// Indexes: maintained tags by name and key expression (TableIndex.h) kept in
+// a file of the table's name with ".MDX" (dBase) or ".CDX" (FoxPro). That
+// file holds only our tag definitions; the order itself is built from the
+// table, so an index can never be stale, and a file that is not ours (a
+// real dBase or FoxPro index) is ignored and replaced when a tag is added.
+//
+// Raw access for bulk readers (local SQL, copies): rawRecord() gives the
+// bytes of a record by number, the field* functions decode a field of such
+// bytes, and writeRecord()/appendRecord()/setRecordDeleted() write them.
+#include "platform/db/Dataset.h"
+#include "platform/db/FieldKind.h"
+#include "platform/os/TextCodec.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+enum class TableFormat {
+    Auto,   // open: from the header (FoxPro by its version byte or a .CDX beside it)
+    DBase,
+    FoxPro,
+};
+
+enum class OpenMode { Shared, Exclusive };
+
+// One maintained index tag.
+struct IndexDef
+{
+    QString name;       // upper case
+    QString expression; // "FAM+DTOS(DR)", "UPPER(FIO)", "STR(KOD,6)+SUBSTR(B_KOD,1,2)"
+    bool descending = false;
+    bool operator==(const IndexDef &o) const = default;
+};
+
+class DbfTable : public Dataset
+{
+    Q_OBJECT
+public:
+    explicit DbfTable(QObject *parent = nullptr);
+    ~DbfTable() override;
+    DbfTable(const DbfTable &) = delete;
+    DbfTable &operator=(const DbfTable &) = delete;
+
+    // --- opening ---
+    // folder may be empty (the current folder); fileName without an
+    // extension gets ".DBF". Both go through the path resolver.
+    bool open(const QString &folder, const QString &fileName,
+              OpenMode mode = OpenMode::Shared, TableFormat format = TableFormat::Auto);
+    void close();
+
+    // Creates a new empty table (dBase unless FoxPro is asked for, Windows
+    // Cyrillic). An existing file is replaced only when nobody holds it, and
+    // through a temporary file. Field names are upper-cased; lengths of D, L,
+    // I and M fields may be left 0.
+    static bool create(const QString &folder, const QString &fileName, const FieldDefs &fields,
+                       TableFormat format = TableFormat::DBase, QString *error = nullptr);
+    // Path the resolver gives for a table name (with ".DBF" added when it has
+    // no extension).
+    static QString tablePath(const QString &folder, const QString &fileName);
+
+    QString path() const;
+    TableFormat format() const;
+    OpenMode openMode() const;
+    CodePage codePage() const;
+    // Opened read-only: the file is damaged or cannot be written.
+    bool isDamaged() const;
+
+    // --- Dataset ---
+    bool isActive() const override;
+    int fieldCount() const override;
+    FieldDef field(int index) const override;
+    int fieldIndex(const QString &name) const override;
+    QString displayName() const override;
+    bool first() override;
+    bool next() override;
+    bool prior() override;
+    bool last() override;
+    int moveBy(int n) override;
+    bool eof() const override;
+    bool bof() const override;
+    int recordCount() const override;
+    int recNo() const override;
+    bool goToRecord(int recNo) override;
+    int currentRow() const override;
+    bool moveToRow(int row) override;
+    bool rowValues(int row, QVariantList *values) const override;
+    int recNoOfRow(int row) const override;
+    int rowOfRecNo(int recNo) const override;
+    QVariant value(int index) const override;
+    bool setValue(int index, const QVariant &value) override;
+    using Dataset::setValue;
+    using Dataset::value;
+    State state() const override;
+    bool isReadOnly() const override;
+    bool edit() override;
+    bool append() override;
+    bool post() override;
+    void cancel() override;
+    bool deleteRecord() override;
+    bool setFilter(const QString &expression, bool caseInsensitive = true) override;
+    QString filter() const override;
+    bool setActiveIndex(const QString &name) override;
+    QString activeIndex() const override;
+    void refresh() override;
+    QString errorText() const override;
+
+    // --- indexes ---
+    bool addIndex(const QString &name, const QString &expression, bool descending = false);
+    bool deleteIndex(const QString &name);
+    QList<IndexDef> indexes() const;
+    // Finds the first record of the active index whose key equals key (a
+    // text key matches any key it begins, as the original engine's seek; a
+    // numeric key matches the number). false and the position unchanged when
+    // there is none; with nearest the first record with a key not below it
+    // becomes current (eof when there is none).
+    bool seek(const QVariant &key, bool nearest = false);
+
+    // --- whole-table operations, exclusive open only ---
+    // Drops the deleted records; indexes follow the new record numbers.
+    bool pack();
+    // Removes every record, keeping the structure and the indexes.
+    bool emptyTable();
+
+    // --- raw records ---
+    // Records in the file, deleted ones included.
+    int fileRecordCount() const;
+    int recordLength() const;
+    int headerLength() const;
+    // Bytes of record recNo (1-based, recordLength() bytes, first byte '*'
+    // for deleted, ' ' otherwise); nullptr beyond the end. Valid until the
+    // next call on this table. Sequential reads go through a large block
+    // cache.
+    const char *rawRecord(int recNo) const;
+    static bool isDeletedRecord(const char *record) { return record[0] == '*'; }
+    // Offset of a field inside a record.
+    int fieldOffset(int index) const;
+
+    // Decoders of one field of a record's bytes; see Dataset for what empty
+    // fields give.
+    QVariant fieldValue(const char *record, int index) const;
+    bool fieldIsNull(const char *record, int index) const;
+    QString fieldText(const char *record, int index) const;
+    // The same text as UTF-8 appended to out (no QString in between).
+    void appendFieldUtf8(const char *record, int index, QByteArray *out) const;
+    qint64 fieldInteger(const char *record, int index) const;
+    double fieldNumber(const char *record, int index) const;
+    QDate fieldDate(const char *record, int index) const;
+    bool fieldLogical(const char *record, int index) const;
+
+    // A record with every field empty.
+    QByteArray blankRecord() const;
+    // Stores a value into a record's bytes (null clears the field). false
+    // when it does not fit the field (a number too wide, a bad date) or the
+    // field is a memo that cannot be written.
+    bool setFieldValue(QByteArray *record, int index, const QVariant &value);
+    // Writes record recNo in place.
+    bool writeRecord(int recNo, const QByteArray &record);
+    // Adds a record at the end under the header lock; returns its number,
+    // 0 on failure.
+    int appendRecord(const QByteArray &record);
+    bool setRecordDeleted(int recNo, bool deleted = true);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,72 @@
+#include "TFormDelete.h"
+
+#include "DialogText.h"
+#include "ProgramState.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+TFormDelete::TFormDelete(QWidget *parent) : SystemDialog(parent)
+{
+    setObjectName(QStringLiteral("FormDelete"));
+    setWindowTitle(QStringLiteral("            Удалить ?"));
+    setClientSize(228, 102);
+    setHeadlessAutoClose(true);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(5, 8, 91, 89);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(10, 13, 81, 79);
+    Image1->setScaledContents(true);
+    Image1->setAlignment(Qt::AlignCenter);
+
+    Bevel2 = new QFrame(this);
+    Bevel2->setObjectName(QStringLiteral("Bevel2"));
+    Bevel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel2->setGeometry(105, 8, 116, 89);
+    BitBtnNoDel = new QPushButton(QStringLiteral("Отказаться"), this);
+    BitBtnNoDel->setObjectName(QStringLiteral("BitBtnNoDel"));
+    BitBtnNoDel->setGeometry(117, 24, 92, 25);
+    BitBtnDel = new QPushButton(QStringLiteral("Удалить"), this);
+    BitBtnDel->setObjectName(QStringLiteral("BitBtnDel"));
+    BitBtnDel->setGeometry(117, 59, 92, 25);
+    BitBtnDel->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    BitBtnNoDel->setDefault(true);
+    BitBtnDel->setAutoDefault(false);
+    setTabOrder(BitBtnNoDel, BitBtnDel);
+    connect(BitBtnDel, &QPushButton::clicked, this, &TFormDelete::BitBtnDelClick);
+    connect(BitBtnNoDel, &QPushButton::clicked, this, &TFormDelete::BitBtnNoDelClick);
+
+    FormCreate();
+    BitBtnNoDel->setFocus();
+}
+
+void TFormDelete::FormCreate()
+{
+    Image1->setPixmap(SystemWindow::loadPicture(QStringLiteral("MOUSE.JPG")));
+    if (ConfirmFlag == 3)
+        setWindowTitle(QStringLiteral("Удалить файл - ") + DialogText::trimText(WorkMode));
+}
+
+void TFormDelete::FormActivate()
+{
+    // Closing by the close box keeps the row.
+    ConfirmFlag = 0;
+}
+
+void TFormDelete::BitBtnDelClick()
+{
+    ConfirmFlag = 1;
+    done(QDialog::Accepted);
+}
+
+void TFormDelete::BitBtnNoDelClick()
+{
+    ConfirmFlag = 0;
+    done(QDialog::Rejected);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Delete confirmation "            Удалить ?". The caller may put 3 into
+// ConfirmFlag (and a file name into WorkMode) for the file caption, runs it
+// modally and reads ConfirmFlag: 1 delete, 0 keep.
+#include "SystemWindow.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+class TFormDelete : public SystemDialog
+{
+    Q_OBJECT
+public:
+    explicit TFormDelete(QWidget *parent = nullptr);
+
+    QFrame *Bevel1, *Bevel2;
+    QLabel *Image1;
+    QPushButton *BitBtnNoDel, *BitBtnDel;
+
+    void BitBtnDelClick();
+    void BitBtnNoDelClick();
+
+protected:
+    void FormCreate() override;
+    void FormActivate() override;
+    void EscapePressed() override { BitBtnNoDelClick(); }
+};

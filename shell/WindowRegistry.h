@@ -1,0 +1,28 @@
+#pragma once
+// Windows of later folders (personnel, timesheet, output...) are opened by
+// the shell's menus through this registry instead of being included: each
+// folder registers a factory under the window's class name, and the menu
+// items that open it are enabled from then on.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace WindowRegistry {
+
+// Creates the window with the main window as its parent widget (or does the
+// whole job itself and returns nullptr, as a worker does). The main window
+// decides how to present what it gets: MDI child, modal or free window.
+using Factory = std::function<QWidget *(QWidget *mainWindow)>;
+
+void registerWindow(const QString &className, Factory factory);
+void unregisterWindow(const QString &className);
+bool isRegistered(const QString &className);
+// nullptr when nothing is registered under the name.
+QWidget *create(const QString &className, QWidget *mainWindow);
+
+// Called after every change, so that menus follow.
+int subscribe(std::function<void()> listener);
+void unsubscribe(int id);
+
+} // namespace WindowRegistry

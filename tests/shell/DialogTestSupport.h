@@ -1,0 +1,69 @@
+#pragma once
+// Helpers of the dialog tests: a program folder of one test as the current
+// folder, pictures, answers and grabs.
+#include "shell/ProgramState.h"
+#include "shell/SystemWindow.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+// The test's temp folder is the program folder while it lives.
+struct ProgramFolder {
+    TempDir dir;
+    QString oldCurrent = QDir::currentPath();
+    QString language = InterfaceLanguage, fontName = InterfaceFontName;
+    int fontSize = InterfaceFontSize;
+    ProgramFolder() { QDir::setCurrent(dir.path()); }
+    ~ProgramFolder()
+    {
+        QDir::setCurrent(oldCurrent);
+        InterfaceLanguage = language;
+        InterfaceFontName = fontName;
+        InterfaceFontSize = fontSize;
+        SystemWindow::setDialogAnswerer({});
+    }
+    void picture(const QString &name, QColor colour = QColor(70, 130, 180)) const
+    {
+        QImage img(64, 64, QImage::Format_RGB32);
+        img.fill(colour);
+        img.save(dir.file(name), name.endsWith(QLatin1String("png"), Qt::CaseInsensitive) ? "PNG" : "JPG");
+    }
+};
+
+// Answers the next modal windows with the given action on the window.
+inline void answerWith(std::function<void(QDialog *)> action) { SystemWindow::setDialogAnswerer(std::move(action)); }
+
+inline std::function<void(QDialog *)> clickButton(const char *name)
+{
+    return [name](QDialog *d) {
+        if (auto *b = d->findChild<QAbstractButton *>(QLatin1String(name)))
+            b->click();
+    };
+}
+inline std::function<void(QDialog *)> pressEscape()
+{
+    return [](QDialog *d) { QTest::keyClick(d, Qt::Key_Escape); };
+}
+inline std::function<void(QDialog *)> closeBox()
+{
+    return [](QDialog *d) { d->close(); };
+}
+
+// Grabs a window into the build's test output folder for a look.
+inline QString grabToPng(QWidget *w, const QString &name)
+{
+    const QString dir = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + QStringLiteral("/grabs");
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name + QStringLiteral(".png");
+    w->grab().save(path);
+    return path;
+}

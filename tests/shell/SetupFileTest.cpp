@@ -1,0 +1,154 @@
+#include "shell/SetupFile.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "platform/os/TextCodec.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+struct TextCase {
+    const char *name;
+    QString text;
+    QString key;
+    QString expected;
+};
+
+TEST(SetupFileText, ReadsValueBetweenFirstAndNextCopy)
+{
+    const TextCase cases[] = {
+        {"plain", "abc!!!1!!!def", "!!!", "1"},
+        {"missing key", "abc!!!1!!!def", "PV5", ""},
+        {"key once", "abc!!!1def", "!!!", ""},
+        {"empty value", "iNDiND", "iND", ""},
+        {"spans lines", "S%&C:\\a\r\nb\\S%&", "S%&", "C:\\a\r\nb\\"},
+        // A value holding another key's text must not spoil that key.
+        {"value holds other key", "PV5E PV5!!!2!!!*^*x PV5 y*^*", "PV5", "E "},
+        {"key repeated later", "!!!1!!!xx!!!9!!!", "!!!", "1"},
+        {"case counts", "pv5E pv5", "PV5", ""},
+        {"cyrillic", QStringLiteral("*^*Отдел кадров*^*"), "*^*", QStringLiteral("Отдел кадров")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SetupValueInText(c.text, c.key), c.expected) << c.name;
+}
+
+struct WriteCase {
+    const char *name;
+    QString text;
+    QString key;
+    QString value;
+    QString expected;
+};
+
+TEST(SetupFileText, WritesInPlaceOrAppends)
+{
+    const WriteCase cases[] = {
+        {"replace", "abc!!!1!!!def" + CRLF, "!!!", "7", "abc!!!7!!!def" + CRLF},
+        {"append", "abc!!!7!!!def" + CRLF, "PV5", "E", "abc!!!7!!!def" + CRLF + "PV5EPV5"},
+        {"empty in place", "iNDiND!!!1!!!", "iND", "FIO", "iNDFIOiND!!!1!!!"},
+        {"write empty", "iNDFIOiND", "iND", "", "iNDiND"},
+        {"trailing blanks dropped", "!!!1!!!  ", "!!!", "2", "!!!2!!!"},
+        // A key that occurs once gets both copies; the text after it stays.
+        {"key once", "abc!!!def", "!!!", "5", "abc!!!5!!!def"},
+        {"value holds other key", "PV5E PV5!!!2!!!", "PV5", "U", "PV5UPV5!!!2!!!"},
+        {"new file", "", "S%&", "C:\\X\\", "S%&C:\\X\\S%&"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SetupTextWithValue(c.text, c.key, c.value), c.expected) << c.name;
+}
+
+TEST(SetupFileText, WriteNearStartKeepsLongTail)
+{
+    QString tail;
+    for (int i = 0; i < 4000; ++i)
+        tail += QChar(u'a' + i % 26);
+    const QString text = "!!!1!!!" + tail + "PV2" + "0" + "PV2" + tail;
+    const QString out = SetupTextWithValue(text, "!!!", "22");
+    EXPECT_EQ(out, "!!!22!!!" + tail + "PV20PV2" + tail);
+}
+
+class SetupFileOnDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        old = QDir::currentPath();
+        QDir().mkpath(tmp.file("data"));
+        QDir::setCurrent(tmp.path());
+        oldData = DataPath;
+        DataPath = tmp.path() + "/data\\";
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+    }
+    void TearDown() override
+    {
+        Seams::setMessageHandler({});
+        DataPath = oldData;
+        QDir::setCurrent(old);
+    }
+    TempDir tmp;
+    QString old, oldData;
+    QStringList messages;
+};
+
+TEST_F(SetupFileOnDisk, FileIsWindowsCyrillicAndReadBack)
+{
+    tmp.write("setup.sdc", QByteArray("abc!!!1!!!def"));
+    EXPECT_EQ(ReadSetupValue("!!!"), "1");
+    EXPECT_EQ(ReadSetupValue("PV5"), "");
+    ASSERT_TRUE(WriteSetupValue("!!!", "7"));
+    EXPECT_EQ(tmp.read("setup.sdc"), QByteArray("abc!!!7!!!def\r\n"));
+    ASSERT_TRUE(WriteSetupValue("PV5", "E"));
+    EXPECT_EQ(tmp.read("setup.sdc"), QByteArray("abc!!!7!!!def\r\nPV5EPV5"));
+    ASSERT_TRUE(WriteSetupValue("*^*", QStringLiteral("Ж")));
+    EXPECT_TRUE(tmp.read("setup.sdc").endsWith(QByteArray("*^*\xC6*^*")));
+    EXPECT_EQ(ReadSetupValue("*^*"), QStringLiteral("Ж"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SetupFileOnDisk, ReadsUtf8EditedFile)
+{
+    tmp.write("setup.sdc", QStringLiteral("*^*Завод*^*").toUtf8());
+    EXPECT_EQ(ReadSetupValue("*^*"), QStringLiteral("Завод"));
+}
+
+TEST_F(SetupFileOnDisk, LinefeedFileComesBackWithLineBreaks)
+{
+    tmp.write("setup.sdc", QByteArray("S%&a\nb\rS%&\x1a" "PV5EPV5"));
+    EXPECT_EQ(ReadSetupValue("S%&"), "a\r\nb");
+    EXPECT_EQ(ReadSetupValue("PV5"), "");
+}
+
+TEST_F(SetupFileOnDisk, MissingFileGivesEmptyAndWriteCreatesIt)
+{
+    EXPECT_EQ(ReadSetupValue("!!!"), "");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Файл setup.sdc отсутствует"));
+    ASSERT_TRUE(WriteSetupValue("!!!", "3"));
+    EXPECT_EQ(tmp.read("setup.sdc"), QByteArray("!!!3!!!"));
+}
+
+TEST_F(SetupFileOnDisk, SharedCopyWhenPresentOtherwiseLocal)
+{
+    tmp.write("setup.sdc", QByteArray("*^*local*^*"));
+    EXPECT_EQ(ReadSharedSetupValue("*^*"), "local");
+    tmp.write("data/setup.sdc", QByteArray("*^*shared*^*"));
+    EXPECT_EQ(ReadSharedSetupValue("*^*"), "shared");
+    tmp.write("data/setup.sdc", QByteArray("nothing"));
+    EXPECT_EQ(ReadSharedSetupValue("*^*"), "");
+    ASSERT_TRUE(WriteSharedSetupValue("!T2", "x"));
+    EXPECT_EQ(tmp.read("data/setup.sdc"), QByteArray("nothing\r\n!T2x!T2"));
+    EXPECT_EQ(tmp.read("setup.sdc"), QByteArray("*^*local*^*"));
+}
+
+TEST_F(SetupFileOnDisk, SharedNameMatchedWithoutCase)
+{
+    tmp.write("setup.sdc", QByteArray("*^*local*^*"));
+    tmp.write("data/SETUP.SDC", QByteArray("*^*shared*^*"));
+    EXPECT_EQ(ReadSharedSetupValue("*^*"), "shared");
+}
+
+} // namespace
