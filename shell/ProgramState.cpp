@@ -67,3 +67,8 @@ QString CalcDisplayText = QStringLiteral("0");
 double CalcOperand = 0;
 QString CalcEntryText = QStringLiteral("0");
 double CalcMemory = 0;
+// Script engine
+int InterpStopRequested = 0;
+int InterpDebugMode = 0;
+QString ParamBuffer;
+QString LastScriptResult;

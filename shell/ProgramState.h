@@ -76,3 +76,9 @@ extern QString CalcDisplayText;
 extern double CalcOperand;
 extern QString CalcEntryText;
 extern double CalcMemory;
+
+// Script engine: shared by every run, nested runs included.
+extern int InterpStopRequested;   // 1: the running script stops after its statement
+extern int InterpDebugMode;       // 1 while a run is in the step debugger
+extern QString ParamBuffer;       // parameter buffer of FIL_BUF / STR_BUF / BUF_PARAM
+extern QString LastScriptResult;  // last value of the latest normally ended run
