@@ -330,7 +330,7 @@ ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
             if (part.size() == 1)
                 v = std::move(part[0].v);
             else if (part.size() > 1)
-                v = operate(part);
+                v = operate(part.data(), part.size());
             if (!v.isEmpty() && !startsValue(v.first()))
                 v = lookup(v, part.size() == 1 ? part[0].nameId : -1, v.text().contains(IndexOpen));
             a.plain.push_back(v.plain());

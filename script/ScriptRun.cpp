@@ -40,6 +40,8 @@ QString shown(QString text)
 
 ScriptValue trimmedValue(const ScriptValue &v)
 {
+    if (v.isPendingNumber())
+        return v;
     const QString &t = v.text();
     if (t.isEmpty() || (t.front() != u' ' && t.back() != u' '))
         return v;
@@ -524,6 +526,14 @@ ScriptRun::Expr ScriptRun::compile(const QString &f)
         else if (s.tok.op == OpNone && c.unicode() > 5 && !s.tok.indexed)
             s.tok.nameId = nameId(t);
     }
+    e.flat = e.opens == 0 && !e.tooLong;
+    for (const Slot &s : e.row)
+        if (!s.empty && s.tok.op == OpClose)
+            e.flat = false;
+    if (e.flat)
+        for (const Slot &s : e.row)
+            if (!s.empty)
+                e.flatTokens.push_back(s.tok);
     return e;
 }
 
@@ -785,11 +795,17 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
         Slot &r = m_work[size_t(s.receiver)];
         r.tok = Tok();
         r.tok.v = m_resumeValue;
-        r.tok.op = opOf(m_resumeValue.text());
+        r.tok.op = m_resumeValue.isPendingNumber() ? OpNone : opOf(m_resumeValue.text());
         r.empty = m_resumeValue.isEmpty();
         d = 0;
         for (const Slot &x : m_work)
             d = std::max(d, x.depth);
+    } else if (e.flat) {
+        ScriptValue v = operate(e.flatTokens.data(), e.flatTokens.size());
+        if (v.isEmpty())
+            return Eval::NoValue;
+        m_formula = std::move(v);
+        return Eval::Value;
     } else {
         if (e.tooLong)
             fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
@@ -814,7 +830,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
                     m_group.push_back(s.tok);
             }
             const bool call = m_work[i].call;
-            ScriptValue v = call ? callLibrary(m_group) : operate(m_group);
+            ScriptValue v = call ? callLibrary(m_group) : operate(m_group.data(), m_group.size());
             if (m_abortStatement) {
                 m_abortStatement = false;
                 m_enteredFunction = false;
@@ -822,7 +838,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
             }
             Slot &first = m_work[i];
             first.tok = Tok();
-            first.tok.op = opOf(v.text());
+            first.tok.op = v.isPendingNumber() ? OpNone : opOf(v.text());
             first.tok.v = std::move(v);
             first.empty = first.tok.v.isEmpty();
             first.depth = d - 1;
@@ -865,33 +881,36 @@ void ScriptRun::typeError(const QString &message, const ScriptValue &l, char lt,
     InterpStopRequested = 1;
 }
 
-ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
+ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
 {
-    const size_t m = std::min(toks.size(), size_t(MaxSlots));
+    const size_t m = std::min(count, size_t(MaxSlots));
+    unsigned present = 0; // the operators of the group: passes without any are skipped
     if (m_ops.size() < m)
         m_ops.resize(m);
     OpTok *ops = m_ops.data();
     for (size_t i = 0; i < m; ++i) {
-        Tok &t = toks[i];
+        const Tok &t = toks[i];
         OpTok &o = ops[i];
-        o.v = std::move(t.v);
+        o.p = &t.v;
         o.nameId = t.nameId;
         o.op = t.op;
         o.type = 0;
         o.target = o.empty = false;
         o.indexed = t.indexed;
+        present |= 1u << t.op;
     }
     for (size_t i = 1; i < m; ++i)
         if (ops[i].op == OpAssign)
             ops[i - 1].target = true;
     for (size_t i = 0; i < m; ++i) {
         OpTok &o = ops[i];
-        const QChar c = o.v.first();
+        const QChar c = o.v().first();
         if (c.unicode() <= 5)
             continue; // the arithmetic operators have no type
-        if (!o.target && !startsValue(c))
-            o.v = lookup(o.v, o.nameId, o.indexed);
-        o.type = o.v.type();
+        // Operator tokens are no names: they stay themselves.
+        if (!o.target && !startsValue(c) && o.op == OpNone)
+            o.set(lookup(o.v(), o.nameId, o.indexed));
+        o.type = o.v().type();
     }
     auto left = [&](size_t i) -> int {
         for (size_t k = i; k-- > 0;)
@@ -906,15 +925,15 @@ ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
         return -1;
     };
     static const ScriptValue none;
-    auto val = [&](int k) -> const ScriptValue & { return k >= 0 ? ops[k].v : none; };
+    auto val = [&](int k) -> const ScriptValue & { return k >= 0 ? ops[k].v() : none; };
     auto typ = [&](int k) -> char { return k >= 0 ? ops[k].type : char(0); };
     auto pair = [&](int l, int r, char a, char b) { return typ(l) == a && typ(r) == b; };
     auto put = [&](int l, size_t i, int r, ScriptValue v) {
         // Result into the left operand; the operator and the right one go.
         if (l >= 0)
-            ops[l].v = std::move(v);
+            ops[l].set(std::move(v));
         else
-            ops[i].v = std::move(v);
+            ops[i].set(std::move(v));
         if (l >= 0)
             ops[i].empty = true;
         if (r >= 0)
@@ -931,8 +950,14 @@ ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
         return ScriptValue::number(x);
     };
 
+    auto has = [&](std::initializer_list<Op> list) {
+        for (const Op o : list)
+            if (present & (1u << o))
+                return true;
+        return false;
+    };
     // a. Power
-    for (size_t i = 0; i < m; ++i) {
+    for (size_t i = 0; i < m && has({OpPow}); ++i) {
         if (ops[i].empty || ops[i].op != OpPow)
             continue;
         const int l = left(i), r = right(i);
@@ -954,7 +979,7 @@ ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
         put(l, i, r, checked(x));
     }
     // b. Times and divide
-    for (size_t i = 0; i < m; ++i) {
+    for (size_t i = 0; i < m && has({OpMul, OpDiv}); ++i) {
         if (ops[i].empty || (ops[i].op != OpMul && ops[i].op != OpDiv))
             continue;
         const int l = left(i), r = right(i);
@@ -972,7 +997,7 @@ ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
         put(l, i, r, checked(mul ? a * b : a / b));
     }
     // c. Plus and minus
-    for (size_t i = 0; i < m; ++i) {
+    for (size_t i = 0; i < m && has({OpAdd, OpSub}); ++i) {
         if (ops[i].empty || (ops[i].op != OpAdd && ops[i].op != OpSub))
             continue;
         const int l = left(i), r = right(i);
@@ -993,7 +1018,7 @@ ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
         }
         if (rt == 'N' && lt != 'N' && lt != 'D') {
             // Unary minus: the number itself is negated, the left one stays.
-            ops[r].v = checked(-numberOf(val(r)));
+            ops[r].set(checked(-numberOf(val(r))));
             ops[i].empty = true;
             continue;
         }
@@ -1011,13 +1036,13 @@ ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
         }
     }
     // d. The first assignment of the group
-    for (size_t i = 0; i < m; ++i) {
+    for (size_t i = 0; i < m && has({OpAssign}); ++i) {
         if (ops[i].empty || ops[i].op != OpAssign)
             continue;
         const int l = left(i), r = right(i);
         if (l >= 0) {
             Tok target;
-            target.v = ops[l].v;
+            target.v = ops[l].v();
             target.nameId = ops[l].nameId;
             target.indexed = ops[l].indexed;
             assign(target, val(r));
@@ -1029,7 +1054,8 @@ ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
         break;
     }
     // e. Comparisons and logic, one pass
-    for (size_t i = 0; i < m; ++i) {
+    const bool logic = has({OpLe, OpGe, OpNe, OpGt, OpLt, OpEq, OpAnd, OpOr, OpNot});
+    for (size_t i = 0; i < m && logic; ++i) {
         if (ops[i].empty)
             continue;
         const unsigned char op = ops[i].op;
@@ -1039,10 +1065,10 @@ ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
             const int r = right(i);
             const bool v = val(r).text() != trueText();
             if (r >= 0) {
-                ops[r].v = ScriptValue::logical(v);
+                ops[r].set(ScriptValue::logical(v));
                 ops[i].empty = true;
             } else
-                ops[i].v = ScriptValue::logical(v);
+                ops[i].set(ScriptValue::logical(v));
             continue;
         }
         const int l = left(i), r = right(i);
@@ -1087,7 +1113,7 @@ ScriptValue ScriptRun::operate(std::vector<Tok> &toks)
     }
     for (size_t i = 0; i < m; ++i)
         if (!ops[i].empty)
-            return std::move(ops[i].v);
+            return ops[i].v();
     return {};
 }
 

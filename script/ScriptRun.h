@@ -73,6 +73,10 @@ private:
         int opens = 0;
         bool tooLong = false;
         bool hasAssign = false;
+        // No parentheses: the whole expression is one group, evaluated
+        // straight from its tokens.
+        bool flat = false;
+        std::vector<Tok> flatTokens;
     };
     enum Keyword : unsigned char {
         KwNone, KwIf, KwElse, KwEndi, KwFor, KwEndf, KwWhile, KwEndw, KwToLabel, KwLabel, KwBreak,
@@ -114,7 +118,14 @@ private:
     };
     struct OpTok
     {
-        ScriptValue v;
+        const ScriptValue *p = nullptr; // the token's value, or own
+        ScriptValue own;
+        const ScriptValue &v() const { return *p; }
+        void set(ScriptValue x)
+        {
+            own = std::move(x);
+            p = &own;
+        }
         int nameId = -1;
         unsigned char op = 0;
         char type = 0;
@@ -138,7 +149,7 @@ private:
     void loop();
     void normalEnd();
     Eval evaluate(Expr &e, int phase = 0);
-    ScriptValue operate(std::vector<Tok> &tokens);
+    ScriptValue operate(const Tok *tokens, size_t count);
     ScriptValue callLibrary(std::vector<Tok> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
     bool enterUserFunction(const QString &name, Args &a);

@@ -62,7 +62,7 @@ char scriptTypeOf(const QString &s)
         return 'D';
     if ((c >= u'0' && c <= u'9') || c == u'-')
         return 'N';
-    if (s == u".T." || s == u".F.")
+    if (s.size() == 3 && c == u'.' && s.at(2) == u'.' && (s.at(1) == u'T' || s.at(1) == u'F'))
         return 'B';
     return 'U';
 }

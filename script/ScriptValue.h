@@ -51,6 +51,8 @@ public:
         return m_text;
     }
     bool isEmpty() const { return !m_lazyText && m_text.isEmpty(); }
+    // A number whose text has not been written yet (it has no blanks).
+    bool isPendingNumber() const { return m_lazyText; }
     // First character, or 0 for the empty value.
     QChar first() const
     {
