@@ -11,6 +11,21 @@ using namespace ScriptCodes;
 
 namespace ScriptSource {
 
+namespace {
+// Blanks and control characters, but never the quote code that ends a
+// string at the end of a statement.
+QString trimKeepingQuotes(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    auto blank = [](QChar c) { return c.unicode() <= 32 && c != Quote; };
+    while (b < e && blank(text.at(b)))
+        ++b;
+    while (e > b && blank(text.at(e - 1)))
+        --e;
+    return text.mid(b, e - b);
+}
+} // namespace
+
 void includeModules(QString &text, const QString &dataPath)
 {
     static const QString marker = QStringLiteral("@МОДУЛИ");
@@ -80,20 +95,20 @@ Split splitStatements(const QString &source)
         const qsizetype close = seg.indexOf(QStringLiteral("*/"));
         bool opening = false;
         if (open >= 0 && close >= 0) {
-            seg = ScriptProcs::trimControls(seg.left(open)) + ScriptProcs::trimControls(seg.mid(close + 2));
+            seg = trimKeepingQuotes(seg.left(open)) + trimKeepingQuotes(seg.mid(close + 2));
         } else if (open >= 0) {
-            seg = ScriptProcs::trimControls(seg.left(open));
+            seg = trimKeepingQuotes(seg.left(open));
             opening = depth == 0;
             ++depth;
         } else if (close >= 0) {
-            seg = ScriptProcs::trimControls(seg.mid(close + 2));
+            seg = trimKeepingQuotes(seg.mid(close + 2));
             --depth;
         }
         if (depth > 0 && !opening)
             seg.clear();
         const qsizetype note = seg.indexOf(QStringLiteral("//"));
         if (note >= 0)
-            seg = ScriptProcs::trimControls(seg.left(note));
+            seg = trimKeepingQuotes(seg.left(note));
         out.statements << seg;
     }
     if (depth != 0) {
