@@ -650,7 +650,9 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         const int count = DaysInclusive(d1, d2);
         const QSet<QDate> holidays = ScriptParams::holidays(QStringLiteral("Praz.DBF"));
         int result = count;
-        QDate d = d1;
+        // Reversed dates count the same days as in order (the days are
+        // walked from the earlier one, not from the first argument).
+        QDate d = std::min(d1, d2);
         for (int k = 0; k < count; ++k, d = d.addDays(1)) {
             const int dow = DayOfWeekNumber(d);
             if (mode == u"5" && dow >= 6)
