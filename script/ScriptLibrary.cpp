@@ -381,6 +381,8 @@ bool ScriptRun::enterUserFunction(const QString &name, Args &a)
     if (it == m_functions.constEnd())
         return false;
     const int heading = *it;
+    if (m_returnStack.size() >= 100000)
+        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
     m_inFunction = true;
     m_returnStack.push_back(m_current);
     m_current = heading;

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int MaxSlots = 201;
 constexpr int MessageTurns = 1000;
+// Bounds that keep a runaway script from eating the machine's memory.
+constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
 
 bool startsValue(QChar c)
 {
@@ -1009,6 +1011,8 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
                 put(l, i, r, ScriptValue(DateToText(dateOf(val(l).text()).addDays(wholeOf(val(r))))));
             else if (lt == 'C' && rt == 'C') {
                 const QString &a = val(l).text(), &b = val(r).text();
+                if (a.size() + b.size() > MaxTextLength)
+                    fail(QStringLiteral("Слишком длинная строка"));
                 put(l, i, r, ScriptValue(a.left(a.size() - 1) + b.mid(1)));
             } else {
                 typeError(QStringLiteral("Сложение несовместимых типов@"), val(l), lt, val(r), rt);
