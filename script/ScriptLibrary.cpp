@@ -315,16 +315,30 @@ QDate ScriptRun::dateArg(const Args &a, size_t i) const
 
 // ---------------------------------------------------------------- calls
 
+int ScriptRun::builtinId(const QString &name)
+{
+    // Table calls "T1." to "T0.": what is no table function falls through to
+    // the general names.
+    const QHash<QString, int> &table = builtins();
+    auto it = table.constFind(name);
+    if (it == table.constEnd() && name.size() > 3 && name.at(0) == u'T' && name.at(1).isDigit())
+        it = table.constFind(name.mid(3));
+    return it == table.constEnd() ? -1 : *it;
+}
+
 ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
 {
     if (tokens.empty())
         return {};
-    Args a;
+    Args &a = m_args;
     a.name = tokens[0].v.text();
+    a.typed.clear();
+    a.plain.clear();
     if (tokens.size() > 1) {
         // Cut at the separators; one token is the argument itself, more are
         // evaluated by the operator evaluator.
-        std::vector<Tok> part;
+        std::vector<Tok> &part = m_part;
+        part.clear();
         auto flush = [&] {
             ScriptValue v;
             if (part.size() == 1)
@@ -346,16 +360,11 @@ ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
         flush();
     }
 
-    // Table calls "T1." to "T0.": what is no table function falls through to
-    // the general names.
     const QString &name = a.name;
-    const QHash<QString, int> &table = builtins();
-    auto it = table.constFind(name);
-    if (it == table.constEnd() && name.size() > 3 && name.at(0) == u'T' && name.at(1).isDigit())
-        it = table.constFind(name.mid(3));
-    if (it != table.constEnd()) {
+    const int id = tokens[0].builtin != -2 ? tokens[0].builtin : builtinId(name);
+    if (id >= 0) {
         try {
-            return callBuiltin(*it, a);
+            return callBuiltin(id, a);
         } catch (const ProcedureError &e) {
             Failure f;
             f.errorBox = true;

@@ -528,6 +528,9 @@ ScriptRun::Expr ScriptRun::compile(const QString &f)
         else if (s.tok.op == OpNone && c.unicode() > 5 && !s.tok.indexed)
             s.tok.nameId = nameId(t);
     }
+    for (Slot &s : e.row)
+        if (s.call && !s.empty)
+            s.tok.builtin = builtinId(s.tok.v.text());
     e.flat = e.opens == 0 && !e.tooLong;
     for (const Slot &s : e.row)
         if (!s.empty && s.tok.op == OpClose)

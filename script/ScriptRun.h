@@ -59,6 +59,7 @@ private:
         int nameId = -1;      // a plain name: its variable slot
         unsigned char op = OpNone;
         bool indexed = false; // holds the code of "["
+        int builtin = -2;     // a called name: its built-in, -1 none, -2 not looked up
     };
     struct Slot
     {
@@ -152,6 +153,7 @@ private:
     ScriptValue operate(const Tok *tokens, size_t count);
     ScriptValue callLibrary(std::vector<Tok> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
+    static int builtinId(const QString &name);
     bool enterUserFunction(const QString &name, Args &a);
     void debugHook();
 
@@ -206,6 +208,8 @@ private:
     std::vector<Slot> m_work;
     std::vector<Tok> m_group;
     std::vector<OpTok> m_ops;
+    Args m_args;            // the call in progress (calls do not nest inside one run)
+    std::vector<Tok> m_part;
     ScriptValue m_formula;
     ScriptValue m_lastValue;
     ScriptValue m_lastAssigned;
