@@ -72,3 +72,10 @@ int InterpStopRequested = 0;
 int InterpDebugMode = 0;
 QString ParamBuffer;
 QString LastScriptResult;
+
+// Pack, empty and sort workers (TableWorkers).
+QString PackTableName;
+int PackMode = 0;
+QString SortSource;
+QString SortTarget;
+QString SortOrder;

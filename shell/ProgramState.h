@@ -82,3 +82,10 @@ extern int InterpStopRequested;   // 1: the running script stops after its state
 extern int InterpDebugMode;       // 1 while a run is in the step debugger
 extern QString ParamBuffer;       // parameter buffer of FIL_BUF / STR_BUF / BUF_PARAM
 extern QString LastScriptResult;  // last value of the latest normally ended run
+
+// Pack, empty and sort workers (TableWorkers): their last inputs.
+extern QString PackTableName; // table handed to the pack worker, unchanged
+extern int PackMode;          // 1 pack, 2 empty; 0 after a successful run
+extern QString SortSource;    // table to sort, without extension
+extern QString SortTarget;    // table receiving the rows; blank: the source
+extern QString SortOrder;     // a field name, or an index expression with "+"

@@ -266,7 +266,9 @@ QString ReadTextFile(const QString &fileName)
     const qsizetype eof = bytes.indexOf(char(26));
     if (eof >= 0)
         bytes.truncate(eof);
-    const QString text = decodeFileText(bytes);
+    QString text = decodeFileText(bytes);
+    if (text.startsWith(QChar(0xFEFF))) // the mark Windows editors put before UTF-8
+        text.remove(0, 1);
     QString result;
     result.reserve(text.size() + text.size() / 16 + 2);
     const QString &br = LineBreak.isEmpty() ? QStringLiteral("\r\n") : LineBreak;

@@ -184,6 +184,7 @@ TEST(TextProcedures, ReadTextFileLineRules)
         {"blanklines.txt", "\n\n", "\r\n\r\n"},
         {"cp1251.txt", QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\n"), "Привет\r\n"},
         {"utf8.txt", QString::fromUtf8("Привет\nмир").toUtf8(), "Привет\r\nмир\r\n"},
+        {"bom.txt", QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("Ёж\r\n").toUtf8(), "Ёж\r\n"},
     };
     for (const Case &c : cases) {
         wf.dir().write(QString::fromLatin1(c.name), c.bytes);
