@@ -118,7 +118,12 @@ QString ReadSetupValueFrom(const QString &fileName, const QString &key)
 bool WriteSetupValueTo(const QString &fileName, const QString &key, const QString &value)
 {
     const QString path = PathResolver::resolve(fileName);
-    const QString old = QFileInfo(path).isFile() ? readWholeText(fileName) : QString();
+    const bool present = QFileInfo(path).isFile();
+    const QString old = present ? readWholeText(fileName) : QString();
+    // A write that changes no value leaves the file as it is (the read
+    // would otherwise add a line break at its end each time).
+    if (present && old.count(key) >= 2 && SetupValueInText(old, key) == value)
+        return true;
     return writeWholeText(fileName, SetupTextWithValue(old, key, value));
 }
 

@@ -1,13 +1,135 @@
 #include "shell/Startup.h"
 #include "shell/Tzelt_o.h"
 
+#include "shell/DocumentRunner.h"
+#include "shell/InterfaceLanguage.h"
+#include "shell/PasswordDigest.h"
 #include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/SetupFile.h"
+#include "shell/Starter.h"
+#include "shell/SystemWindow.h"
+#include "shell/TFormParol.h"
+#include "shell/TFormSoob.h"
+#include "shell/TFormVopr.h"
+#include "shell/TZastForm.h"
+#include "shell/TableCopy.h"
+#include "platform/db/DbfTable.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
-#include <QStandardPaths>
+#include <QFileInfo>
+#include <QHash>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QToolTip>
 
-QString ProgramFolder()
+namespace {
+
+QHash<QString, std::function<void()>> &steps()
+{
+    static QHash<QString, std::function<void()>> s;
+    return s;
+}
+
+// DataPath as a real folder, for the table layer.
+QString dataFolder() { return PathResolver::resolve(DataPath); }
+
+bool fileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
+
+QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+// A work file created empty when missing.
+void touch(const QString &name)
+{
+    const QString p = PathResolver::resolve(name);
+    if (!QFileInfo::exists(p))
+        SafeFile::writeAtomic(p, QByteArray());
+}
+
+void removeFile(const QString &systemPath)
+{
+    const QString p = PathResolver::resolve(systemPath);
+    if (QFileInfo(p).isFile())
+        QFile::remove(p);
+}
+
+// Columns as the table statements of the start-up give them:
+// "NAME CHARACTER(n)", "INTEGER", "DATE", "FLOAT(w,d)".
+FieldDefs columnsOf(const QString &list)
+{
+    // Split at the commas outside parentheses: FLOAT(12,2) holds one.
+    QStringList cols;
+    int depth = 0;
+    QString cur;
+    for (const QChar c : list) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        if (c == u',' && depth == 0) {
+            cols << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    cols << cur;
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(\w+)\s+(CHARACTER|INTEGER|DATE|FLOAT)\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    FieldDefs defs;
+    for (const QString &col : cols) {
+        const auto m = re.match(col);
+        if (!m.hasMatch())
+            continue;
+        const QString type = m.captured(2).toUpper();
+        if (type == u"CHARACTER")
+            defs << FieldDef(m.captured(1), 'C', m.captured(3).toInt());
+        else if (type == u"INTEGER")
+            defs << FieldDef(m.captured(1), 'N', 11, 0);
+        else if (type == u"DATE")
+            defs << FieldDef(m.captured(1), 'D', 8);
+        else
+            defs << FieldDef(m.captured(1), 'F', m.captured(3).toInt(), m.captured(4).toInt());
+    }
+    return defs;
+}
+
+// A table of the start-up, created when missing (a dBase table, as the
+// table statements make them).
+bool createTableIfMissing(const QString &folder, const QString &name, const QString &columns)
+{
+    if (QFileInfo(DbfTable::tablePath(folder, name)).isFile())
+        return false;
+    QString error;
+    if (!DbfTable::create(folder, name, columnsOf(columns), TableFormat::DBase, &error)) {
+        Seams::showMessage(error);
+        return false;
+    }
+    return true;
+}
+
+bool folderHasTable(const QString &folder)
+{
+    const QDir dir(folder);
+    return !dir.entryList({QStringLiteral("*.dbf")}, QDir::Files | QDir::Hidden | QDir::CaseSensitive).isEmpty()
+        || !dir.entryList({QStringLiteral("*.DBF")}, QDir::Files | QDir::Hidden | QDir::CaseSensitive).isEmpty()
+        || !dir.entryList({QStringLiteral("*.[dD][bB][fF]")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+QString digitsOf(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QChar(u'0')); }
+
+} // namespace
+
+// ---- program folder ----
+
+QString ProgramFolderPath()
 {
     const QString env = qEnvironmentVariable("VELNOR_HOME");
     if (!env.isEmpty())
@@ -15,26 +137,521 @@ QString ProgramFolder()
     return QDir::homePath() + QStringLiteral("/.local/share/velnor");
 }
 
-int RunVelnor(QApplication &app)
+// The home folder stands for the drive of the program folder.
+QString DefaultDataPath() { return QStringLiteral("C:\\QZV_ZELT\\NET_ZELT\\"); }
+
+QString DefaultSetupText(const QDate &today)
 {
-    QDir().mkpath(ProgramFolder());
-    QDir::setCurrent(ProgramFolder());
-    Tzelt_o window;
-    zelt_o = &window;
-    if (!window.FormCreate())
-        return 1;
-    window.showMaximized();
-    return app.exec();
+    const QString period = digitsOf(today.month(), 2) + digitsOf(today.year(), 4);
+    return QStringLiteral("*^* *^*") + QStringLiteral("!l!") + period + QStringLiteral("!l!")
+        + QStringLiteral("!S8Default!S8") + QStringLiteral("iNDiND") + QStringLiteral("S%&") + DefaultDataPath()
+        + QStringLiteral("S%&") + QStringLiteral("!!!1!!!");
 }
 
-bool Tzelt_o::FormCreate() { return true; }
+bool GetBdeVersionInfo(QStringList *lines)
+{
+    if (lines) {
+        lines->clear();
+        *lines << QStringLiteral("ENGINE VERSION=%1").arg(1) << QStringLiteral("INTERFACE LEVEL=%1").arg(1)
+               << QStringLiteral("VERSION DATE=%1").arg(QStringLiteral(__DATE__))
+               << QStringLiteral("VERSION TIME=%1").arg(QStringLiteral(__TIME__));
+    }
+    return true;
+}
+
+namespace StartupSteps {
+void install(const QString &name, std::function<void()> step) { steps().insert(name, std::move(step)); }
+void remove(const QString &name) { steps().remove(name); }
+bool run(const QString &name)
+{
+    const auto it = steps().constFind(name);
+    if (it == steps().constEnd() || !*it)
+        return false;
+    (*it)();
+    return true;
+}
+} // namespace StartupSteps
+
+// ---- backup and service lengths ----
+
+QString RunAutomaticBackup(const QString &setting, const QDate &today, const QString &sourceFolder, bool *failed)
+{
+    if (failed)
+        *failed = false;
+    const QString flags = setting.left(5);
+    if (!flags.contains(u'1'))
+        return setting;
+    const int day = today.dayOfWeek();
+    if (day >= 6 || flags.mid(day - 1, 1) != u"1")
+        return setting;
+    const QDate last = QDate::fromString(setting.mid(5, 10), QStringLiteral("dd.MM.yyyy"));
+    if (last.isValid() && today <= last)
+        return setting;
+    // The folder runs to the end of the setting.
+    const QString folder = setting.mid(15).trimmed();
+    const QString target = folder.isEmpty() ? QString() : PathResolver::resolve(folder);
+    bool ok = !target.isEmpty() && QFileInfo(target).isDir();
+    if (ok) {
+        const QDir src(PathResolver::resolve(sourceFolder));
+        for (const QString pattern : {QStringLiteral("*.dbf"), QStringLiteral("*.sdc")}) {
+            const QStringList names = src.entryList({pattern}, QDir::Files, QDir::Name);
+            for (const QString &name : names)
+                ok = SafeFile::copyAtomic(src.filePath(name), QDir(target).filePath(name)) && ok;
+        }
+    }
+    if (!ok) {
+        if (failed)
+            *failed = true;
+        return setting;
+    }
+    return flags + dateText(today) + folder;
+}
+
+int FullYearsSince(const QDate &start, const QDate &today)
+{
+    if (!start.isValid() || start > today)
+        return 0;
+    int years = today.year() - start.year();
+    if (today.month() < start.month())
+        --years;
+    return std::max(years, 0);
+}
+
+namespace {
+
+// Service lengths of every employee, recomputed on the main workstation.
+void serviceLengthPass()
+{
+    DbfTable t;
+    if (!QFileInfo(DbfTable::tablePath(dataFolder(), QStringLiteral("DANN.DBF"))).isFile()
+        || !t.open(dataFolder(), QStringLiteral("DANN.DBF"), OpenMode::Shared))
+        return;
+    const QDate today = Seams::today();
+    struct Length {
+        const char *result, *start, *days;
+    };
+    const Length lengths[] = {{"STAG", "NTD", "MNTD"}, {"PSTAG", "NSD", "MNSD"}, {"TSTAG", "NPD", "MNPD"}};
+    const QDate reset(2000, 1, 1);
+    for (t.first(); !t.eof(); t.next()) {
+        QHash<QString, QVariant> changes;
+        for (const Length &l : lengths) {
+            const int r = t.fieldIndex(QString::fromLatin1(l.result));
+            const int s = t.fieldIndex(QString::fromLatin1(l.start));
+            if (r < 0 || s < 0)
+                continue;
+            QDate start = t.date(s);
+            const int d = t.fieldIndex(QString::fromLatin1(l.days));
+            if (start.isValid() && d >= 0)
+                start = start.addDays(t.integer(d));
+            const int years = FullYearsSince(start, today);
+            const bool textField = t.field(r).kind() == FieldKind::Text;
+            const QVariant v = textField ? QVariant(QString::number(years)) : QVariant(qint64(years));
+            if (t.text(r).trimmed() != QString::number(years))
+                changes.insert(QString::fromLatin1(l.result), v);
+        }
+        for (const char *name : {"DATA_ISP", "DATA_DOG"}) {
+            const int i = t.fieldIndex(QString::fromLatin1(name));
+            if (i < 0)
+                continue;
+            const QDate d = t.date(i);
+            if ((!d.isValid() || today > d) && d != reset)
+                changes.insert(QString::fromLatin1(name), reset);
+        }
+        if (changes.isEmpty())
+            continue; // nothing to write: a second start changes nothing
+        if (!t.edit())
+            continue;
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            t.setValue(it.key(), it.value());
+        t.post();
+    }
+}
+
+} // namespace
+
+// ---- the main window's start-up ----
+
+bool Tzelt_o::holdsInstanceLock() const { return Table_sim && Table_sim->isActive(); }
+
+void Tzelt_o::Button2Click()
+{
+    QStringList lines;
+    if (!GetBdeVersionInfo(&lines)) {
+        // An engine that cannot be reached would be installed here; ours
+        // is linked in.
+    }
+}
+
+void Tzelt_o::Button3Click() {}
+
+bool Tzelt_o::FormCreate()
+{
+    // 1-2. Title and formats (numbers and dates never pass through the
+    // locale, so only the separators are fixed here).
+    QApplication::setApplicationName(QStringLiteral("QZV-Отдел кадров"));
+    DateSeparatorText = QStringLiteral(".");
+
+    // 3-4. Engine check.
+    Button2Click();
+    QStringList version;
+    if (!GetBdeVersionInfo(&version)) {
+        ShowNotice(QStringLiteral("BDE не установлен!"), QStringLiteral("Программа закрыта"), QString(), QString());
+        return false;
+    }
+
+    // 5. The local settings file.
+    if (!fileExists(LocalSetupFileName()))
+        SafeFile::writeAtomic(PathResolver::resolve(LocalSetupFileName()), encodeText(DefaultSetupText(Seams::today())));
+
+    // 13. Single-instance lock, before anything deletes work files: a copy
+    // the lock refuses changes nothing.
+    if (!fileExists(QStringLiteral("SIM.DBF")))
+        createTableIfMissing(QString(), QStringLiteral("SIM.DBF"),
+                             QStringLiteral("FILE_N CHARACTER(12), BEG CHARACTER(12), D_BEG DATE, ENDD CHARACTER(12)"));
+    Table_sim = std::make_unique<DbfTable>();
+    if (!Table_sim->open(QString(), QStringLiteral("sim.dbf"), OpenMode::Exclusive)) {
+        Table_sim.reset();
+        ShowNotice(QStringLiteral(" Программа запущена "), QStringLiteral(" cм. линейка \"Пуск\""),
+                   QStringLiteral(" или не установлен драйвер BDE "), QString());
+        return false;
+    }
+    if (Table_sim->recordCount() == 0 && Table_sim->append()) {
+        Table_sim->setValue(QStringLiteral("FILE_N"), QStringLiteral("ZASTAVK.JPG"));
+        Table_sim->setValue(QStringLiteral("D_BEG"), Seams::today());
+        Table_sim->post();
+    }
+
+    // 6. Data folder; the default one is laid out on a fresh machine. An
+    // existing folder without any table (an unmounted share leaves an
+    // empty mount point) is not turned into a new base unasked.
+    DataPath = ReadSetupValue(QStringLiteral("S%&"));
+    if (!DataPath.isEmpty()) {
+        const QString dataDir = PathResolver::resolve(DataPath);
+        if (!QFileInfo(dataDir).exists()) {
+            if (DataPath.compare(DefaultDataPath(), Qt::CaseInsensitive) == 0) {
+                Starter::layOut(QStringLiteral("data"), dataDir);
+                m_dataFolderNew = true;
+            }
+        } else if (QFileInfo(dataDir).isDir() && !folderHasTable(dataDir)) {
+            if (AskQuestion(QStringLiteral(" В папке данных нет ни одной таблицы "), DataPath,
+                            QStringLiteral(" Создать в ней новую базу? "), QString())
+                != 1) {
+                m_createBaseTables = false;
+                return false;
+            }
+        }
+    }
+
+    // 7-9. Work files, the journal's left-over numbering lock, the shared
+    // settings copy.
+    touch(QStringLiteral("zarp_frm"));
+    touch(QStringLiteral("soobfrm"));
+    {
+        // Another workstation may be numbering a document right now: only
+        // a lock older than ten minutes is left over.
+        const QFileInfo addDoc(PathResolver::resolve(DataPath + QStringLiteral("add_doc")));
+        if (!DataPath.isEmpty() && addDoc.isFile()
+            && addDoc.lastModified().secsTo(Seams::now()) > 10 * 60)
+            QFile::remove(addDoc.filePath());
+    }
+    if (!DataPath.isEmpty() && !fileExists(SharedSetupFileName())
+        && QFileInfo(PathResolver::resolve(DataPath)).isDir())
+        SafeFile::copyAtomic(PathResolver::resolve(LocalSetupFileName()), PathResolver::resolve(SharedSetupFileName()));
+
+    // 10. Interface font.
+    InterfaceFontName = ReadSetupValue(QStringLiteral("!S8"));
+    if (InterfaceFontName.isEmpty()) {
+        InterfaceFontName = QStringLiteral("MS Sans Serif");
+        WriteSetupValue(QStringLiteral("!S8"), InterfaceFontName);
+    }
+    {
+        bool ok = false;
+        const int size = ReadSetupValue(QStringLiteral("!S9")).trimmed().toInt(&ok);
+        InterfaceFontSize = ok && size > 0 ? size : 10;
+    }
+
+    // 11-12.
+    for (const char *f : {"sort_f1.dbf", "sort_f1.mdx", "sort_f1.cdx", "sort_f2.dbf", "sort_f2.mdx", "sort_f2.cdx"})
+        removeFile(QString::fromLatin1(f));
+    FirstActivation = 1;
+
+    // 14. Splash picture.
+    if (fileExists(QStringLiteral("ZASTAVK.JPG"))) {
+        auto *splash = new TZastForm;
+        splash->show();
+        splash->FormActivate();
+    }
+
+    // 15-16.
+    const QFont uiFont = SystemWindow::interfaceFont();
+    StatusBar1->setFont(uiFont);
+    LineBreak = QStringLiteral("\r\n");
+
+    // 17. Accounting period.
+    QString period = ReadSetupValue(QStringLiteral("!l!"));
+    if (period.left(2).trimmed().isEmpty()) {
+        const QDate t = Seams::today();
+        period = digitsOf(t.month(), 2) + digitsOf(t.year(), 4);
+        WriteSetupValue(QStringLiteral("!l!"), period);
+    }
+    PeriodMonth = period.mid(0, 2);
+    PeriodYear = period.mid(2, 4);
+    PeriodStart = QDate(PeriodYear.toInt(), PeriodMonth.toInt(), 1);
+
+    // 18-19.
+    PasswordBuffer.clear();
+    CardSheet1Saved = 0;
+    CardSheet2Saved = 0;
+    StationNumber = ReadSetupValue(QStringLiteral("!!!")).trimmed();
+
+    // 20. Data folder check.
+    auto dataFolderFound = [] { return !DataPath.isEmpty() && fileExists(SharedSetupFileName()); };
+    if (!dataFolderFound()) {
+        ShowNotice(QStringLiteral("Сеть не обнаружена"), QStringLiteral("Укажите правильный путь"),
+                   QStringLiteral("до сервера"), QString());
+        N10Click();
+        DataPath = ReadSetupValue(QStringLiteral("S%&"));
+        if (!dataFolderFound()) {
+            ShowNotice(QStringLiteral(" Сеть повторно не обнаружена "), QStringLiteral(" Работа программы прервана "),
+                       QString(), QString());
+            return false;
+        }
+    }
+
+    // 21-22.
+    DepartmentGroupFilter = ReadSetupValue(QStringLiteral("F%&"));
+    menuBar()->setFont(uiFont);
+    QToolTip::setFont(uiFont);
+
+    // 23. Interface language.
+    {
+        const QString code = ReadSetupValue(QStringLiteral("PV5"));
+        InterfaceLanguage = LanguageCode(LanguageOfCode(code));
+        if (fileExists(QStringLiteral("LANINK.DBF"))) {
+            ApplyInterfaceLanguage(*this, LanguageOfCode(InterfaceLanguage));
+        } else {
+            CopyTableName = QStringLiteral("LANINK.DBF");
+            Button1Click();
+        }
+    }
+
+    // 24-25.
+    createTableIfMissing(dataFolder(), QStringLiteral("PRAZ.DBF"), QStringLiteral("data DATE, name_p CHARACTER(25)"));
+    CopyTableName = QStringLiteral("PRAZ.DBF");
+    Button1Click();
+    touch(QStringLiteral("Delet.sdc"));
+    touch(QStringLiteral("a1.txt"));
+
+    // 26. Organisation name in the caption.
+    OrganisationTitle = ReadSharedSetupValue(QStringLiteral("*^*")).trimmed();
+    setWindowTitle(windowTitle() + QStringLiteral("     ") + OrganisationTitle);
+
+    // 28. Command state.
+    CopyTableName.clear();
+    CalcValue = CalcOperand = CalcMemory = 0;
+    CalcDisplayText = CalcEntryText = QStringLiteral("0");
+    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
+                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
+                   &SaveWindowRequest})
+        *f = 0;
+    ArchiveMoveFlag = 0;
+    WorkMode.clear();
+
+    // 29. Print defaults (the print job reads PRINTSET.DBF).
+    StartupSteps::run(StartupSteps::PrintDefaults);
+
+    // 30-31. Sort column, today, modes.
+    ListSortField = ReadSetupValue(QStringLiteral("iND"));
+    StartDate = Seams::today();
+    const std::pair<const char *, QString *> modes[] = {{"PV2", &ComplexCalendarsMode},
+                                                        {"PV1", &VacancyAccountingMode},
+                                                        {"PV4", &SalaryMode},
+                                                        {"PV7", &SettingsLocked}};
+    for (const auto &[key, var] : modes) {
+        *var = ReadSetupValue(QString::fromLatin1(key));
+        if (var->isEmpty()) {
+            WriteSetupValue(QString::fromLatin1(key), QStringLiteral("0"));
+            *var = QStringLiteral("0");
+        }
+    }
+    if (StationNumber != u"1")
+        SettingsLocked = QStringLiteral("1");
+
+    // 32. Automatic backup.
+    BackupSetting = ReadSetupValue(QStringLiteral("5%&"));
+    {
+        const QString source = DataPath.isEmpty() ? QDir::currentPath() + QStringLiteral("/") : DataPath;
+        bool failed = false;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString next = RunAutomaticBackup(BackupSetting, Seams::today(), source, &failed);
+        QApplication::restoreOverrideCursor();
+        if (failed) {
+            ShowNotice(QStringLiteral(" Резервная копия не создана "), QStringLiteral(" Проверьте папку копии: "),
+                       BackupSetting.mid(15).trimmed(), QString());
+        } else if (next != BackupSetting) {
+            WriteSetupValue(QStringLiteral("5%&"), next);
+            BackupSetting = next;
+        }
+    }
+
+    // 33. Search options take the interface font.
+    for (QCheckBox *box : {CheckBox1, CheckBox2}) {
+        const int design = box->sizeHint().width();
+        box->setFont(uiFont);
+        box->setFixedWidth(SystemWindow::scaled(design));
+    }
+
+    // 34-43. Dictionaries and base tables.
+    StartupSteps::run(StartupSteps::CardDictionary);
+    if (StationNumber == u"1")
+        serviceLengthPass();
+    if (createTableIfMissing(dataFolder(), QStringLiteral("KOD_IND.DBF"),
+                             QStringLiteral("kod INTEGER, b_kod CHARACTER(2), bb_k CHARACTER(2), kdol CHARACTER(3)"))) {
+        DbfTable k;
+        if (k.open(dataFolder(), QStringLiteral("KOD_IND.DBF"), OpenMode::Exclusive) && k.append()) {
+            k.setValue(QStringLiteral("KOD"), qint64(0));
+            k.setValue(QStringLiteral("B_KOD"), QStringLiteral("00"));
+            k.setValue(QStringLiteral("BB_K"), QStringLiteral("00"));
+            k.setValue(QStringLiteral("KDOL"), QStringLiteral("000"));
+            k.post();
+        }
+    }
+    StartupSteps::run(StartupSteps::AppointmentHistory);
+    for (const char *t : {"OTPU.DBF", "DOL.DBF", "POD.DBF", "BPOD.DBF", "INFORG.DBF"}) {
+        CopyTableName = QString::fromLatin1(t);
+        Button1Click();
+    }
+    createTableIfMissing(dataFolder(), QStringLiteral("OTCHETK.DBF"),
+                         QStringLiteral("name CHARACTER(26), fiel CHARACTER(20), znat CHARACTER(2)"));
+    for (const char *t : {"KAL.DBF", "PROD.DBF"}) {
+        CopyTableName = QString::fromLatin1(t);
+        Button1Click();
+    }
+    StartupSteps::run(StartupSteps::TimesheetDictionary);
+    createTableIfMissing(dataFolder(), QStringLiteral("TEL_KN.DBF"),
+                         QStringLiteral("Fio CHARACTER(25), tel CHARACTER(9), tel1 CHARACTER(9), da1 CHARACTER(60), "
+                                        "note CHARACTER(50)"));
+    createTableIfMissing(QString(), QStringLiteral("TAB_FIL.DBF"),
+                         QStringLiteral("Tname CHARACTER(25), Tzag CHARACTER(250), tfil1 CHARACTER(250), "
+                                        "tfil2 CHARACTER(250)"));
+    createTableIfMissing(QString(), QStringLiteral("ERROR.DBF"),
+                         QStringLiteral("Kod INTEGER, LK CHARACTER(5), fio CHARACTER(20), error INTEGER, "
+                                        "Dbf CHARACTER(16)"));
+    return true;
+}
+
+// ---- activation ----
 
 void Tzelt_o::FormActivate()
 {
+    if (m_closing)
+        return;
+    if (ListSortField == u"R") {
+        m_closing = true;
+        close();
+        return;
+    }
     MainClientWidth = centralWidget()->width();
     MainClientHeight = centralWidget()->height();
+    if (FirstActivation != 1 || m_inFirstActivation)
+        return;
+    m_inFirstActivation = true;
+    auto end = [this] {
+        m_inFirstActivation = false;
+        FirstActivation = 0;
+        m_closing = true;
+        close();
+    };
+
+    // 4. Start-up password.
+    PasswordBuffer = ReadSetupValue(QStringLiteral("#~#"));
+    if (!PasswordBuffer.trimmed().isEmpty()) {
+        PasswordDialogState = 0;
+        EnteredPassword.clear();
+        {
+            TFormParol dialog(this);
+            dialog.exec();
+        }
+        if (PasswordDialogState == 1) {
+            end();
+            return;
+        }
+        const QString typed = EnteredPassword.trimmed();
+        const QString admin = ReadSetupValue(QStringLiteral("#4#")).trimmed();
+        const bool accepted = PasswordDigest::matches(typed, PasswordBuffer.trimmed())
+            || (!admin.isEmpty() && PasswordDigest::matches(typed, admin)) || PasswordDigest::matchesService(typed);
+        if (!accepted) {
+            end();
+            return;
+        }
+    }
+
+    // 5-7. Holidays: the warning and the greeting.
+    {
+        int count = 0;
+        QString greeting;
+        DbfTable praz;
+        if (praz.open(dataFolder(), QStringLiteral("PRAZ.DBF"), OpenMode::Shared)) {
+            const int data = praz.fieldIndex(QStringLiteral("data"));
+            const int name = praz.fieldIndex(QStringLiteral("name_p"));
+            for (praz.first(); data >= 0 && !praz.eof(); praz.next()) {
+                const QDate d = praz.date(data);
+                if (!d.isValid())
+                    continue;
+                if (d.year() == StartDate.year() || d.year() == StartDate.year() + 1)
+                    ++count;
+                if (d >= StartDate && d <= StartDate.addDays(5))
+                    greeting = dateText(d) + QStringLiteral(" - ") + (name >= 0 ? praz.text(name).trimmed() : QString());
+            }
+        }
+        if (count < 9)
+            ShowNotice(QStringLiteral(" Введите все праздники за год "), QStringLiteral(" Это необходимо для правильного "),
+                       QStringLiteral(" расчета табелей "), QString());
+        if (!greeting.isEmpty())
+            ShowNotice(QStringLiteral(" Поздравляем ") + OrganisationTitle + QStringLiteral("! "),
+                       QStringLiteral("    ") + greeting, QString(), QStringLiteral("PRAZ.JPG"));
+    }
+
+    // 8-9. The data folder's start script.
+    const QString begin = DataPath + QStringLiteral("DOCUM\\FRMK\\BEG_VX.FRM");
+    if (fileExists(begin))
+        RunFormFile(begin, 0);
+    FirstActivation = 0;
+    m_inFirstActivation = false;
 }
 
-void Tzelt_o::FormClose() {}
-void Tzelt_o::Button2Click() {}
-void Tzelt_o::Button3Click() {}
+// ---- closing ----
+
+void Tzelt_o::FormClose()
+{
+    if (m_closeStepsDone)
+        return;
+    m_closeStepsDone = true;
+    // Only the copy that held the lock runs the closing script.
+    const bool held = holdsInstanceLock();
+    if (Table_sim) {
+        Table_sim->close();
+        Table_sim.reset();
+    }
+    const QString end = QStringLiteral("DOCUM\\FRMK\\END_VX.FRM");
+    if (held && fileExists(end))
+        RunFormFile(PathResolver::resolve(end), 0);
+}
+
+// ---- program ----
+
+int RunVelnor(QApplication &app)
+{
+    const QString folder = ProgramFolderPath();
+    if (!QFileInfo(folder).isDir())
+        Starter::layOut(QStringLiteral("program"), folder);
+    QDir::setCurrent(folder);
+    Tzelt_o window;
+    zelt_o = &window;
+    if (!window.FormCreate()) {
+        window.FormClose();
+        return 1;
+    }
+    window.showMaximized();
+    return app.exec();
+}

@@ -74,6 +74,15 @@ QPixmap loadPicture(const QString &name)
     return QPixmap(PathResolver::resolve(name.trimmed()));
 }
 
+QString byLanguage(const QString &russian, const QString &english, const QString &uzbek)
+{
+    if (InterfaceLanguage == u"E")
+        return english;
+    if (InterfaceLanguage == u"U")
+        return uzbek;
+    return russian;
+}
+
 int scaled(int designWidth)
 {
     return designWidth / 10 * interfaceFontSize();

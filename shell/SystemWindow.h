@@ -31,6 +31,10 @@ void applyInterfaceFont(QWidget *widget);
 bool pictureExists(const QString &name);
 QPixmap loadPicture(const QString &name);
 
+// The word of the interface language: InterfaceLanguage "E" English, "U"
+// Uzbek, anything else Russian.
+QString byLanguage(const QString &russian, const QString &english, const QString &uzbek);
+
 // Design widths scale with the font size as width div 10 x size, so the
 // design layout at size 10 stays as drawn.
 int scaled(int designWidth);

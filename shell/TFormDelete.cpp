@@ -1,6 +1,6 @@
 #include "TFormDelete.h"
 
-#include "DialogText.h"
+#include "TextProcedures.h"
 #include "ProgramState.h"
 
 #include <QFrame>
@@ -49,8 +49,14 @@ TFormDelete::TFormDelete(QWidget *parent) : SystemDialog(parent)
 void TFormDelete::FormCreate()
 {
     Image1->setPixmap(SystemWindow::loadPicture(QStringLiteral("MOUSE.JPG")));
+    setWindowTitle(SystemWindow::byLanguage(QStringLiteral("            Удалить ?"), QStringLiteral("            Delete?"),
+                   QStringLiteral("            Ўчирилсинми?")));
+    BitBtnNoDel->setText(SystemWindow::byLanguage(QStringLiteral("Отказаться"), QStringLiteral("Cancel"), QStringLiteral("Бекор қилиш")));
+    BitBtnDel->setText(SystemWindow::byLanguage(QStringLiteral("Удалить"), QStringLiteral("Delete"), QStringLiteral("Ўчириш")));
     if (ConfirmFlag == 3)
-        setWindowTitle(QStringLiteral("Удалить файл - ") + DialogText::trimText(WorkMode));
+        setWindowTitle(SystemWindow::byLanguage(QStringLiteral("Удалить файл - "), QStringLiteral("Delete file - "),
+                          QStringLiteral("Файлни ўчириш - "))
+                       + TrimText(WorkMode));
 }
 
 void TFormDelete::FormActivate()

@@ -1,6 +1,6 @@
 #include "TFormParol.h"
 
-#include "DialogText.h"
+#include "TextProcedures.h"
 #include "PasswordDigest.h"
 #include "ProgramState.h"
 #include "SetupFile.h"
@@ -79,12 +79,21 @@ TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
 
 void TFormParol::FormCreate()
 {
+    using SystemWindow::byLanguage;
+    setWindowTitle(byLanguage(QStringLiteral("  Запрос пароля"), QStringLiteral("  Password"), QStringLiteral("  Парол сўрови")));
+    Label1->setText(byLanguage(QStringLiteral("ВВЕДИТЕ ПАРОЛЬ"), QStringLiteral("ENTER THE PASSWORD"), QStringLiteral("ПАРОЛНИ КИРИТИНГ")));
+    BitBtn1->setText(byLanguage(QStringLiteral("  Подтвердить  "), QStringLiteral("OK"), QStringLiteral("Тасдиқлаш")));
+    BitBtn2->setText(byLanguage(QStringLiteral("  Выход  "), QStringLiteral("Exit"), QStringLiteral("Чиқиш")));
+    Label4->setText(byLanguage(QStringLiteral("Установить пароль"), QStringLiteral("Set password"), QStringLiteral("Парол ўрнатиш")));
+    Button1->setText(byLanguage(QStringLiteral("Подтвердить"), QStringLiteral("Confirm"), QStringLiteral("Тасдиқлаш")));
+    Label2->setText(byLanguage(QStringLiteral("Старый пароль"), QStringLiteral("Old password"), QStringLiteral("Эски парол")));
+    Label3->setText(byLanguage(QStringLiteral("Новый пароль"), QStringLiteral("New password"), QStringLiteral("Янги парол")));
     setOuterHeight(7 + 124 + 40);
     // Nothing of the change area is open before the old password is checked.
     setNewEnabled(false);
     if (PasswordDialogState != 2)
         return;
-    if (DialogText::isBlank(PasswordBuffer)) {
+    if (IsBlank(PasswordBuffer)) {
         // No administrator password yet: the first one is typed straight in.
         m_verified = true;
         setOldEnabled(false);
@@ -118,7 +127,7 @@ void TFormParol::setNewEnabled(bool on)
 
 bool TFormParol::oldPasswordAccepted(const QString &typed) const
 {
-    if (DialogText::isBlank(PasswordBuffer))
+    if (IsBlank(PasswordBuffer))
         return true;
     return PasswordDigest::matches(typed, PasswordBuffer) || PasswordDigest::matchesService(typed);
 }
@@ -160,7 +169,7 @@ void TFormParol::Edit3Enter()
 void TFormParol::Button1Click()
 {
     // Checked again: the new password is written only after a verified old one.
-    const bool hadPassword = !DialogText::isBlank(PasswordBuffer);
+    const bool hadPassword = !IsBlank(PasswordBuffer);
     if (!m_verified || (hadPassword && !oldPasswordAccepted(Edit2->text()))) {
         m_verified = false;
         setNewEnabled(false);

@@ -1,6 +1,6 @@
 #include "TFormSoob.h"
 
-#include "DialogText.h"
+#include "TextProcedures.h"
 #include "ProgramState.h"
 #include "Seams.h"
 
@@ -24,7 +24,7 @@ QString closeCaption()
         if (auto *a = w->findChild<QAction *>(QStringLiteral("S_MenuClo")))
             return a->text().remove(u'&');
     }
-    return QStringLiteral("Закрыть");
+    return SystemWindow::byLanguage(QStringLiteral("Закрыть"), QStringLiteral("Close"), QStringLiteral("Ёпиш"));
 }
 
 QFrame *linePanel(QWidget *parent, const char *name, int top, QLabel **label, const char *labelName)
@@ -119,8 +119,8 @@ void TFormSoob::FormCreate()
     }
 
     Panel1->show();
-    Panel2->setVisible(!DialogText::isBlank(DialogLine2));
-    Panel3->setVisible(!DialogText::isBlank(DialogLine3));
+    Panel2->setVisible(!IsBlank(DialogLine2));
+    Panel3->setVisible(!IsBlank(DialogLine3));
 
     BitBtn1->setFont(font);
     const int bw = SystemWindow::scaled(80);

@@ -1,6 +1,7 @@
 #include "TKalendar.h"
 
 #include "MonthNames.h"
+#include "ProgramState.h"
 #include "Seams.h"
 
 #include <QCalendarWidget>
@@ -23,7 +24,14 @@ TKalendar::TKalendar(QWidget *parent) : SystemDialog(parent)
 
     MonthCalendar1 = new QCalendarWidget(this);
     MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
-    MonthCalendar1->setGeometry(6, 6, 262, 180);
+    MonthCalendar1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    QFont calendarFont = MonthCalendar1->font();
+    calendarFont.setPointSize(qMax(6, calendarFont.pointSize() - 1));
+    MonthCalendar1->setFont(calendarFont);
+    const int calendarHeight = qMax(196, MonthCalendar1->sizeHint().height());
+    MonthCalendar1->setGeometry(6, 6, 262, calendarHeight);
+    // The desktop's calendar may need more room than the design's.
+    setClientSize(444, qMax(192, calendarHeight + 12));
     MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
     MonthCalendar1->setGridVisible(false);
     MonthCalendar1->setDateRange(QDate(FirstYear, 1, 1), QDate(LastYear, 12, 31));
@@ -31,7 +39,7 @@ TKalendar::TKalendar(QWidget *parent) : SystemDialog(parent)
     auto group = [this](const QString &title, const char *name, int top) {
         auto *g = new QGroupBox(title, this);
         g->setObjectName(QLatin1String(name));
-        g->setGeometry(276, top, 162, 58);
+        g->setGeometry(274, top, 166, 58);
         return g;
     };
     GroupBox1 = group(QStringLiteral(" В начало "), "GroupBox1", 2);
@@ -39,16 +47,17 @@ TKalendar::TKalendar(QWidget *parent) : SystemDialog(parent)
     auto button = [](QGroupBox *g, const QString &text, const char *name, int left) {
         auto *b = new QPushButton(text, g);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(left, 22, 48, 26);
+        const int width = left == 4 ? 52 : left == 58 ? 62 : 42;
+        b->setGeometry(left, 22, width, 26);
         b->setAutoDefault(false);
         return b;
     };
     BitBtn1 = button(GroupBox1, QStringLiteral("Месяца"), "BitBtn1", 4);
-    BitBtn2 = button(GroupBox1, QStringLiteral("Квартала"), "BitBtn2", 56);
-    BitBtn3 = button(GroupBox1, QStringLiteral("Года"), "BitBtn3", 108);
+    BitBtn2 = button(GroupBox1, QStringLiteral("Квартала"), "BitBtn2", 58);
+    BitBtn3 = button(GroupBox1, QStringLiteral("Года"), "BitBtn3", 120);
     BitBtn4 = button(GroupBox2, QStringLiteral("Месяца"), "BitBtn4", 4);
-    BitBtn5 = button(GroupBox2, QStringLiteral("Квартала"), "BitBtn5", 56);
-    BitBtn6 = button(GroupBox2, QStringLiteral("Года"), "BitBtn6", 108);
+    BitBtn5 = button(GroupBox2, QStringLiteral("Квартала"), "BitBtn5", 58);
+    BitBtn6 = button(GroupBox2, QStringLiteral("Года"), "BitBtn6", 120);
     for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6}) {
         QFont f = b->font();
         f.setPointSize(qMax(6, f.pointSize() - 1));
@@ -57,10 +66,10 @@ TKalendar::TKalendar(QWidget *parent) : SystemDialog(parent)
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(276, 130, 70, 24);
+    ComboBox1->setGeometry(274, 134, 70, 24);
     ComboBox2 = new QComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setGeometry(352, 130, 86, 24);
+    ComboBox2->setGeometry(350, 134, 90, 24);
     ComboBox2->setMaxVisibleItems(12);
 
     connect(MonthCalendar1, &QCalendarWidget::clicked, this, &TKalendar::MonthCalendar1Click);
@@ -85,6 +94,20 @@ TKalendar::TKalendar(QWidget *parent) : SystemDialog(parent)
 
 void TKalendar::FormCreate()
 {
+    using SystemWindow::byLanguage;
+    setWindowTitle(byLanguage(QStringLiteral("Календарь"), QStringLiteral("Calendar"), QStringLiteral("Тақвим")));
+    GroupBox1->setTitle(byLanguage(QStringLiteral(" В начало "), QStringLiteral(" To the start "), QStringLiteral(" Бошига ")));
+    GroupBox2->setTitle(byLanguage(QStringLiteral(" В конец "), QStringLiteral(" To the end "), QStringLiteral(" Охирига ")));
+    for (QPushButton *b : {BitBtn1, BitBtn4})
+        b->setText(byLanguage(QStringLiteral("Месяца"), QStringLiteral("Month"), QStringLiteral("Ой")));
+    for (QPushButton *b : {BitBtn2, BitBtn5})
+        b->setText(byLanguage(QStringLiteral("Квартала"), QStringLiteral("Quarter"), QStringLiteral("Чорак")));
+    for (QPushButton *b : {BitBtn3, BitBtn6})
+        b->setText(byLanguage(QStringLiteral("Года"), QStringLiteral("Year"), QStringLiteral("Йил")));
+    if (InterfaceLanguage == u"E")
+        MonthCalendar1->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    else if (InterfaceLanguage == u"U")
+        MonthCalendar1->setLocale(QLocale(QLocale::Uzbek, QLocale::CyrillicScript, QLocale::Uzbekistan));
     setDate(Seams::today());
     for (int y = FirstYear; y <= LastYear; ++y)
         ComboBox1->addItem(QString::number(y));

@@ -1,6 +1,7 @@
 #include "Tcalc_f.h"
 
-#include "DialogText.h"
+#include "TextProcedures.h"
+#include "NumberProcedures.h"
 #include "ProgramState.h"
 #include "platform/os/NumberText.h"
 
@@ -39,7 +40,7 @@ QString groupedExpression(const QString &raw)
     }
     if (core.isEmpty())
         return raw;
-    return prefix + DialogText::groupThousands(core, 0) + suffix;
+    return prefix + GroupThousands(core, 0) + suffix;
 }
 
 QIcon clipboardIcon(int kind)
@@ -180,6 +181,15 @@ Tcalc_f::Tcalc_f(QWidget *parent) : SystemDialog(parent)
     Label3->setGeometry(28, 282, 202, 24);
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
+    using SystemWindow::byLanguage;
+    setWindowTitle(byLanguage(QStringLiteral(" Калькулятор"), QStringLiteral(" Calculator"), QStringLiteral(" Калькулятор")));
+    SpeedButton1->setToolTip(byLanguage(QStringLiteral("Вставка из буфера обмена"), QStringLiteral("Paste from the clipboard"),
+                                        QStringLiteral("Буфердан қўйиш")));
+    SpeedButton3->setToolTip(byLanguage(QStringLiteral("Текущее значение в буфер"), QStringLiteral("Current value to the clipboard"),
+                                        QStringLiteral("Жорий қиймат буферга")));
+    SpeedButton2->setToolTip(byLanguage(QStringLiteral("Результат в буфер"), QStringLiteral("Result to the clipboard"),
+                                        QStringLiteral("Натижа буферга")));
+
     setFocusPolicy(Qt::StrongFocus);
     FormActivate();
 }
@@ -190,7 +200,7 @@ QString Tcalc_f::expressionText() const { return Label2->text(); }
 void Tcalc_f::showValue(const QString &text)
 {
     Label1->setText(text);
-    Label6->setText(DialogText::groupThousands(text, 0).trimmed());
+    Label6->setText(GroupThousands(text, 0).trimmed());
 }
 
 void Tcalc_f::setExpression(const QString &text)
@@ -387,7 +397,7 @@ void Tcalc_f::SpeedButton1Click()
 {
     QString t = QApplication::clipboard()->text();
     t.remove(u' ');
-    if (DialogText::isBlank(t))
+    if (IsBlank(t))
         return;
     for (QChar c : t)
         if (!QStringLiteral("0123456789.").contains(c))

@@ -5,7 +5,10 @@
 #include "shell/SetupFile.h"
 #include "shell/SystemWindow.h"
 #include "shell/TableCopy.h"
-#include "shell/StartupDialogs.h"
+#include "shell/TFormVopr.h"
+#include "shell/TKalendar.h"
+#include "shell/Tcalc_f.h"
+#include "platform/db/DbfTable.h"
 #include "platform/os/SafeFile.h"
 #include "shell/WindowRegistry.h"
 #include "platform/os/PathResolver.h"
@@ -62,17 +65,13 @@ const QList<ItemWindows> &itemWindows()
         {"N61", {"TSpPolForm"}},
         {"korsp", {"Tzelt_o.korspClick"}},
         {"S_MenuUvol", {"TDannForm"}},
-        {"S_MenuCalc", {"Tcalc_f"}},
         {"S_MenuTel", {"TFormTel"}},
-        {"S_MenuKal", {"TKalendar"}},
         {"S_MenuPeri", {"Tperi"}},
         {"Excel1", {"TFormExTab"}},
         {"S_MenuDbu", {"TFormFilesDB"}},
         {"N10", {"TFormUstpro"}},
         {"ToolButtonPer", {"Tperi"}},
-        {"ToolButtonCal", {"Tcalc_f"}},
         {"ToolButtonTel", {"TFormTel"}},
-        {"ToolButtonKal", {"TKalendar"}},
         {"ToolButtonDoc", {"TFormJDoc"}},
         {"ToolButtonOtc", {"TFormOtc"}},
         {"ToolButtonSpr", {"TSpPolForm"}},
@@ -346,7 +345,7 @@ void Tzelt_o::buildStatusBar()
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(texts[i], StatusBar1);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        m_panels[i]->setFixedWidth(widths[i]);
+        m_panels[i]->setMinimumWidth(widths[i]);
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         StatusBar1->addWidget(m_panels[i]);
@@ -650,9 +649,9 @@ void Tzelt_o::N27Click() { relay(&AddRequest); }
 void Tzelt_o::ToolButtonIndClick() { relay(&IndexRequest); }
 void Tzelt_o::ToolButton27Click() { relay(&SaveWindowRequest); }
 
-void Tzelt_o::S_MenuCalcClick() { openFreeWindow(QStringLiteral("Tcalc_f")); }
+void Tzelt_o::S_MenuCalcClick() { ShowCalculator(); }
 void Tzelt_o::S_MenuTelClick() { openChildWindow(QStringLiteral("TFormTel")); }
-void Tzelt_o::S_MenuKalClick() { openFreeWindow(QStringLiteral("TKalendar")); }
+void Tzelt_o::S_MenuKalClick() { ShowCalendar(); }
 
 void Tzelt_o::S_MenuPeriClick()
 {
@@ -723,7 +722,7 @@ void Tzelt_o::S_MenuRTabClick()
     if (!fileExists(DataPath + name))
         return; // "TabViz" builds a missing one
     const QString yy = PeriodYear.right(2);
-    if (StartupAsk(QStringLiteral("Табель T") + PeriodMonth + yy + QStringLiteral(" уже расчитан"),
+    if (AskQuestion(QStringLiteral("Табель T") + PeriodMonth + yy + QStringLiteral(" уже расчитан"),
                     QStringLiteral("Ручные изменения будут потеряны"), QStringLiteral(" Продолжить новый расчет? "),
                     QString()) != 1)
         return;

@@ -4,6 +4,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
+
+class DbfTable;
 
 class QAction;
 class QCheckBox;
@@ -66,6 +69,11 @@ public:
     void refreshRegisteredItems();
 
     int Tag = 0; // open reference-book editor: 0, 11, 12 or 13
+
+    // The single-instance lock: "sim.dbf" of the working folder, held open
+    // exclusively from start-up to closing.
+    std::unique_ptr<DbfTable> Table_sim;
+    bool holdsInstanceLock() const;
 
     // The print job lives in a later folder; it empties its column model
     // through this when the print command is given.
@@ -174,6 +182,8 @@ private:
     bool m_closing = false;
     bool m_closeStepsDone = false;
     bool m_inFirstActivation = false;
+    bool m_dataFolderNew = false;     // laid out by this start
+    bool m_createBaseTables = true;   // false: the user refused a new base
 };
 
 // The main window of the run (the form variable of the system).

@@ -2,6 +2,17 @@
 
 #include "platform/os/NumberText.h"
 
+#include <cmath>
+
+namespace {
+// Integers of float values; what cannot be one gives 0 instead of undefined
+// behaviour.
+qint64 toInt64(double x)
+{
+    return std::fabs(x) < 9.0e18 ? qint64(x) : 0;
+}
+} // namespace
+
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 Dataset::~Dataset() = default;
 
@@ -90,10 +101,10 @@ qint64 Dataset::integer(int index) const
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::Double)
-        return qint64(v.toDouble());
+        return toInt64(v.toDouble());
     if (v.typeId() == QMetaType::QString) {
         const auto n = NumberText::parse(v.toString().trimmed());
-        return n ? qint64(*n) : 0;
+        return n ? toInt64(*n) : 0;
     }
     return v.toLongLong();
 }

@@ -17,7 +17,7 @@ quint32 le32(const char *p)
 bool knownVersion(quint8 v)
 {
     switch (v) {
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x32:
+    case 0x02: case 0x03: case 0x05: case 0x30: case 0x31: case 0x32:
     case 0x43: case 0x63: case 0x7B: case 0x83: case 0x8B: case 0x8E: case 0xCB:
     case 0xE5: case 0xF5: case 0xFB:
         return true;
@@ -66,6 +66,8 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
         return fail(QStringLiteral("файл короче заголовка таблицы"));
     const char *h = head.constData();
     l.version = quint8(h[0]);
+    if ((l.version & 0x07) == 0x04)
+        return fail(QStringLiteral("таблицы dBase 7 не поддерживаются"));
     if (!knownVersion(l.version))
         return fail(QStringLiteral("файл не является таблицей dBase или FoxPro"));
     l.foxPro = isFoxVersion(l.version);

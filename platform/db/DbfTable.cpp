@@ -201,6 +201,25 @@ bool parseNumber(const char *p, int len, double *out)
     return true;
 }
 
+// "yyyymmdd"; anything else (blanks, zeros, damage) is no date.
+QDate parseDate(const char *p)
+{
+    int y = 0, m = 0, dd = 0;
+    for (int k = 0; k < 8; ++k) {
+        const char c = p[k];
+        if (c < '0' || c > '9')
+            return QDate();
+        const int dig = c - '0';
+        if (k < 4)
+            y = y * 10 + dig;
+        else if (k < 6)
+            m = m * 10 + dig;
+        else
+            dd = dd * 10 + dig;
+    }
+    return QDate(y, m, dd);
+}
+
 struct Entry
 {
     QString text;
@@ -217,6 +236,8 @@ struct Tag
 };
 
 const char *kIndexMagic = "VELNOR INDEX 1";
+
+qint64 toInt64(double x) { return std::fabs(x) < 9.0e18 ? qint64(x) : 0; }
 
 } // namespace
 
@@ -342,10 +363,17 @@ struct DbfTable::Impl
             return nullptr;
         if (rec >= cacheFirst && rec < cacheFirst + cacheCount)
             return cache.data() + size_t(rec - cacheFirst) * size_t(L.recordLength);
+        // Walking on reads a large block; a jump (a seek, a grid row) only
+        // a few pages around the record.
         int start = rec;
-        if (cacheCount > 0 && rec < cacheFirst)
-            start = qMax(1, rec - cacheCapacity + 1); // walking backwards
-        const int count = qMin(cacheCapacity, L.recordCount - start + 1);
+        int want = cacheCapacity;
+        if (cacheCount > 0 && rec == cacheFirst - 1) {
+            start = qMax(1, rec - cacheCapacity + 1);
+        } else if (cacheCount > 0 && rec != cacheFirst + cacheCount) {
+            want = qMin(cacheCapacity, qMax(1, 16384 / L.recordLength));
+            start = qMax(1, rec - want / 2);
+        }
+        const int count = qMin(want, L.recordCount - start + 1);
         cache.resize(size_t(cacheCapacity) * size_t(L.recordLength));
         const off_t off = off_t(L.headerLength) + off_t(start - 1) * L.recordLength;
         if (!preadAll(fd, cache.data(), size_t(count) * size_t(L.recordLength), off)) {
@@ -453,7 +481,7 @@ struct DbfTable::Impl
             block = le32(p);
         } else {
             double v = 0;
-            if (!parseNumber(p, len, &v))
+            if (!parseNumber(p, len, &v) || !(v >= 0 && v < 1e15))
                 return QString();
             block = qint64(v);
         }
@@ -522,23 +550,13 @@ struct DbfTable::Impl
                 return QVariant();
             if (fieldKind(f) == FieldKind::Float)
                 return v;
+            // Damaged text such as "9e99" in a narrow field is no integer.
+            if (!(std::fabs(v) < 9.0e18))
+                return QVariant();
             return qint64(v);
         }
         case 'D': {
-            int y = 0, m = 0, dd = 0;
-            for (int k = 0; k < 8; ++k) {
-                const char c = p[k];
-                if (c < '0' || c > '9')
-                    return QVariant();
-                const int dig = c - '0';
-                if (k < 4)
-                    y = y * 10 + dig;
-                else if (k < 6)
-                    m = m * 10 + dig;
-                else
-                    dd = dd * 10 + dig;
-            }
-            const QDate dt(y, m, dd);
+            const QDate dt = parseDate(p);
             return dt.isValid() ? QVariant(dt) : QVariant();
         }
         case 'L':
@@ -814,11 +832,35 @@ struct DbfTable::Impl
         posValid = false;
     }
 
+    static bool isOurIndexFile(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) && f.readLine(64).trimmed() == kIndexMagic;
+    }
+
+    // ".CDX" for FoxPro, ".MDX" for dBase; a table opened as the other type
+    // still finds its tags in our file of the other name.
     QString indexPath() const
     {
         const QFileInfo fi(path);
-        const QString ext = format == TableFormat::FoxPro ? QStringLiteral(".CDX") : QStringLiteral(".MDX");
-        return PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + ext);
+        const bool fox = format == TableFormat::FoxPro;
+        const QString own = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + (fox ? QStringLiteral(".CDX") : QStringLiteral(".MDX")));
+        if (QFile::exists(own))
+            return own;
+        const QString other = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + (fox ? QStringLiteral(".MDX") : QStringLiteral(".CDX")));
+        return isOurIndexFile(other) ? other : own;
+    }
+
+    // Temporary files of a pack or empty that a crash left behind; only
+    // called under the exclusive lock, when nobody can be writing one.
+    void removeLeftovers() const
+    {
+        const QFileInfo fi(path);
+        QDir dir(fi.absolutePath());
+        const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".");
+        const QStringList names = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+        for (const QString &n : names)
+            dir.remove(n);
     }
 
     void loadIndexFile()
@@ -1165,6 +1207,8 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
     }
 
     d->loadIndexFile();
+    if (mode == OpenMode::Exclusive && d->writable)
+        d->removeLeftovers();
     d->st = State::Browse;
     first();
     return true;
@@ -1595,6 +1639,12 @@ bool DbfTable::deleteRecord()
         return false;
     if (d->cur == 0)
         return d->fail(QStringLiteral("Нет текущей записи в таблице %1").arg(d->name()));
+    // Not while another user holds the record in edit.
+    if (d->mode == OpenMode::Shared) {
+        if (!lockRange(d->fd, F_WRLCK, kRecordLockBase + d->cur, 1, false) && errno != EINVAL)
+            return d->fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(d->cur).arg(d->name()));
+        lockRange(d->fd, F_UNLCK, kRecordLockBase + d->cur, 1, false);
+    }
     if (!setRecordDeleted(d->cur, true))
         return false;
     d->ensureOrder();
@@ -1849,7 +1899,27 @@ QVariant DbfTable::fieldValue(const char *record, int index) const
     return d->value(record, index);
 }
 
-bool DbfTable::fieldIsNull(const char *record, int index) const { return fieldValue(record, index).isNull(); }
+bool DbfTable::fieldIsNull(const char *record, int index) const
+{
+    if (!record || index < 0 || index >= d->L.fields.size())
+        return true;
+    const FieldDef &f = d->L.fields[index];
+    const char *p = record + d->L.offsets[index];
+    double v = 0;
+    switch (f.type) {
+    case 'C':
+    case 'M':
+    case 'I':
+        return false;
+    case 'N':
+    case 'F':
+        return !parseNumber(p, f.length, &v) || (fieldKind(f) != FieldKind::Float && !(std::fabs(v) < 9.0e18));
+    case 'D':
+        return !parseDate(p).isValid();
+    default:
+        return fieldValue(record, index).isNull();
+    }
+}
 
 QString DbfTable::fieldText(const char *record, int index) const
 {
@@ -1883,13 +1953,27 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
 
 qint64 DbfTable::fieldInteger(const char *record, int index) const
 {
+    if (record && index >= 0 && index < d->L.fields.size()) {
+        const FieldDef &f = d->L.fields[index];
+        const char *p = record + d->L.offsets[index];
+        double v = 0;
+        switch (f.type) {
+        case 'N':
+        case 'F':
+            return parseNumber(p, f.length, &v) ? toInt64(v) : 0;
+        case 'I':
+            return qint32(le32(p));
+        default:
+            break;
+        }
+    }
     const QVariant v = fieldValue(record, index);
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::Double)
-        return qint64(v.toDouble());
+        return toInt64(v.toDouble());
     if (v.typeId() == QMetaType::QString)
-        return qint64(NumberText::parse(v.toString().trimmed()).value_or(0));
+        return toInt64(NumberText::parse(v.toString().trimmed()).value_or(0));
     return v.toLongLong();
 }
 
@@ -1910,6 +1994,8 @@ double DbfTable::fieldNumber(const char *record, int index) const
 
 QDate DbfTable::fieldDate(const char *record, int index) const
 {
+    if (record && index >= 0 && index < d->L.fields.size() && d->L.fields[index].type == 'D')
+        return parseDate(record + d->L.offsets[index]);
     const QVariant v = fieldValue(record, index);
     return v.typeId() == QMetaType::QDate ? v.toDate() : QDate();
 }

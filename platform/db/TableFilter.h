@@ -8,7 +8,9 @@
 // field's first characters (a prefix). Numbers are written plainly. Text
 // compares without trailing blanks and, unless asked otherwise, without
 // regard to letter case. A date field compares with a date text
-// "dd.mm.yyyy"; an empty date or number is below every value.
+// "dd.mm.yyyy" (or "dd.mm.yy": 00-49 this century). An empty number, date
+// or logical equals only the empty constant ('') and differs from every
+// value; "<", ">", "<=", ">=" never hold for it.
 #include "platform/db/FieldKind.h"
 
 #include <QString>

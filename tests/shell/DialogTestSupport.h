@@ -64,6 +64,7 @@ inline QString grabToPng(QWidget *w, const QString &name)
     const QString dir = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + QStringLiteral("/grabs");
     QDir().mkpath(dir);
     const QString path = dir + u'/' + name + QStringLiteral(".png");
+    QCoreApplication::processEvents();
     w->grab().save(path);
     return path;
 }

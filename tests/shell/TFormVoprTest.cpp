@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 #include "shell/TFormVopr.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -108,4 +109,20 @@ TEST(TFormVoprTest, Grab)
     f.show();
     EXPECT_EQ(f.focusWidget(), f.BitBtn2);
     EXPECT_FALSE(grabToPng(&f, QStringLiteral("TFormVopr")).isEmpty());
+}
+
+TEST(TFormVoprTest, GrabUzbekAtSize12)
+{
+    ProgramFolder pf;
+    QFile::copy(QStringLiteral(VELNOR_SOURCE_DIR "/starter/program/mouse.jpg"), pf.dir.file(QStringLiteral("mouse.jpg")));
+    InterfaceLanguage = QStringLiteral("U");
+    InterfaceFontSize = 12;
+    DialogLine1 = QStringLiteral("Ёзувни ўчирасизми?");
+    DialogLine2 = QStringLiteral("Иванов Иван Иванович");
+    DialogLine3 = QStringLiteral("Бухгалтерия");
+    DialogPicture.clear();
+    TFormVopr f;
+    f.show();
+    EXPECT_EQ(f.width(), 474);
+    grabToPng(&f, QStringLiteral("TFormVopr_U12"));
 }

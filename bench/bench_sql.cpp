@@ -1,0 +1,331 @@
+// Local SQL against SQLite's own tables, in the same run over the same rows:
+// - BM_FilteredOrdered: a filtered, ordered query over a 100,000-row
+//   personnel table (SELECT * ... WHERE METKA = "R" AND OKLAD > 10000
+//   ORDER BY FAM, KOD), every value of every row read;
+// - BM_FourTableJoin: the common bases join of 10,000 employees with their
+//   three section tables, ordered by surname;
+// - BM_QueryForeign: the single-table query over the table named by
+//   VELNOR_BENCH_TABLE (fields KOD, FAM, B_KOD, METKA, OKLAD, GR), when set.
+// Each has a Local and a Native run; the summary at the end prints both
+// times and their ratio (target: local within twice native).
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlDatabase.h"
+#include "platform/db/sql/SqlValues.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+
+namespace {
+
+const char *const kSurnames[] = {
+    "Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов", "Васильев", "Соколов",
+    "Михайлов", "Новиков", "Фёдоров", "Морозов", "Волков", "Алексеев", "Лебедев", "Семёнов",
+    "Егоров", "Павлов", "Козлов", "Степанов", "Николаев", "Орлов", "Андреев", "Макаров",
+    "Никитин", "Захаров", "Зайцев", "Соловьёв", "Борисов", "Яковлев", "Григорьев", "Романов",
+    "Воробьёв", "Сергеев", "Ёлкин", "Жуков", "Абдуллаев"};
+
+struct Lcg
+{
+    quint64 s = 12345;
+    quint32 next() { return quint32((s = s * 6364136223846793005ULL + 1442695040888963407ULL) >> 33); }
+};
+
+FieldDefs personnelFields()
+{
+    return {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"LK"_qs, 'N', 11), FieldDef(u"FAM"_qs, 'C', 20),
+            FieldDef(u"IM"_qs, 'C', 12),  FieldDef(u"OT"_qs, 'C', 15), FieldDef(u"B_KOD"_qs, 'C', 2),
+            FieldDef(u"BB_K"_qs, 'C', 2), FieldDef(u"METKA"_qs, 'C', 1), FieldDef(u"OKLAD"_qs, 'F', 12, 2),
+            FieldDef(u"GR"_qs, 'D', 8),   FieldDef(u"DOL"_qs, 'C', 40), FieldDef(u"DA1"_qs, 'C', 60),
+            FieldDef(u"TEL"_qs, 'C', 9)};
+}
+
+QVariantList personnelRow(int kod, Lcg &rnd)
+{
+    const int m = int(rnd.next() % 10);
+    return {kod,
+            kod + 1000,
+            QString::fromUtf8(kSurnames[rnd.next() % std::size(kSurnames)]) + QString::number(rnd.next() % 100),
+            u"Имя"_qs + QString::number(rnd.next() % 50),
+            u"Отчество"_qs,
+            QString::number(10 + rnd.next() % 40),
+            u"01"_qs,
+            m < 7 ? u"R"_qs : m < 9 ? u"Y"_qs : u"A"_qs,
+            double(5000 + rnd.next() % 25000) + 0.5,
+            QDate(1950, 1, 1).addDays(rnd.next() % 18000),
+            u"Инженер-программист"_qs,
+            u"г. Ташкент, ул. Навои, д. "_qs + QString::number(rnd.next() % 200),
+            QString::number(2000000 + rnd.next() % 999999)};
+}
+
+// Writes a table of the given rows; false with a message.
+bool writeTable(const QString &folder, const QString &name, const FieldDefs &fields,
+                const std::function<QVariantList(int)> &row, int rows)
+{
+    QString error;
+    if (!DbfTable::create(folder, name, fields, TableFormat::DBase, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    DbfTable t;
+    if (!t.open(folder, name, OpenMode::Exclusive))
+        return false;
+    for (int r = 1; r <= rows; ++r) {
+        QByteArray rec = t.blankRecord();
+        const QVariantList values = row(r);
+        for (int i = 0; i < values.size(); ++i)
+            t.setFieldValue(&rec, i, values[i]);
+        if (t.appendRecord(rec) <= 0)
+            return false;
+    }
+    return true;
+}
+
+// The same rows in a native SQLite table.
+bool copyToNative(sqlite3 *db, const QString &folder, const QString &file, const char *name)
+{
+    DbfTable t;
+    if (!t.open(folder, file))
+        return false;
+    QByteArray create = QByteArray("CREATE TABLE ") + name + "(";
+    QByteArray insert = QByteArray("INSERT INTO ") + name + " VALUES(";
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        const FieldDef f = t.field(i);
+        create += (i ? ", " : "") + f.name.toUtf8() + ' '
+                  + (f.kind() == FieldKind::Text ? "TEXT" : f.kind() == FieldKind::Date ? "TEXT" : "NUMERIC");
+        insert += i ? ",?" : "?";
+    }
+    create += ")";
+    insert += ")";
+    sqlite3_exec(db, create.constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(db, insert.constData(), -1, &ins, nullptr);
+    QVariantList values;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        t.rowValues(r, &values);
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            if (v.isNull())
+                sqlite3_bind_null(ins, i + 1);
+            else if (v.typeId() == QMetaType::QDate) {
+                const QByteArray iso = LocalSql::isoDate(v.toDate());
+                sqlite3_bind_text(ins, i + 1, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+            } else if (v.typeId() == QMetaType::QString) {
+                const QByteArray u = v.toString().toUtf8();
+                sqlite3_bind_text(ins, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            } else if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(ins, i + 1, v.toDouble());
+            else
+                sqlite3_bind_int64(ins, i + 1, v.toLongLong());
+        }
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return true;
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    sqlite3 *native = nullptr;
+    QString foreignFolder, foreignFile;
+    bool ok = false;
+
+    Fixture()
+    {
+        sqlite3_open(":memory:", &native);
+        const QString f = dir.path();
+        Lcg rnd;
+        ok = writeTable(f, u"BIG.DBF"_qs, personnelFields(), [&](int r) { return personnelRow(r, rnd); }, 100000)
+             && writeTable(f, u"DANN.DBF"_qs, personnelFields(), [&](int r) { return personnelRow(r, rnd); }, 10000)
+             && writeTable(f, u"OBRS.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"UCH"_qs, 'C', 40)},
+                           [](int r) { return QVariantList{r, u"Университет"_qs}; }, 10000)
+             && writeTable(f, u"SPOLS.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"SOST"_qs, 'C', 10)},
+                           [](int r) { return QVariantList{r, u"женат"_qs}; }, 10000)
+             && writeTable(f, u"VOEN.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"ZVAN"_qs, 'C', 20)},
+                           [](int r) { return QVariantList{r, u"рядовой"_qs}; }, 10000)
+             && copyToNative(native, f, u"BIG.DBF"_qs, "big") && copyToNative(native, f, u"DANN.DBF"_qs, "dann")
+             && copyToNative(native, f, u"OBRS.DBF"_qs, "obrs") && copyToNative(native, f, u"SPOLS.DBF"_qs, "spols")
+             && copyToNative(native, f, u"VOEN.DBF"_qs, "voen");
+        const QString foreign = qEnvironmentVariable("VELNOR_BENCH_TABLE");
+        if (ok && !foreign.isEmpty()) {
+            const QFileInfo fi(foreign);
+            foreignFolder = fi.absolutePath();
+            foreignFile = fi.fileName();
+            if (!copyToNative(native, foreignFolder, foreignFile, "ext")) {
+                std::fprintf(stderr, "VELNOR_BENCH_TABLE: cannot read %s\n", qPrintable(foreign));
+                foreignFile.clear();
+            }
+        }
+    }
+    ~Fixture() { sqlite3_close(native); }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Runs a local statement and reads every value of every row; the row count.
+int runLocal(const QString &folder, const QString &statement)
+{
+    SqlDatabase db(folder);
+    auto q = db.query(statement, {}, false);
+    if (!q) {
+        std::fprintf(stderr, "%s\n", qPrintable(db.errorText()));
+        return -1;
+    }
+    QVariantList values;
+    const int n = q->recordCount();
+    for (int r = 0; r < n; ++r) {
+        q->rowValues(r, &values);
+        benchmark::DoNotOptimize(values.size());
+    }
+    return n;
+}
+
+// The same on SQLite's own tables: every column of every row read.
+int runNative(const char *sql)
+{
+    sqlite3 *db = fixture().native;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        return -1;
+    }
+    int rows = 0;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+const QString kLocalFiltered =
+    u"SELECT * FROM BIG.DBF WHERE METKA = \"R\" AND OKLAD > 10000 ORDER BY FAM, KOD"_qs;
+const char *const kNativeFiltered = "SELECT * FROM big WHERE METKA = 'R' AND OKLAD > 10000 ORDER BY FAM, KOD";
+const QString kLocalJoin = u"SELECT * FROM DANN.DBF D, OBRS.DBF O, SPOLS.DBF S, VOEN.DBF V "
+                           "WHERE O.KOD = D.KOD AND S.KOD = D.KOD AND V.KOD = D.KOD ORDER BY FAM"_qs;
+const char *const kNativeJoin = "SELECT * FROM dann D, obrs O, spols S, voen V "
+                                "WHERE O.KOD = D.KOD AND S.KOD = D.KOD AND V.KOD = D.KOD ORDER BY FAM";
+QString localForeign()
+{
+    return u"SELECT * FROM \""_qs + fixture().foreignFile
+           + u"\" WHERE METKA = \"R\" AND OKLAD > 10000 ORDER BY FAM, KOD"_qs;
+}
+const char *const kNativeForeign = "SELECT * FROM ext WHERE METKA = 'R' AND OKLAD > 10000 ORDER BY FAM, KOD";
+
+void setRows(benchmark::State &state, int rows)
+{
+    if (rows < 0)
+        state.SkipWithError("query failed");
+    state.counters["rows"] = rows;
+    state.SetItemsProcessed(state.iterations() * qMax(rows, 0));
+}
+
+void BM_FilteredOrdered_Local(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = runLocal(fixture().dir.path(), kLocalFiltered);
+    setRows(state, rows);
+}
+void BM_FilteredOrdered_Native(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = runNative(kNativeFiltered);
+    setRows(state, rows);
+}
+void BM_FourTableJoin_Local(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = runLocal(fixture().dir.path(), kLocalJoin);
+    setRows(state, rows);
+}
+void BM_FourTableJoin_Native(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = runNative(kNativeJoin);
+    setRows(state, rows);
+}
+void BM_QueryForeign_Local(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = runLocal(fixture().foreignFolder, localForeign());
+    setRows(state, rows);
+}
+void BM_QueryForeign_Native(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = runNative(kNativeForeign);
+    setRows(state, rows);
+}
+
+// Best of a few runs, in milliseconds.
+double bestMs(const std::function<int()> &run)
+{
+    double best = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = qMin(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+void summary(const char *what, const std::function<int()> &local, const std::function<int()> &native)
+{
+    const int rows = local();
+    const double l = bestMs(local), n = bestMs(native);
+    std::printf("%-16s %7d rows   local SQL %8.1f ms   native SQLite %8.1f ms   ratio %.2f (target <= 2)\n",
+                what, rows, l, n, n > 0 ? l / n : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!fixture().ok) {
+        std::fprintf(stderr, "cannot build the fixture tables\n");
+        return 1;
+    }
+    benchmark::RegisterBenchmark("BM_FilteredOrdered/Local", BM_FilteredOrdered_Local)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FilteredOrdered/Native", BM_FilteredOrdered_Native)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FourTableJoin/Local", BM_FourTableJoin_Local)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FourTableJoin/Native", BM_FourTableJoin_Native)->Unit(benchmark::kMillisecond);
+    if (!fixture().foreignFile.isEmpty()) {
+        benchmark::RegisterBenchmark("BM_QueryForeign/Local", BM_QueryForeign_Local)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_QueryForeign/Native", BM_QueryForeign_Native)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nSummary (best of 5, every value of every row read):\n");
+    const QString folder = fixture().dir.path();
+    summary("filtered/ordered", [&] { return runLocal(folder, kLocalFiltered); },
+            [] { return runNative(kNativeFiltered); });
+    summary("four-table join", [&] { return runLocal(folder, kLocalJoin); },
+            [] { return runNative(kNativeJoin); });
+    if (!fixture().foreignFile.isEmpty())
+        summary("foreign table", [&] { return runLocal(fixture().foreignFolder, localForeign()); },
+                [] { return runNative(kNativeForeign); });
+    return 0;
+}

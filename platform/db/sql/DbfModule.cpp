@@ -1,0 +1,761 @@
+#include "DbfModule.h"
+
+#include "SqlValues.h"
+#include "platform/db/DbfTable.h"
+#include "platform/os/NumberText.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QVector>
+#include <cstring>
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace LocalSql {
+
+namespace {
+
+struct PendingWrite
+{
+    enum Kind { Insert, Update, Delete } kind;
+    int recNo = 0;
+    QByteArray record;
+};
+
+struct VTab
+{
+    sqlite3_vtab base;
+    std::shared_ptr<OpenTable> open;
+    DbfTable *table = nullptr;
+    FieldDefs defs;
+    QList<FieldKind> kinds;
+    QList<int> offsets;
+    QList<PendingWrite> pending;
+    int nextInsertRowid = 0;
+    // The statement's only table: no join, so a lookup never pays.
+    bool alone = false;
+    // Column -> key -> record numbers, built on first use.
+    std::unordered_map<int, QHash<QByteArray, QVector<int>>> lookups;
+};
+
+// Scan: records rec..end. Lookup: the records of list from pos on.
+struct Cursor
+{
+    sqlite3_vtab_cursor base;
+    VTab *tab = nullptr;
+    bool lookup = false;
+    int rec = 0;
+    int end = 0;
+    QVector<int> list;
+    int pos = 0;
+    QByteArray scratch;
+};
+
+constexpr int kLookupBase = 100;
+
+// Fast readers of the plain forms of number and date bytes ("   12.50",
+// "20240301", blanks); false for anything else, which the table decodes.
+bool plainNumber(const char *p, int len, double *out, bool *null)
+{
+    int i = 0;
+    while (i < len && p[i] == ' ')
+        ++i;
+    if (i == len) {
+        *null = true;
+        return true;
+    }
+    *null = false;
+    bool neg = false;
+    if (p[i] == '-') {
+        neg = true;
+        ++i;
+    }
+    quint64 mant = 0;
+    int digits = 0, scale = 0;
+    bool point = false;
+    for (; i < len; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 17)
+                return false;
+            mant = mant * 10 + quint64(c - '0');
+            if (point)
+                ++scale;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (i < len && p[i] == ' ')
+        ++i;
+    if (i != len || digits == 0)
+        return false;
+    static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+    double v = double(mant) / pow10[scale];
+    *out = neg ? -v : v;
+    return true;
+}
+
+// ISO text of a date field's bytes; false when not plain.
+bool plainDate(const char *p, char *iso, bool *null)
+{
+    bool blank = true;
+    for (int i = 0; i < 8; ++i) {
+        if (p[i] != ' ' && p[i] != '\0')
+            blank = false;
+        else if (!blank)
+            return false;
+    }
+    if (blank) {
+        *null = true;
+        return true;
+    }
+    *null = false;
+    for (int i = 0; i < 8; ++i)
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    const int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+    const int m = (p[4] - '0') * 10 + (p[5] - '0');
+    const int d = (p[6] - '0') * 10 + (p[7] - '0');
+    if (!QDate::isValid(y, m, d))
+        return false;
+    std::memcpy(iso, p, 4);
+    iso[4] = '-';
+    iso[5] = p[4];
+    iso[6] = p[5];
+    iso[7] = '-';
+    iso[8] = p[6];
+    iso[9] = p[7];
+    return true;
+}
+
+QByteArray numberKey(double v)
+{
+    if (v == 0)
+        v = 0; // -0 and 0 are one key
+    return QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+// Lookup key of a column of a record; empty for null (never equal).
+QByteArray recordKey(VTab *vt, const char *rec, int col, QByteArray *scratch)
+{
+    const DbfTable &t = *vt->table;
+    switch (vt->kinds[col]) {
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        scratch->truncate(0);
+        t.appendFieldUtf8(rec, col, scratch);
+        qsizetype n = scratch->size();
+        while (n > 0 && scratch->at(n - 1) == ' ')
+            --n;
+        return QByteArray("T", 1) + scratch->left(n);
+    }
+    case FieldKind::Date: {
+        char iso[10];
+        bool null = false;
+        if (vt->defs[col].type == 'D' && plainDate(rec + vt->offsets[col], iso, &null))
+            return null ? QByteArray() : QByteArray(iso, 10);
+        if (t.fieldIsNull(rec, col))
+            return {};
+        const QDate d = t.fieldDate(rec, col);
+        return d.isValid() ? isoDate(d) : QByteArray();
+    }
+    case FieldKind::Logical:
+        return t.fieldIsNull(rec, col) ? QByteArray() : numberKey(t.fieldLogical(rec, col) ? 1 : 0);
+    default: {
+        double v;
+        bool null = false;
+        const FieldDef &f = vt->defs[col];
+        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + vt->offsets[col], f.length, &v, &null))
+            return null ? QByteArray() : numberKey(v);
+        return t.fieldIsNull(rec, col) ? QByteArray() : numberKey(t.fieldNumber(rec, col));
+    }
+    }
+}
+
+// Lookup key of the value compared with a column; empty when it can equal
+// no value of the column.
+QByteArray probeKey(VTab *vt, int col, sqlite3_value *v)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL)
+        return {};
+    switch (vt->kinds[col]) {
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        int n = sqlite3_value_bytes(v);
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+        return QByteArray("T", 1) + QByteArray(p, n);
+    }
+    case FieldKind::Date: {
+        if (type != SQLITE_TEXT)
+            return {};
+        const auto d = parseDateText(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                     sqlite3_value_bytes(v));
+        return d ? isoDate(*d) : QByteArray();
+    }
+    default: {
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return numberKey(sqlite3_value_double(v));
+        const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                            sqlite3_value_bytes(v)).trimmed();
+        const auto n = NumberText::parse(s);
+        return n ? numberKey(*n) : QByteArray();
+    }
+    }
+}
+
+const QHash<QByteArray, QVector<int>> &lookupOf(VTab *vt, int col)
+{
+    auto it = vt->lookups.find(col);
+    if (it != vt->lookups.end())
+        return it->second;
+    QHash<QByteArray, QVector<int>> &map = vt->lookups[col];
+    RecordReader &reader = vt->open->reader;
+    const int n = vt->table->fileRecordCount();
+    map.reserve(n);
+    QByteArray scratch;
+    for (int r = 1; r <= n; ++r) {
+        const char *rec = reader.record(r);
+        if (!rec)
+            break;
+        if (DbfTable::isDeletedRecord(rec))
+            continue;
+        const QByteArray key = recordKey(vt, rec, col, &scratch);
+        if (!key.isEmpty())
+            map[key].append(r);
+    }
+    return map;
+}
+
+void setError(sqlite3_vtab *vt, const QString &message)
+{
+    sqlite3_free(vt->zErrMsg);
+    vt->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
+}
+
+QByteArray declaration(const DbfTable &t)
+{
+    QByteArray sql = "CREATE TABLE x(";
+    const int n = t.fieldCount();
+    for (int i = 0; i < n; ++i) {
+        const FieldDef f = t.field(i);
+        if (i)
+            sql += ", ";
+        QByteArray name = f.name.toUtf8();
+        name.replace('"', "\"\"");
+        sql += '"' + name + "\" ";
+        switch (f.kind()) {
+        case FieldKind::Text:
+        case FieldKind::Memo: sql += "TEXT COLLATE VTEXT"; break;
+        case FieldKind::Date: sql += "DATE COLLATE VDATE"; break;
+        case FieldKind::SmallInt:
+        case FieldKind::Integer:
+        case FieldKind::Logical: sql += "INTEGER"; break;
+        case FieldKind::Float: sql += f.decimals == 0 && f.type == 'N' ? "NUMERIC" : "REAL"; break;
+        }
+    }
+    sql += ")";
+    return sql;
+}
+
+int xConnect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_vtab **out,
+             char **err)
+{
+    auto *registry = static_cast<ModuleRegistry *>(aux);
+    const int key = argc > 3 ? std::atoi(argv[3]) : -1;
+    const std::shared_ptr<OpenTable> open = registry->tables.take(key);
+    if (!open) {
+        *err = sqlite3_mprintf("table is not prepared");
+        return SQLITE_ERROR;
+    }
+    const int rc = sqlite3_declare_vtab(db, declaration(open->table).constData());
+    if (rc != SQLITE_OK)
+        return rc;
+    auto *vt = new VTab{};
+    vt->open = open;
+    vt->table = &open->table;
+    vt->alone = argc > 4 && std::strcmp(argv[4], "alone") == 0;
+    vt->defs = open->table.fields();
+    for (int i = 0; i < vt->defs.size(); ++i) {
+        vt->kinds.append(vt->defs[i].kind());
+        vt->offsets.append(open->table.fieldOffset(i));
+    }
+    *out = &vt->base;
+    return SQLITE_OK;
+}
+
+int xDisconnect(sqlite3_vtab *p)
+{
+    auto *vt = reinterpret_cast<VTab *>(p);
+    sqlite3_free(vt->base.zErrMsg);
+    delete vt;
+    return SQLITE_OK;
+}
+
+int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
+{
+    auto *vt = reinterpret_cast<VTab *>(p);
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &c = info->aConstraint[i];
+        if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->idxNum = 1;
+            info->estimatedCost = 1;
+            info->estimatedRows = 1;
+            info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+            return SQLITE_OK;
+        }
+    }
+    // An equality with another table's column: a lookup of this column.
+    // (Against a constant one scan is as good as building the lookup.)
+    for (int i = 0; i < info->nConstraint && !vt->alone; ++i) {
+        const auto &c = info->aConstraint[i];
+        if (!c.usable || c.iColumn < 0 || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+            continue;
+        sqlite3_value *rhs = nullptr;
+        if (sqlite3_vtab_rhs_value(info, i, &rhs) == SQLITE_OK)
+            continue;
+        const FieldKind kind = vt->kinds[c.iColumn];
+        const char *coll = sqlite3_vtab_collation(info, i);
+        const char *want = kind == FieldKind::Text || kind == FieldKind::Memo ? "VTEXT"
+                           : kind == FieldKind::Date                            ? "VDATE"
+                                                                                : nullptr;
+        if (want && (!coll || sqlite3_stricmp(coll, want) != 0))
+            continue;
+        info->aConstraintUsage[i].argvIndex = 1;
+        info->aConstraintUsage[i].omit = 0; // SQLite checks again
+        info->idxNum = kLookupBase + c.iColumn;
+        info->estimatedCost = 20;
+        info->estimatedRows = 10;
+        return SQLITE_OK;
+    }
+    info->idxNum = 0;
+    const int n = vt->table->fileRecordCount();
+    info->estimatedCost = double(n) + 10;
+    info->estimatedRows = n;
+    return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab *p, sqlite3_vtab_cursor **out)
+{
+    auto *c = new Cursor{};
+    c->tab = reinterpret_cast<VTab *>(p);
+    *out = &c->base;
+    return SQLITE_OK;
+}
+
+int xClose(sqlite3_vtab_cursor *p)
+{
+    delete reinterpret_cast<Cursor *>(p);
+    return SQLITE_OK;
+}
+
+// Moves to the first visible record at or after the cursor.
+void settle(Cursor *c)
+{
+    RecordReader &reader = c->tab->open->reader;
+    if (c->lookup) {
+        // Lookups hold visible records only.
+        c->rec = c->pos < c->list.size() ? c->list[c->pos] : 0;
+        return;
+    }
+    while (c->rec <= c->end) {
+        const char *raw = reader.record(c->rec);
+        if (!raw) {
+            c->rec = c->end + 1;
+            return;
+        }
+        if (!DbfTable::isDeletedRecord(raw))
+            return;
+        ++c->rec;
+    }
+}
+
+int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *, int argc, sqlite3_value **argv)
+{
+    auto *c = reinterpret_cast<Cursor *>(p);
+    VTab *vt = c->tab;
+    const int count = vt->table->fileRecordCount();
+    c->lookup = false;
+    c->list.clear();
+    c->pos = 0;
+    if (idxNum == 1 && argc == 1) {
+        const sqlite3_int64 r = sqlite3_value_int64(argv[0]);
+        const bool numeric = sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER;
+        if (!numeric || r < 1 || r > count) {
+            c->rec = 1;
+            c->end = 0;
+        } else {
+            c->rec = c->end = int(r);
+        }
+    } else if (idxNum >= kLookupBase && argc == 1) {
+        const int col = idxNum - kLookupBase;
+        c->lookup = true;
+        const QByteArray key = probeKey(vt, col, argv[0]);
+        if (!key.isEmpty())
+            c->list = lookupOf(vt, col).value(key);
+    } else {
+        c->rec = 1;
+        c->end = count;
+    }
+    settle(c);
+    return SQLITE_OK;
+}
+
+int xNext(sqlite3_vtab_cursor *p)
+{
+    auto *c = reinterpret_cast<Cursor *>(p);
+    if (c->lookup)
+        ++c->pos;
+    else
+        ++c->rec;
+    settle(c);
+    return SQLITE_OK;
+}
+
+int xEof(sqlite3_vtab_cursor *p)
+{
+    auto *c = reinterpret_cast<Cursor *>(p);
+    return c->lookup ? c->pos >= c->list.size() : c->rec > c->end;
+}
+
+int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
+{
+    auto *c = reinterpret_cast<Cursor *>(p);
+    if (sqlite3_vtab_nochange(ctx))
+        return SQLITE_OK; // an UPDATE that leaves this column alone
+    DbfTable &t = *c->tab->table;
+    const char *rec = c->tab->open->reader.record(c->rec);
+    if (!rec) {
+        sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    const FieldDef &f = c->tab->defs[col];
+    switch (c->tab->kinds[col]) {
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        c->scratch.truncate(0);
+        t.appendFieldUtf8(rec, col, &c->scratch);
+        qsizetype n = c->scratch.size();
+        while (n > 0 && c->scratch[n - 1] == ' ')
+            --n;
+        sqlite3_result_text(ctx, c->scratch.constData(), int(n), SQLITE_TRANSIENT);
+        break;
+    }
+    case FieldKind::Date: {
+        char iso[10];
+        bool null = false;
+        if (f.type == 'D' && plainDate(rec + c->tab->offsets[col], iso, &null)) {
+            if (null)
+                sqlite3_result_null(ctx);
+            else
+                sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
+            break;
+        }
+        if (t.fieldIsNull(rec, col)) {
+            sqlite3_result_null(ctx);
+            break;
+        }
+        const QDate d = t.fieldDate(rec, col);
+        if (!d.isValid()) {
+            sqlite3_result_null(ctx);
+            break;
+        }
+        const QByteArray text = isoDate(d);
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::Float: {
+        double v;
+        bool null = false;
+        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + c->tab->offsets[col], f.length, &v, &null)) {
+            if (null)
+                sqlite3_result_null(ctx);
+            else if (f.decimals == 0 && v >= -9e15 && v <= 9e15 && v == double(qint64(v)))
+                sqlite3_result_int64(ctx, qint64(v));
+            else
+                sqlite3_result_double(ctx, v);
+            break;
+        }
+        if (c->tab->kinds[col] != FieldKind::Float) {
+            if (t.fieldIsNull(rec, col))
+                sqlite3_result_null(ctx);
+            else
+                sqlite3_result_int64(ctx, t.fieldInteger(rec, col));
+            break;
+        }
+        if (t.fieldIsNull(rec, col)) {
+            sqlite3_result_null(ctx);
+        } else if (f.decimals == 0 && f.type == 'N') {
+            const double v = t.fieldNumber(rec, col);
+            if (v >= -9e15 && v <= 9e15 && v == double(qint64(v)))
+                sqlite3_result_int64(ctx, qint64(v));
+            else
+                sqlite3_result_double(ctx, v);
+        } else {
+            sqlite3_result_double(ctx, t.fieldNumber(rec, col));
+        }
+        break;
+    }
+    case FieldKind::Logical:
+        if (t.fieldIsNull(rec, col))
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_int(ctx, t.fieldLogical(rec, col) ? 1 : 0);
+        break;
+    }
+    return SQLITE_OK;
+}
+
+int xRowid(sqlite3_vtab_cursor *p, sqlite3_int64 *rowid)
+{
+    *rowid = reinterpret_cast<Cursor *>(p)->rec;
+    return SQLITE_OK;
+}
+
+QString valueText(sqlite3_value *v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                             sqlite3_value_bytes(v));
+}
+
+// Converts an SQLite value to what the field holds; false with a message.
+bool fieldValueOf(const FieldDef &f, sqlite3_value *v, QVariant *out, QString *error)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+        *out = QVariant();
+        return true;
+    }
+    const auto bad = [&](const QString &what) {
+        *error = u"значение «"_qs + valueText(v) + u"» не подходит для поля "_qs + f.name
+                 + u" ("_qs + what + u")"_qs;
+        return false;
+    };
+    switch (f.kind()) {
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        if (type == SQLITE_INTEGER)
+            *out = QString::number(sqlite3_value_int64(v));
+        else if (type == SQLITE_FLOAT)
+            *out = NumberText::format(sqlite3_value_double(v));
+        else
+            *out = valueText(v);
+        return true;
+    case FieldKind::Date: {
+        const QString s = valueText(v);
+        if (s.trimmed().isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        const auto d = parseDateText(s);
+        if (!d)
+            return bad(u"дата"_qs);
+        *out = *d;
+        return true;
+    }
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::Float: {
+        if (type == SQLITE_INTEGER) {
+            *out = qint64(sqlite3_value_int64(v));
+            return true;
+        }
+        if (type == SQLITE_FLOAT) {
+            *out = sqlite3_value_double(v);
+            return true;
+        }
+        const QString s = valueText(v).trimmed();
+        if (s.isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        const auto n = NumberText::parse(s);
+        if (!n)
+            return bad(u"число"_qs);
+        *out = *n;
+        return true;
+    }
+    case FieldKind::Logical: {
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            *out = sqlite3_value_double(v) != 0;
+            return true;
+        }
+        const QString s = valueText(v).trimmed().toUpper();
+        if (s.isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        if (s == u"T" || s == u"TRUE" || s == u"Y" || s == u".T.")
+            *out = true;
+        else if (s == u"F" || s == u"FALSE" || s == u"N" || s == u".F.")
+            *out = false;
+        else
+            return bad(u"логическое"_qs);
+        return true;
+    }
+    }
+    return false;
+}
+
+int xUpdate(sqlite3_vtab *p, int argc, sqlite3_value **argv, sqlite3_int64 *rowid)
+{
+    auto *vt = reinterpret_cast<VTab *>(p);
+    DbfTable &t = *vt->table;
+    if (t.isDamaged()) {
+        setError(p, u"таблица "_qs + t.displayName() + u" повреждена или недоступна для записи"_qs);
+        return SQLITE_ERROR;
+    }
+    if (argc == 1) {
+        vt->pending.append({PendingWrite::Delete, int(sqlite3_value_int64(argv[0])), {}});
+        return SQLITE_OK;
+    }
+    const bool insert = sqlite3_value_type(argv[0]) == SQLITE_NULL;
+    PendingWrite w{insert ? PendingWrite::Insert : PendingWrite::Update, 0, {}};
+    if (insert) {
+        if (sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+            setError(p, u"номер записи задать нельзя"_qs);
+            return SQLITE_CONSTRAINT;
+        }
+        w.record = t.blankRecord();
+    } else {
+        w.recNo = int(sqlite3_value_int64(argv[0]));
+        if (sqlite3_value_int64(argv[1]) != w.recNo) {
+            setError(p, u"номер записи изменить нельзя"_qs);
+            return SQLITE_CONSTRAINT;
+        }
+        const char *raw = vt->open->reader.record(w.recNo);
+        if (!raw) {
+            setError(p, u"нет записи "_qs + QString::number(w.recNo));
+            return SQLITE_ERROR;
+        }
+        w.record = QByteArray(raw, t.recordLength());
+    }
+    const int n = t.fieldCount();
+    for (int i = 0; i < n && i + 2 < argc; ++i) {
+        sqlite3_value *v = argv[i + 2];
+        if (!insert && sqlite3_value_nochange(v))
+            continue;
+        if (insert && sqlite3_value_type(v) == SQLITE_NULL)
+            continue;
+        const FieldDef &f = vt->defs[i];
+        QVariant value;
+        QString error;
+        if (!fieldValueOf(f, v, &value, &error)) {
+            setError(p, error);
+            return SQLITE_MISMATCH;
+        }
+        if (!t.setFieldValue(&w.record, i, value)) {
+            setError(p, u"значение «"_qs + valueText(v) + u"» не помещается в поле "_qs + f.name);
+            return SQLITE_MISMATCH;
+        }
+    }
+    if (insert) {
+        if (vt->nextInsertRowid <= 0)
+            vt->nextInsertRowid = t.fileRecordCount() + 1;
+        *rowid = vt->nextInsertRowid++;
+    }
+    vt->pending.append(std::move(w));
+    return SQLITE_OK;
+}
+
+int xBegin(sqlite3_vtab *p)
+{
+    auto *vt = reinterpret_cast<VTab *>(p);
+    vt->pending.clear();
+    vt->nextInsertRowid = 0;
+    return SQLITE_OK;
+}
+
+// The statement is complete: now the writes reach the file.
+int xSync(sqlite3_vtab *p)
+{
+    auto *vt = reinterpret_cast<VTab *>(p);
+    DbfTable &t = *vt->table;
+    const QList<PendingWrite> writes = std::exchange(vt->pending, {});
+    // A record another user has open for editing is not written over: the
+    // whole statement fails before anything is written.
+    for (const PendingWrite &w : writes) {
+        if (w.kind == PendingWrite::Insert)
+            continue;
+        if (!t.goToRecord(w.recNo) || !t.edit()) {
+            setError(p, t.errorText());
+            return SQLITE_BUSY;
+        }
+        t.cancel();
+    }
+    for (const PendingWrite &w : writes) {
+        bool ok = false;
+        switch (w.kind) {
+        case PendingWrite::Insert: ok = t.appendRecord(w.record) > 0; break;
+        case PendingWrite::Update: ok = t.writeRecord(w.recNo, w.record); break;
+        case PendingWrite::Delete: ok = t.setRecordDeleted(w.recNo, true); break;
+        }
+        if (!ok) {
+            setError(p, t.errorText().isEmpty() ? u"не удалось записать в таблицу "_qs + t.displayName()
+                                                 : t.errorText());
+            return SQLITE_IOERR;
+        }
+    }
+    return SQLITE_OK;
+}
+
+int xCommit(sqlite3_vtab *p)
+{
+    reinterpret_cast<VTab *>(p)->pending.clear();
+    return SQLITE_OK;
+}
+
+int xRollback(sqlite3_vtab *p)
+{
+    auto *vt = reinterpret_cast<VTab *>(p);
+    vt->pending.clear();
+    vt->nextInsertRowid = 0;
+    return SQLITE_OK;
+}
+
+int xRename(sqlite3_vtab *, const char *) { return SQLITE_ERROR; }
+
+sqlite3_module makeModule()
+{
+    sqlite3_module m{};
+    m.iVersion = 2;
+    m.xCreate = xConnect;
+    m.xConnect = xConnect;
+    m.xBestIndex = xBestIndex;
+    m.xDisconnect = xDisconnect;
+    m.xDestroy = xDisconnect;
+    m.xOpen = xOpen;
+    m.xClose = xClose;
+    m.xFilter = xFilter;
+    m.xNext = xNext;
+    m.xEof = xEof;
+    m.xColumn = xColumn;
+    m.xRowid = xRowid;
+    m.xUpdate = xUpdate;
+    m.xBegin = xBegin;
+    m.xSync = xSync;
+    m.xCommit = xCommit;
+    m.xRollback = xRollback;
+    m.xRename = xRename;
+    return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+} // namespace
+
+bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry)
+{
+    return sqlite3_create_module_v2(db, "velnor_dbf", &kModule, registry, nullptr) == SQLITE_OK;
+}
+
+} // namespace LocalSql

@@ -1,0 +1,38 @@
+#pragma once
+// The SQLite virtual-table module "velnor_dbf" over a DbfTable:
+// rowid = record number, deleted records invisible, text without trailing
+// blanks (collation VTEXT), dates as ISO text (collation VDATE), empty dates
+// and numbers NULL. Writes (INSERT, UPDATE, DELETE) are checked and kept
+// until the statement completes, then written to the file; a statement that
+// fails writes nothing.
+// Equality conditions whose other side is a column of another table (the
+// joins) are answered from a lookup of that column, built on first use for
+// the statement: SQLite makes no automatic index for a virtual table.
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/RecordReader.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+namespace LocalSql {
+
+// A table open for a statement or a result, with its record reader.
+struct OpenTable
+{
+    DbfTable table;
+    RecordReader reader;
+};
+
+// Tables handed to CREATE VIRTUAL TABLE ... USING velnor_dbf(<key>[, alone]);
+// "alone" when it is the statement's only table.
+struct ModuleRegistry
+{
+    QHash<int, std::shared_ptr<OpenTable>> tables;
+};
+
+bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry);
+
+} // namespace LocalSql

@@ -1,0 +1,167 @@
+#include "DbTestUtil.h"
+#include "fuzz/FuzzDbf.h"
+#include "support/TempDir.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+
+QByteArray goodTable(const TempDir &tmp, TableFormat format = TableFormat::DBase)
+{
+    const FieldDefs f = {FieldDef("KOD", 'N', 5), FieldDef("FIO", 'C', 12), FieldDef("DR", 'D'),
+                         FieldDef("SUM", 'N', 10, 2)};
+    const QList<QVariantList> rows = {{1, QStringLiteral("Один"), QDate(2001, 1, 1), 1.5},
+                                      {2, QStringLiteral("Два"), QDate(2002, 2, 2), 2.5},
+                                      {3, QStringLiteral("Три"), QDate(2003, 3, 3), 3.5}};
+    makeTable(tmp.path(), "GOOD", f, rows, format);
+    return tmp.read("GOOD.DBF");
+}
+
+void put16(QByteArray &b, int at, int v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+void put32(QByteArray &b, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(v >> (8 * i));
+}
+
+} // namespace
+
+TEST(DamagedTables, FailWithAMessageOrOpenReadOnlyWithWhatIsWhole)
+{
+    TempDir tmp;
+    const QByteArray good = goodTable(tmp);
+    ASSERT_EQ(good.size(), 32 + 4 * 32 + 1 + 3 * 36 + 1);
+    const int headerLen = 32 + 4 * 32 + 1;
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        bool opens;
+        int records; // when it opens
+    };
+    QList<Case> cases;
+    cases.append({"empty file", QByteArray(), false, 0});
+    cases.append({"short file", good.left(20), false, 0});
+    cases.append({"text file", QByteArray("KOD;FIO\n1;Один\n").repeated(20), false, 0});
+    {
+        QByteArray b = good;
+        put16(b, 8, 60000);
+        cases.append({"header length beyond the file", b, false, 0});
+    }
+    {
+        QByteArray b = good;
+        put16(b, 10, 10);
+        cases.append({"record length below its fields", b, false, 0});
+    }
+    {
+        QByteArray b = good;
+        b[32 + 16] = 0; // a field of no width
+        cases.append({"field of zero width", b, false, 0});
+    }
+    {
+        QByteArray b = good;
+        b[32] = 0x0D; // terminator where the first field stands
+        cases.append({"no fields", b, false, 0});
+    }
+    {
+        QByteArray b = good;
+        put32(b, 4, 1000);
+        cases.append({"count beyond the end", b, true, 3});
+    }
+    {
+        QByteArray b = good.left(headerLen + 2 * 36 + 20);
+        cases.append({"last record cut", b, true, 2});
+    }
+    {
+        QByteArray b = good;
+        put32(b, 4, 0xFFFFFFFF);
+        cases.append({"huge count", b, true, 3});
+    }
+    {
+        QByteArray b = good;
+        b[32 + 32 + 11] = 'X'; // unknown type of FIO
+        cases.append({"unknown field type", b, true, 3});
+    }
+    {
+        QByteArray b = good;
+        put16(b, 10, 40);
+        cases.append({"record length above its fields", b, true, 2});
+    }
+    for (const Case &c : cases) {
+        const QString path = tmp.write("BAD.DBF", c.bytes);
+        DbfTable t;
+        const bool opened = t.open(tmp.path(), "BAD");
+        ASSERT_EQ(opened, c.opens) << c.what << ": " << t.errorText().toStdString();
+        if (!opened) {
+            EXPECT_NE(t.errorText().indexOf(QStringLiteral("BAD.DBF")), -1) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(t.isDamaged()) << c.what;
+        EXPECT_TRUE(t.isReadOnly()) << c.what;
+        EXPECT_EQ(t.recordCount(), c.records) << c.what;
+        for (t.first(); !t.eof(); t.next())
+            (void)t.text(1);
+        // Nothing is ever written to a damaged file.
+        EXPECT_FALSE(t.append());
+        EXPECT_FALSE(t.edit());
+        EXPECT_FALSE(t.deleteRecord());
+        EXPECT_FALSE(t.addIndex("K", "KOD"));
+        EXPECT_EQ(t.appendRecord(t.blankRecord()), 0);
+        EXPECT_NE(t.errorText().indexOf(QStringLiteral("только для чтения")), -1) << c.what;
+        t.close();
+        EXPECT_EQ(tmp.read("BAD.DBF"), c.bytes) << c.what;
+    }
+}
+
+TEST(DamagedTables, UnknownFieldReadsAsText)
+{
+    TempDir tmp;
+    QByteArray b = goodTable(tmp);
+    b[32 + 32 + 11] = 'X';
+    tmp.write("BAD.DBF", b);
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "BAD"));
+    EXPECT_EQ(t.field(1).kind(), FieldKind::Text);
+    EXPECT_EQ(t.text("FIO"), QStringLiteral("Один"));
+    EXPECT_EQ(t.integer("KOD"), 1);
+}
+
+// The parser under random damage, bounded so that it runs with any compiler;
+// the libFuzzer target goes further where clang builds it.
+TEST(DamagedTables, RandomlyMutatedTablesNeverCrash)
+{
+    TempDir tmp;
+    const QList<QByteArray> seeds = {goodTable(tmp), goodTable(tmp, TableFormat::FoxPro)};
+    QRandomGenerator rng(1105);
+    TempDir work;
+    int opened = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray b = seeds[round % 2];
+        const int edits = 1 + int(rng.bounded(6));
+        for (int k = 0; k < edits; ++k) {
+            const int kind = int(rng.bounded(10));
+            if (kind < 6) {
+                // Mostly the header, where the sizes are.
+                const int at = int(rng.bounded(quint32(kind < 4 ? qMin<qsizetype>(b.size(), 200) : b.size())));
+                b[at] = char(rng.bounded(256));
+            } else if (kind < 8) {
+                b.truncate(int(rng.bounded(quint32(b.size() + 1))));
+            } else if (kind < 9) {
+                b += QByteArray(int(rng.bounded(64)), char(rng.bounded(256)));
+            } else {
+                b += "#MEMO#" + QByteArray(int(rng.bounded(2000)), char(rng.bounded(256)));
+            }
+            if (b.isEmpty())
+                break;
+        }
+        opened += exerciseTableBytes(b, work.path()) ? 1 : 0;
+    }
+    EXPECT_GT(opened, 100);
+}

@@ -1,0 +1,115 @@
+// The child side of the multi-process tests: the test binary runs itself
+// with --gtest_filter=DbChild.Run and a job in VELNOR_DB_CHILD.
+#include "DbTestUtil.h"
+#include "platform/db/DbfTable.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void say(const char *text)
+{
+    std::printf("\n%s\n", text);
+    std::fflush(stdout);
+}
+
+void waitForInputEnd()
+{
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+}
+
+// A crash-test record is whole when its parts agree with its ID.
+void fillRow(DbfTable &t, QByteArray *rec, int id)
+{
+    t.setFieldValue(rec, 0, id);
+    t.setFieldValue(rec, 1, QStringLiteral("Запись %1").arg(id));
+    t.setFieldValue(rec, 2, id * 2.5);
+    t.setFieldValue(rec, 3, QDate(2000, 1, 1).addDays(id % 5000));
+}
+
+[[noreturn]] void crashLoop(const QString &path, quint32 seed)
+{
+    const QFileInfo fi(path);
+    QRandomGenerator rng(seed);
+    DbfTable t;
+    if (!t.open(fi.absolutePath(), fi.fileName(), OpenMode::Exclusive)) {
+        say(("FAILED " + t.errorText()).toUtf8().constData());
+        std::_Exit(2);
+    }
+    say("READY");
+    int id = 1 + int(rng.bounded(100000));
+    for (;;) {
+        const int op = int(rng.bounded(100));
+        if (op < 60) {
+            QByteArray rec = t.blankRecord();
+            fillRow(t, &rec, ++id);
+            t.appendRecord(rec);
+        } else if (op < 85 && t.fileRecordCount() > 0) {
+            const int n = 1 + int(rng.bounded(quint32(t.fileRecordCount())));
+            QByteArray rec = t.blankRecord();
+            fillRow(t, &rec, ++id);
+            t.writeRecord(n, rec);
+        } else if (op < 95 && t.fileRecordCount() > 0) {
+            t.setRecordDeleted(1 + int(rng.bounded(quint32(t.fileRecordCount()))));
+        } else if (op < 99) {
+            t.pack();
+        } else {
+            t.emptyTable();
+        }
+    }
+}
+
+} // namespace
+
+TEST(DbChild, Run)
+{
+    const QString job = qEnvironmentVariable("VELNOR_DB_CHILD");
+    if (job.isEmpty())
+        GTEST_SKIP() << "helper of the multi-process tests";
+    const QStringList p = job.split(QLatin1Char('|'));
+    const QString kind = p.value(0);
+    const QFileInfo fi(p.value(1));
+    if (kind == QLatin1String("hold")) {
+        DbfTable t;
+        const bool ok = t.open(fi.absolutePath(), fi.fileName(),
+                               p.value(2) == QLatin1String("E") ? OpenMode::Exclusive : OpenMode::Shared);
+        say(ok ? "READY" : ("READY FAILED " + t.errorText()).toUtf8().constData());
+        waitForInputEnd();
+        return;
+    }
+    if (kind == QLatin1String("append")) {
+        DbfTable t;
+        ASSERT_TRUE(t.open(fi.absolutePath(), fi.fileName(), OpenMode::Shared)) << t.errorText().toStdString();
+        const QString tag = p.value(2);
+        const int n = p.value(3).toInt();
+        say("READY");
+        std::string line;
+        std::getline(std::cin, line); // "GO"
+        for (int i = 1; i <= n; ++i) {
+            // Half through the cursor, half through raw appends: both lock.
+            if (i % 2) {
+                ASSERT_TRUE(t.append());
+                t.setValue(0, tag);
+                t.setValue(1, i);
+                ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+            } else {
+                QByteArray rec = t.blankRecord();
+                t.setFieldValue(&rec, 0, tag);
+                t.setFieldValue(&rec, 1, i);
+                ASSERT_GT(t.appendRecord(rec), 0) << t.errorText().toStdString();
+            }
+        }
+        say("DONE");
+        return;
+    }
+    if (kind == QLatin1String("crash"))
+        crashLoop(fi.absoluteFilePath(), p.value(2).toUInt());
+    FAIL() << "unknown child job " << job.toStdString();
+}

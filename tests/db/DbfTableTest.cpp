@@ -1,0 +1,237 @@
+#include "DbTestUtil.h"
+#include "platform/db/DbfFormat.h"
+#include "platform/db/DbfTable.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+
+FieldDefs personFields()
+{
+    return {FieldDef("KOD", 'N', 6), FieldDef("FAM", 'C', 20), FieldDef("OKLAD", 'N', 12, 2),
+            FieldDef("DR", 'D'), FieldDef("RAB", 'L'), FieldDef("NUM", 'I'), FieldDef("KF", 'F', 10, 3),
+            FieldDef("BIG", 'N', 12)};
+}
+
+QList<QVariantList> personRows()
+{
+    return {
+        {1, QStringLiteral("Иванов"), 1234.5, QDate(1980, 5, 17), true, 7, 0.125, 123456789012LL},
+        {2, QStringLiteral("Петрова Ёлка"), QVariant(), QVariant(), false, -3, QVariant(), QVariant()},
+        {3, QStringLiteral("Sidorov"), 0.0, QDate(2024, 2, 29), QVariant(), 0, -1.5, 5},
+    };
+}
+
+} // namespace
+
+TEST(DbfTable, ValuesRoundTripWithTheirKinds)
+{
+    TempDir tmp;
+    QString err;
+    ASSERT_TRUE(makeTable(tmp.path(), "dann", personFields(), personRows(), TableFormat::DBase, &err))
+        << err.toStdString();
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "DANN.dbf")) << t.errorText().toStdString();
+    EXPECT_EQ(t.fieldCount(), 8);
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.fieldIndex("fam"), 1);
+    EXPECT_EQ(t.fieldIndex("none"), -1);
+    EXPECT_EQ(t.field(2).kind(), FieldKind::Float);
+    EXPECT_EQ(t.field(0).kind(), FieldKind::Integer);
+    EXPECT_EQ(t.field(7).kind(), FieldKind::Float); // wider than nine digits
+    EXPECT_EQ(t.codePage(), CodePage::Windows1251);
+
+    ASSERT_TRUE(t.first());
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(t.integer("KOD"), 1);
+    EXPECT_EQ(t.text("FAM"), QStringLiteral("Иванов"));
+    EXPECT_EQ(t.text("OKLAD"), QStringLiteral("1234.5"));
+    EXPECT_DOUBLE_EQ(t.number("OKLAD"), 1234.5);
+    EXPECT_EQ(t.date("DR"), QDate(1980, 5, 17));
+    EXPECT_EQ(t.text("DR"), QStringLiteral("17.05.1980"));
+    EXPECT_TRUE(t.logical("RAB"));
+    EXPECT_EQ(t.integer("NUM"), 7);
+    EXPECT_EQ(t.text("KF"), QStringLiteral("0.125"));
+    EXPECT_EQ(t.text("BIG"), QStringLiteral("123456789012"));
+
+    ASSERT_TRUE(t.next());
+    EXPECT_EQ(t.text("FAM"), QStringLiteral("Петрова Ёлка"));
+    // Empty values as the engine gave them.
+    EXPECT_TRUE(t.isNull("OKLAD"));
+    EXPECT_EQ(t.text("OKLAD"), QString());
+    EXPECT_EQ(t.number("OKLAD"), 0.0);
+    EXPECT_TRUE(t.isNull("DR"));
+    EXPECT_FALSE(t.date("DR").isValid());
+    EXPECT_EQ(t.text("DR"), QString());
+    EXPECT_FALSE(t.logical("RAB"));
+    EXPECT_EQ(t.integer("NUM"), -3);
+
+    ASSERT_TRUE(t.next());
+    EXPECT_EQ(t.date("DR"), QDate(2024, 2, 29));
+    EXPECT_TRUE(t.isNull("RAB"));
+    EXPECT_FALSE(t.eof());
+    ASSERT_TRUE(t.next());
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(t.recNo(), 3); // stays on the last record
+
+    EXPECT_TRUE(t.prior());
+    EXPECT_EQ(t.recNo(), 2);
+    EXPECT_EQ(t.moveBy(-5), -1);
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(t.moveBy(2), 2);
+    EXPECT_EQ(t.recNo(), 3);
+    ASSERT_TRUE(t.goToRecord(2));
+    EXPECT_EQ(t.currentRow(), 1);
+    EXPECT_FALSE(t.goToRecord(9));
+    EXPECT_FALSE(t.errorText().isEmpty());
+}
+
+TEST(DbfTable, EditPostCancelDelete)
+{
+    TempDir tmp;
+    ASSERT_TRUE(makeTable(tmp.path(), "T.DBF", personFields(), personRows()));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "t"));
+    // Values need edit mode.
+    EXPECT_FALSE(t.setValue("FAM", "x"));
+    ASSERT_TRUE(t.goToRecord(2));
+    ASSERT_TRUE(t.edit());
+    ASSERT_TRUE(t.setValue("FAM", QStringLiteral("Сидорова")));
+    ASSERT_TRUE(t.setValue("OKLAD", "99.999"));
+    EXPECT_EQ(t.text("FAM"), QStringLiteral("Сидорова"));
+    t.cancel();
+    EXPECT_EQ(t.text("FAM"), QStringLiteral("Петрова Ёлка"));
+
+    ASSERT_TRUE(t.edit());
+    ASSERT_TRUE(t.setValue("OKLAD", 100.006));
+    // A number wider than its field is refused, not cut.
+    EXPECT_FALSE(t.setValue("KOD", 12345678));
+    EXPECT_NE(t.errorText().indexOf(QStringLiteral("не помещается")), -1);
+    EXPECT_FALSE(t.setValue("DR", "31.02.2020"));
+    ASSERT_TRUE(t.setValue("FAM", QString(40, QChar(u'Ж')))); // text is cut to the width
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(t.state(), Dataset::State::Browse);
+
+    ASSERT_TRUE(t.append());
+    ASSERT_TRUE(t.setValue("KOD", 4));
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(t.recNo(), 4);
+    EXPECT_EQ(t.recordCount(), 4);
+
+    ASSERT_TRUE(t.goToRecord(1));
+    ASSERT_TRUE(t.deleteRecord());
+    EXPECT_EQ(t.recNo(), 2); // the next one becomes current
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.fileRecordCount(), 4); // marked until packed
+    EXPECT_FALSE(t.goToRecord(1));
+    t.close();
+
+    DbfTable r;
+    ASSERT_TRUE(r.open(tmp.path(), "T.DBF"));
+    EXPECT_EQ(dump(r, "KOD"), QStringList({"2", "3", "4"}));
+    ASSERT_TRUE(r.goToRecord(2));
+    EXPECT_EQ(r.text("FAM"), QString(20, QChar(u'Ж')));
+    EXPECT_EQ(r.text("OKLAD"), QStringLiteral("100.01")); // rounded to the field's decimals
+    EXPECT_TRUE(DbfTable::isDeletedRecord(r.rawRecord(1)));
+}
+
+TEST(DbfTable, FoxProTableWithMemo)
+{
+    TempDir tmp;
+    FieldDefs f = {FieldDef("KOD", 'N', 5), FieldDef("PRIM", 'M'), FieldDef("FIO", 'C', 30)};
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "T0124.DBF", f, TableFormat::FoxPro));
+    EXPECT_TRUE(QFile::exists(tmp.file("T0124.FPT")));
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "T0124.DBF", OpenMode::Shared, TableFormat::FoxPro));
+        EXPECT_EQ(t.format(), TableFormat::FoxPro);
+        EXPECT_EQ(t.field(1).kind(), FieldKind::Memo);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(t.append());
+            t.setValue("KOD", i);
+            ASSERT_TRUE(t.setValue("PRIM", QStringLiteral("Примечание %1 ").arg(i).repeated(30 * i + 1)));
+            t.setValue("FIO", QStringLiteral("итого:"));
+            ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+        }
+    }
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "t0124.dbf"));
+    EXPECT_EQ(t.format(), TableFormat::FoxPro); // told by the header's version byte
+    ASSERT_TRUE(t.goToRecord(3));
+    EXPECT_EQ(t.text("PRIM"), QStringLiteral("Примечание 2 ").repeated(61));
+    EXPECT_EQ(t.text("FIO"), QStringLiteral("итого:"));
+}
+
+TEST(DbfTable, CreateRefusesBadDefinitionsAndBusyTables)
+{
+    TempDir tmp;
+    QString err;
+    const QList<FieldDefs> bad = {
+        {},
+        {FieldDef("TOO_LONG_NAME", 'C', 5)},
+        {FieldDef("A", 'C', 5), FieldDef("a", 'N', 3)},
+        {FieldDef("A", 'X', 5)},
+        {FieldDef("A", 'C', 300)},
+        {FieldDef("A", 'N', 5, 4)},
+    };
+    for (const FieldDefs &f : bad) {
+        EXPECT_FALSE(DbfTable::create(tmp.path(), "BAD", f, TableFormat::DBase, &err));
+        EXPECT_FALSE(err.isEmpty());
+    }
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "SIM", {FieldDef("A", 'C', 5)}));
+    DbfTable holder;
+    ASSERT_TRUE(holder.open(tmp.path(), "SIM"));
+    EXPECT_FALSE(DbfTable::create(tmp.path(), "sim.dbf", {FieldDef("B", 'C', 5)}, TableFormat::DBase, &err));
+    holder.close();
+    EXPECT_TRUE(DbfTable::create(tmp.path(), "sim.dbf", {FieldDef("B", 'C', 5)}));
+    // Replaced in place of the same name, not beside it.
+    EXPECT_TRUE(QFile::exists(tmp.file("SIM.DBF")));
+    EXPECT_FALSE(QFile::exists(tmp.file("sim.dbf")));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "SIM"));
+    EXPECT_EQ(t.field(0).name, QStringLiteral("B"));
+}
+
+TEST(DbfTable, MissingTableNamesTheFile)
+{
+    TempDir tmp;
+    DbfTable t;
+    EXPECT_FALSE(t.open(tmp.path(), "NONE.DBF"));
+    EXPECT_NE(t.errorText().indexOf(QStringLiteral("NONE.DBF")), -1);
+    EXPECT_FALSE(t.isActive());
+    EXPECT_FALSE(t.first());
+}
+
+TEST(DbfTable, RawRecordsForBulkReaders)
+{
+    TempDir tmp;
+    ASSERT_TRUE(makeTable(tmp.path(), "R", personFields(), personRows()));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "R"));
+    const char *r = t.rawRecord(1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(t.fieldText(r, 1), QStringLiteral("Иванов"));
+    QByteArray utf8;
+    t.appendFieldUtf8(r, 1, &utf8);
+    EXPECT_EQ(QString::fromUtf8(utf8), QStringLiteral("Иванов"));
+    EXPECT_EQ(t.fieldInteger(r, 0), 1);
+    EXPECT_DOUBLE_EQ(t.fieldNumber(r, 2), 1234.5);
+    EXPECT_EQ(t.fieldDate(r, 3), QDate(1980, 5, 17));
+    EXPECT_EQ(t.rawRecord(4), nullptr);
+    EXPECT_EQ(t.rawRecord(0), nullptr);
+
+    QByteArray rec = t.blankRecord();
+    ASSERT_TRUE(t.setFieldValue(&rec, 0, 77));
+    ASSERT_TRUE(t.writeRecord(3, rec));
+    EXPECT_EQ(t.fieldInteger(t.rawRecord(3), 0), 77);
+    EXPECT_EQ(t.appendRecord(rec), 4);
+    ASSERT_TRUE(t.setRecordDeleted(4));
+    EXPECT_TRUE(DbfTable::isDeletedRecord(t.rawRecord(4)));
+    ASSERT_TRUE(t.setRecordDeleted(4, false));
+    EXPECT_EQ(t.recordCount(), 4);
+}

@@ -1,0 +1,130 @@
+#include "DbTestUtil.h"
+#include "support/TempDir.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+
+const char *modeName(OpenMode m) { return m == OpenMode::Exclusive ? "E" : "S"; }
+
+struct Case
+{
+    OpenMode held, wanted;
+    bool opens;
+};
+
+const Case kMatrix[] = {
+    {OpenMode::Shared, OpenMode::Shared, true},
+    {OpenMode::Shared, OpenMode::Exclusive, false},
+    {OpenMode::Exclusive, OpenMode::Shared, false},
+    {OpenMode::Exclusive, OpenMode::Exclusive, false},
+};
+
+} // namespace
+
+TEST(TableLocks, MatrixInsideOneProcess)
+{
+    TempDir tmp;
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "SIM", {FieldDef("A", 'C', 5)}));
+    for (const Case &c : kMatrix) {
+        DbfTable holder, other;
+        ASSERT_TRUE(holder.open(tmp.path(), "SIM", c.held));
+        EXPECT_EQ(other.open(tmp.path(), "sim.dbf", c.wanted), c.opens)
+            << modeName(c.held) << " then " << modeName(c.wanted);
+        if (!c.opens) {
+            EXPECT_NE(other.errorText().indexOf(QStringLiteral("SIM.DBF")), -1);
+        }
+        other.close();
+        holder.close();
+        // Released on close.
+        EXPECT_TRUE(other.open(tmp.path(), "SIM", OpenMode::Exclusive));
+    }
+}
+
+TEST(TableLocks, MatrixAcrossProcesses)
+{
+    TempDir tmp;
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "SIM", {FieldDef("A", 'C', 5)}));
+    const QString path = tmp.file("SIM.DBF");
+    for (const Case &c : kMatrix) {
+        Child child(QStringLiteral("hold|%1|%2").arg(path, QLatin1String(modeName(c.held))));
+        ASSERT_TRUE(child.waitReady()) << child.output().toStdString();
+        ASSERT_FALSE(child.output().contains("FAILED")) << child.output().toStdString();
+        DbfTable t;
+        EXPECT_EQ(t.open(tmp.path(), "SIM", c.wanted), c.opens)
+            << modeName(c.held) << " in another process, then " << modeName(c.wanted);
+        t.close();
+        ASSERT_TRUE(child.finish());
+    }
+    // The other way round: we hold, the child tries.
+    for (const Case &c : kMatrix) {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "SIM", c.held));
+        Child child(QStringLiteral("hold|%1|%2").arg(path, QLatin1String(modeName(c.wanted))));
+        ASSERT_TRUE(child.waitReady());
+        EXPECT_EQ(!child.output().contains("FAILED"), c.opens);
+        child.finish();
+    }
+}
+
+TEST(TableLocks, LocksVanishWhenTheHolderDies)
+{
+    TempDir tmp;
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "SIM", {FieldDef("A", 'C', 5)}));
+    Child child(QStringLiteral("hold|%1|E").arg(tmp.file("SIM.DBF")));
+    ASSERT_TRUE(child.waitReady());
+    DbfTable t;
+    EXPECT_FALSE(t.open(tmp.path(), "SIM", OpenMode::Shared));
+    child.kill9();
+    EXPECT_TRUE(t.open(tmp.path(), "SIM", OpenMode::Exclusive)) << t.errorText().toStdString();
+}
+
+TEST(TableLocks, TwoProcessesAppendingKeepEveryRow)
+{
+    TempDir tmp;
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "JOUR", {FieldDef("WHO", 'C', 2), FieldDef("N", 'N', 6)}));
+    const QString path = tmp.file("JOUR.DBF");
+    const int n = 1500;
+    Child a(QStringLiteral("append|%1|A|%2").arg(path).arg(n));
+    Child b(QStringLiteral("append|%1|B|%2").arg(path).arg(n));
+    ASSERT_TRUE(a.waitReady());
+    ASSERT_TRUE(b.waitReady());
+    a.send("GO");
+    b.send("GO");
+    ASSERT_TRUE(a.finish(60000)) << a.output().toStdString();
+    ASSERT_TRUE(b.finish(60000)) << b.output().toStdString();
+
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "JOUR"));
+    EXPECT_FALSE(t.isDamaged());
+    EXPECT_EQ(t.recordCount(), 2 * n);
+    QSet<QString> seen;
+    for (t.first(); !t.eof(); t.next())
+        seen.insert(t.text("WHO") + QLatin1Char('/') + t.text("N"));
+    EXPECT_EQ(seen.size(), 2 * n);
+}
+
+TEST(TableLocks, SharedEditsLockTheRecord)
+{
+    TempDir tmp;
+    ASSERT_TRUE(dbtest::makeTable(tmp.path(), "E", {FieldDef("A", 'C', 5)}, {{"one"}, {"two"}}));
+    DbfTable a, b;
+    ASSERT_TRUE(a.open(tmp.path(), "E"));
+    ASSERT_TRUE(b.open(tmp.path(), "E"));
+    ASSERT_TRUE(a.edit());
+    EXPECT_FALSE(b.edit()); // the same record
+    EXPECT_FALSE(b.deleteRecord());
+    ASSERT_TRUE(b.next());
+    EXPECT_TRUE(b.edit()); // another record
+    b.cancel();
+    ASSERT_TRUE(a.setValue("A", "uno"));
+    ASSERT_TRUE(a.post());
+    // The other cursor sees the change when it reads again.
+    b.refresh();
+    ASSERT_TRUE(b.first());
+    EXPECT_EQ(b.text("A"), QStringLiteral("uno"));
+    ASSERT_TRUE(b.edit());
+}

@@ -1,0 +1,170 @@
+#include "DialogTestSupport.h"
+#include "shell/SetupFile.h"
+#include "shell/Seams.h"
+#include "shell/Tperi.h"
+#include "shell/Tzelt_o.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PeriFixture : ::testing::Test {
+    ProgramFolder pf;
+    QStringList messages;
+    QStringList opened;
+    void SetUp() override
+    {
+        pf.dir.write(QStringLiteral("setup.sdc"), QByteArray("!!!1!!!\r\n!l!032025!l!"));
+        QFile::copy(QStringLiteral(VELNOR_SOURCE_DIR "/starter/data/nammec.dbf"), pf.dir.file(QStringLiteral("NAMMEC.DBF")));
+        DataPath = pf.dir.path() + u'/';
+        WorkMode = QStringLiteral("per");
+        PeriodMonth = QStringLiteral("03");
+        PeriodYear = QStringLiteral("2025");
+        PeriodStart = QDate(2025, 3, 1);
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        Seams::setDocumentOpener([this](const QString &p) {
+            opened << p;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        Seams::setMessageHandler({});
+        Seams::setDocumentOpener({});
+        DataPath.clear();
+        WorkMode.clear();
+    }
+    static std::function<void(QDialog *)> choose(int month, int year, const char *button = "BitBtn1")
+    {
+        return [=](QDialog *d) {
+            d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(month - 1);
+            auto *years = d->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+            years->setCurrentIndex(years->findText(QString::number(year)));
+            d->findChild<QPushButton *>(QLatin1String(button))->click();
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(PeriFixture, ShowsStoredPeriod)
+{
+    Tperi f;
+    f.show();
+    EXPECT_EQ(f.ComboBox1->itemText(0), QStringLiteral("1995"));
+    EXPECT_EQ(f.ComboBox1->itemText(f.ComboBox1->count() - 1), QStringLiteral("2055"));
+    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("2025"));
+    EXPECT_EQ(f.ListBox1->count(), 12);
+    EXPECT_EQ(f.ListBox1->currentItem()->text(), QStringLiteral("МАРТ"));
+    // A second activation refills rather than extends.
+    f.activateWindowHandler();
+    EXPECT_EQ(f.ComboBox1->count(), 2055 - 1995 + 1);
+    EXPECT_EQ(f.ListBox1->count(), 12);
+    grabToPng(&f, QStringLiteral("Tperi"));
+    f.hide();
+}
+
+TEST_F(PeriFixture, SetWritesSettingsPeriodAndStatusBar)
+{
+    struct Case {
+        int month, year;
+        const char *stored, *mm;
+        const char *lang, *status;
+    } cases[] = {
+        {10, 2024, "102024", "10", "", "  Расчетный месяц:  ОКТЯБРЬ  2024"},
+        {1, 2030, "012030", "01", "E", "  Period:  ЯНВАРЬ  2030"},
+        {9, 1995, "091995", "09", "U", "  Хисобот ойи:  СЕНТЯБРЬ  1995"},
+    };
+    Tzelt_o *main = zelt_o;
+    std::unique_ptr<Tzelt_o> own;
+    if (!main) {
+        own = std::make_unique<Tzelt_o>();
+        main = own.get();
+    }
+    for (const Case &c : cases) {
+        WorkMode = QStringLiteral("per");
+        InterfaceLanguage = QString::fromUtf8(c.lang);
+        answerWith(choose(c.month, c.year));
+        Tperi f;
+        EXPECT_EQ(f.exec(), QDialog::Accepted);
+        EXPECT_EQ(ReadSetupValue(QStringLiteral("!l!")), QString::fromUtf8(c.stored));
+        EXPECT_EQ(PeriodMonth, QString::fromUtf8(c.mm));
+        EXPECT_EQ(PeriodYear, QString::number(c.year));
+        EXPECT_EQ(PeriodStart, QDate(c.year, c.month, 1));
+        EXPECT_TRUE(WorkMode.isEmpty());
+        if (zelt_o)
+            EXPECT_EQ(zelt_o->statusText(1), QString::fromUtf8(c.status));
+        EXPECT_EQ(Tperi::periodStatusText(PeriodStart), QString::fromUtf8(c.status));
+    }
+    // The rest of the settings file stays.
+    EXPECT_EQ(ReadSetupValue(QStringLiteral("!!!")), QStringLiteral("1"));
+}
+
+TEST_F(PeriFixture, RefuseEscCloseBoxAndWrongModeChangeNothing)
+{
+    for (auto action : {clickButton("BitBtn2"), pressEscape(), closeBox()}) {
+        WorkMode = QStringLiteral("per");
+        answerWith([action](QDialog *d) {
+            d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(6);
+            action(d);
+        });
+        Tperi f;
+        f.exec();
+        EXPECT_EQ(ReadSetupValue(QStringLiteral("!l!")), QStringLiteral("032025"));
+        EXPECT_EQ(PeriodMonth, QStringLiteral("03"));
+        EXPECT_EQ(PeriodStart, QDate(2025, 3, 1));
+    }
+    // Not opened for the period: "Установить" leaves the dialog open.
+    WorkMode = QStringLiteral("ka");
+    bool stillOpen = false;
+    answerWith([&](QDialog *d) {
+        d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(6);
+        d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        stillOpen = d->isVisible();
+    });
+    Tperi f;
+    f.exec();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(ReadSetupValue(QStringLiteral("!l!")), QStringLiteral("032025"));
+}
+
+TEST_F(PeriFixture, NoMonthFoundIsRefused)
+{
+    // Names in mixed case: the stored month is not found, nothing is selected.
+    QFile::remove(pf.dir.file(QStringLiteral("NAMMEC.DBF")));
+    QFile::remove(pf.dir.file(QStringLiteral("nammec.dbf")));
+    Tperi missing; // table missing: message and the built-in names
+    missing.show();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(missing.ListBox1->count(), 12);
+    missing.hide();
+
+    bool stillOpen = false;
+    answerWith([&](QDialog *d) {
+        d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(-1);
+        d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        stillOpen = d->isVisible();
+    });
+    Tperi f;
+    f.exec();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(ReadSetupValue(QStringLiteral("!l!")), QStringLiteral("032025"));
+    EXPECT_EQ(PeriodMonth, QStringLiteral("03"));
+}
+
+TEST_F(PeriFixture, HelpGoesToTheDocumentOpener)
+{
+    Tperi f;
+    f.BitBtn3->click();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(messages.size(), 1);
+    pf.dir.write(QStringLiteral("zhelp/HH_30.HTM"), "<html></html>");
+    f.BitBtn3->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("zhelp/HH_30.HTM")));
+    EXPECT_FALSE(QFile::exists(pf.dir.file(QStringLiteral("ZHELP.bat"))));
+}
