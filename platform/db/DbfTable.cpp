@@ -419,6 +419,12 @@ struct DbfTable::Impl
         if (n != L.recordCount) {
             L.recordCount = n;
             L.headerCount = quint32(n);
+            for (Tag &t : tags) {
+                t.built = false;
+                t.entries.clear();
+            }
+            rowsValid = false;
+            posValid = false;
         }
     }
 

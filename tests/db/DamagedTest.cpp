@@ -161,7 +161,8 @@ TEST(DamagedTables, RandomlyMutatedTablesNeverCrash)
             if (b.isEmpty())
                 break;
         }
-        opened += exerciseTableBytes(b, work.path()) ? 1 : 0;
+        // The index file is written through a synced temporary file: not every round.
+        opened += exerciseTableBytes(b, work.path(), round % 10 == 0) ? 1 : 0;
     }
     EXPECT_GT(opened, 100);
 }

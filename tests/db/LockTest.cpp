@@ -88,6 +88,12 @@ TEST(TableLocks, TwoProcessesAppendingKeepEveryRow)
     ASSERT_TRUE(DbfTable::create(tmp.path(), "JOUR", {FieldDef("WHO", 'C', 2), FieldDef("N", 'N', 6)}));
     const QString path = tmp.file("JOUR.DBF");
     const int n = 1500;
+    // A reader that holds the table open meanwhile sees the rows afterwards.
+    DbfTable reader;
+    ASSERT_TRUE(reader.open(tmp.path(), "JOUR"));
+    ASSERT_TRUE(reader.addIndex("N", "N"));
+    ASSERT_TRUE(reader.setActiveIndex("N"));
+    EXPECT_EQ(reader.recordCount(), 0);
     Child a(QStringLiteral("append|%1|A|%2").arg(path).arg(n));
     Child b(QStringLiteral("append|%1|B|%2").arg(path).arg(n));
     ASSERT_TRUE(a.waitReady());
@@ -105,6 +111,12 @@ TEST(TableLocks, TwoProcessesAppendingKeepEveryRow)
     for (t.first(); !t.eof(); t.next())
         seen.insert(t.text("WHO") + QLatin1Char('/') + t.text("N"));
     EXPECT_EQ(seen.size(), 2 * n);
+
+    ASSERT_TRUE(reader.first());
+    EXPECT_EQ(reader.recordCount(), 2 * n);
+    EXPECT_EQ(reader.integer("N"), 1);
+    ASSERT_TRUE(reader.last());
+    EXPECT_EQ(reader.integer("N"), n);
 }
 
 TEST(TableLocks, SharedEditsLockTheRecord)

@@ -16,7 +16,7 @@ inline void writeFuzzFile(const QString &path, const QByteArray &bytes)
 }
 
 // Returns whether the table opened.
-inline bool exerciseTableBytes(const QByteArray &input, const QString &dir)
+inline bool exerciseTableBytes(const QByteArray &input, const QString &dir, bool withIndex = true)
 {
     QByteArray table = input, memo;
     const int split = input.indexOf("#MEMO#");
@@ -54,7 +54,7 @@ inline bool exerciseTableBytes(const QByteArray &input, const QString &dir)
         const QString name = t.field(0).name;
         t.setFilter(name + QStringLiteral(" = 'A*' or ") + name + QStringLiteral(" > '1'"));
         (void)t.recordCount();
-        if (t.addIndex(QStringLiteral("F0"), name) && t.setActiveIndex(QStringLiteral("F0")))
+        if (withIndex && t.addIndex(QStringLiteral("F0"), name) && t.setActiveIndex(QStringLiteral("F0")))
             (void)t.seek(QStringLiteral("A"), true);
     }
     return true;
