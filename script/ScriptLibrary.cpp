@@ -766,7 +766,7 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
     case FnFileExists:
         return logical(QFileInfo(PathResolver::resolve(P(0))).isFile());
     case FnDirName: {
-        QString dir = ProgramFolder();
+        QString dir = ProgramFolderPath();
         while (dir.size() > 1 && (dir.endsWith(u'/') || dir.endsWith(u'\\')))
             dir.chop(1);
         return str(dir);

@@ -1,6 +1,6 @@
 #include "InterfaceLanguage.h"
 
-#include "shell/DialogText.h"
+#include "shell/DateProcedures.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -112,7 +112,7 @@ void WriteLanguageStatusBar(Tzelt_o &window, Language language)
         break;
     }
     // The month name stays Russian in every language.
-    const QString name = PeriodStart.isValid() ? DialogText::monthNameUpper(PeriodStart.month()) : QString();
+    const QString name = PeriodStart.isValid() ? MonthNameUpper(PeriodStart) : QString();
     window.setStatusText(1, month + name + QStringLiteral("  ") + PeriodYear);
     window.setStatusText(2, today + Seams::today().toString(QStringLiteral("dd.MM.yyyy")));
 }
