@@ -318,6 +318,19 @@ TEST_F(InFolder, SettingsAndProgramValues)
     StationNumber.clear();
 }
 
+TEST_F(InFolder, AmountsInWordsAndTheProgramFolder)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELNOR_SOURCE_DIR "/starter/program/Sum_Prop.sdc"),
+                            m_tmp.file(QStringLiteral("Sum_Prop.sdc"))));
+    qputenv("VELNOR_HOME", m_tmp.path().toUtf8());
+    auto r = runScript(QStringLiteral("#R:=SUM_PROPIS(21.5, 1, 0, '', 0)#D:=DIRNAME()#E:=SUBS(DIRNAME(), LEN(DIRNAME()), 1)"));
+    qunsetenv("VELNOR_HOME");
+    EXPECT_TRUE(r->normal()) << r->messages().toStdString();
+    EXPECT_TRUE(r->var(QStringLiteral("R")).startsWith(QStringLiteral("'двадцать один"))) << r->var(QStringLiteral("R")).toStdString();
+    EXPECT_EQ(r->var(QStringLiteral("D")), u'\'' + QDir(m_tmp.path()).absolutePath() + u'\'');
+    EXPECT_NE(r->var(QStringLiteral("E")), QStringLiteral("'/'"));
+}
+
 TEST(Windows, CallsReachTheHost)
 {
     auto r = runScript(QStringLiteral(
