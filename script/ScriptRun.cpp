@@ -962,7 +962,7 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
         return false;
     };
     // a. Power
-    for (size_t i = 0; i < m && has({OpPow}); ++i) {
+    for (size_t i = 0, e = has({OpPow}) ? m : 0; i < e; ++i) {
         if (ops[i].empty || ops[i].op != OpPow)
             continue;
         const int l = left(i), r = right(i);
@@ -970,21 +970,21 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
             typeError(QStringLiteral("Возвед. в степень несовместимых типов@"), val(l), typ(l), val(r), typ(r));
             return {};
         }
-        const qint64 e = wholeOf(val(r));
+        const qint64 n = wholeOf(val(r));
         const double b = numberOf(val(l));
         double x = 1;
-        if (std::llabs(e) > 4096)
-            x = std::pow(b, double(e));
-        else if (e > 0)
-            for (qint64 k = 0; k < e; ++k)
+        if (std::llabs(n) > 4096)
+            x = std::pow(b, double(n));
+        else if (n > 0)
+            for (qint64 k = 0; k < n; ++k)
                 x *= b;
         else
-            for (qint64 k = 0; k < -e; ++k)
+            for (qint64 k = 0; k < -n; ++k)
                 x /= b;
         put(l, i, r, checked(x));
     }
     // b. Times and divide
-    for (size_t i = 0; i < m && has({OpMul, OpDiv}); ++i) {
+    for (size_t i = 0, e = has({OpMul, OpDiv}) ? m : 0; i < e; ++i) {
         if (ops[i].empty || (ops[i].op != OpMul && ops[i].op != OpDiv))
             continue;
         const int l = left(i), r = right(i);
@@ -1002,7 +1002,7 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
         put(l, i, r, checked(mul ? a * b : a / b));
     }
     // c. Plus and minus
-    for (size_t i = 0; i < m && has({OpAdd, OpSub}); ++i) {
+    for (size_t i = 0, e = has({OpAdd, OpSub}) ? m : 0; i < e; ++i) {
         if (ops[i].empty || (ops[i].op != OpAdd && ops[i].op != OpSub))
             continue;
         const int l = left(i), r = right(i);
@@ -1043,7 +1043,7 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
         }
     }
     // d. The first assignment of the group
-    for (size_t i = 0; i < m && has({OpAssign}); ++i) {
+    for (size_t i = 0, e = has({OpAssign}) ? m : 0; i < e; ++i) {
         if (ops[i].empty || ops[i].op != OpAssign)
             continue;
         const int l = left(i), r = right(i);
