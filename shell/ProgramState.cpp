@@ -67,6 +67,11 @@ QString CalcDisplayText = QStringLiteral("0");
 double CalcOperand = 0;
 QString CalcEntryText = QStringLiteral("0");
 double CalcMemory = 0;
+// Script engine
+int InterpStopRequested = 0;
+int InterpDebugMode = 0;
+QString ParamBuffer;
+QString LastScriptResult;
 
 // Pack, empty and sort workers (TableWorkers).
 QString PackTableName;

@@ -77,6 +77,12 @@ extern double CalcOperand;
 extern QString CalcEntryText;
 extern double CalcMemory;
 
+// Script engine: shared by every run, nested runs included.
+extern int InterpStopRequested;   // 1: the running script stops after its statement
+extern int InterpDebugMode;       // 1 while a run is in the step debugger
+extern QString ParamBuffer;       // parameter buffer of FIL_BUF / STR_BUF / BUF_PARAM
+extern QString LastScriptResult;  // last value of the latest normally ended run
+
 // Pack, empty and sort workers (TableWorkers): their last inputs.
 extern QString PackTableName; // table handed to the pack worker, unchanged
 extern int PackMode;          // 1 pack, 2 empty; 0 after a successful run

@@ -1,0 +1,905 @@
+// The function library of the interpreter: argument evaluation, name
+// matching, user functions, and the built-ins that compute (text, numbers,
+// dates, arrays) or reach files, settings, parameters and windows.
+#include "ScriptParams.h"
+#include "ScriptProcs.h"
+#include "ScriptRun.h"
+#include "ScriptSource.h"
+#include "platform/os/NumberText.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
+#include "platform/os/TextCodec.h"
+#include "shell/DateProcedures.h"
+#include "shell/NumberProcedures.h"
+#include "shell/OrgName.h"
+#include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/SetupFile.h"
+#include "shell/Startup.h"
+#include "shell/SumInWords.h"
+#include "shell/TextProcedures.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ScriptCodes;
+
+namespace {
+
+// Texts a script can build are bounded, so a wrong count cannot eat the
+// machine's memory.
+constexpr qint64 MaxTextLength = 64 * 1024 * 1024;
+constexpr qint64 MaxArrayElements = 1000000;
+
+enum Fn {
+    FnNone,
+    // text
+    FnAllTrim, FnSubs, FnStrTran, FnReplicate, FnSpace, FnEmpty, FnLen, FnAt, FnRat, FnChr, FnOrd, FnUpperAll,
+    FnAnsiUpper, FnNumFormat, FnNumOnly, FnPadRight, FnPadLeft, FnNtoc, FnCton, FnCtod, FnIif, FnSumPropis,
+    FnMacros,
+    // numbers
+    FnRound, FnRound5, FnInt, FnAbs, FnSqrt, FnSqr, FnLn, FnExp, FnPower, FnPi, FnSin, FnCos, FnTan, FnCotan,
+    FnArcSin, FnArcCos, FnArcTan, FnMax, FnMin, FnRandomise,
+    // dates
+    FnDate, FnDate1, FnTime, FnDay, FnMonth, FnYear, FnMonthName, FnDow, FnBom, FnEom, FnBoy, FnKolDay,
+    // arrays
+    FnArray, FnArrayDelete, FnAadd, FnAfill, FnAscan, FnLenm, FnAsort,
+    // files and folders
+    FnFileStr, FnStrFile, FnCreateFile, FnCopyFile, FnRenameFile, FnDeleteFile, FnFileExists, FnDirName,
+    FnCreateDir, FnRemoveDir, FnSetCurrentDir, FnRandomFileName, FnAllFilesDir,
+    // settings and program-wide values
+    FnVzaSetup, FnPolSetup, FnNazvanie, FnNetPath, FnNetUst, FnNetStation, FnClientWidth, FnClientHeight,
+    FnFullWidth, FnFullHeight, FnParProg,
+    // parameters
+    FnFilParam, FnStrParam, FnBufParam, FnFilBuf, FnStrBuf, FnParIzFile,
+    // windows and programs
+    FnQuestion, FnMessage, FnChoice, FnZapros, FnCalculator, FnCalendar, FnTablica, FnRedactor, FnWordText,
+    FnWinExec, FnZapuskFrm,
+    // run control
+    FnSleep, FnProcessMessages, FnBezPokaza, FnCursorHourglass, FnCursorDefault, FnFreeForm,
+};
+
+const QHash<QString, int> &builtins()
+{
+    static const QHash<QString, int> table = [] {
+        QHash<QString, int> t;
+        auto add = [&t](const char *name, Fn fn) { t.insert(QString::fromUtf8(name), fn); };
+        add("ALLTRIM", FnAllTrim);
+        add("SUBS", FnSubs);
+        add("COPY", FnSubs);
+        add("SUBSDP", FnSubs);
+        add("STRTRAN", FnStrTran);
+        add("REPLICATE", FnReplicate);
+        add("SPACE", FnSpace);
+        add("EMPTY", FnEmpty);
+        add("LEN", FnLen);
+        add("AT", FnAt);
+        add("RAT", FnRat);
+        add("CHR", FnChr);
+        add("ORD", FnOrd);
+        add("UPPER_ALL", FnUpperAll);
+        add("ANSIUPPERCASE", FnAnsiUpper);
+        add("NUMFORMAT", FnNumFormat);
+        add("NUMONLY", FnNumOnly);
+        add("PADRIGHT", FnPadRight);
+        add("PADLEFT", FnPadLeft);
+        add("NTOC", FnNtoc);
+        add("DTOC", FnNtoc);
+        add("CTON", FnCton);
+        add("CTOD", FnCtod);
+        add("IIF", FnIif);
+        add("SUM_PROPIS", FnSumPropis);
+        add("MACROS", FnMacros);
+        add("ROUND", FnRound);
+        add("ROUNDS", FnRound);
+        add("ROUND5", FnRound5);
+        add("INT", FnInt);
+        add("ABS", FnAbs);
+        add("SQRT", FnSqrt);
+        add("SQR", FnSqr);
+        add("LN", FnLn);
+        add("EXP", FnExp);
+        add("POWER", FnPower);
+        add("PI", FnPi);
+        add("SIN", FnSin);
+        add("COS", FnCos);
+        add("TAN", FnTan);
+        add("COTAN", FnCotan);
+        add("ARCSIN", FnArcSin);
+        add("ARCCOS", FnArcCos);
+        add("ARCTAN", FnArcTan);
+        add("MAX", FnMax);
+        add("MIN", FnMin);
+        add("RANDOMISE", FnRandomise);
+        add("DATE", FnDate);
+        add("DATE1", FnDate1);
+        add("TIME", FnTime);
+        add("DAY", FnDay);
+        add("MONTH", FnMonth);
+        add("YEAR", FnYear);
+        add("MONTHNAME", FnMonthName);
+        add("DOW", FnDow);
+        add("BOM", FnBom);
+        add("EOM", FnEom);
+        add("BOY", FnBoy);
+        add("KOL_DAY", FnKolDay);
+        add("ARRAY", FnArray);
+        add("ARRAYDELETE", FnArrayDelete);
+        add("AADD", FnAadd);
+        add("AFILL", FnAfill);
+        add("ASCAN", FnAscan);
+        add("LENM", FnLenm);
+        add("ASORT", FnAsort);
+        add("FILESTR", FnFileStr);
+        add("STRFILE", FnStrFile);
+        add("CREATEFILE", FnCreateFile);
+        add("COPYFILE", FnCopyFile);
+        add("RENAMEFILE", FnRenameFile);
+        add("DELETEFILE", FnDeleteFile);
+        add("FILEEXISTS", FnFileExists);
+        add("DIRNAME", FnDirName);
+        add("CREATEDIR", FnCreateDir);
+        add("REMOVEDIR", FnRemoveDir);
+        add("SETCURRENTDIR", FnSetCurrentDir);
+        add("RANDOMFILENAME", FnRandomFileName);
+        add("ALLFILESDIR", FnAllFilesDir);
+        add("VZA_SETUP", FnVzaSetup);
+        add("POL_SETUP", FnPolSetup);
+        add("NAZVANIE", FnNazvanie);
+        add("ОРГАНИЗАЦИЯ", FnNazvanie);
+        add("NETPATH", FnNetPath);
+        add("СЕТЕВОЙ ПУТЬ", FnNetPath);
+        add("NETUST", FnNetUst);
+        add("СЕТЬ", FnNetUst);
+        add("NETSTATION", FnNetStation);
+        add("СТАНЦИЯ", FnNetStation);
+        add("CLIENTWIDTH", FnClientWidth);
+        add("CLIENTHEIGHT", FnClientHeight);
+        add("FULLWIDTH", FnFullWidth);
+        add("FULLHEIGHT", FnFullHeight);
+        add("PARPROG", FnParProg);
+        add("FIL_PARAM", FnFilParam);
+        add("STR_PARAM", FnStrParam);
+        add("BUF_PARAM", FnBufParam);
+        add("FIL_BUF", FnFilBuf);
+        add("STR_BUF", FnStrBuf);
+        add("PARIZFILE", FnParIzFile);
+        add("QUESTION", FnQuestion);
+        add("ВОПРОС", FnQuestion);
+        add("MESSAGE", FnMessage);
+        add("СООБЩЕНИЕ", FnMessage);
+        add("CHOICE", FnChoice);
+        add("ВЫБОР", FnChoice);
+        add("ZAPROS", FnZapros);
+        add("ЗАПРОС", FnZapros);
+        add("CALCULATOR", FnCalculator);
+        add("КАЛЬКУЛЯТОР", FnCalculator);
+        add("CALENDAR", FnCalendar);
+        add("КАЛЕНДАРЬ", FnCalendar);
+        add("TABLICA", FnTablica);
+        add("ТАБЛИЦА", FnTablica);
+        add("REDACTOR", FnRedactor);
+        add("РЕДАКТОР", FnRedactor);
+        add("WORDTEXT", FnWordText);
+        add("WINEXEC", FnWinExec);
+        add("ZAPUSK_FRM", FnZapuskFrm);
+        add("SLEEP", FnSleep);
+        add("PROCESSMESSAGES", FnProcessMessages);
+        add("BEZ_POKAZA", FnBezPokaza);
+        add("CURSORHOURGLASS", FnCursorHourglass);
+        add("CURSORDEFAULT", FnCursorDefault);
+        add("FREE_FORM", FnFreeForm);
+        return t;
+    }();
+    return table;
+}
+
+bool startsValue(QChar c)
+{
+    return c == Quote || (c >= u'0' && c <= u'9') || c == u'-';
+}
+
+ScriptValue str(const QString &s) { return ScriptValue::string(s); }
+ScriptValue num(double x) { return ScriptValue::number(x); }
+ScriptValue logical(bool b) { return ScriptValue::logical(b); }
+ScriptValue date(const QDate &d) { return ScriptValue(DateToText(d)); }
+
+QString timeText()
+{
+    return Seams::now().time().toString(QStringLiteral("hh:mm:ss"));
+}
+
+// The text after the first ":" and after the last ":" of the time.
+QString minutesOf(const QString &t) { return t.mid(t.indexOf(u':') + 1, 2); }
+QString secondsOf(const QString &t) { return t.mid(t.lastIndexOf(u':') + 1, 2); }
+
+// A file-name mask as the file system matches it: "*" and "?", letter case
+// ignored, and "*.*" (or any ".*" ending) also takes names without a point.
+bool maskMatches(const QString &mask, const QString &name)
+{
+    const QString m = mask.toUpper(), n = name.toUpper();
+    std::function<bool(qsizetype, qsizetype)> match = [&](qsizetype i, qsizetype j) -> bool {
+        while (i < m.size()) {
+            const QChar c = m.at(i);
+            if (c == u'*') {
+                while (i < m.size() && m.at(i) == u'*')
+                    ++i;
+                if (i == m.size())
+                    return true;
+                for (qsizetype k = j; k <= n.size(); ++k)
+                    if (match(i, k))
+                        return true;
+                return false;
+            }
+            if (j >= n.size()) {
+                // A trailing ".*" or "." also matches the end of a name.
+                const QStringView rest = QStringView(m).mid(i);
+                return rest == u".*" || rest == u"." || rest == u"*";
+            }
+            if (c != u'?' && c != n.at(j))
+                return false;
+            ++i;
+            ++j;
+        }
+        return j == n.size();
+    };
+    return match(0, 0);
+}
+
+quint32 packedDosTime(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    const int year = std::clamp(d.year() - 1980, 0, 127);
+    return quint32(year) << 25 | quint32(d.month()) << 21 | quint32(d.day()) << 16 | quint32(h.hour()) << 11 |
+           quint32(h.minute()) << 5 | quint32(h.second() / 2);
+}
+
+int clampInt(qint64 v)
+{
+    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- arguments
+
+const QString &ScriptRun::arg(const Args &a, size_t i) const
+{
+    if (i >= a.plain.size()) {
+        Failure f;
+        f.line1 = lineText();
+        f.line2 = QStringLiteral("Не хватает аргументов функции ") + a.name;
+        f.line3 = QStringLiteral("Обработка прервана");
+        throw f;
+    }
+    return a.plain[i];
+}
+
+const ScriptValue &ScriptRun::typedArg(const Args &a, size_t i) const
+{
+    (void)arg(a, i);
+    return a.typed[i];
+}
+
+qint64 ScriptRun::intArg(const Args &a, size_t i) const
+{
+    const QString &t = arg(a, i);
+    if (const auto w = ScriptProcs::parseWhole(t))
+        return *w;
+    conversionError(t, "неверное целое число");
+}
+
+double ScriptRun::numArg(const Args &a, size_t i) const
+{
+    const QString &t = arg(a, i);
+    if (const auto n = a.typed[i].toNumber(); n && a.typed[i].first() != Quote)
+        return *n;
+    if (const auto n = NumberText::parse(t))
+        return *n;
+    conversionError(t, "неверное число");
+}
+
+QDate ScriptRun::dateArg(const Args &a, size_t i) const
+{
+    return dateOf(arg(a, i));
+}
+
+// ---------------------------------------------------------------- calls
+
+int ScriptRun::builtinId(const QString &name)
+{
+    // Table calls "T1." to "T0.": what is no table function falls through to
+    // the general names.
+    const QHash<QString, int> &table = builtins();
+    auto it = table.constFind(name);
+    if (it == table.constEnd() && name.size() > 3 && name.at(0) == u'T' && name.at(1).isDigit())
+        it = table.constFind(name.mid(3));
+    return it == table.constEnd() ? -1 : *it;
+}
+
+ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
+{
+    if (tokens.empty())
+        return {};
+    Args &a = m_args;
+    a.name = tokens[0].v.text();
+    a.typed.clear();
+    a.plain.clear();
+    if (tokens.size() > 1) {
+        // Cut at the separators; one token is the argument itself, more are
+        // evaluated by the operator evaluator.
+        std::vector<Tok> &part = m_part;
+        part.clear();
+        auto flush = [&] {
+            ScriptValue v;
+            if (part.size() == 1)
+                v = std::move(part[0].v);
+            else if (part.size() > 1)
+                v = operate(part.data(), part.size());
+            if (!v.isEmpty() && !startsValue(v.first()))
+                v = lookup(v, part.size() == 1 ? part[0].nameId : -1, v.text().contains(IndexOpen));
+            a.plain.push_back(v.plain());
+            a.typed.push_back(std::move(v));
+            part.clear();
+        };
+        for (size_t i = 1; i < tokens.size(); ++i) {
+            if (tokens[i].op == OpSep)
+                flush();
+            else
+                part.push_back(std::move(tokens[i]));
+        }
+        flush();
+    }
+
+    const QString &name = a.name;
+    const int id = tokens[0].builtin != -2 ? tokens[0].builtin : builtinId(name);
+    if (id >= 0) {
+        try {
+            return callBuiltin(id, a);
+        } catch (const ProcedureError &e) {
+            Failure f;
+            f.errorBox = true;
+            f.stop = false;
+            f.line1 = e.message();
+            throw f;
+        }
+    }
+    if (enterUserFunction(name, a))
+        return ScriptValue(QStringLiteral("NILL"));
+
+    m_host.showNotice(QStringLiteral("Ошибка В строке ") + QString::number(m_current + 1),
+                      QStringLiteral("Неизвесная функция") + name, QStringLiteral("Обработка прервана"), QString());
+    m_host.processMessages();
+    InterpStopRequested = 1;
+    m_abortStatement = true;
+    return ScriptValue(QStringLiteral("NILL"));
+}
+
+bool ScriptRun::enterUserFunction(const QString &name, Args &a)
+{
+    const auto it = m_functions.constFind(name);
+    if (it == m_functions.constEnd())
+        return false;
+    const int heading = *it;
+    if (m_returnStack.size() >= 100000)
+        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
+    m_inFunction = true;
+    m_returnStack.push_back(m_current);
+    m_current = heading;
+    const QString &h = m_statementTexts.at(heading);
+    QString params = h.mid(h.indexOf(Open) + 1);
+    params.remove(u' ');
+    params.remove(Close);
+    if (!params.isEmpty()) {
+        const QStringList names = params.split(Comma);
+        for (qsizetype k = 0; k < names.size(); ++k) {
+            const QString p = ScriptProcs::trimBlanks(names.at(k));
+            if (p.isEmpty())
+                continue;
+            if (size_t(k) < a.typed.size())
+                assignName(p, ScriptValue(ScriptProcs::trimBlanks(a.typed[size_t(k)].text())));
+            else
+                assignName(p, ScriptValue::string(QString()));
+        }
+    }
+    m_enteredFunction = true;
+    return true;
+}
+
+// ---------------------------------------------------------------- arrays
+
+QString ScriptRun::arrayName(const Args &a, size_t i) const
+{
+    return arg(a, i);
+}
+
+// ---------------------------------------------------------------- built-ins
+
+ScriptValue ScriptRun::callBuiltin(int id, Args &a)
+{
+    auto P = [&](size_t i) -> const QString & { return arg(a, i); };
+    auto I = [&](size_t i) { return intArg(a, i); };
+    auto N = [&](size_t i) { return numArg(a, i); };
+    auto D = [&](size_t i) { return dateArg(a, i); };
+    auto real = [&](double x, const QString &shownArg) {
+        if (!std::isfinite(x))
+            conversionError(shownArg, (QStringLiteral("недопустимый аргумент функции ") + a.name).toUtf8().constData());
+        return num(x);
+    };
+    auto removeArray = [&](const QString &name) {
+        const QString prefix = name + IndexOpen;
+        const auto e = std::remove_if(m_elems.begin(), m_elems.end(),
+                                      [&](const Element &x) { return x.key.startsWith(prefix); });
+        if (e != m_elems.end()) {
+            m_elems.erase(e, m_elems.end());
+            rebuildElementIndex();
+        }
+    };
+    auto appendElement = [&](const QString &name, qint64 index, const ScriptValue &v) {
+        if (qint64(m_elems.size()) >= MaxArrayElements)
+            fail(QStringLiteral("Слишком много элементов массивов"));
+        Element e;
+        e.key = name + IndexOpen + QString::number(index) + IndexClose;
+        e.array = name;
+        e.value = v;
+        if (!m_elemIndex.contains(e.key))
+            m_elemIndex.insert(e.key, int(m_elems.size()));
+        m_elems.push_back(std::move(e));
+    };
+    auto checkLength = [&](qint64 n) {
+        if (n > MaxTextLength)
+            fail(QStringLiteral("Слишком длинная строка в функции ") + a.name);
+    };
+    auto fileParamValue = [](const QString &v) { return str(IsBlank(v) ? QStringLiteral(" ") : v); };
+    auto readFile = [&](const QString &name) -> QString {
+        if (!QFileInfo(PathResolver::resolve(name)).isFile()) {
+            m_host.showPlainMessage(QStringLiteral("Файл ") + name + QStringLiteral(" отсутствует"));
+            return QString();
+        }
+        return ReadTextFile(name);
+    };
+
+    switch (Fn(id)) {
+    case FnNone:
+        return {};
+    // -------------------------------------------------------------- text
+    case FnAllTrim:
+        return str(AllTrim(P(0)));
+    case FnSubs: {
+        const QString &t = P(0);
+        qint64 from = I(1);
+        const qint64 count = I(2);
+        if (from < 1)
+            from = 1;
+        if (from > t.size() || count <= 0)
+            return str(QString());
+        return str(t.mid(from - 1, qsizetype(std::min<qint64>(count, t.size()))));
+    }
+    case FnStrTran:
+        return str(ReplaceAll(P(0), P(1), P(2)));
+    case FnReplicate: {
+        const QString &t = P(0);
+        const qint64 n = I(1);
+        if (n <= 0 || t.isEmpty())
+            return str(QString());
+        checkLength(n * t.size());
+        return str(t.repeated(qsizetype(n)));
+    }
+    case FnSpace: {
+        const qint64 n = I(0);
+        checkLength(n);
+        return str(SpaceStr(clampInt(n)));
+    }
+    case FnEmpty: {
+        QString t = typedArg(a, 0).text();
+        t.remove(Quote);
+        return logical(IsBlank(t));
+    }
+    case FnLen:
+        return num(double(P(0).size()));
+    case FnAt: {
+        const QString &p = P(0);
+        return num(p.isEmpty() ? 0 : double(P(1).indexOf(p) + 1));
+    }
+    case FnRat:
+        return num(LastPos(P(0), P(1)));
+    case FnChr:
+        return str(decodeText(QByteArray(1, char(I(0) & 0xFF))));
+    case FnOrd: {
+        const QString &t = P(0);
+        if (t.isEmpty())
+            return num(0);
+        const QByteArray b = encodeText(t.left(1));
+        return num(double(uchar(b.isEmpty() ? 0 : b.at(0))));
+    }
+    case FnUpperAll:
+        return str(ChangeCase(P(0), clampInt(I(1))));
+    case FnAnsiUpper:
+        return str(P(0).toUpper());
+    case FnNumFormat:
+        return str(GroupThousands(P(0), clampInt(I(1))));
+    case FnNumOnly:
+        return logical(!HasNonNumeric(P(0)));
+    case FnPadRight:
+    case FnPadLeft: {
+        const qint64 len = I(1);
+        checkLength(len);
+        const QString &t = P(0), &fill = P(2);
+        return ScriptValue(id == FnPadRight ? PadRight(t, clampInt(len), fill) : PadLeft(t, clampInt(len), fill));
+    }
+    case FnNtoc:
+        return str(P(0));
+    case FnCton: {
+        if (IsBlank(P(0)))
+            return ScriptValue(QStringLiteral("0"));
+        QString t = P(0);
+        t.remove(u' ');
+        t.remove(Quote);
+        return ScriptValue(t);
+    }
+    case FnCtod: {
+        QString t = typedArg(a, 0).text();
+        t.remove(Quote);
+        return ScriptValue(t);
+    }
+    case FnIif:
+        return P(0) == u".T." ? typedArg(a, 1) : typedArg(a, 2);
+    case FnSumPropis:
+        return str(SumInWords(clampInt(I(1)), clampInt(I(2)), P(3), N(0), clampInt(I(4))));
+    case FnMacros: {
+        QString t = P(0);
+        if (t.startsWith(Quote))
+            t.remove(0, 1);
+        if (t.endsWith(Quote))
+            t.chop(1);
+        return ScriptValue(ScriptSource::formatStatement(u'(' + t + u')'));
+    }
+    // -------------------------------------------------------------- numbers
+    case FnRound:
+        return num(RoundDigits(clampInt(I(1)), N(0)));
+    case FnRound5:
+        return num(RoundDigits(clampInt(I(1)), N(0) + 1e-9));
+    case FnInt:
+        return num(std::trunc(N(0)));
+    case FnAbs:
+        return num(std::fabs(N(0)));
+    case FnSqrt: {
+        const double x = N(0);
+        return real(x < 0 ? NAN : std::sqrt(x), P(0));
+    }
+    case FnSqr:
+        return real(N(0) * N(0), P(0));
+    case FnLn: {
+        const double x = N(0);
+        return real(x <= 0 ? NAN : std::log(x), P(0));
+    }
+    case FnExp:
+        return real(std::exp(N(0)), P(0));
+    case FnPower: {
+        const double x = N(0), y = N(1);
+        if (x == 0 && y == 0)
+            return num(1);
+        return real(std::pow(x, y), P(0) + QStringLiteral(", ") + P(1));
+    }
+    case FnPi:
+        return ScriptValue(QStringLiteral("3.141592653"));
+    case FnSin:
+        return real(std::sin(N(0)), P(0));
+    case FnCos:
+        return real(std::cos(N(0)), P(0));
+    case FnTan:
+        return real(std::tan(N(0)), P(0));
+    case FnCotan: {
+        const double t = std::tan(N(0));
+        return real(t == 0 ? NAN : 1 / t, P(0));
+    }
+    case FnArcSin: {
+        const double x = N(0);
+        return real(std::fabs(x) > 1 ? NAN : std::asin(x), P(0));
+    }
+    case FnArcCos: {
+        const double x = N(0);
+        return real(std::fabs(x) > 1 ? NAN : std::acos(x), P(0));
+    }
+    case FnArcTan:
+        return real(std::atan(N(0)), P(0));
+    case FnMax:
+    case FnMin: {
+        const QString &x = P(0), &y = P(1);
+        const bool max = id == FnMax;
+        int cmp;
+        if (x.size() == 10 && y.size() == 10 && x.at(2) == u'.' && x.at(5) == u'.') {
+            const QDate dx = D(0), dy = D(1);
+            cmp = dx < dy ? -1 : (dx > dy ? 1 : 0);
+        } else {
+            const double nx = N(0), ny = N(1);
+            cmp = nx < ny ? -1 : (nx > ny ? 1 : 0);
+        }
+        if (max)
+            return ScriptValue(cmp > 0 ? x : y);
+        return ScriptValue(cmp <= 0 ? x : y);
+    }
+    case FnRandomise: {
+        const QString t = timeText();
+        return num(double(ScriptProcs::parseWhole(secondsOf(t) + minutesOf(t)).value_or(0)));
+    }
+    // -------------------------------------------------------------- dates
+    case FnDate:
+        return date(Seams::today());
+    case FnDate1:
+        return date(PeriodStart);
+    case FnTime:
+        return ScriptValue(timeText());
+    case FnDay:
+        return num(DayOfDate(D(0)));
+    case FnMonth:
+        return num(MonthOfDate(D(0)));
+    case FnYear:
+        return num(YearOfDate(D(0)));
+    case FnMonthName:
+        return str(MonthName(clampInt(I(0))));
+    case FnDow:
+        return num(DayOfWeekNumber(D(0)));
+    case FnBom:
+        return date(FirstDayOfMonth(D(0)));
+    case FnEom:
+        return date(LastDayOfMonth(D(0)));
+    case FnBoy:
+        return date(FirstDayOfYear(D(0)));
+    case FnKolDay: {
+        const QString mode = P(0);
+        const QDate d1 = D(1), d2 = D(2);
+        const int count = DaysInclusive(d1, d2);
+        const QSet<QDate> holidays = ScriptParams::holidays(QStringLiteral("Praz.DBF"));
+        int result = count;
+        // Reversed dates count the same days as in order (the days are
+        // walked from the earlier one, not from the first argument).
+        QDate d = std::min(d1, d2);
+        for (int k = 0; k < count; ++k, d = d.addDays(1)) {
+            const int dow = DayOfWeekNumber(d);
+            if (mode == u"5" && dow >= 6)
+                --result;
+            else if (mode == u"6" && dow == 7)
+                --result;
+            if (holidays.contains(d)) {
+                if ((mode == u"5" && dow <= 5) || (mode == u"6" && dow <= 6) || mode == u"7")
+                    --result;
+            }
+        }
+        return num(result);
+    }
+    // -------------------------------------------------------------- arrays
+    case FnArray: {
+        const QString name = arrayName(a, 0);
+        const qint64 count = I(1);
+        removeArray(name);
+        for (qint64 k = 0; k < count; ++k)
+            appendElement(name, k, ScriptValue());
+        return {};
+    }
+    case FnArrayDelete:
+        removeArray(arrayName(a, 0));
+        return {};
+    case FnAadd: {
+        const QString name = arrayName(a, 0);
+        const QString trimmed = AllTrim(name);
+        const ScriptValue &v = typedArg(a, 1);
+        qint64 count = 0;
+        for (const Element &e : m_elems)
+            if (AllTrim(e.array) == trimmed)
+                ++count;
+        appendElement(name, count, v);
+        return {};
+    }
+    case FnAfill: {
+        const QString name = arrayName(a, 0);
+        const ScriptValue &v = typedArg(a, 1);
+        for (Element &e : m_elems)
+            if (e.array == name)
+                e.value = v;
+        return {};
+    }
+    case FnAscan: {
+        const QString name = arrayName(a, 0);
+        QString wanted = typedArg(a, 1).text();
+        wanted.remove(Quote);
+        wanted = AllTrim(wanted);
+        for (const Element &e : m_elems) {
+            if (e.array != name)
+                continue;
+            QString v = e.value.text();
+            v.remove(Quote);
+            if (AllTrim(v) == wanted) {
+                const qsizetype open = e.key.indexOf(IndexOpen);
+                return ScriptValue(e.key.mid(open + 1, e.key.size() - open - 2));
+            }
+        }
+        return num(99999);
+    }
+    case FnLenm: {
+        const QString name = arrayName(a, 0);
+        return num(double(std::count_if(m_elems.begin(), m_elems.end(),
+                                        [&](const Element &e) { return e.array == name; })));
+    }
+    case FnAsort: {
+        const QString name = arrayName(a, 0);
+        std::vector<QString> values;
+        for (const Element &e : m_elems)
+            if (e.array == name)
+                values.push_back(e.value.text());
+        QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(values.begin(), values.end(),
+                         [&](const QString &x, const QString &y) { return collator.compare(x, y) < 0; });
+        size_t k = 0;
+        for (Element &e : m_elems)
+            if (e.array == name)
+                e.value = ScriptValue(values[k++]);
+        return {};
+    }
+    // -------------------------------------------------------------- files and folders
+    case FnFileStr:
+        return str(readFile(P(0)));
+    case FnStrFile:
+        WriteTextFile(P(0), P(1));
+        return {};
+    case FnCreateFile:
+        SafeFile::writeAtomic(PathResolver::resolve(P(0)), QByteArray());
+        return {};
+    case FnCopyFile:
+        return logical(SafeFile::copyAtomic(PathResolver::resolve(P(0)), PathResolver::resolve(P(1))));
+    case FnRenameFile:
+        return logical(QFile::rename(PathResolver::resolve(P(0)), PathResolver::resolve(P(1))));
+    case FnDeleteFile: {
+        const QString p = PathResolver::resolve(P(0));
+        return logical(QFileInfo(p).isFile() && QFile::remove(p));
+    }
+    case FnFileExists:
+        return logical(QFileInfo(PathResolver::resolve(P(0))).isFile());
+    case FnDirName: {
+        QString dir = ProgramFolderPath();
+        while (dir.size() > 1 && (dir.endsWith(u'/') || dir.endsWith(u'\\')))
+            dir.chop(1);
+        return str(dir);
+    }
+    case FnCreateDir:
+        QDir().mkdir(PathResolver::resolve(P(0)));
+        return {};
+    case FnRemoveDir:
+        QDir().rmdir(PathResolver::resolve(P(0)));
+        return {};
+    case FnSetCurrentDir:
+        QDir::setCurrent(PathResolver::resolve(P(0)));
+        return {};
+    case FnRandomFileName: {
+        const QString t = timeText();
+        return str(AllTrim(QStringLiteral("Fil") + minutesOf(t) + secondsOf(t)));
+    }
+    case FnAllFilesDir: {
+        QString folder = P(0);
+        if (!folder.endsWith(u'\\'))
+            folder += u'\\';
+        QString mask = a.plain.size() > 1 ? a.plain[1] : QString();
+        (void)P(1);
+        if (IsBlank(mask))
+            mask = QStringLiteral("*.*");
+        QDir dir(PathResolver::resolve(folder));
+        QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        std::sort(entries.begin(), entries.end(), [](const QFileInfo &x, const QFileInfo &y) {
+            return x.fileName().compare(y.fileName(), Qt::CaseInsensitive) < 0;
+        });
+        QString out;
+        for (const QFileInfo &e : entries) {
+            const QString name = e.fileName();
+            if (name.startsWith(u'.') || !maskMatches(mask, name))
+                continue;
+            out += name + u'|' + QString::number(e.isDir() ? 0 : e.size()) + u'|' +
+                   QString::number(packedDosTime(e.lastModified())) + QStringLiteral("\r\n");
+        }
+        return str(out);
+    }
+    // -------------------------------------------------------------- settings
+    case FnVzaSetup:
+        return str(ReadSetupValue(P(0)));
+    case FnPolSetup:
+        WriteSetupValue(P(0), P(1));
+        return {};
+    case FnNazvanie:
+        return str(ReadOrgName());
+    case FnNetPath:
+        return str(DataPath);
+    case FnNetUst:
+        return num(1);
+    case FnNetStation:
+        return str(StationNumber);
+    case FnClientWidth:
+        return num(MainClientWidth);
+    case FnClientHeight:
+        return num(MainClientHeight);
+    case FnFullWidth:
+        return num(FullWidth);
+    case FnFullHeight:
+        return num(FullHeight);
+    case FnParProg:
+        return str(ScriptParams::programParameter(QStringLiteral("ParamPr.DBF"), clampInt(I(0))));
+    // -------------------------------------------------------------- parameters
+    case FnFilParam:
+        return fileParamValue(ScriptParams::stringParam(P(1), TrimText(readFile(P(0)))));
+    case FnStrParam:
+        return fileParamValue(ScriptParams::stringParam(P(0), P(1)));
+    case FnBufParam:
+        return fileParamValue(ScriptParams::bufferParam(P(0), ParamBuffer));
+    case FnFilBuf:
+        ParamBuffer = TrimText(readFile(P(0)));
+        return {};
+    case FnStrBuf:
+        ParamBuffer = TrimText(P(0));
+        return {};
+    case FnParIzFile: {
+        const QString text = TrimText(readFile(P(0)));
+        return fileParamValue(ScriptParams::fileField(text, clampInt(I(1))));
+    }
+    // -------------------------------------------------------------- windows
+    case FnQuestion:
+        return num(m_host.askQuestion(P(0), P(1), P(2), P(3)));
+    case FnMessage:
+        m_host.showNotice(P(0), P(1), P(2), QString());
+        return num(0);
+    case FnChoice:
+        return num(m_host.chooseVariant(P(0)));
+    case FnZapros:
+        ::ScriptText = P(0);
+        m_host.showQueryForm();
+        return str(QString());
+    case FnCalculator:
+        m_host.showCalculator();
+        return {};
+    case FnCalendar:
+        m_host.showCalendar();
+        return {};
+    case FnTablica:
+        m_host.showTableView(P(0));
+        return {};
+    case FnRedactor:
+        m_host.openTextEditor(P(0), P(1), P(2), clampInt(I(3)));
+        return {};
+    case FnWordText:
+        m_host.wordTypeTextFile(P(0), P(1), P(2));
+        return {};
+    case FnWinExec:
+        m_host.launchProgram(P(0));
+        return {};
+    case FnZapuskFrm:
+        m_host.runFormFile(P(0));
+        return {};
+    // -------------------------------------------------------------- run control
+    case FnSleep:
+        m_host.sleep(clampInt(std::max<qint64>(0, I(0))));
+        return {};
+    case FnProcessMessages:
+        m_host.processMessages();
+        return {};
+    case FnBezPokaza:
+        m_outputSuppressed = true;
+        return {};
+    case FnCursorHourglass:
+        m_host.setBusyCursor(true);
+        return {};
+    case FnCursorDefault:
+        m_host.setBusyCursor(false);
+        return {};
+    case FnFreeForm:
+        return {};
+    }
+    return {};
+}

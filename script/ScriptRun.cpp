@@ -1,0 +1,1265 @@
+#include "ScriptRun.h"
+
+#include "ScriptProcs.h"
+#include "ScriptSource.h"
+#include "shell/DateProcedures.h"
+#include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
+
+#include <cmath>
+
+using namespace ScriptCodes;
+
+namespace {
+
+constexpr int MaxSlots = 201;
+constexpr int MessageTurns = 1000;
+// Bounds that keep a runaway script from eating the machine's memory.
+constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
+
+bool startsValue(QChar c)
+{
+    return c == Quote || (c >= u'0' && c <= u'9') || c == u'-';
+}
+
+const QString &trueText()
+{
+    static const QString t = QStringLiteral(".T.");
+    return t;
+}
+const QString &falseText()
+{
+    static const QString f = QStringLiteral(".F.");
+    return f;
+}
+
+// Quote codes shown as the "'" the script wrote.
+QString shown(QString text)
+{
+    text.replace(Quote, u'\'');
+    return text;
+}
+
+ScriptValue trimmedValue(const ScriptValue &v)
+{
+    if (v.isPendingNumber())
+        return v;
+    const QString &t = v.text();
+    if (t.isEmpty() || (t.front() != u' ' && t.back() != u' '))
+        return v;
+    return ScriptValue(ScriptProcs::trimBlanks(t));
+}
+
+} // namespace
+
+ScriptRun::ScriptRun(ScriptHost &host) : m_host(host)
+{
+    m_work.reserve(64);
+    m_group.reserve(64);
+}
+
+ScriptRun::~ScriptRun() = default;
+
+// ---------------------------------------------------------------- set-up
+
+void ScriptRun::runSilent()
+{
+    InterpStopRequested = 0;
+    ShowScriptOutput = false;
+    m_progress = m_outputSuppressed = m_scriptProgress = m_resume = false;
+    ScriptSource::includeModules(::ScriptText, DataPath);
+    if (ScriptProcs::trimControls(::ScriptText).isEmpty())
+        return;
+    if (::ScriptText.contains(QStringLiteral("@ИНДИКАТОР"))) {
+        m_progress = true;
+        m_host.progressOpen();
+    }
+    if (split())
+        execute();
+    if (m_progress)
+        m_host.progressClose();
+}
+
+bool ScriptRun::split()
+{
+    InterpStopRequested = 0;
+    m_nameIds.clear();
+    m_vars.clear();
+    m_varOrder.clear();
+    m_elems.clear();
+    m_elemIndex.clear();
+    ScriptSource::Split s = ScriptSource::splitStatements(::ScriptText);
+    m_statementTexts = std::move(s.statements);
+    m_listing = std::move(s.listing);
+    if (!s.ok) {
+        m_host.showNotice(s.line1, s.line2, QString(), QString());
+        m_statementTexts.clear();
+        return false;
+    }
+    return true;
+}
+
+void ScriptRun::execute()
+{
+    LastScriptResult.clear();
+    m_current = 0;
+    m_inFunction = false;
+    m_endedNormally = false;
+    m_returnStack.clear();
+    m_suspended.clear();
+    m_resume = m_enteredFunction = m_abortStatement = false;
+    m_formula = m_lastValue = m_lastAssigned = ScriptValue();
+    m_progressShown = -1;
+    m_functions.clear();
+    m_st.assign(size_t(m_statementTexts.size()), Statement());
+
+    // Keyword pass.
+    static const QHash<QString, Keyword> keywords = {
+        {QStringLiteral("IF"), KwIf}, {QStringLiteral("ELSE"), KwElse}, {QStringLiteral("ENDI"), KwEndi},
+        {QStringLiteral("FOR"), KwFor}, {QStringLiteral("ENDF"), KwEndf}, {QStringLiteral("WHILE"), KwWhile},
+        {QStringLiteral("ENDW"), KwEndw}, {QStringLiteral("TO LABEL"), KwToLabel},
+        {QStringLiteral("LABEL"), KwLabel}, {QStringLiteral("BREAK"), KwBreak},
+        {QStringLiteral("RETURN"), KwReturn}, {QStringLiteral("TERMINATE"), KwTerminate},
+        {QStringLiteral("END_FUNCTION"), KwEndFunction}, {QStringLiteral("DO CASE"), KwDoCase},
+        {QStringLiteral("CASE"), KwCase}, {QStringLiteral("ENDC"), KwEndc},
+        {QStringLiteral("OTHERWISE"), KwOtherwise}};
+    for (size_t i = 0; i < m_st.size(); ++i) {
+        const QString &text = m_statementTexts.at(qsizetype(i));
+        m_st[i].blank = text.isEmpty();
+        if (text.isEmpty())
+            continue;
+        const QString t = ScriptProcs::trimControls(text) + u' ';
+        QString word = t.left(t.indexOf(u' ')).toUpper();
+        if (word == u"DO")
+            word = t.left(7).toUpper();
+        else if (word == u"TO")
+            word = t.left(8).toUpper();
+        const auto it = keywords.constFind(word);
+        if (it != keywords.constEnd()) {
+            m_st[i].kw = *it;
+            m_st[i].linkText = word;
+        }
+    }
+
+    try {
+        if (!structurePass() || !bracketCheck())
+            return;
+        prepare();
+        loop();
+    } catch (const Failure &f) {
+        if (f.errorBox)
+            m_host.showError(f.line1);
+        else
+            m_host.showNotice(f.line1, f.line2, f.line3, QString());
+        if (f.stop)
+            InterpStopRequested = 1;
+        m_endedNormally = false;
+    }
+}
+
+// ---------------------------------------------------------------- structure
+
+bool ScriptRun::structurePass()
+{
+    const int n = int(m_st.size());
+    auto error = [&](const QString &l1, const QString &l2) {
+        m_host.showNotice(l1, l2, QString(), QString());
+        return false;
+    };
+    auto mark = [&](int s, const char *what, int to) {
+        m_st[size_t(s)].linkText += u' ' + QLatin1String(what) + QString::number(to);
+    };
+    auto number = [](int s) { return QString::number(s + 1); };
+    // Label numbers: the text after the keyword, points removed.
+    auto labelNumber = [&](int s, qsizetype skip) -> std::optional<qint64> {
+        const QString &t = m_statementTexts.at(s);
+        const qsizetype blank = t.indexOf(u' ');
+        QString num = blank < 0 ? QString() : t.mid(blank + skip);
+        num.remove(u'.');
+        return ScriptProcs::parseWhole(ScriptProcs::trimBlanks(num));
+    };
+
+    for (int s = 0; s < n; ++s) {
+        Statement &st = m_st[size_t(s)];
+        switch (st.kw) {
+        case KwIf:
+        case KwElse: {
+            int depth = 1;
+            bool closed = false;
+            for (int j = s + 1; j < n; ++j) {
+                const Keyword k = m_st[size_t(j)].kw;
+                if (k == KwIf)
+                    ++depth;
+                else if (k == KwEndi && --depth == 0) {
+                    mark(s, "ENDI=", j);
+                    st.target = j;
+                    closed = true;
+                    break;
+                } else if (k == KwElse && depth == 1 && st.kw == KwIf) {
+                    if (st.link >= 0)
+                        return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
+                                     QStringLiteral("имеет более одного оператора ELSE"));
+                    st.link = j;
+                    mark(s, "ELSE=", j);
+                }
+            }
+            if (!closed && st.kw == KwIf)
+                return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
+                             QStringLiteral("не закрыт оператором ENDI"));
+            break;
+        }
+        case KwCase:
+        case KwOtherwise: {
+            int depth = 1;
+            bool closed = false;
+            for (int j = s + 1; j < n; ++j) {
+                const Keyword k = m_st[size_t(j)].kw;
+                if (k == KwDoCase)
+                    ++depth;
+                else if (k == KwEndc && --depth == 0) {
+                    mark(s, "ENDC=", j);
+                    st.target = j;
+                    closed = true;
+                    break;
+                } else if ((k == KwCase || k == KwOtherwise) && depth == 1 && st.link < 0) {
+                    st.link = j;
+                    mark(s, "NEXTCASE=", j);
+                }
+            }
+            if (!closed)
+                return error(QStringLiteral("Ошибка. Оператор DO CASE в строке ") + number(s),
+                             QStringLiteral("не закрыт оператором ENDC"));
+            break;
+        }
+        case KwWhile:
+        case KwFor: {
+            const Keyword open = st.kw, close = st.kw == KwWhile ? KwEndw : KwEndf;
+            int depth = 1;
+            for (int j = s + 1; j < n && st.link < 0; ++j) {
+                const Keyword k = m_st[size_t(j)].kw;
+                if (k == open)
+                    ++depth;
+                else if (k == close && --depth == 0) {
+                    st.link = j;
+                    mark(s, open == KwWhile ? "ENDW=" : "ENDF=", j);
+                }
+            }
+            if (st.link < 0) {
+                if (open == KwWhile)
+                    return error(QStringLiteral("Ошибка.Оператор WHILE в строке ") + number(s),
+                                 QStringLiteral("не закрыт оператором ENDW"));
+                return error(QStringLiteral("Ошибка. Оператор FOR в строке ") + number(s),
+                             QStringLiteral("не закрыт оператором ENDF"));
+            }
+            break;
+        }
+        case KwEndw:
+        case KwEndf: {
+            const Keyword close = st.kw, open = st.kw == KwEndw ? KwWhile : KwFor;
+            int depth = 1;
+            for (int j = s - 1; j >= 0 && st.target < 0; --j) {
+                const Keyword k = m_st[size_t(j)].kw;
+                if (k == close)
+                    ++depth;
+                else if (k == open && --depth == 0) {
+                    st.target = j;
+                    mark(s, close == KwEndw ? "WHILE=" : "FOR=", j);
+                }
+            }
+            if (st.target < 0) {
+                if (close == KwEndw)
+                    return error(QStringLiteral("Ошибка. Оператор ENDW в строке ") + number(s),
+                                 QStringLiteral("не имеет оператора WHILE"));
+                return error(QStringLiteral("Ошибка. Оператор ENDF в строке ") + number(s),
+                             QStringLiteral("не имеет оператора FOR"));
+            }
+            break;
+        }
+        case KwToLabel: {
+            const auto wanted = labelNumber(s, 6);
+            if (!wanted)
+                return error(QStringLiteral("Ошибка. Оператор TO LABEL в строке ") + number(s),
+                             QStringLiteral("имеет неверный номер метки"));
+            for (int j = 0; j < n && st.link < 0; ++j) {
+                if (m_st[size_t(j)].kw != KwLabel)
+                    continue;
+                const auto have = labelNumber(j, 1);
+                if (!have)
+                    return error(QStringLiteral("Ошибка. Оператор LABEL в строке ") + number(j),
+                                 QStringLiteral("имеет неверный номер метки"));
+                if (*have == *wanted) {
+                    st.link = j;
+                    mark(s, "LABEL=", j);
+                }
+            }
+            if (st.link < 0)
+                m_host.showNotice(QStringLiteral("Предупреждение. Оператор TO LABEL в строке ") + number(s),
+                                  QStringLiteral("указывает на несуществующую метку"), QString(), QString());
+            break;
+        }
+        case KwBreak: {
+            int depth = 1;
+            for (int j = s + 1; j < n && st.link < 0; ++j) {
+                const Keyword k = m_st[size_t(j)].kw;
+                if (k == KwWhile || k == KwFor)
+                    ++depth;
+                else if ((k == KwEndw || k == KwEndf) && --depth == 0) {
+                    st.link = j;
+                    st.linkText += u'=' + QString::number(j);
+                }
+            }
+            if (st.link < 0)
+                m_host.showNotice(QStringLiteral("Предупреждение. Оператор BREAK в строке ") + number(s),
+                                  QStringLiteral("используется вне цикла"), QString(), QString());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool ScriptRun::bracketCheck()
+{
+    static const QString stopMark = QStringLiteral("@КОНЕЦ РАСЧЕТА");
+    for (qsizetype s = 0; s < m_statementTexts.size(); ++s) {
+        const QString &t = m_statementTexts.at(s);
+        if (t.contains(stopMark))
+            break;
+        int open = 0, close = 0;
+        bool inQuotes = false;
+        for (const QChar c : t) {
+            if (c == Quote)
+                inQuotes = !inQuotes;
+            else if (!inQuotes && c == u'(')
+                ++open;
+            else if (!inQuotes && c == u')')
+                ++close;
+        }
+        if (open != close) {
+            m_host.showNotice(QStringLiteral("В строке ") + QString::number(s + 1) + QStringLiteral(" скобок ") +
+                                  (open > close ? QStringLiteral("\"(\"") : QStringLiteral("\")\"")) +
+                                  QStringLiteral(" на ") + QString::number(std::abs(open - close)) +
+                                  QStringLiteral(" больше"),
+                              shown(t), QStringLiteral("Обработка формы прервана"), QString());
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScriptRun::prepare()
+{
+    for (size_t i = 0; i < m_st.size(); ++i) {
+        Statement &st = m_st[i];
+        QString &text = m_statementTexts[qsizetype(i)];
+        if (st.blank)
+            continue;
+        const qsizetype blank = text.indexOf(u' ');
+        const QString rest = blank < 0 ? QString() : ScriptProcs::trimBlanks(text.mid(blank + 1));
+        switch (st.kw) {
+        case KwIf: {
+            QString cond = rest;
+            if (cond.size() > 4 && cond.right(4).toUpper() == u"THEN")
+                cond = ScriptProcs::trimBlanks(cond.left(cond.size() - 4));
+            const QString f = ScriptSource::formatStatement(cond);
+            text = QStringLiteral("IF ") + f;
+            st.expr = compile(f);
+            break;
+        }
+        case KwCase:
+        case KwWhile: {
+            const QString f = ScriptSource::formatStatement(rest);
+            text = (st.kw == KwCase ? QStringLiteral("CASE ") : QStringLiteral("WHILE ")) + f;
+            st.expr = compile(f);
+            if (st.kw == KwWhile) {
+                const QString up = text.toUpper();
+                const qsizetype notAt = up.indexOf(QStringLiteral(".NOT."));
+                if (up.contains(QStringLiteral(".EOF")) && notAt >= 0 && !up.contains(QStringLiteral(".AND.")) &&
+                    !up.contains(QStringLiteral(".OR."))) {
+                    const qsizetype t = up.indexOf(u'T', notAt + 5);
+                    if (t >= 0)
+                        st.whileAlias = up.mid(t, 2);
+                }
+            }
+            break;
+        }
+        case KwFor: {
+            const QString up = text.toUpper();
+            const qsizetype to = up.indexOf(QStringLiteral(" TO "));
+            const QString init = ScriptProcs::trimBlanks((to < 0 ? up : up.left(to)).mid(3));
+            const QString lim = to < 0 ? QString() : ScriptProcs::trimBlanks(up.mid(to + 4));
+            st.limit = compile(ScriptSource::formatStatement(lim));
+            const qsizetype as = init.indexOf(QStringLiteral(":="));
+            // The loop variable as the statements spell it: formatted, so
+            // that a name written with a blank is the same variable.
+            st.loopVar = ScriptSource::formatStatement(as < 0 ? init : ScriptProcs::trimBlanks(init.left(as)));
+            st.loopVarId = nameId(st.loopVar);
+            st.expr = compile(ScriptSource::formatStatement(init));
+            st.forCurrent = st.forLimit = 0;
+            break;
+        }
+        case KwNone: {
+            text = ScriptSource::formatStatement(text);
+            st.expr = compile(text);
+            // A user function heading: the first one of a name takes the calls.
+            static const QString heading = QStringLiteral("FUNCTION");
+            if (text.startsWith(heading)) {
+                const qsizetype open = text.indexOf(Open);
+                if (open > heading.size()) {
+                    const QString name = text.mid(heading.size(), open - heading.size());
+                    if (!m_functions.contains(name))
+                        m_functions.insert(name, int(i));
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (m_progress)
+        m_host.progressSet(QStringLiteral("Выполнение 0%"), 0, int(m_st.size()));
+}
+
+unsigned char ScriptRun::opOf(const QString &t)
+{
+    const qsizetype n = t.size();
+    if (n == 0 || n > 5)
+        return OpNone;
+    const char16_t c = t.at(0).unicode();
+    if (n == 1) {
+        switch (c) {
+        case 1: return OpAdd;
+        case 2: return OpSub;
+        case 3: return OpMul;
+        case 4: return OpDiv;
+        case 5: return OpPow;
+        case 6: return OpOpen;
+        case 7: return OpClose;
+        case 11: return OpSep;
+        case 16: return OpEq;
+        case 17: return OpGt;
+        case 18: return OpLt;
+        default: return OpNone;
+        }
+    }
+    if (n == 2) {
+        const char16_t d = t.at(1).unicode();
+        if (c == 15 && d == 16)
+            return OpAssign;
+        if (c == 18 && d == 16)
+            return OpLe;
+        if (c == 17 && d == 16)
+            return OpGe;
+        if (c == 18 && d == 17)
+            return OpNe;
+        return OpNone;
+    }
+    if (c != u'.')
+        return OpNone;
+    if (t == u".AND.")
+        return OpAnd;
+    if (t == u".OR.")
+        return OpOr;
+    if (t == u".NOT.")
+        return OpNot;
+    return OpNone;
+}
+
+ScriptRun::Expr ScriptRun::compile(const QString &f)
+{
+    Expr e;
+    std::vector<QString> texts;
+    e.row.emplace_back();
+    texts.emplace_back();
+    int depth = 1;
+    bool prevBlank = true, inQuotes = false;
+    auto next = [&](int d) {
+        e.row.emplace_back();
+        e.row.back().depth = d;
+        texts.emplace_back();
+    };
+    for (const QChar c : f) {
+        if (c == Quote)
+            inQuotes = !inQuotes;
+        else if (!inQuotes && c == u' ') {
+            next(depth);
+            prevBlank = true;
+            continue;
+        } else if (!inQuotes && c == Open) {
+            ++depth;
+            ++e.opens;
+            if (!prevBlank) {
+                e.row.back().call = true;
+                e.row.back().depth = depth;
+            }
+            next(depth);
+            texts.back() = QString(c);
+            prevBlank = false;
+            continue;
+        } else if (!inQuotes && c == Close) {
+            next(depth);
+            texts.back() = QString(c);
+            --depth;
+            prevBlank = false;
+            continue;
+        }
+        texts.back() += c;
+        e.row.back().depth = depth;
+        prevBlank = false;
+    }
+    e.tooLong = e.row.size() > size_t(MaxSlots);
+    for (size_t i = 0; i < e.row.size(); ++i) {
+        Slot &s = e.row[i];
+        const QString &t = texts[i];
+        s.empty = t.isEmpty();
+        if (s.empty)
+            continue;
+        s.tok.v = ScriptValue(t);
+        s.tok.op = opOf(t);
+        if (s.tok.op == OpAssign)
+            e.hasAssign = true;
+        const QChar c = t.at(0);
+        s.tok.indexed = t.contains(IndexOpen);
+        if (startsValue(c))
+            (void)s.tok.v.toNumber(); // read the literal once
+        else if (s.tok.op == OpNone && c.unicode() > 5 && !s.tok.indexed)
+            s.tok.nameId = nameId(t);
+    }
+    for (Slot &s : e.row)
+        if (s.call && !s.empty)
+            s.tok.builtin = builtinId(s.tok.v.text());
+    e.flat = e.opens == 0 && !e.tooLong;
+    for (const Slot &s : e.row)
+        if (!s.empty && s.tok.op == OpClose)
+            e.flat = false;
+    if (e.flat)
+        for (const Slot &s : e.row)
+            if (!s.empty)
+                e.flatTokens.push_back(s.tok);
+    return e;
+}
+
+// ---------------------------------------------------------------- execution
+
+void ScriptRun::debugHook()
+{
+    if (InterpDebugMode == 1)
+        m_host.debuggerStep(*this);
+}
+
+void ScriptRun::loop()
+{
+    const int n = int(m_st.size());
+    int turns = 0;
+    while (m_current < n) {
+        bool advance = true;
+        if (!m_st[size_t(m_current)].blank) {
+            // a. Return from a user function into the statement that called it.
+            if (m_st[size_t(m_current)].kw == KwEndFunction) {
+                if (m_returnStack.empty())
+                    fail(QStringLiteral("Оператор END_FUNCTION вне функции"));
+                m_current = m_returnStack.back();
+                m_returnStack.pop_back();
+                m_resumeValue = m_lastAssigned.text() == u"NILL" ? ScriptValue() : m_lastAssigned;
+                m_resume = true;
+                m_resumePhase = m_suspended.empty() ? 0 : m_suspended.back().phase;
+                m_inFunction = false;
+            }
+            bool suspended = false;
+            // b. IF
+            if (m_st[size_t(m_current)].kw == KwIf) {
+                Statement &s = m_st[size_t(m_current)];
+                if (evaluate(s.expr) == Eval::Suspended)
+                    suspended = true;
+                else {
+                    debugHook();
+                    const QString &v = m_formula.text();
+                    if (v == trueText() && s.link >= 0)
+                        m_st[size_t(s.link)].skip = true;
+                    else if (v == falseText()) {
+                        if (s.link >= 0) {
+                            m_st[size_t(s.link)].skip = false;
+                            m_current = s.link;
+                        } else
+                            m_current = s.target;
+                    }
+                }
+            }
+            // c. ELSE after a true IF
+            if (!suspended && m_st[size_t(m_current)].kw == KwElse && m_st[size_t(m_current)].skip) {
+                Statement &s = m_st[size_t(m_current)];
+                s.skip = false;
+                if (s.target >= 0)
+                    m_current = s.target;
+            }
+            // d. CASE
+            if (!suspended && m_st[size_t(m_current)].kw == KwCase) {
+                Statement &s = m_st[size_t(m_current)];
+                if (s.skip) {
+                    s.skip = false;
+                    m_current = s.target;
+                } else if (evaluate(s.expr) == Eval::Suspended)
+                    suspended = true;
+                else {
+                    debugHook();
+                    const QString &v = m_formula.text();
+                    if (v == trueText() && s.link >= 0)
+                        m_st[size_t(s.link)].skip = true;
+                    else if (v == falseText()) {
+                        if (s.link >= 0) {
+                            m_st[size_t(s.link)].skip = false;
+                            m_current = s.link;
+                            advance = false;
+                        } else
+                            m_current = s.target;
+                    }
+                }
+            }
+            // e. OTHERWISE after a true CASE
+            if (!suspended && m_st[size_t(m_current)].kw == KwOtherwise && m_st[size_t(m_current)].skip) {
+                Statement &s = m_st[size_t(m_current)];
+                s.skip = false;
+                m_current = s.target;
+            }
+            // f. ENDW
+            if (!suspended && m_st[size_t(m_current)].kw == KwEndw)
+                m_current = m_st[size_t(m_current)].target;
+            // g. WHILE
+            if (!suspended && m_st[size_t(m_current)].kw == KwWhile) {
+                Statement &s = m_st[size_t(m_current)];
+                if (evaluate(s.expr) == Eval::Suspended)
+                    suspended = true;
+                else {
+                    debugHook();
+                    if (m_formula.text() == falseText())
+                        m_current = s.link;
+                }
+            }
+            // h. FOR
+            if (!suspended && m_st[size_t(m_current)].kw == KwFor) {
+                Statement &s = m_st[size_t(m_current)];
+                const bool resumingLimit = m_resume && m_resumePhase == 1;
+                if (!resumingLimit && s.expr.hasAssign && evaluate(s.expr, 0) == Eval::Suspended)
+                    suspended = true;
+                else {
+                    const Variable &var = m_vars[size_t(s.loopVarId)];
+                    if (!var.defined)
+                        fail(QStringLiteral("Переменная цикла FOR ") + shown(s.loopVar) + QStringLiteral(" не определена"));
+                    const qint64 current = wholeOf(var.value);
+                    Statement &s2 = m_st[size_t(m_current)];
+                    if (evaluate(s2.limit, 1) == Eval::Suspended)
+                        suspended = true;
+                    else {
+                        Statement &s3 = m_st[size_t(m_current)];
+                        s3.forCurrent = current;
+                        debugHook();
+                        s3.forLimit = wholeOf(m_formula);
+                        if (s3.forLimit < s3.forCurrent)
+                            m_current = s3.link;
+                    }
+                }
+            }
+            // i. ENDF
+            if (!suspended && m_st[size_t(m_current)].kw == KwEndf) {
+                m_current = m_st[size_t(m_current)].target;
+                Statement &f = m_st[size_t(m_current)];
+                if (f.forCurrent <= f.forLimit) {
+                    Variable &var = m_vars[size_t(f.loopVarId)];
+                    const qint64 v = wholeOf(var.value) + 1;
+                    var.value = ScriptValue::number(double(v));
+                    f.forCurrent = v;
+                }
+                if (f.forLimit < f.forCurrent)
+                    m_current = f.link;
+            }
+            // j, k. BREAK and TO LABEL
+            if (!suspended && m_st[size_t(m_current)].kw == KwBreak && m_st[size_t(m_current)].link >= 0)
+                m_current = m_st[size_t(m_current)].link;
+            if (!suspended && m_st[size_t(m_current)].kw == KwToLabel && m_st[size_t(m_current)].link >= 0)
+                m_current = m_st[size_t(m_current)].link;
+            // l, m. RETURN and TERMINATE
+            if (!suspended && m_st[size_t(m_current)].kw == KwReturn) {
+                normalEnd();
+                return;
+            }
+            if (!suspended && m_st[size_t(m_current)].kw == KwTerminate) {
+                m_host.requestProgramEnd();
+                normalEnd();
+                return;
+            }
+            // n. Expression statement
+            if (!suspended && m_st[size_t(m_current)].kw == KwNone && !m_st[size_t(m_current)].blank) {
+                const int i = m_current;
+                if (evaluate(m_st[size_t(i)].expr) != Eval::Suspended) {
+                    debugHook();
+                    m_lastValue = m_formula;
+                    if (m_progress && !m_scriptProgress && !m_inFunction && i > m_progressShown) {
+                        const int pct = int(std::nearbyint(double(i) * 100.0 / double(n)));
+                        m_host.progressSet(QStringLiteral("Выполнение ") + QString::number(pct) + QStringLiteral("%  "),
+                                           i, n);
+                        m_progressShown = i;
+                    }
+                }
+            }
+        }
+        if (advance)
+            ++m_current;
+        if (++turns == MessageTurns) {
+            turns = 0;
+            m_host.processMessages();
+        }
+        if (InterpStopRequested == 1)
+            return;
+    }
+    normalEnd();
+}
+
+void ScriptRun::normalEnd()
+{
+    if (m_progress)
+        m_host.progressSet(QStringLiteral("Выполнение 100%  "), int(m_st.size()), int(m_st.size()));
+    LastScriptResult = shown(m_lastValue.text());
+    if (!m_outputSuppressed)
+        ShowScriptOutput = true;
+    m_endedNormally = true;
+}
+
+qint64 ScriptRun::wholeOf(const ScriptValue &v) const
+{
+    if (const auto n = v.toNumber(); n && v.type() == 'N' && *n == std::trunc(*n) && std::fabs(*n) < 9e15) {
+        // Only digit texts are whole numbers: "1.0" or "1E3" are not.
+        const QString &t = v.text();
+        bool digits = true;
+        for (qsizetype i = t.startsWith(u'-') ? 1 : 0; i < t.size(); ++i)
+            if (t.at(i) < u'0' || t.at(i) > u'9')
+                digits = false;
+        if (digits)
+            return qint64(*n);
+    }
+    if (const auto w = ScriptProcs::parseWhole(v.plain()))
+        return *w;
+    conversionError(v.plain(), "неверное целое число");
+}
+
+void ScriptRun::conversionError(const QString &text, const char *what) const
+{
+    Failure f;
+    f.errorBox = true;
+    f.stop = false;
+    f.line1 = u'"' + shown(text) + QStringLiteral("\" - ") + QString::fromUtf8(what);
+    throw f;
+}
+
+double ScriptRun::numberOf(const ScriptValue &v) const
+{
+    if (const auto n = v.toNumber())
+        return *n;
+    conversionError(v.plain(), "неверное число");
+}
+
+QDate ScriptRun::dateOf(const QString &text) const
+{
+    try {
+        return TextToDate(text);
+    } catch (const ProcedureError &) {
+        conversionError(text, "неверная дата");
+    }
+}
+
+void ScriptRun::fail(const QString &line2) const
+{
+    Failure f;
+    f.line1 = lineText();
+    f.line2 = line2;
+    f.line3 = QStringLiteral("Обработка прервана");
+    throw f;
+}
+
+QString ScriptRun::lineText() const
+{
+    return QStringLiteral("Ошибка в строке ") + QString::number(m_current + 1);
+}
+
+// ---------------------------------------------------------------- formula evaluator
+
+ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
+{
+    int d;
+    if (m_resume) {
+        m_resume = false;
+        if (m_suspended.empty()) {
+            m_resumeValue = ScriptValue();
+            return Eval::NoValue;
+        }
+        Suspension s = std::move(m_suspended.back());
+        m_suspended.pop_back();
+        m_work = std::move(s.row);
+        Slot &r = m_work[size_t(s.receiver)];
+        r.tok = Tok();
+        r.tok.v = m_resumeValue;
+        r.tok.op = m_resumeValue.isPendingNumber() ? OpNone : opOf(m_resumeValue.text());
+        r.empty = m_resumeValue.isEmpty();
+        d = 0;
+        for (const Slot &x : m_work)
+            d = std::max(d, x.depth);
+    } else if (e.flat) {
+        ScriptValue v = operate(e.flatTokens.data(), e.flatTokens.size());
+        if (v.isEmpty())
+            return Eval::NoValue;
+        m_formula = std::move(v);
+        return Eval::Value;
+    } else {
+        if (e.tooLong)
+            fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
+        m_work = e.row;
+        d = 1 + e.opens;
+    }
+    m_resumeValue = ScriptValue();
+
+    while (d > 0) {
+        const size_t n = m_work.size();
+        size_t i = 0;
+        while (i < n) {
+            if (m_work[i].depth != d) {
+                ++i;
+                continue;
+            }
+            m_group.clear();
+            size_t j = i;
+            for (; j < n && m_work[j].depth == d; ++j) {
+                const Slot &s = m_work[j];
+                if (!s.empty && s.tok.op != OpOpen && s.tok.op != OpClose)
+                    m_group.push_back(s.tok);
+            }
+            const bool call = m_work[i].call;
+            ScriptValue v = call ? callLibrary(m_group) : operate(m_group.data(), m_group.size());
+            if (m_abortStatement) {
+                m_abortStatement = false;
+                m_enteredFunction = false;
+                return Eval::Suspended;
+            }
+            Slot &first = m_work[i];
+            first.tok = Tok();
+            first.tok.op = v.isPendingNumber() ? OpNone : opOf(v.text());
+            first.tok.v = std::move(v);
+            first.empty = first.tok.v.isEmpty();
+            first.depth = d - 1;
+            first.call = false;
+            for (size_t k = i + 1; k < j; ++k) {
+                m_work[k].empty = true;
+                m_work[k].tok = Tok();
+                m_work[k].depth = d - 1;
+                m_work[k].call = false;
+            }
+            if (m_enteredFunction) {
+                m_enteredFunction = false;
+                m_suspended.push_back(Suspension{m_work, int(i), phase});
+                return Eval::Suspended;
+            }
+            i = j;
+        }
+        d = 0;
+        for (const Slot &x : m_work)
+            d = std::max(d, x.depth);
+    }
+    for (const Slot &s : m_work) {
+        if (!s.empty) {
+            m_formula = s.tok.v;
+            return Eval::Value;
+        }
+    }
+    return Eval::NoValue;
+}
+
+// ---------------------------------------------------------------- operator evaluator
+
+void ScriptRun::typeError(const QString &message, const ScriptValue &l, char lt, const ScriptValue &r, char rt)
+{
+    m_host.showNotice(lineText(),
+                      message + shown(l.text()) + QStringLiteral(" (") + QChar(lt ? lt : 'U') +
+                          QStringLiteral(")  и  ") + shown(r.text()) + QStringLiteral(" (") + QChar(rt ? rt : 'U') +
+                          u')',
+                      QString(), QString());
+    InterpStopRequested = 1;
+}
+
+ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
+{
+    const size_t m = std::min(count, size_t(MaxSlots));
+    unsigned present = 0; // the operators of the group: passes without any are skipped
+    if (m_ops.size() < m)
+        m_ops.resize(m);
+    OpTok *ops = m_ops.data();
+    for (size_t i = 0; i < m; ++i) {
+        const Tok &t = toks[i];
+        OpTok &o = ops[i];
+        o.p = &t.v;
+        o.nameId = t.nameId;
+        o.op = t.op;
+        o.type = 0;
+        o.target = o.empty = false;
+        o.indexed = t.indexed;
+        present |= 1u << t.op;
+    }
+    for (size_t i = 1; i < m; ++i)
+        if (ops[i].op == OpAssign)
+            ops[i - 1].target = true;
+    for (size_t i = 0; i < m; ++i) {
+        OpTok &o = ops[i];
+        const QChar c = o.v().first();
+        if (c.unicode() <= 5)
+            continue; // the arithmetic operators have no type
+        // Operator tokens are no names: they stay themselves.
+        if (!o.target && !startsValue(c) && o.op == OpNone)
+            o.set(lookup(o.v(), o.nameId, o.indexed));
+        o.type = o.v().type();
+    }
+    auto left = [&](size_t i) -> int {
+        for (size_t k = i; k-- > 0;)
+            if (!ops[k].empty)
+                return int(k);
+        return -1;
+    };
+    auto right = [&](size_t i) -> int {
+        for (size_t k = i + 1; k < m; ++k)
+            if (!ops[k].empty)
+                return int(k);
+        return -1;
+    };
+    static const ScriptValue none;
+    auto val = [&](int k) -> const ScriptValue & { return k >= 0 ? ops[k].v() : none; };
+    auto typ = [&](int k) -> char { return k >= 0 ? ops[k].type : char(0); };
+    auto pair = [&](int l, int r, char a, char b) { return typ(l) == a && typ(r) == b; };
+    auto put = [&](int l, size_t i, int r, ScriptValue v) {
+        // Result into the left operand; the operator and the right one go.
+        if (l >= 0)
+            ops[l].set(std::move(v));
+        else
+            ops[i].set(std::move(v));
+        if (l >= 0)
+            ops[i].empty = true;
+        if (r >= 0)
+            ops[r].empty = true;
+    };
+    auto checked = [&](double x) {
+        if (!std::isfinite(x)) {
+            Failure f;
+            f.errorBox = true;
+            f.line1 = QStringLiteral("Переполнение при вычислении");
+            f.stop = false;
+            throw f;
+        }
+        return ScriptValue::number(x);
+    };
+
+    auto has = [&](std::initializer_list<Op> list) {
+        for (const Op o : list)
+            if (present & (1u << o))
+                return true;
+        return false;
+    };
+    // a. Power
+    for (size_t i = 0, e = has({OpPow}) ? m : 0; i < e; ++i) {
+        if (ops[i].empty || ops[i].op != OpPow)
+            continue;
+        const int l = left(i), r = right(i);
+        if (!pair(l, r, 'N', 'N')) {
+            typeError(QStringLiteral("Возвед. в степень несовместимых типов@"), val(l), typ(l), val(r), typ(r));
+            return {};
+        }
+        const qint64 n = wholeOf(val(r));
+        const double b = numberOf(val(l));
+        double x = 1;
+        if (std::llabs(n) > 4096)
+            x = std::pow(b, double(n));
+        else if (n > 0)
+            for (qint64 k = 0; k < n; ++k)
+                x *= b;
+        else
+            for (qint64 k = 0; k < -n; ++k)
+                x /= b;
+        put(l, i, r, checked(x));
+    }
+    // b. Times and divide
+    for (size_t i = 0, e = has({OpMul, OpDiv}) ? m : 0; i < e; ++i) {
+        if (ops[i].empty || (ops[i].op != OpMul && ops[i].op != OpDiv))
+            continue;
+        const int l = left(i), r = right(i);
+        const bool mul = ops[i].op == OpMul;
+        if (!pair(l, r, 'N', 'N')) {
+            typeError(mul ? QStringLiteral("Умножение несовместимых типов@") : QStringLiteral("Деление несовместимых типов@"),
+                      val(l), typ(l), val(r), typ(r));
+            return {};
+        }
+        const double a = numberOf(val(l)), b = numberOf(val(r));
+        if (!mul && b == 0) {
+            typeError(QStringLiteral("Деление на ноль@"), val(l), typ(l), val(r), typ(r));
+            return {};
+        }
+        put(l, i, r, checked(mul ? a * b : a / b));
+    }
+    // c. Plus and minus
+    for (size_t i = 0, e = has({OpAdd, OpSub}) ? m : 0; i < e; ++i) {
+        if (ops[i].empty || (ops[i].op != OpAdd && ops[i].op != OpSub))
+            continue;
+        const int l = left(i), r = right(i);
+        const char lt = typ(l), rt = typ(r);
+        if (ops[i].op == OpAdd) {
+            if (lt == 'N' && rt == 'N')
+                put(l, i, r, checked(numberOf(val(l)) + numberOf(val(r))));
+            else if (lt == 'D' && rt == 'N')
+                put(l, i, r, ScriptValue(DateToText(dateOf(val(l).text()).addDays(wholeOf(val(r))))));
+            else if (lt == 'C' && rt == 'C') {
+                const QString &a = val(l).text(), &b = val(r).text();
+                if (a.size() + b.size() > MaxTextLength)
+                    fail(QStringLiteral("Слишком длинная строка"));
+                put(l, i, r, ScriptValue(a.left(a.size() - 1) + b.mid(1)));
+            } else {
+                typeError(QStringLiteral("Сложение несовместимых типов@"), val(l), lt, val(r), rt);
+                return {};
+            }
+            continue;
+        }
+        if (rt == 'N' && lt != 'N' && lt != 'D') {
+            // Unary minus: the number itself is negated, the left one stays.
+            ops[r].set(checked(-numberOf(val(r))));
+            ops[i].empty = true;
+            continue;
+        }
+        if (lt == 'N' && rt == 'N')
+            put(l, i, r, checked(numberOf(val(l)) - numberOf(val(r))));
+        else if (lt == 'D' && rt == 'N')
+            put(l, i, r, ScriptValue(DateToText(dateOf(val(l).text()).addDays(-wholeOf(val(r))))));
+        else if (lt == 'D' && rt == 'D') {
+            const qint64 days = dateOf(val(r).text()).daysTo(dateOf(val(l).text()));
+            put(l, i, r, ScriptValue::number(double(days)));
+            ops[l].type = 'N';
+        } else {
+            typeError(QStringLiteral("Вычитание несовместимых типов@"), val(l), lt, val(r), rt);
+            return {};
+        }
+    }
+    // d. The first assignment of the group
+    for (size_t i = 0, e = has({OpAssign}) ? m : 0; i < e; ++i) {
+        if (ops[i].empty || ops[i].op != OpAssign)
+            continue;
+        const int l = left(i), r = right(i);
+        if (l >= 0) {
+            Tok target;
+            target.v = ops[l].v();
+            target.nameId = ops[l].nameId;
+            target.indexed = ops[l].indexed;
+            assign(target, val(r));
+            ops[l].empty = true;
+        }
+        ops[i].empty = true;
+        if (r >= 0)
+            ops[r].empty = true;
+        break;
+    }
+    // e. Comparisons and logic, one pass
+    const bool logic = has({OpLe, OpGe, OpNe, OpGt, OpLt, OpEq, OpAnd, OpOr, OpNot});
+    for (size_t i = 0; i < m && logic; ++i) {
+        if (ops[i].empty)
+            continue;
+        const unsigned char op = ops[i].op;
+        if (op < OpLe || op > OpNot)
+            continue;
+        if (op == OpNot) {
+            const int r = right(i);
+            const bool v = val(r).text() != trueText();
+            if (r >= 0) {
+                ops[r].set(ScriptValue::logical(v));
+                ops[i].empty = true;
+            } else
+                ops[i].set(ScriptValue::logical(v));
+            continue;
+        }
+        const int l = left(i), r = right(i);
+        if (op == OpAnd) {
+            put(l, i, r, ScriptValue::logical(val(l).text() == trueText() && val(r).text() == trueText()));
+            continue;
+        }
+        if (op == OpOr) {
+            put(l, i, r, ScriptValue::logical(val(l).text() == trueText() || val(r).text() == trueText()));
+            continue;
+        }
+        const char lt = typ(l), rt = typ(r);
+        const bool nn = lt == 'N' && rt == 'N', dd = lt == 'D' && rt == 'D', cc = lt == 'C' && rt == 'C';
+        const bool equality = op == OpEq || op == OpNe;
+        if (!(nn || dd || (equality && cc))) {
+            static const char *const names[] = {"<=", ">=", "<>", ">", "<", "="};
+            const QString name = QLatin1String(names[op - OpLe]);
+            typeError(QStringLiteral("Сравнение ") + name + QStringLiteral(" для несовместимых типов@"), val(l), lt,
+                      val(r), rt);
+            return {};
+        }
+        int cmp;
+        if (nn) {
+            const double a = numberOf(val(l)), b = numberOf(val(r));
+            cmp = a < b ? -1 : (a > b ? 1 : 0);
+        } else if (dd) {
+            const QDate a = dateOf(val(l).text()), b = dateOf(val(r).text());
+            cmp = a < b ? -1 : (a > b ? 1 : 0);
+        } else
+            cmp = val(l).text() == val(r).text() ? 0 : 1;
+        bool res = false;
+        switch (op) {
+        case OpLe: res = cmp <= 0; break;
+        case OpGe: res = cmp >= 0; break;
+        case OpNe: res = cmp != 0; break;
+        case OpGt: res = cmp > 0; break;
+        case OpLt: res = cmp < 0; break;
+        case OpEq: res = cmp == 0; break;
+        default: break;
+        }
+        put(l, i, r, ScriptValue::logical(res));
+    }
+    for (size_t i = 0; i < m; ++i)
+        if (!ops[i].empty)
+            return ops[i].v();
+    return {};
+}
+
+// ---------------------------------------------------------------- values
+
+int ScriptRun::nameId(const QString &name)
+{
+    const auto it = m_nameIds.constFind(name);
+    if (it != m_nameIds.constEnd())
+        return *it;
+    const int id = int(m_vars.size());
+    m_vars.push_back(Variable{name, ScriptValue(), false});
+    m_nameIds.insert(name, id);
+    return id;
+}
+
+ScriptRun::Variable *ScriptRun::findVariable(const QString &name)
+{
+    const auto it = m_nameIds.constFind(name);
+    if (it == m_nameIds.constEnd() || !m_vars[size_t(*it)].defined)
+        return nullptr;
+    return &m_vars[size_t(*it)];
+}
+
+const ScriptRun::Variable *ScriptRun::findVariable(const QString &name) const
+{
+    return const_cast<ScriptRun *>(this)->findVariable(name);
+}
+
+QString ScriptRun::substituteIndex(const QString &ref) const
+{
+    const qsizetype p = ref.indexOf(IndexOpen);
+    QString out = ref;
+    const QString index = ref.mid(p + 1);
+    if (index.isEmpty() || !((index.at(0) >= u'0' && index.at(0) <= u'9') || index.at(0) == u'-')) {
+        const qsizetype close = index.indexOf(IndexClose);
+        const QString name = ScriptProcs::trimBlanks(close < 0 ? index : index.left(close));
+        if (const Variable *v = findVariable(name))
+            out = ref.left(p + 1) + v->value.text() + IndexClose;
+    }
+    out.remove(u' ');
+    return out;
+}
+
+ScriptValue ScriptRun::lookup(const ScriptValue &v, int hint, bool indexed)
+{
+    if (hint >= 0) {
+        const Variable &var = m_vars[size_t(hint)];
+        return trimmedValue(var.defined ? var.value : v);
+    }
+    const QString &t = v.text();
+    if (indexed || t.contains(IndexOpen)) {
+        const auto it = m_elemIndex.constFind(substituteIndex(t));
+        if (it != m_elemIndex.constEnd())
+            return trimmedValue(m_elems[size_t(*it)].value);
+        return trimmedValue(v);
+    }
+    if (const Variable *var = findVariable(t))
+        return trimmedValue(var->value);
+    return trimmedValue(v);
+}
+
+void ScriptRun::assign(const Tok &target, ScriptValue value)
+{
+    if (!value.isEmpty() && !startsValue(value.first()))
+        value = lookup(value, -1, false);
+    const QString &t = target.v.text();
+    if (!target.indexed && !t.contains(IndexOpen)) {
+        const int id = target.nameId >= 0 ? target.nameId : nameId(t);
+        Variable &var = m_vars[size_t(id)];
+        if (!var.defined) {
+            var.defined = true;
+            m_varOrder.push_back(id);
+        }
+        var.value = value;
+        m_lastAssigned = std::move(value);
+        return;
+    }
+    const QString key = substituteIndex(t);
+    const auto it = m_elemIndex.constFind(key);
+    if (it == m_elemIndex.constEnd()) {
+        m_host.showNotice(QStringLiteral("Элемент массива ") + key + QStringLiteral(" не найден"),
+                          QStringLiteral("Строка будет пропущена"), QString(), QString());
+        return;
+    }
+    m_elems[size_t(*it)].value = value;
+    m_lastAssigned = std::move(value);
+}
+
+void ScriptRun::assignName(const QString &name, const ScriptValue &value)
+{
+    Tok t;
+    t.v = ScriptValue(name);
+    t.indexed = name.contains(IndexOpen);
+    assign(t, value);
+}
+
+void ScriptRun::rebuildElementIndex()
+{
+    m_elemIndex.clear();
+    m_elemIndex.reserve(qsizetype(m_elems.size()));
+    for (size_t i = 0; i < m_elems.size(); ++i)
+        if (!m_elemIndex.contains(m_elems[i].key))
+            m_elemIndex.insert(m_elems[i].key, int(i));
+}
+
+// ---------------------------------------------------------------- inspection
+
+QStringList ScriptRun::variableNames() const
+{
+    QStringList out;
+    for (const int id : m_varOrder)
+        out << m_vars[size_t(id)].name;
+    return out;
+}
+
+bool ScriptRun::hasVariable(const QString &name) const
+{
+    return findVariable(name) != nullptr;
+}
+
+QString ScriptRun::variable(const QString &name) const
+{
+    const Variable *v = findVariable(name);
+    return v ? v->value.text() : QString();
+}
+
+QList<QPair<QString, QString>> ScriptRun::arrayElements() const
+{
+    QList<QPair<QString, QString>> out;
+    for (const Element &e : m_elems)
+        out.append({e.key, e.value.text()});
+    return out;
+}
+
+QString ScriptRun::returnStackText() const
+{
+    QString out;
+    for (const int p : m_returnStack)
+        out += QStringLiteral("&&%!1") + QString::number(p);
+    return out;
+}

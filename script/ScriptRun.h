@@ -1,0 +1,231 @@
+#pragma once
+// One run of the script interpreter. The run holds everything of its own
+// (statements, variables, arrays, return stack, suspended expressions), so
+// runs nest: a script may start another document run, and a form's timer
+// may run a section while a script is running. What runs share is only the
+// program-wide state (ScriptText, InterpStopRequested, ParamBuffer, ...).
+#include "ScriptHost.h"
+#include "ScriptValue.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class ScriptRun
+{
+public:
+    explicit ScriptRun(ScriptHost &host);
+    ~ScriptRun();
+    ScriptRun(const ScriptRun &) = delete;
+    ScriptRun &operator=(const ScriptRun &) = delete;
+
+    // Silent run of ScriptText: modules, statement splitting, execution.
+    void runSilent();
+    // The stages, for the debugger: split ScriptText into statements
+    // (false, after the message, when the block comments do not close),
+    // then run them from statement 0.
+    bool split();
+    void execute();
+
+    ScriptHost &host() { return m_host; }
+    bool endedNormally() const { return m_endedNormally; }
+    bool outputSuppressed() const { return m_outputSuppressed; }
+    int currentStatement() const { return m_current; }
+    const QStringList &statements() const { return m_statementTexts; }
+    const QStringList &listing() const { return m_listing; }
+    QString lastValue() const { return m_lastValue.text(); }
+
+    // Variables in order of creation, values as stored (quote codes kept).
+    QStringList variableNames() const;
+    bool hasVariable(const QString &name) const;
+    QString variable(const QString &name) const;
+    // Array elements in list order: key (with codes 8 and 28) and value.
+    QList<QPair<QString, QString>> arrayElements() const;
+    // The return stack as the system writes it: "&&%!1" p1 "&&%!1" p2 ...
+    QString returnStackText() const;
+
+    struct Failure;
+
+private:
+    enum Op : unsigned char {
+        OpNone, OpAdd, OpSub, OpMul, OpDiv, OpPow, OpAssign, OpLe, OpGe, OpNe, OpGt, OpLt, OpEq,
+        OpAnd, OpOr, OpNot, OpSep, OpOpen, OpClose
+    };
+    struct Tok
+    {
+        ScriptValue v;
+        int nameId = -1;      // a plain name: its variable slot
+        unsigned char op = OpNone;
+        bool indexed = false; // holds the code of "["
+        int builtin = -2;     // a called name: its built-in, -1 none, -2 not looked up
+    };
+    struct Slot
+    {
+        Tok tok;
+        int depth = 1;
+        bool call = false;
+        bool empty = true;
+    };
+    struct Expr
+    {
+        std::vector<Slot> row;
+        int opens = 0;
+        bool tooLong = false;
+        bool hasAssign = false;
+        // No parentheses: the whole expression is one group, evaluated
+        // straight from its tokens.
+        bool flat = false;
+        std::vector<Tok> flatTokens;
+    };
+    enum Keyword : unsigned char {
+        KwNone, KwIf, KwElse, KwEndi, KwFor, KwEndf, KwWhile, KwEndw, KwToLabel, KwLabel, KwBreak,
+        KwReturn, KwTerminate, KwEndFunction, KwDoCase, KwCase, KwEndc, KwOtherwise
+    };
+    struct Statement
+    {
+        Keyword kw = KwNone;
+        bool blank = true;
+        bool skip = false;  // skip mark of ELSE, CASE and OTHERWISE
+        int link = -1;      // ELSE of an IF, next CASE, ENDW, ENDF, BREAK, LABEL target
+        int target = -1;    // ENDI, ENDC, WHILE of an ENDW, FOR of an ENDF
+        QString linkText;
+        Expr expr;          // condition, initial part of a FOR, or the expression
+        Expr limit;         // FOR limit
+        QString loopVar;
+        int loopVarId = -1;
+        qint64 forCurrent = 0, forLimit = 0;
+        QString whileAlias;
+    };
+    enum class Eval { Value, NoValue, Suspended };
+    struct Suspension
+    {
+        std::vector<Slot> row;
+        int receiver = 0;
+        int phase = 0;
+    };
+    struct Variable
+    {
+        QString name;
+        ScriptValue value;
+        bool defined = false;
+    };
+    struct Element
+    {
+        QString key;
+        QString array; // the key before the code of "["
+        ScriptValue value;
+    };
+    struct OpTok
+    {
+        const ScriptValue *p = nullptr; // the token's value, or own
+        ScriptValue own;
+        const ScriptValue &v() const { return *p; }
+        void set(ScriptValue x)
+        {
+            own = std::move(x);
+            p = &own;
+        }
+        int nameId = -1;
+        unsigned char op = 0;
+        char type = 0;
+        bool target = false, empty = false, indexed = false;
+    };
+    struct Args
+    {
+        QString name;
+        std::vector<ScriptValue> typed;
+        std::vector<QString> plain;
+    };
+
+    // Structure and preparation.
+    bool structurePass();
+    bool bracketCheck();
+    void prepare();
+    Expr compile(const QString &formatted);
+    static unsigned char opOf(const QString &text);
+
+    // Execution.
+    void loop();
+    void normalEnd();
+    Eval evaluate(Expr &e, int phase = 0);
+    ScriptValue operate(const Tok *tokens, size_t count);
+    ScriptValue callLibrary(std::vector<Tok> &tokens);
+    ScriptValue callBuiltin(int id, Args &a);
+    static int builtinId(const QString &name);
+    bool enterUserFunction(const QString &name, Args &a);
+    void debugHook();
+
+    // Values.
+    int nameId(const QString &name);
+    ScriptValue lookup(const ScriptValue &v, int nameIdHint, bool indexed);
+    QString substituteIndex(const QString &ref) const;
+    void assign(const Tok &target, ScriptValue value);
+    void assignName(const QString &name, const ScriptValue &value);
+    Variable *findVariable(const QString &name);
+    const Variable *findVariable(const QString &name) const;
+    void rebuildElementIndex();
+
+    // Messages.
+    [[noreturn]] void fail(const QString &line2) const;
+    [[noreturn]] void conversionError(const QString &text, const char *what) const;
+    qint64 wholeOf(const ScriptValue &v) const;
+    double numberOf(const ScriptValue &v) const;
+    QDate dateOf(const QString &text) const;
+    void typeError(const QString &message, const ScriptValue &l, char lt, const ScriptValue &r, char rt);
+    QString lineText() const;
+
+    // Library helpers (arguments and conversions).
+    const QString &arg(const Args &a, size_t i) const;
+    const ScriptValue &typedArg(const Args &a, size_t i) const;
+    qint64 intArg(const Args &a, size_t i) const;
+    double numArg(const Args &a, size_t i) const;
+    QDate dateArg(const Args &a, size_t i) const;
+    QString arrayName(const Args &a, size_t i) const;
+
+    ScriptHost &m_host;
+    QStringList m_statementTexts;
+    QStringList m_listing;
+    std::vector<Statement> m_st;
+    QHash<QString, int> m_functions; // user function name -> first heading
+
+    QHash<QString, int> m_nameIds;
+    std::vector<Variable> m_vars;
+    std::vector<int> m_varOrder;
+    std::vector<Element> m_elems;
+    QHash<QString, int> m_elemIndex;
+
+    std::vector<int> m_returnStack;
+    std::vector<Suspension> m_suspended;
+    bool m_resume = false;
+    int m_resumePhase = 0;
+    ScriptValue m_resumeValue;
+    bool m_enteredFunction = false;
+    bool m_abortStatement = false;
+    bool m_inFunction = false;
+
+    std::vector<Slot> m_work;
+    std::vector<Tok> m_group;
+    std::vector<OpTok> m_ops;
+    Args m_args;            // the call in progress (calls do not nest inside one run)
+    std::vector<Tok> m_part;
+    ScriptValue m_formula;
+    ScriptValue m_lastValue;
+    ScriptValue m_lastAssigned;
+    int m_current = 0;
+    bool m_endedNormally = false;
+    bool m_progress = false;
+    bool m_outputSuppressed = false;
+    bool m_scriptProgress = false;
+    int m_progressShown = -1;
+
+    friend struct ScriptLibrary;
+};
+
+struct ScriptRun::Failure
+{
+    QString line1, line2, line3;
+    bool errorBox = false; // the application's error box instead of the message window
+    bool stop = true;      // sets InterpStopRequested
+};

@@ -1,0 +1,95 @@
+#include "ScriptValue.h"
+
+#include "platform/os/NumberText.h"
+
+#include <cmath>
+
+QString scriptNumberText(double value)
+{
+    const double a = std::fabs(value);
+    // The shared formatter switches to the exponent below 0.0001; the
+    // interpreter's values keep the fixed form down to 0.00001.
+    if (a >= 1e-5 && a < 1e-4) {
+        QString s = NumberText::formatFixed(value, 19);
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+        return s;
+    }
+    return NumberText::format(value);
+}
+
+ScriptValue ScriptValue::number(double value)
+{
+    ScriptValue v;
+    if (value == 0)
+        value = 0; // no "-0"
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        v.m_lazyText = true;
+        v.m_num = value;
+        v.m_numState = 1;
+        return v;
+    }
+    v.m_text = scriptNumberText(value);
+    return v;
+}
+
+ScriptValue ScriptValue::string(const QString &content)
+{
+    QString s;
+    s.reserve(content.size() + 2);
+    s += ScriptCodes::Quote;
+    s += content;
+    s += ScriptCodes::Quote;
+    return ScriptValue(std::move(s));
+}
+
+ScriptValue ScriptValue::logical(bool value)
+{
+    static const QString t = QStringLiteral(".T."), f = QStringLiteral(".F.");
+    return ScriptValue(value ? t : f);
+}
+
+char scriptTypeOf(const QString &s)
+{
+    if (s.isEmpty())
+        return 'U';
+    const QChar c = s.at(0);
+    if (c == ScriptCodes::Quote)
+        return 'C';
+    if (s.size() == 10 && s.at(2) == u'.' && s.at(5) == u'.')
+        return 'D';
+    if ((c >= u'0' && c <= u'9') || c == u'-')
+        return 'N';
+    if (s.size() == 3 && c == u'.' && s.at(2) == u'.' && (s.at(1) == u'T' || s.at(1) == u'F'))
+        return 'B';
+    return 'U';
+}
+
+char ScriptValue::type() const
+{
+    if (m_lazyText)
+        return 'N';
+    return scriptTypeOf(m_text);
+}
+
+std::optional<double> ScriptValue::toNumber() const
+{
+    if (m_numState == 0) {
+        const auto n = NumberText::parse(m_text);
+        m_numState = n ? 1 : -1;
+        m_num = n ? *n : 0;
+    }
+    if (m_numState < 0)
+        return std::nullopt;
+    return m_num;
+}
+
+QString ScriptValue::plain() const
+{
+    const QString &t = text();
+    if (!t.isEmpty() && t.at(0) == ScriptCodes::Quote)
+        return t.size() >= 2 ? t.mid(1, t.size() - 2) : QString();
+    return t;
+}

@@ -1,0 +1,99 @@
+#include "ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CallCase
+{
+    const char *script;
+    const char *expected; // value of R
+};
+
+class UserFunction : public ::testing::TestWithParam<CallCase>
+{
+};
+
+TEST_P(UserFunction, ReturnsIntoItsCaller)
+{
+    const CallCase c = GetParam();
+    auto r = runScript(QString::fromUtf8(c.script));
+    EXPECT_EQ(r->var(QStringLiteral("R")), QString::fromUtf8(c.expected)) << c.script << "\n" << r->messages().toStdString();
+    EXPECT_TRUE(r->normal()) << c.script << "\n" << r->messages().toStdString();
+    EXPECT_TRUE(r->run->returnStackText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, UserFunction, ::testing::Values(
+    CallCase{"#R:=SQ(4)#RETURN#FUNCTION SQ(X)#Y:=X*X#END_FUNCTION", "16"},
+    CallCase{"#R:=SQ(2)+SQ(3)#RETURN#FUNCTION SQ(X)#Y:=X*X#END_FUNCTION", "13"},
+    CallCase{"#R:=F(1)#RETURN#FUNCTION F(A, B)#Y:=A#IF B=''#Y:='none'#ENDI#END_FUNCTION", "'none'"},
+    CallCase{"#R:=F('s', 2, 3)#RETURN#FUNCTION F(A)#Y:=A+'!'#END_FUNCTION", "'s!'"},
+    CallCase{"#R:=G()#RETURN#FUNCTION G()#Y:=7#END_FUNCTION", "7"},
+    // the value is that of the last assignment, a parameter binding counts
+    CallCase{"#R:=F(5)#RETURN#FUNCTION F(A)#END_FUNCTION", "5"},
+    // parameters and variables are global
+    CallCase{"#A:=1#Z:=F(9)#R:=A#RETURN#FUNCTION F(A)#A:=A+1#END_FUNCTION", "10"},
+    // recursion
+    CallCase{"#ACC:=1#R:=FACT(5)#RETURN#FUNCTION FACT(N)#IF N<=1#V:=ACC#ELSE#ACC:=ACC*N#V:=FACT(N-1)#ENDI#V:=V#END_FUNCTION", "120"},
+    // N is global: after the inner calls it is 1, and the product is taken then
+    CallCase{"#R:=FACT(5)#RETURN#FUNCTION FACT(N)#IF N<=1#V:=1#ELSE#V:=N*FACT(N-1)#ENDI#V:=V#END_FUNCTION", "1"},
+    // a function called from another returns to the right caller
+    CallCase{"#R:=OUTER(2)#RETURN#FUNCTION OUTER(X)#T:=INNER(X)+1#T:=T*10#END_FUNCTION#FUNCTION INNER(Y)#U:=Y*Y#END_FUNCTION", "50"},
+    // calls inside conditions finish the statement there
+    CallCase{"#R:=''#IF ISBIG(5)#R:='big'#ELSE#R:='small'#ENDI#RETURN#FUNCTION ISBIG(X)#V:=(X>3)#END_FUNCTION", "'big'"},
+    CallCase{"#R:=''#IF ISBIG(1)#R:='big'#ELSE#R:='small'#ENDI#RETURN#FUNCTION ISBIG(X)#V:=(X>3)#END_FUNCTION", "'small'"},
+    CallCase{"#R:=0#WHILE LESS(R)#R:=R+1#ENDW#RETURN#FUNCTION LESS(X)#V:=(X<3)#END_FUNCTION", "3"},
+    CallCase{"#X:=2#DO CASE#CASE ISONE(X)#R:='1'#CASE ISTWO(X)#R:='2'#ENDC#RETURN#FUNCTION ISONE(X)#V:=(X=1)#END_FUNCTION#FUNCTION ISTWO(X)#V:=(X=2)#END_FUNCTION", "'2'"},
+    CallCase{"#R:=0#FOR I:=ONE() TO LIM()#R:=R+I#ENDF#RETURN#FUNCTION ONE()#V:=1#END_FUNCTION#FUNCTION LIM()#V:=4#END_FUNCTION", "10"},
+    // the first of two headings takes the call
+    CallCase{"#R:=F()#RETURN#FUNCTION F()#V:=1#END_FUNCTION#FUNCTION F()#V:=2#END_FUNCTION", "1"},
+    // a name that only contains the heading text is no heading
+    CallCase{"#R:=F(2)#RETURN#Q:=MYFUNCTIONF(1)#FUNCTION F(A)#V:=A#END_FUNCTION", "2"}));
+
+TEST(UserFunction, FlowIntoAHeadingIsAnUnknownFunction)
+{
+    auto r = runScript(QStringLiteral("#R:=1#FUNCTION F(A)#V:=A#END_FUNCTION"));
+    EXPECT_EQ(shownValue(r->host.notices.value(0)),
+              QStringLiteral("Ошибка В строке 2|Неизвесная функцияFUNCTIONF|Обработка прервана"));
+    EXPECT_FALSE(r->normal());
+    EXPECT_FALSE(r->run->hasVariable(QStringLiteral("V")));
+}
+
+TEST(Calls, TableAliasesFallThroughToGeneralNames)
+{
+    auto r = runScript(QStringLiteral("#R:=T1.ALLTRIM(' A ')#S:=t2.len('abc')"));
+    EXPECT_EQ(r->var(QStringLiteral("R")), QStringLiteral("'A'"));
+    EXPECT_EQ(r->var(QStringLiteral("S")), QStringLiteral("3"));
+}
+
+TEST(Calls, ArgumentsAreEvaluatedAndLookedUp)
+{
+    auto r = runScript(QStringLiteral("#A:='xyz'#N:=2#R:=SUBS(A, N, N - 1)#ARRAY('M', 2)#M[1]:='q'#I:=1#S:=M[I] + A#T:=LEN(M[I])"));
+    EXPECT_EQ(r->var(QStringLiteral("R")), QStringLiteral("'y'"));
+    EXPECT_EQ(r->var(QStringLiteral("S")), QStringLiteral("'qxyz'"));
+    EXPECT_EQ(r->var(QStringLiteral("T")), QStringLiteral("1"));
+}
+
+TEST(Values, IndexesAndNames)
+{
+    auto r = runScript(QStringLiteral("#ARRAY('A', 3)#A[0]:=1#J:=2#A[J]:='two'#R:=A[2]#U:=A[K]#V:=A[02]#W:=A[1]"));
+    EXPECT_TRUE(r->host.notices.isEmpty()) << r->messages().toStdString();
+    EXPECT_EQ(r->var(QStringLiteral("R")), QStringLiteral("'two'"));
+    EXPECT_EQ(r->var(QStringLiteral("U")), QStringLiteral("A\x08K\x1c")); // not found: its own text
+    EXPECT_EQ(r->var(QStringLiteral("V")), QStringLiteral("A\x08" "02\x1c"));
+    EXPECT_EQ(r->var(QStringLiteral("W")), QString());
+}
+
+TEST(Values, TypesFromTheForm)
+{
+    struct T
+    {
+        const char *value;
+        char type;
+    } cases[] = {{"01.02.2020", 'D'}, {"01/02/2020", 'N'}, {"\x15" "12\x15", 'C'}, {".5", 'U'}, {"-1", 'N'},
+                 {".T.", 'B'}, {".F.", 'B'}, {".X.", 'U'}, {"", 'U'}, {"ab.cd.efgh", 'D'}, {"ABC", 'U'}};
+    for (const T &c : cases)
+        EXPECT_EQ(scriptTypeOf(QString::fromUtf8(c.value)), c.type) << c.value;
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+// A recording host and a one-call runner for the interpreter tests.
+#include "script/ScriptHost.h"
+#include "script/ScriptRun.h"
+#include "shell/ProgramState.h"
+
+#include <QStringList>
+#include <memory>
+#include <ostream>
+
+class RecordingHost : public ScriptHost
+{
+public:
+    QStringList notices;  // "line1|line2|line3"
+    QStringList errors;
+    QStringList plain;
+    QStringList calls;    // window and program calls, in order
+    int questionAnswer = 1;
+    int choiceAnswer = 1;
+    int processed = 0;
+    int debuggerSteps = 0;
+    QStringList progress;
+
+    void showNotice(const QString &l1, const QString &l2, const QString &l3, const QString &) override
+    {
+        notices << (l1 + u'|' + l2 + u'|' + l3);
+    }
+    void showError(const QString &text) override { errors << text; }
+    void showPlainMessage(const QString &text) override { plain << text; }
+    int askQuestion(const QString &l1, const QString &l2, const QString &l3, const QString &p) override
+    {
+        calls << QStringLiteral("question:") + l1 + u'|' + l2 + u'|' + l3 + u'|' + p;
+        return questionAnswer;
+    }
+    int chooseVariant(const QString &d) override
+    {
+        calls << QStringLiteral("choice:") + d;
+        return choiceAnswer;
+    }
+    void showQueryForm() override { calls << QStringLiteral("query:") + ScriptText; }
+    void openTextEditor(const QString &f, const QString &n, const QString &s, int m) override
+    {
+        calls << QStringLiteral("editor:%1|%2|%3|%4").arg(f, n, s).arg(m);
+    }
+    void showTableView(const QString &f) override { calls << QStringLiteral("table:") + f; }
+    void showCalculator() override { calls << QStringLiteral("calculator"); }
+    void showCalendar() override { calls << QStringLiteral("calendar"); }
+    void wordTypeTextFile(const QString &f, const QString &n, const QString &s) override
+    {
+        calls << QStringLiteral("word:%1|%2|%3").arg(f, n, s);
+    }
+    void launchProgram(const QString &c) override { calls << QStringLiteral("exec:") + c; }
+    void runFormFile(const QString &f) override { calls << QStringLiteral("run:") + f; }
+    void progressSet(const QString &text, int, int) override { progress << text; }
+    void processMessages() override { ++processed; }
+    void sleep(int ms) override { calls << QStringLiteral("sleep:%1").arg(ms); }
+    void setBusyCursor(bool b) override { calls << (b ? QStringLiteral("busy") : QStringLiteral("idle")); }
+    void requestProgramEnd() override { calls << QStringLiteral("terminate"); }
+    void debuggerStep(ScriptRun &) override { ++debuggerSteps; }
+};
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// Quote codes shown as "'".
+inline QString shownValue(QString v)
+{
+    v.replace(QChar(21), u'\'');
+    return v;
+}
+
+struct ScriptResult
+{
+    RecordingHost host;
+    std::unique_ptr<ScriptRun> run;
+    QString var(const QString &name) const { return shownValue(run->variable(name)); }
+    bool normal() const { return run->endedNormally(); }
+    QString messages() const
+    {
+        QStringList all = host.notices + host.errors + host.plain;
+        return shownValue(all.join(u'\n'));
+    }
+};
+
+// Runs a script text silently, as the document runner would.
+inline std::unique_ptr<ScriptResult> runScript(const QString &text)
+{
+    auto r = std::make_unique<ScriptResult>();
+    r->run = std::make_unique<ScriptRun>(r->host);
+    ScriptText = text;
+    InterpDebugMode = 0;
+    r->run->runSilent();
+    return r;
+}
