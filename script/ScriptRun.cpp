@@ -800,7 +800,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
         Slot &r = m_work[size_t(s.receiver)];
         r.tok = Tok();
         r.tok.v = m_resumeValue;
-        r.tok.op = m_resumeValue.isPendingNumber() ? OpNone : opOf(m_resumeValue.text());
+        r.tok.op = m_resumeValue.isPendingNumber() ? static_cast<unsigned char>(OpNone) : opOf(m_resumeValue.text());
         r.empty = m_resumeValue.isEmpty();
         d = 0;
         for (const Slot &x : m_work)
@@ -843,7 +843,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
             }
             Slot &first = m_work[i];
             first.tok = Tok();
-            first.tok.op = v.isPendingNumber() ? OpNone : opOf(v.text());
+            first.tok.op = v.isPendingNumber() ? static_cast<unsigned char>(OpNone) : opOf(v.text());
             first.tok.v = std::move(v);
             first.empty = first.tok.v.isEmpty();
             first.depth = d - 1;
