@@ -46,6 +46,13 @@ TFormDelete::TFormDelete(QWidget *parent) : SystemDialog(parent)
     BitBtnNoDel->setFocus();
 }
 
+TFormDelete *TFormDelete::Create()
+{
+    auto *form = new TFormDelete;
+    SystemWindow::keepUntilExit(form);
+    return form;
+}
+
 void TFormDelete::FormCreate()
 {
     Image1->setPixmap(SystemWindow::loadPicture(QStringLiteral("MOUSE.JPG")));

@@ -144,7 +144,9 @@ int ShowNotice(const QString &line1, const QString &line2, const QString &line3,
     DialogPicture = picture;
     if (Seams::headless() && !SystemWindow::hasDialogAnswerer())
         std::fprintf(stderr, "%s\n%s\n%s\n\n", qPrintable(line1), qPrintable(line2), qPrintable(line3));
-    TFormSoob form;
-    form.exec();
+    // Only hidden when closed; the instance lives until the program ends.
+    auto *form = new TFormSoob;
+    SystemWindow::keepUntilExit(form);
+    form->exec();
     return 0;
 }

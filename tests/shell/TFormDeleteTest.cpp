@@ -2,6 +2,7 @@
 #include "shell/TFormDelete.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -31,6 +32,23 @@ TEST(TFormDeleteTest, ConfirmFlagAfterEachWayOut)
     TFormDelete headless;
     headless.exec();
     EXPECT_EQ(ConfirmFlag, 0);
+}
+
+// The confirmation only hides when closed and stays allocated until the
+// program ends; the windows that delete create it through Create().
+TEST(TFormDeleteTest, StaysAllocatedHiddenAfterUse)
+{
+    ProgramFolder pf;
+    for (auto action : {clickButton("BitBtnDel"), clickButton("BitBtnNoDel"), pressEscape(), closeBox()}) {
+        ConfirmFlag = 1;
+        answerWith(action);
+        QPointer<TFormDelete> f = TFormDelete::Create();
+        f->exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(f.isNull());
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_FALSE(f->testAttribute(Qt::WA_DeleteOnClose));
+    }
 }
 
 TEST(TFormDeleteTest, CaptionModes)
