@@ -37,7 +37,6 @@ TFormDelete::TFormDelete(QWidget *parent) : SystemDialog(parent)
     BitBtnDel->setGeometry(117, 59, 92, 25);
     BitBtnDel->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     BitBtnNoDel->setDefault(true);
-    BitBtnDel->setAutoDefault(false);
     setTabOrder(BitBtnNoDel, BitBtnDel);
     connect(BitBtnDel, &QPushButton::clicked, this, &TFormDelete::BitBtnDelClick);
     connect(BitBtnNoDel, &QPushButton::clicked, this, &TFormDelete::BitBtnNoDelClick);

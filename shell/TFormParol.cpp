@@ -41,7 +41,6 @@ TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
     BitBtn2 = new QPushButton(QStringLiteral("  Выход  "), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(143, 91, 79, 27);
-    BitBtn2->setAutoDefault(false);
 
     Label4 = new QLabel(QStringLiteral("Установить пароль"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -49,7 +48,6 @@ TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Подтвердить"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(135, 140, 100, 23);
-    Button1->setAutoDefault(false);
     Button1->setEnabled(false);
     Label2 = new QLabel(QStringLiteral("Старый пароль"), this);
     Label2->setObjectName(QStringLiteral("Label2"));

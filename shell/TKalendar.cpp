@@ -49,7 +49,6 @@ TKalendar::TKalendar(QWidget *parent) : SystemDialog(parent)
         b->setObjectName(QLatin1String(name));
         const int width = left == 4 ? 52 : left == 58 ? 62 : 42;
         b->setGeometry(left, 22, width, 26);
-        b->setAutoDefault(false);
         return b;
     };
     BitBtn1 = button(GroupBox1, QStringLiteral("Месяца"), "BitBtn1", 4);

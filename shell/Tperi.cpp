@@ -63,7 +63,6 @@ Tperi::Tperi(QWidget *parent) : SystemDialog(parent)
     BitBtn3->setIconSize(QSize(24, 24));
     BitBtn3->setToolTip(QStringLiteral("Помощь"));
     BitBtn3->setGeometry(144, 62, 104, 40);
-    BitBtn3->setAutoDefault(false);
     BitBtn1 = new QPushButton(QStringLiteral("Установить"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(144, 147, 104, 28);
@@ -73,7 +72,6 @@ Tperi::Tperi(QWidget *parent) : SystemDialog(parent)
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(144, 181, 104, 28);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    BitBtn2->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &Tperi::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &Tperi::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &Tperi::BitBtn3Click);

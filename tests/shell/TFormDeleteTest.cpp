@@ -18,6 +18,8 @@ TEST(TFormDeleteTest, ConfirmFlagAfterEachWayOut)
         {"keep", clickButton("BitBtnNoDel"), 0},
         {"esc", pressEscape(), 0},
         {"close box", closeBox(), 0},
+        {"enter on the delete button", enterOn("BitBtnDel"), 1},
+        {"enter on the keep button", enterOn("BitBtnNoDel"), 0},
         {"space on the first button", [](QDialog *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Space); }, 0},
     };
     for (const Case &c : cases) {

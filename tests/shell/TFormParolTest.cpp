@@ -81,6 +81,7 @@ TEST_F(ParolFixture, LoginMode)
         {"confirm empty", clickButton("BitBtn1"), 0, ""},
         {"exit", clickButton("BitBtn2"), 1, "unchanged"},
         {"esc", pressEscape(), 1, "unchanged"},
+        {"enter on exit", enterOn("BitBtn2"), 1, "unchanged"},
         {"close box", [](QDialog *d) {
              QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("Edit1")), QStringLiteral("x"));
              d->close();

@@ -107,7 +107,7 @@ TEST_F(PeriFixture, SetWritesSettingsPeriodAndStatusBar)
 
 TEST_F(PeriFixture, RefuseEscCloseBoxAndWrongModeChangeNothing)
 {
-    for (auto action : {clickButton("BitBtn2"), pressEscape(), closeBox()}) {
+    for (auto action : {clickButton("BitBtn2"), pressEscape(), closeBox(), enterOn("BitBtn2")}) {
         WorkMode = QStringLiteral("per");
         answerWith([action](QDialog *d) {
             d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(6);
