@@ -55,14 +55,8 @@ TFormDelete *TFormDelete::Create()
 void TFormDelete::FormCreate()
 {
     Image1->setPixmap(SystemWindow::loadPicture(QStringLiteral("MOUSE.JPG")));
-    setWindowTitle(SystemWindow::byLanguage(QStringLiteral("            Удалить ?"), QStringLiteral("            Delete?"),
-                   QStringLiteral("            Ўчирилсинми?")));
-    BitBtnNoDel->setText(SystemWindow::byLanguage(QStringLiteral("Отказаться"), QStringLiteral("Cancel"), QStringLiteral("Бекор қилиш")));
-    BitBtnDel->setText(SystemWindow::byLanguage(QStringLiteral("Удалить"), QStringLiteral("Delete"), QStringLiteral("Ўчириш")));
     if (ConfirmFlag == 3)
-        setWindowTitle(SystemWindow::byLanguage(QStringLiteral("Удалить файл - "), QStringLiteral("Delete file - "),
-                          QStringLiteral("Файлни ўчириш - "))
-                       + TrimText(WorkMode));
+        setWindowTitle(QStringLiteral("Удалить файл - ") + TrimText(WorkMode));
 }
 
 void TFormDelete::FormActivate()

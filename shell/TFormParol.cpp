@@ -77,15 +77,6 @@ TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
 
 void TFormParol::FormCreate()
 {
-    using SystemWindow::byLanguage;
-    setWindowTitle(byLanguage(QStringLiteral("  Запрос пароля"), QStringLiteral("  Password"), QStringLiteral("  Парол сўрови")));
-    Label1->setText(byLanguage(QStringLiteral("ВВЕДИТЕ ПАРОЛЬ"), QStringLiteral("ENTER THE PASSWORD"), QStringLiteral("ПАРОЛНИ КИРИТИНГ")));
-    BitBtn1->setText(byLanguage(QStringLiteral("  Подтвердить  "), QStringLiteral("OK"), QStringLiteral("Тасдиқлаш")));
-    BitBtn2->setText(byLanguage(QStringLiteral("  Выход  "), QStringLiteral("Exit"), QStringLiteral("Чиқиш")));
-    Label4->setText(byLanguage(QStringLiteral("Установить пароль"), QStringLiteral("Set password"), QStringLiteral("Парол ўрнатиш")));
-    Button1->setText(byLanguage(QStringLiteral("Подтвердить"), QStringLiteral("Confirm"), QStringLiteral("Тасдиқлаш")));
-    Label2->setText(byLanguage(QStringLiteral("Старый пароль"), QStringLiteral("Old password"), QStringLiteral("Эски парол")));
-    Label3->setText(byLanguage(QStringLiteral("Новый пароль"), QStringLiteral("New password"), QStringLiteral("Янги парол")));
     setOuterHeight(7 + 124 + 40);
     // Nothing of the change area is open before the old password is checked.
     setNewEnabled(false);

@@ -24,7 +24,7 @@ QString closeCaption()
         if (auto *a = w->findChild<QAction *>(QStringLiteral("S_MenuClo")))
             return a->text().remove(u'&');
     }
-    return SystemWindow::byLanguage(QStringLiteral("Закрыть"), QStringLiteral("Close"), QStringLiteral("Ёпиш"));
+    return QStringLiteral("Закрыть");
 }
 
 QFrame *linePanel(QWidget *parent, const char *name, int top, QLabel **label, const char *labelName)

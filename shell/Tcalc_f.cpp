@@ -181,15 +181,6 @@ Tcalc_f::Tcalc_f(QWidget *parent) : SystemDialog(parent)
     Label3->setGeometry(28, 282, 202, 24);
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    using SystemWindow::byLanguage;
-    setWindowTitle(byLanguage(QStringLiteral(" Калькулятор"), QStringLiteral(" Calculator"), QStringLiteral(" Калькулятор")));
-    SpeedButton1->setToolTip(byLanguage(QStringLiteral("Вставка из буфера обмена"), QStringLiteral("Paste from the clipboard"),
-                                        QStringLiteral("Буфердан қўйиш")));
-    SpeedButton3->setToolTip(byLanguage(QStringLiteral("Текущее значение в буфер"), QStringLiteral("Current value to the clipboard"),
-                                        QStringLiteral("Жорий қиймат буферга")));
-    SpeedButton2->setToolTip(byLanguage(QStringLiteral("Результат в буфер"), QStringLiteral("Result to the clipboard"),
-                                        QStringLiteral("Натижа буферга")));
-
     setFocusPolicy(Qt::StrongFocus);
     FormActivate();
 }

@@ -82,14 +82,7 @@ Tperi::Tperi(QWidget *parent) : SystemDialog(parent)
 
 void Tperi::FormCreate()
 {
-    using SystemWindow::byLanguage;
     SystemWindow::applyInterfaceFont(this);
-    setWindowTitle(byLanguage(QStringLiteral("   Расчетный месяц"), QStringLiteral("   Period"), QStringLiteral("   Хисобот ойи")));
-    Label1->setText(byLanguage(QStringLiteral("  Месяц  "), QStringLiteral("  Month  "), QStringLiteral("  Ой  ")));
-    Label2->setText(byLanguage(QStringLiteral(" ГОД"), QStringLiteral(" YEAR"), QStringLiteral(" ЙИЛ")));
-    BitBtn1->setText(byLanguage(QStringLiteral("Установить"), QStringLiteral("Set"), QStringLiteral("Ўрнатиш")));
-    BitBtn2->setText(byLanguage(QStringLiteral("Отказаться"), QStringLiteral("Cancel"), QStringLiteral("Бекор қилиш")));
-    BitBtn3->setToolTip(byLanguage(QStringLiteral("Помощь"), QStringLiteral("Help"), QStringLiteral("Ёрдам")));
 }
 
 void Tperi::FormActivate()

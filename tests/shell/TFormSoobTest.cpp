@@ -129,12 +129,12 @@ TEST(TFormSoobTest, LanguageAndCloseCaptionOfMainWindow)
     setLines(QStringLiteral("x"), QString(), QString());
     struct Case {
         const char *lang, *caption, *close;
-    } cases[] = {{"", "Сообщение", "Закрыть"}, {"E", "Message", "Close"}, {"U", "Message", "Ёпиш"}};
+    } cases[] = {{"", "Сообщение", "Закрыть"}, {"E", "Message", "Закрыть"}, {"U", "Message", "Закрыть"}};
     for (const Case &c : cases) {
         InterfaceLanguage = QString::fromUtf8(c.lang);
         TFormSoob f;
         EXPECT_EQ(f.windowTitle(), QString::fromUtf8(c.caption));
-        // Without a main window the button has the word of the language.
+        // Without a main window the button keeps its design word.
         EXPECT_EQ(f.BitBtn1->text(), QString::fromUtf8(c.close));
     }
     InterfaceLanguage.clear();
