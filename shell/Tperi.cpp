@@ -116,11 +116,12 @@ void Tperi::FormActivate()
 
 QString Tperi::periodStatusText(const QDate &start)
 {
+    // English and Uzbek as the language commands write the panel.
     QString prefix = QStringLiteral("  Расчетный месяц:  ");
     if (InterfaceLanguage == u"E")
-        prefix = QStringLiteral("  Period:  ");
+        prefix = QStringLiteral("Period    ");
     else if (InterfaceLanguage == u"U")
-        prefix = QStringLiteral("  Хисобот ойи:  ");
+        prefix = QStringLiteral("Хисобот ойи    ");
     // The month name stays Russian in every language.
     return prefix + MonthNameUpper(start) + QStringLiteral("  ") + QString::number(start.year());
 }
