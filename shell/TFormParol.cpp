@@ -9,7 +9,25 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+
+namespace {
+// The entry field shows "#" for every character typed.
+class HashPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'#';
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+} // namespace
 
 TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
 {
@@ -33,6 +51,9 @@ TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(20, 59, 202, 24);
+    auto *hashStyle = new HashPasswordStyle;
+    hashStyle->setParent(this);
+    Edit1->setStyle(hashStyle);
     Edit1->setEchoMode(QLineEdit::Password);
     BitBtn1 = new QPushButton(QStringLiteral("  Подтвердить  "), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
