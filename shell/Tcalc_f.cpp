@@ -352,7 +352,8 @@ void Tcalc_f::Button_backClick()
                 CalcValue = *v;
             showValue(CalcDisplayText);
         }
-    } else if (m_state > 0 && !CalcEntryText.isEmpty()) {
+    } else if (!CalcEntryText.isEmpty()) {
+        // An operand being typed, or the "0" left after a result.
         chop(CalcEntryText);
         if (const auto v = strictNumber(CalcEntryText))
             CalcOperand = *v;

@@ -68,6 +68,7 @@ TEST_F(CalcFixture, KeyScripts)
         {"5NX", "", "0", 0},  // "Back" after a lone "-" gives 0
         {"12=B", "", "1", 1}, // "=" without an operator does nothing
         {"2+3=B", "=5", "", 5},  // Backspace does nothing on a result
+        {"2+3=X", "=5", "0", 5}, // the "Back" button works on the operand text
         {"12C", "", "0", 0},
         {"9*9-1=", "=80", "", 80},
     };
