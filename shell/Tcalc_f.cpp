@@ -299,6 +299,9 @@ void Tcalc_f::Button_opClick(int op)
     }
     m_state = op;
     CalcOperand = 0;
+    // The second number starts afresh: an operand dropped by a return to
+    // the window would otherwise keep its point and digits.
+    CalcEntryText = QStringLiteral("0");
 }
 
 void Tcalc_f::Button_eqClick()

@@ -152,6 +152,14 @@ TEST_F(CalcFixture, ReactivationDropsPendingOperation)
     keys(calc, QStringLiteral("="));
     EXPECT_DOUBLE_EQ(CalcValue, 12);
 
+    // A dropped operand typed with a point does not leak into the next one.
+    keys(calc, QStringLiteral("C1+.5"));
+    calc.activateWindowHandler();
+    keys(calc, QStringLiteral("+3="));
+    EXPECT_EQ(calc.Label5->text(), QStringLiteral("=4"));
+    EXPECT_DOUBLE_EQ(CalcValue, 4);
+    keys(calc, QStringLiteral("C12="));
+
     // A later calculator starts from the last value.
     Tcalc_f next;
     EXPECT_EQ(next.Label6->text(), QStringLiteral("12"));
