@@ -5,6 +5,7 @@
 #include "platform/os/PathResolver.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -14,10 +15,13 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 SystemWindow::LayoutLoader g_loader;
 SystemWindow::LayoutSaver g_saver;
 SystemWindow::DialogAnswerer g_answerer;
+QList<QPointer<QWidget>> g_kept;
 
 QString classNameOf(const QObject *o)
 {
@@ -104,6 +108,24 @@ void saveLayout(QWidget *window, const QString &name)
 {
     if (g_saver && window)
         g_saver(window, name);
+}
+
+void keepUntilExit(QWidget *window)
+{
+    if (!window)
+        return;
+    static bool hooked = false;
+    if (!hooked && QCoreApplication::instance()) {
+        hooked = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            const QList<QPointer<QWidget>> kept = std::exchange(g_kept, {});
+            for (const QPointer<QWidget> &w : kept)
+                delete w.data();
+        });
+    }
+    // Already released ones drop out of the list.
+    g_kept.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+    g_kept << window;
 }
 
 void setDialogAnswerer(DialogAnswerer answerer) { g_answerer = std::move(answerer); }

@@ -52,6 +52,11 @@ void saveLayout(QWidget *window, const QString &name);
 constexpr int FrameWidth = 0;
 constexpr int FrameHeight = 26;
 
+// Windows that only hide when closed and stay allocated until the program
+// ends (the message window, the delete confirmation): released when the
+// application quits.
+void keepUntilExit(QWidget *window);
+
 // Answers modal windows in tests: when set, every SystemDialog::exec()
 // calls it with the running window (a test clicks, types or closes), and
 // closes the window by its close box if it is still open afterwards.

@@ -37,7 +37,6 @@ TFormDelete::TFormDelete(QWidget *parent) : SystemDialog(parent)
     BitBtnDel->setGeometry(117, 59, 92, 25);
     BitBtnDel->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     BitBtnNoDel->setDefault(true);
-    BitBtnDel->setAutoDefault(false);
     setTabOrder(BitBtnNoDel, BitBtnDel);
     connect(BitBtnDel, &QPushButton::clicked, this, &TFormDelete::BitBtnDelClick);
     connect(BitBtnNoDel, &QPushButton::clicked, this, &TFormDelete::BitBtnNoDelClick);
@@ -46,17 +45,18 @@ TFormDelete::TFormDelete(QWidget *parent) : SystemDialog(parent)
     BitBtnNoDel->setFocus();
 }
 
+TFormDelete *TFormDelete::Create()
+{
+    auto *form = new TFormDelete;
+    SystemWindow::keepUntilExit(form);
+    return form;
+}
+
 void TFormDelete::FormCreate()
 {
     Image1->setPixmap(SystemWindow::loadPicture(QStringLiteral("MOUSE.JPG")));
-    setWindowTitle(SystemWindow::byLanguage(QStringLiteral("            Удалить ?"), QStringLiteral("            Delete?"),
-                   QStringLiteral("            Ўчирилсинми?")));
-    BitBtnNoDel->setText(SystemWindow::byLanguage(QStringLiteral("Отказаться"), QStringLiteral("Cancel"), QStringLiteral("Бекор қилиш")));
-    BitBtnDel->setText(SystemWindow::byLanguage(QStringLiteral("Удалить"), QStringLiteral("Delete"), QStringLiteral("Ўчириш")));
     if (ConfirmFlag == 3)
-        setWindowTitle(SystemWindow::byLanguage(QStringLiteral("Удалить файл - "), QStringLiteral("Delete file - "),
-                          QStringLiteral("Файлни ўчириш - "))
-                       + TrimText(WorkMode));
+        setWindowTitle(QStringLiteral("Удалить файл - ") + TrimText(WorkMode));
 }
 
 void TFormDelete::FormActivate()

@@ -1,7 +1,9 @@
 #pragma once
 // Delete confirmation "            Удалить ?". The caller may put 3 into
 // ConfirmFlag (and a file name into WorkMode) for the file caption, runs it
-// modally and reads ConfirmFlag: 1 delete, 0 keep.
+// modally and reads ConfirmFlag: 1 delete, 0 keep. The window only hides
+// when closed and stays allocated until the program ends: create it with
+// Create().
 #include "SystemWindow.h"
 
 class QFrame;
@@ -13,6 +15,8 @@ class TFormDelete : public SystemDialog
     Q_OBJECT
 public:
     explicit TFormDelete(QWidget *parent = nullptr);
+    // A confirmation that lives until the program ends.
+    static TFormDelete *Create();
 
     QFrame *Bevel1, *Bevel2;
     QLabel *Image1;

@@ -1,7 +1,6 @@
 #include "TFormOpro.h"
 
 #include "PasswordDigest.h"
-#include "ProgramState.h"
 #include "Seams.h"
 
 #include <QFrame>
@@ -55,18 +54,11 @@ TFormOpro::TFormOpro(QWidget *parent) : SystemDialog(parent)
     Bevel1->setFrameShadow(QFrame::Sunken);
     QString description = installation(
         "about_description",
-        SystemWindow::byLanguage(
-            QStringLiteral("Учет кадров: картотека сотрудников с историей назначений, штатное расписание, "
-                           "подразделения, приказы и табель учета рабочего времени."),
-            QStringLiteral("Personnel records: employee cards with their appointment history, the staff schedule, "
-                           "departments, orders and the timesheet."),
-            QStringLiteral("Кадрлар ҳисоби: ходимлар картотекаси ва тайинланишлар тарихи, штат жадвали, "
-                           "бўлинмалар, буйруқлар ва иш вақти табели.")));
+        QStringLiteral("Учет кадров: картотека сотрудников с историей назначений, штатное расписание, "
+                       "подразделения, приказы и табель учета рабочего времени."));
     const QString phones = installation("about_phones", QString());
     if (!phones.isEmpty())
-        description += SystemWindow::byLanguage(QStringLiteral("\nТелефоны: "), QStringLiteral("\nTelephones: "),
-                                                QStringLiteral("\nТелефонлар: "))
-                       + phones;
+        description += QStringLiteral("\nТелефоны: ") + phones;
     Comments = new QLabel(description, this);
     Comments->setObjectName(QStringLiteral("Comments"));
     Comments->setWordWrap(true);
@@ -76,14 +68,8 @@ TFormOpro::TFormOpro(QWidget *parent) : SystemDialog(parent)
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     const QString mail = installation("support_mail", QString());
-    using SystemWindow::byLanguage;
-    SiteLink = link(this, "SiteLink",
-                    byLanguage(QStringLiteral("Сайт поддержки"), QStringLiteral("Support site"),
-                               QStringLiteral("Қўллаб-қувватлаш сайти")),
-                    installation("support_site", QString()));
-    MailLink = link(this, "MailLink",
-                    byLanguage(QStringLiteral("Написать разработчикам"), QStringLiteral("Write to the developers"),
-                               QStringLiteral("Ишлаб чиқувчиларга ёзиш")),
+    SiteLink = link(this, "SiteLink", QStringLiteral("Сайт поддержки"), installation("support_site", QString()));
+    MailLink = link(this, "MailLink", QStringLiteral("Написать разработчикам"),
                     mail.isEmpty() ? QString() : QStringLiteral("mailto:") + mail);
 
     box->addWidget(ProductName);
@@ -100,9 +86,6 @@ TFormOpro::TFormOpro(QWidget *parent) : SystemDialog(parent)
 
 void TFormOpro::FormCreate()
 {
-    using SystemWindow::byLanguage;
-    setWindowTitle(byLanguage(QStringLiteral("  О программе ..."), QStringLiteral("  About ..."), QStringLiteral("  Дастур ҳақида ...")));
-    OKButton->setText(byLanguage(QStringLiteral("Закрыть"), QStringLiteral("Close"), QStringLiteral("Ёпиш")));
     // The design text ends with the first year and a dash.
     Copyright->setText(Copyright->text() + QString::number(Seams::today().year()));
     setFixedHeight(sizeHint().height());

@@ -9,7 +9,25 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+
+namespace {
+// The entry field shows "#" for every character typed.
+class HashPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'#';
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+} // namespace
 
 TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
 {
@@ -33,6 +51,9 @@ TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(20, 59, 202, 24);
+    auto *hashStyle = new HashPasswordStyle;
+    hashStyle->setParent(this);
+    Edit1->setStyle(hashStyle);
     Edit1->setEchoMode(QLineEdit::Password);
     BitBtn1 = new QPushButton(QStringLiteral("  Подтвердить  "), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -41,7 +62,6 @@ TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
     BitBtn2 = new QPushButton(QStringLiteral("  Выход  "), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(143, 91, 79, 27);
-    BitBtn2->setAutoDefault(false);
 
     Label4 = new QLabel(QStringLiteral("Установить пароль"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -49,7 +69,6 @@ TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Подтвердить"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(135, 140, 100, 23);
-    Button1->setAutoDefault(false);
     Button1->setEnabled(false);
     Label2 = new QLabel(QStringLiteral("Старый пароль"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -79,15 +98,6 @@ TFormParol::TFormParol(QWidget *parent) : SystemDialog(parent)
 
 void TFormParol::FormCreate()
 {
-    using SystemWindow::byLanguage;
-    setWindowTitle(byLanguage(QStringLiteral("  Запрос пароля"), QStringLiteral("  Password"), QStringLiteral("  Парол сўрови")));
-    Label1->setText(byLanguage(QStringLiteral("ВВЕДИТЕ ПАРОЛЬ"), QStringLiteral("ENTER THE PASSWORD"), QStringLiteral("ПАРОЛНИ КИРИТИНГ")));
-    BitBtn1->setText(byLanguage(QStringLiteral("  Подтвердить  "), QStringLiteral("OK"), QStringLiteral("Тасдиқлаш")));
-    BitBtn2->setText(byLanguage(QStringLiteral("  Выход  "), QStringLiteral("Exit"), QStringLiteral("Чиқиш")));
-    Label4->setText(byLanguage(QStringLiteral("Установить пароль"), QStringLiteral("Set password"), QStringLiteral("Парол ўрнатиш")));
-    Button1->setText(byLanguage(QStringLiteral("Подтвердить"), QStringLiteral("Confirm"), QStringLiteral("Тасдиқлаш")));
-    Label2->setText(byLanguage(QStringLiteral("Старый пароль"), QStringLiteral("Old password"), QStringLiteral("Эски парол")));
-    Label3->setText(byLanguage(QStringLiteral("Новый пароль"), QStringLiteral("New password"), QStringLiteral("Янги парол")));
     setOuterHeight(7 + 124 + 40);
     // Nothing of the change area is open before the old password is checked.
     setNewEnabled(false);

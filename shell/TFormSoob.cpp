@@ -24,7 +24,7 @@ QString closeCaption()
         if (auto *a = w->findChild<QAction *>(QStringLiteral("S_MenuClo")))
             return a->text().remove(u'&');
     }
-    return SystemWindow::byLanguage(QStringLiteral("Закрыть"), QStringLiteral("Close"), QStringLiteral("Ёпиш"));
+    return QStringLiteral("Закрыть");
 }
 
 QFrame *linePanel(QWidget *parent, const char *name, int top, QLabel **label, const char *labelName)
@@ -144,7 +144,9 @@ int ShowNotice(const QString &line1, const QString &line2, const QString &line3,
     DialogPicture = picture;
     if (Seams::headless() && !SystemWindow::hasDialogAnswerer())
         std::fprintf(stderr, "%s\n%s\n%s\n\n", qPrintable(line1), qPrintable(line2), qPrintable(line3));
-    TFormSoob form;
-    form.exec();
+    // Only hidden when closed; the instance lives until the program ends.
+    auto *form = new TFormSoob;
+    SystemWindow::keepUntilExit(form);
+    form->exec();
     return 0;
 }

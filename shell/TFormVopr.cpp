@@ -54,8 +54,8 @@ TFormVopr::TFormVopr(QWidget *parent) : SystemDialog(parent)
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(298, 109, 120, 26);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    BitBtn1->setAutoDefault(false);
-    BitBtn2->setDefault(true);
+    // Enter presses the button that has the focus.
+    BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormVopr::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormVopr::BitBtn2Click);
     setTabOrder(BitBtn2, BitBtn1);

@@ -1,7 +1,6 @@
 #include "TKalendar.h"
 
 #include "MonthNames.h"
-#include "ProgramState.h"
 #include "Seams.h"
 
 #include <QCalendarWidget>
@@ -49,7 +48,6 @@ TKalendar::TKalendar(QWidget *parent) : SystemDialog(parent)
         b->setObjectName(QLatin1String(name));
         const int width = left == 4 ? 52 : left == 58 ? 62 : 42;
         b->setGeometry(left, 22, width, 26);
-        b->setAutoDefault(false);
         return b;
     };
     BitBtn1 = button(GroupBox1, QStringLiteral("Месяца"), "BitBtn1", 4);
@@ -94,20 +92,6 @@ TKalendar::TKalendar(QWidget *parent) : SystemDialog(parent)
 
 void TKalendar::FormCreate()
 {
-    using SystemWindow::byLanguage;
-    setWindowTitle(byLanguage(QStringLiteral("Календарь"), QStringLiteral("Calendar"), QStringLiteral("Тақвим")));
-    GroupBox1->setTitle(byLanguage(QStringLiteral(" В начало "), QStringLiteral(" To the start "), QStringLiteral(" Бошига ")));
-    GroupBox2->setTitle(byLanguage(QStringLiteral(" В конец "), QStringLiteral(" To the end "), QStringLiteral(" Охирига ")));
-    for (QPushButton *b : {BitBtn1, BitBtn4})
-        b->setText(byLanguage(QStringLiteral("Месяца"), QStringLiteral("Month"), QStringLiteral("Ой")));
-    for (QPushButton *b : {BitBtn2, BitBtn5})
-        b->setText(byLanguage(QStringLiteral("Квартала"), QStringLiteral("Quarter"), QStringLiteral("Чорак")));
-    for (QPushButton *b : {BitBtn3, BitBtn6})
-        b->setText(byLanguage(QStringLiteral("Года"), QStringLiteral("Year"), QStringLiteral("Йил")));
-    if (InterfaceLanguage == u"E")
-        MonthCalendar1->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    else if (InterfaceLanguage == u"U")
-        MonthCalendar1->setLocale(QLocale(QLocale::Uzbek, QLocale::CyrillicScript, QLocale::Uzbekistan));
     setDate(Seams::today());
     for (int y = FirstYear; y <= LastYear; ++y)
         ComboBox1->addItem(QString::number(y));

@@ -64,9 +64,9 @@ void TMaskEditN::CMExit()
 void TMaskEditN::KeyDown(int key)
 {
     // Cursor and editing keys let the user edit the old value; digits,
-    // minus, Delete, Insert and Left keep the replacement pending.
+    // minus, Delete, Insert, Help and Left keep the replacement pending.
     const bool keeps = key == Qt::Key_Left || key == Qt::Key_Insert || key == Qt::Key_Delete
-                       || key == Qt::Key_Slash || (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Minus;
+                       || key == Qt::Key_Help || (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Minus;
     if (!keeps && m_firstKey == 1)
         m_firstKey = 0;
 }

@@ -181,15 +181,6 @@ Tcalc_f::Tcalc_f(QWidget *parent) : SystemDialog(parent)
     Label3->setGeometry(28, 282, 202, 24);
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    using SystemWindow::byLanguage;
-    setWindowTitle(byLanguage(QStringLiteral(" Калькулятор"), QStringLiteral(" Calculator"), QStringLiteral(" Калькулятор")));
-    SpeedButton1->setToolTip(byLanguage(QStringLiteral("Вставка из буфера обмена"), QStringLiteral("Paste from the clipboard"),
-                                        QStringLiteral("Буфердан қўйиш")));
-    SpeedButton3->setToolTip(byLanguage(QStringLiteral("Текущее значение в буфер"), QStringLiteral("Current value to the clipboard"),
-                                        QStringLiteral("Жорий қиймат буферга")));
-    SpeedButton2->setToolTip(byLanguage(QStringLiteral("Результат в буфер"), QStringLiteral("Result to the clipboard"),
-                                        QStringLiteral("Натижа буферга")));
-
     setFocusPolicy(Qt::StrongFocus);
     FormActivate();
 }
@@ -308,6 +299,9 @@ void Tcalc_f::Button_opClick(int op)
     }
     m_state = op;
     CalcOperand = 0;
+    // The second number starts afresh: an operand dropped by a return to
+    // the window would otherwise keep its point and digits.
+    CalcEntryText = QStringLiteral("0");
 }
 
 void Tcalc_f::Button_eqClick()
@@ -361,7 +355,8 @@ void Tcalc_f::Button_backClick()
                 CalcValue = *v;
             showValue(CalcDisplayText);
         }
-    } else if (m_state > 0 && !CalcEntryText.isEmpty()) {
+    } else if (!CalcEntryText.isEmpty()) {
+        // An operand being typed, or the "0" left after a result.
         chop(CalcEntryText);
         if (const auto v = strictNumber(CalcEntryText))
             CalcOperand = *v;

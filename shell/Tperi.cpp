@@ -63,7 +63,6 @@ Tperi::Tperi(QWidget *parent) : SystemDialog(parent)
     BitBtn3->setIconSize(QSize(24, 24));
     BitBtn3->setToolTip(QStringLiteral("Помощь"));
     BitBtn3->setGeometry(144, 62, 104, 40);
-    BitBtn3->setAutoDefault(false);
     BitBtn1 = new QPushButton(QStringLiteral("Установить"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(144, 147, 104, 28);
@@ -73,7 +72,6 @@ Tperi::Tperi(QWidget *parent) : SystemDialog(parent)
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(144, 181, 104, 28);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    BitBtn2->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &Tperi::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &Tperi::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &Tperi::BitBtn3Click);
@@ -84,14 +82,7 @@ Tperi::Tperi(QWidget *parent) : SystemDialog(parent)
 
 void Tperi::FormCreate()
 {
-    using SystemWindow::byLanguage;
     SystemWindow::applyInterfaceFont(this);
-    setWindowTitle(byLanguage(QStringLiteral("   Расчетный месяц"), QStringLiteral("   Period"), QStringLiteral("   Хисобот ойи")));
-    Label1->setText(byLanguage(QStringLiteral("  Месяц  "), QStringLiteral("  Month  "), QStringLiteral("  Ой  ")));
-    Label2->setText(byLanguage(QStringLiteral(" ГОД"), QStringLiteral(" YEAR"), QStringLiteral(" ЙИЛ")));
-    BitBtn1->setText(byLanguage(QStringLiteral("Установить"), QStringLiteral("Set"), QStringLiteral("Ўрнатиш")));
-    BitBtn2->setText(byLanguage(QStringLiteral("Отказаться"), QStringLiteral("Cancel"), QStringLiteral("Бекор қилиш")));
-    BitBtn3->setToolTip(byLanguage(QStringLiteral("Помощь"), QStringLiteral("Help"), QStringLiteral("Ёрдам")));
 }
 
 void Tperi::FormActivate()
@@ -125,11 +116,12 @@ void Tperi::FormActivate()
 
 QString Tperi::periodStatusText(const QDate &start)
 {
+    // English and Uzbek as the language commands write the panel.
     QString prefix = QStringLiteral("  Расчетный месяц:  ");
     if (InterfaceLanguage == u"E")
-        prefix = QStringLiteral("  Period:  ");
+        prefix = QStringLiteral("Period    ");
     else if (InterfaceLanguage == u"U")
-        prefix = QStringLiteral("  Хисобот ойи:  ");
+        prefix = QStringLiteral("Хисобот ойи    ");
     // The month name stays Russian in every language.
     return prefix + MonthNameUpper(start) + QStringLiteral("  ") + QString::number(start.year());
 }

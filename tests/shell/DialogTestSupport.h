@@ -53,6 +53,16 @@ inline std::function<void(QDialog *)> pressEscape()
 {
     return [](QDialog *d) { QTest::keyClick(d, Qt::Key_Escape); };
 }
+// Enter on a button that has the focus presses that button.
+inline std::function<void(QDialog *)> enterOn(const char *name)
+{
+    return [name](QDialog *d) {
+        if (auto *b = d->findChild<QAbstractButton *>(QLatin1String(name))) {
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key_Return);
+        }
+    };
+}
 inline std::function<void(QDialog *)> closeBox()
 {
     return [](QDialog *d) { d->close(); };

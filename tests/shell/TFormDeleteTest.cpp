@@ -2,6 +2,7 @@
 #include "shell/TFormDelete.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ TEST(TFormDeleteTest, ConfirmFlagAfterEachWayOut)
         {"keep", clickButton("BitBtnNoDel"), 0},
         {"esc", pressEscape(), 0},
         {"close box", closeBox(), 0},
+        {"enter on the delete button", enterOn("BitBtnDel"), 1},
+        {"enter on the keep button", enterOn("BitBtnNoDel"), 0},
         {"space on the first button", [](QDialog *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Space); }, 0},
     };
     for (const Case &c : cases) {
@@ -31,6 +34,23 @@ TEST(TFormDeleteTest, ConfirmFlagAfterEachWayOut)
     TFormDelete headless;
     headless.exec();
     EXPECT_EQ(ConfirmFlag, 0);
+}
+
+// The confirmation only hides when closed and stays allocated until the
+// program ends; the windows that delete create it through Create().
+TEST(TFormDeleteTest, StaysAllocatedHiddenAfterUse)
+{
+    ProgramFolder pf;
+    for (auto action : {clickButton("BitBtnDel"), clickButton("BitBtnNoDel"), pressEscape(), closeBox()}) {
+        ConfirmFlag = 1;
+        answerWith(action);
+        QPointer<TFormDelete> f = TFormDelete::Create();
+        f->exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(f.isNull());
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_FALSE(f->testAttribute(Qt::WA_DeleteOnClose));
+    }
 }
 
 TEST(TFormDeleteTest, CaptionModes)

@@ -65,36 +65,59 @@ TEST(CommonDialogsTest, RegisteredUnderTheirClassNames)
 #include "shell/TFormParol.h"
 
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 
-TEST(CommonDialogsTest, WordsOfTheThreeLanguages)
+// Only the question and message windows switch their words by the
+// interface language; these keep their Russian texts in every language.
+TEST(CommonDialogsTest, RussianInEveryInterfaceLanguage)
 {
     ProgramFolder pf;
-    struct Case {
-        const char *lang;
-        const char *del, *parol, *calendar, *calc, *peri, *about;
-    } cases[] = {
-        {"", "            Удалить ?", "  Запрос пароля", "Календарь", " Калькулятор", "   Расчетный месяц", "  О программе ..."},
-        {"E", "            Delete?", "  Password", "Calendar", " Calculator", "   Period", "  About ..."},
-        {"U", "            Ўчирилсинми?", "  Парол сўрови", "Тақвим", " Калькулятор", "   Хисобот ойи", "  Дастур ҳақида ..."},
-    };
     ConfirmFlag = 0;
-    for (const Case &c : cases) {
-        InterfaceLanguage = QString::fromUtf8(c.lang);
-        EXPECT_EQ(TFormDelete().windowTitle(), QString::fromUtf8(c.del)) << c.lang;
-        EXPECT_EQ(TFormParol().windowTitle(), QString::fromUtf8(c.parol)) << c.lang;
-        EXPECT_EQ(TKalendar().windowTitle(), QString::fromUtf8(c.calendar)) << c.lang;
-        EXPECT_EQ(Tcalc_f().windowTitle(), QString::fromUtf8(c.calc)) << c.lang;
-        EXPECT_EQ(Tperi().windowTitle(), QString::fromUtf8(c.peri)) << c.lang;
-        EXPECT_EQ(TFormOpro().windowTitle(), QString::fromUtf8(c.about)) << c.lang;
+    for (const char *lang : {"", "E", "U"}) {
+        InterfaceLanguage = QString::fromUtf8(lang);
+        TFormDelete del;
+        EXPECT_EQ(del.windowTitle(), QStringLiteral("            Удалить ?")) << lang;
+        EXPECT_EQ(del.BitBtnNoDel->text(), QStringLiteral("Отказаться")) << lang;
+        EXPECT_EQ(del.BitBtnDel->text(), QStringLiteral("Удалить")) << lang;
+        ConfirmFlag = 3;
+        WorkMode = QStringLiteral("A.FRM");
+        EXPECT_EQ(TFormDelete().windowTitle(), QStringLiteral("Удалить файл - A.FRM")) << lang;
+        ConfirmFlag = 0;
+        WorkMode.clear();
+        TFormParol parol;
+        EXPECT_EQ(parol.windowTitle(), QStringLiteral("  Запрос пароля")) << lang;
+        EXPECT_EQ(parol.Label1->text(), QStringLiteral("ВВЕДИТЕ ПАРОЛЬ")) << lang;
+        EXPECT_EQ(parol.BitBtn1->text(), QStringLiteral("  Подтвердить  ")) << lang;
+        EXPECT_EQ(parol.BitBtn2->text(), QStringLiteral("  Выход  ")) << lang;
+        EXPECT_EQ(parol.Button1->text(), QStringLiteral("Подтвердить")) << lang;
+        EXPECT_EQ(parol.Label2->text(), QStringLiteral("Старый пароль")) << lang;
+        EXPECT_EQ(parol.Label3->text(), QStringLiteral("Новый пароль")) << lang;
+        EXPECT_EQ(parol.Label4->text(), QStringLiteral("Установить пароль")) << lang;
+        TKalendar k;
+        EXPECT_EQ(k.windowTitle(), QStringLiteral("Календарь")) << lang;
+        EXPECT_EQ(k.GroupBox1->title(), QStringLiteral(" В начало ")) << lang;
+        EXPECT_EQ(k.GroupBox2->title(), QStringLiteral(" В конец ")) << lang;
+        EXPECT_EQ(k.BitBtn4->text(), QStringLiteral("Месяца")) << lang;
+        EXPECT_EQ(k.BitBtn5->text(), QStringLiteral("Квартала")) << lang;
+        EXPECT_EQ(k.BitBtn6->text(), QStringLiteral("Года")) << lang;
+        Tcalc_f calc;
+        EXPECT_EQ(calc.windowTitle(), QStringLiteral(" Калькулятор")) << lang;
+        EXPECT_EQ(calc.SpeedButton1->toolTip(), QStringLiteral("Вставка из буфера обмена")) << lang;
+        EXPECT_EQ(calc.SpeedButton3->toolTip(), QStringLiteral("Текущее значение в буфер")) << lang;
+        EXPECT_EQ(calc.SpeedButton2->toolTip(), QStringLiteral("Результат в буфер")) << lang;
+        Tperi peri;
+        EXPECT_EQ(peri.windowTitle(), QStringLiteral("   Расчетный месяц")) << lang;
+        EXPECT_EQ(peri.Label1->text(), QStringLiteral("  Месяц  ")) << lang;
+        EXPECT_EQ(peri.Label2->text(), QStringLiteral(" ГОД")) << lang;
+        EXPECT_EQ(peri.BitBtn1->text(), QStringLiteral("Установить")) << lang;
+        EXPECT_EQ(peri.BitBtn2->text(), QStringLiteral("Отказаться")) << lang;
+        TFormOpro about;
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("  О программе ...")) << lang;
+        EXPECT_EQ(about.OKButton->text(), QStringLiteral("Закрыть")) << lang;
+        EXPECT_TRUE(about.SiteLink->text().contains(QStringLiteral(">Сайт поддержки<"))) << lang;
+        EXPECT_TRUE(about.MailLink->text().contains(QStringLiteral(">Написать разработчикам<"))) << lang;
     }
-    InterfaceLanguage = QStringLiteral("U");
-    TKalendar k;
-    EXPECT_EQ(k.BitBtn5->text(), QStringLiteral("Чорак"));
-    EXPECT_EQ(k.GroupBox2->title(), QStringLiteral(" Охирига "));
-    grabToPng(&k, QStringLiteral("TKalendar_U"));
-    TFormParol p;
-    p.show();
-    grabToPng(&p, QStringLiteral("TFormParol_U"));
     InterfaceLanguage.clear();
 }

@@ -67,6 +67,10 @@ TEST_F(ParolFixture, LoginMode)
         TFormParol f;
         EXPECT_EQ(f.outerHeight(), 171);
         EXPECT_EQ(f.Edit1->echoMode(), QLineEdit::Password);
+        // "#" for every character typed.
+        QTest::keyClicks(f.Edit1, QStringLiteral("par1"));
+        EXPECT_EQ(f.Edit1->displayText(), QStringLiteral("####"));
+        EXPECT_EQ(f.Edit1->text(), QStringLiteral("par1"));
     }
     struct Case {
         const char *what;
@@ -81,6 +85,7 @@ TEST_F(ParolFixture, LoginMode)
         {"confirm empty", clickButton("BitBtn1"), 0, ""},
         {"exit", clickButton("BitBtn2"), 1, "unchanged"},
         {"esc", pressEscape(), 1, "unchanged"},
+        {"enter on exit", enterOn("BitBtn2"), 1, "unchanged"},
         {"close box", [](QDialog *d) {
              QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("Edit1")), QStringLiteral("x"));
              d->close();
@@ -168,6 +173,7 @@ TEST_F(ParolFixture, EmptyNewPasswordRemovesIt)
     // With no password left the next one is typed straight in.
     EXPECT_FALSE(f.Edit2->isEnabled());
     EXPECT_TRUE(f.Edit3->isEnabled());
+    QTest::keyClicks(f.Edit1, QStringLiteral("abc"));
     f.show();
     grabToPng(&f, QStringLiteral("TFormParol"));
 }

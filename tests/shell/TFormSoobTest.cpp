@@ -2,6 +2,7 @@
 #include "shell/TFormSoob.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -29,6 +30,30 @@ TEST(TFormSoobTest, ShowNoticeClosesEveryWayAndReturnsZero)
     EXPECT_EQ(ShowNotice(QStringLiteral("headless"), QString(), QString(), QString()), 0);
     EXPECT_EQ(DialogLine1, QStringLiteral("headless"));
     EXPECT_EQ(DialogPicture, QStringLiteral("SOOB.JPG"));
+}
+
+// The message window only hides when closed; its instances live on until
+// the program ends.
+TEST(TFormSoobTest, StaysAllocatedHiddenAfterUse)
+{
+    ProgramFolder pf;
+    auto kept = [] {
+        QList<QWidget *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFormSoob *>(w))
+                found << w;
+        return found;
+    };
+    const qsizetype before = kept().size();
+    for (auto action : {clickButton("BitBtn1"), pressEscape(), closeBox()}) {
+        answerWith(action);
+        ShowNotice(QStringLiteral("Готово"), QString(), QString(), QString());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QWidget *> after = kept();
+    ASSERT_EQ(after.size(), before + 3);
+    for (QWidget *w : after)
+        EXPECT_FALSE(w->isVisible());
 }
 
 TEST(TFormSoobTest, ButtonFollowsShownPanels)
@@ -104,12 +129,12 @@ TEST(TFormSoobTest, LanguageAndCloseCaptionOfMainWindow)
     setLines(QStringLiteral("x"), QString(), QString());
     struct Case {
         const char *lang, *caption, *close;
-    } cases[] = {{"", "Сообщение", "Закрыть"}, {"E", "Message", "Close"}, {"U", "Message", "Ёпиш"}};
+    } cases[] = {{"", "Сообщение", "Закрыть"}, {"E", "Message", "Закрыть"}, {"U", "Message", "Закрыть"}};
     for (const Case &c : cases) {
         InterfaceLanguage = QString::fromUtf8(c.lang);
         TFormSoob f;
         EXPECT_EQ(f.windowTitle(), QString::fromUtf8(c.caption));
-        // Without a main window the button has the word of the language.
+        // Without a main window the button keeps its design word.
         EXPECT_EQ(f.BitBtn1->text(), QString::fromUtf8(c.close));
     }
     InterfaceLanguage.clear();

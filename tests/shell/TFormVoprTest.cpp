@@ -18,7 +18,9 @@ TEST(TFormVoprTest, AnswersByButtonEscAndCloseBox)
         {"refuse", clickButton("BitBtn2"), 2},
         {"esc", pressEscape(), 2},
         {"close box", closeBox(), 0},
-        {"enter on the focused refuse button", [](QDialog *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Space); }, 2},
+        {"space on the focused refuse button", [](QDialog *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Space); }, 2},
+        {"enter on the refuse button", enterOn("BitBtn2"), 2},
+        {"enter on the confirm button", enterOn("BitBtn1"), 1},
     };
     for (const Case &c : cases) {
         DialogAnswer = 9;

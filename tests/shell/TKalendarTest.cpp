@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,6 +70,11 @@ TEST_F(KalFixture, StartAndEndButtons)
         EXPECT_EQ(k.ComboBox2->currentIndex(), c.to.month() - 1);
         EXPECT_EQ(k.ComboBox1->currentText(), QString::number(c.to.year()));
     }
+    // Enter on a focused button presses it.
+    k.setDate(QDate(2024, 5, 15));
+    k.BitBtn5->setFocus();
+    QTest::keyClick(k.BitBtn5, Qt::Key_Return);
+    EXPECT_EQ(k.date(), QDate(2024, 6, 30));
 }
 
 TEST_F(KalFixture, MonthAndYearLists)

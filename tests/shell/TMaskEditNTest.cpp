@@ -93,6 +93,22 @@ TEST_F(MaskFixture, LetterChangesNothing)
     QKeyEvent cyr(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("ж"));
     QApplication::sendEvent(edit, &cyr);
     EXPECT_EQ(edit->text(), before);
+
+    // Only cursor Left, Insert, Delete, Help, digits and minus keep the
+    // replacement pending; any other key, "/" included, ends it.
+    struct Case {
+        Qt::Key key;
+        const char *text;
+        bool pending;
+    } cases[] = {{Qt::Key_Slash, "/", false}, {Qt::Key_A, "x", false}, {Qt::Key_Help, "", true},
+                 {Qt::Key_Insert, "", true}, {Qt::Key_Left, "", true}, {Qt::Key_Right, "", false}};
+    for (const Case &c : cases) {
+        enter();
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, QString::fromLatin1(c.text));
+        QApplication::sendEvent(edit, &press);
+        EXPECT_EQ(edit->firstKeyPending(), c.pending) << c.text << c.key;
+        EXPECT_EQ(edit->text(), before);
+    }
 }
 
 TEST_F(MaskFixture, EndKeepsOldValueDeleteDoesNot)

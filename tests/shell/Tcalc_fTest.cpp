@@ -68,6 +68,7 @@ TEST_F(CalcFixture, KeyScripts)
         {"5NX", "", "0", 0},  // "Back" after a lone "-" gives 0
         {"12=B", "", "1", 1}, // "=" without an operator does nothing
         {"2+3=B", "=5", "", 5},  // Backspace does nothing on a result
+        {"2+3=X", "=5", "0", 5}, // the "Back" button works on the operand text
         {"12C", "", "0", 0},
         {"9*9-1=", "=80", "", 80},
     };
@@ -150,6 +151,14 @@ TEST_F(CalcFixture, ReactivationDropsPendingOperation)
     EXPECT_TRUE(calc.Label5->text().isEmpty());
     keys(calc, QStringLiteral("="));
     EXPECT_DOUBLE_EQ(CalcValue, 12);
+
+    // A dropped operand typed with a point does not leak into the next one.
+    keys(calc, QStringLiteral("C1+.5"));
+    calc.activateWindowHandler();
+    keys(calc, QStringLiteral("+3="));
+    EXPECT_EQ(calc.Label5->text(), QStringLiteral("=4"));
+    EXPECT_DOUBLE_EQ(CalcValue, 4);
+    keys(calc, QStringLiteral("C12="));
 
     // A later calculator starts from the last value.
     Tcalc_f next;

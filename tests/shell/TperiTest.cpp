@@ -76,8 +76,9 @@ TEST_F(PeriFixture, SetWritesSettingsPeriodAndStatusBar)
         const char *lang, *status;
     } cases[] = {
         {10, 2024, "102024", "10", "", "  Расчетный месяц:  ОКТЯБРЬ  2024"},
-        {1, 2030, "012030", "01", "E", "  Period:  ЯНВАРЬ  2030"},
-        {9, 1995, "091995", "09", "U", "  Хисобот ойи:  СЕНТЯБРЬ  1995"},
+        // English and Uzbek take the prefixes of the language commands.
+        {1, 2030, "012030", "01", "E", "Period    ЯНВАРЬ  2030"},
+        {9, 1995, "091995", "09", "U", "Хисобот ойи    СЕНТЯБРЬ  1995"},
     };
     Tzelt_o *main = zelt_o;
     std::unique_ptr<Tzelt_o> own;
@@ -107,7 +108,7 @@ TEST_F(PeriFixture, SetWritesSettingsPeriodAndStatusBar)
 
 TEST_F(PeriFixture, RefuseEscCloseBoxAndWrongModeChangeNothing)
 {
-    for (auto action : {clickButton("BitBtn2"), pressEscape(), closeBox()}) {
+    for (auto action : {clickButton("BitBtn2"), pressEscape(), closeBox(), enterOn("BitBtn2")}) {
         WorkMode = QStringLiteral("per");
         answerWith([action](QDialog *d) {
             d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(6);
