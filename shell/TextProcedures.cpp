@@ -68,8 +68,10 @@ int LastPos(const QString &pattern, const QString &text)
     // Every found occurrence and all before it is blotted out with code 5
     // before the next search, so an occurrence overlapping the previous one
     // is not seen.
+    // A pattern made only of the blot character would match the blotted
+    // text forever: it is searched like any pattern without it.
     const QChar blot(5);
-    if (!pattern.contains(blot)) {
+    if (!pattern.contains(blot) || pattern.count(blot) == pattern.size()) {
         int last = 0;
         qsizetype from = 0;
         for (;;) {

@@ -65,3 +65,19 @@ TEST_F(OrgNameTest, ReadOrgNameFromTheSharedSettings)
     EXPECT_EQ(ReadOrgName(), name);
     EXPECT_TRUE(wf.messages.isEmpty());
 }
+
+TEST_F(OrgNameTest, ReadOrgNameFallsBackToTheLocalSettings)
+{
+    const QString local = S("Местная организация");
+    const QString shared = S("ООО «Ромашка»");
+    // Without a copy in the data folder the working folder's copy counts.
+    wf.dir().write(u"setup.sdc"_qs, encodeText(u"!!!1!!!*^*"_qs + ScrambleOrgName(local) + u"*^*"_qs));
+    EXPECT_EQ(ReadOrgName(), local);
+
+    // With one, the local copy is never looked at, even when its key is blank.
+    writeShared(u"*^* *^*"_qs);
+    EXPECT_EQ(ReadOrgName(), QString());
+    writeShared(u"*^*"_qs + ScrambleOrgName(shared) + u"*^*^*"_qs); // the last copy as the settings search finds it
+    EXPECT_EQ(ReadOrgName(), shared);
+    EXPECT_TRUE(wf.messages.isEmpty());
+}

@@ -61,6 +61,9 @@ TEST(TextProcedures, SearchAndCount)
         {"x", "abc", 0, 0, 0},
         {"\\", "C:\\A\\BCDEF", 5, 6, 2},
         {"ба", "бабаба", 5, 2, 3},
+        // The blot character itself in the pattern: blotted text matches it.
+        {"\x05" "a", "a\x05" "aa", 3, 3, 1},
+        {"\x05\x05", "\x05\x05x\x05\x05", 4, 2, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
