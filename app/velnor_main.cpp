@@ -1,3 +1,4 @@
+#include "script/ScriptEntry.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -5,5 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The start and closing scripts run through the script engine.
+    ScriptEntry::InstallDocumentRunner();
     return RunVelnor(app);
 }

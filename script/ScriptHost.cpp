@@ -1,5 +1,6 @@
 #include "ScriptHost.h"
 
+#include "ScriptEntry.h"
 #include "ScriptRun.h"
 #include "ScriptSource.h"
 #include "platform/os/PathResolver.h"
@@ -8,6 +9,11 @@
 
 #include <QFileInfo>
 #include <QThread>
+
+void ScriptHost::runDebugger(ScriptRun &run)
+{
+    run.runSilent();
+}
 
 void HeadlessScriptHost::writeBlock(const QString &text)
 {
@@ -60,21 +66,7 @@ void HeadlessScriptHost::showQueryForm()
 
 void HeadlessScriptHost::runFormFile(const QString &documentFile)
 {
-    const QString name = AllTrim(documentFile);
-    if (!QFileInfo(PathResolver::resolve(name)).isFile()) {
-        writeBlock(QStringLiteral("Файл формы не найден ") + name);
-        return;
-    }
-    ::ScriptText = ReadTextFile(name);
-    QString l1, l2;
-    if (!ScriptSource::removeBlockComments(::ScriptText, &l1, &l2)) {
-        showNotice(l1, l2, QString(), QString());
-        return;
-    }
-    if (::ScriptText.contains(QStringLiteral("@ЗАПРОС.")))
-        showQueryForm();
-    ScriptRun run(*this);
-    run.runSilent();
+    ScriptEntry::RunFormFile(*this, documentFile, 0);
 }
 
 void HeadlessScriptHost::sleep(int milliseconds)

@@ -56,6 +56,10 @@ public:
     virtual void requestProgramEnd() {}
     // Step debugger hook, called only when InterpDebugMode is 1.
     virtual void debuggerStep(ScriptRun &run) { (void)run; }
+    // The step debugger window over a run whose statements are not split
+    // yet; returns when the window closes. Without a debugger window the
+    // run goes straight through, the step hook acting at every step.
+    virtual void runDebugger(ScriptRun &run);
 };
 
 // The host of a run without a screen: every message is written to a stream

@@ -5,6 +5,7 @@
 #include "ScriptProcs.h"
 #include "ScriptRun.h"
 #include "ScriptSource.h"
+#include "ScriptTables.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
@@ -319,10 +320,14 @@ int ScriptRun::builtinId(const QString &name)
 {
     // Table calls "T1." to "T0.": what is no table function falls through to
     // the general names.
+    if (const int t = tableFunctionId(name); t >= 0)
+        return t;
     const QHash<QString, int> &table = builtins();
-    auto it = table.constFind(name);
-    if (it == table.constEnd() && name.size() > 3 && name.at(0) == u'T' && name.at(1).isDigit())
-        it = table.constFind(name.mid(3));
+    if (TableAliases::indexOf(name) >= 0) {
+        const auto it = table.constFind(name.mid(3));
+        return it == table.constEnd() ? -1 : *it;
+    }
+    const auto it = table.constFind(name);
     return it == table.constEnd() ? -1 : *it;
 }
 
@@ -364,6 +369,8 @@ ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
     const int id = tokens[0].builtin != -2 ? tokens[0].builtin : builtinId(name);
     if (id >= 0) {
         try {
+            if (id >= TableCallBase)
+                return callTable(id, a);
             return callBuiltin(id, a);
         } catch (const ProcedureError &e) {
             Failure f;

@@ -2,6 +2,7 @@
 
 #include "ScriptProcs.h"
 #include "ScriptSource.h"
+#include "ScriptTables.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
@@ -52,7 +53,7 @@ ScriptValue trimmedValue(const ScriptValue &v)
 
 } // namespace
 
-ScriptRun::ScriptRun(ScriptHost &host) : m_host(host)
+ScriptRun::ScriptRun(ScriptHost &host) : m_host(host), m_tables(std::make_unique<TableAliases>())
 {
     m_work.reserve(64);
     m_group.reserve(64);
@@ -82,6 +83,7 @@ void ScriptRun::runSilent()
 
 bool ScriptRun::split()
 {
+    closeTables();
     InterpStopRequested = 0;
     m_nameIds.clear();
     m_vars.clear();
@@ -379,8 +381,10 @@ void ScriptRun::prepare()
                 if (up.contains(QStringLiteral(".EOF")) && notAt >= 0 && !up.contains(QStringLiteral(".AND.")) &&
                     !up.contains(QStringLiteral(".OR."))) {
                     const qsizetype t = up.indexOf(u'T', notAt + 5);
-                    if (t >= 0)
+                    if (t >= 0) {
                         st.whileAlias = up.mid(t, 2);
+                        st.whileAliasIndex = TableAliases::indexOf(st.whileAlias);
+                    }
                 }
             }
             break;
@@ -630,7 +634,11 @@ void ScriptRun::loop()
             // g. WHILE
             if (!suspended && m_st[size_t(m_current)].kw == KwWhile) {
                 Statement &s = m_st[size_t(m_current)];
-                if (evaluate(s.expr) == Eval::Suspended)
+                if (s.whileAliasIndex >= 0) {
+                    // Fast end test: the table's end flag, no evaluation.
+                    if (tableAtEnd(s.whileAliasIndex))
+                        m_current = s.link;
+                } else if (evaluate(s.expr) == Eval::Suspended)
                     suspended = true;
                 else {
                     debugHook();

@@ -11,7 +11,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
+
+class TableAliases;
 
 class ScriptRun
 {
@@ -36,6 +39,10 @@ public:
     const QStringList &statements() const { return m_statementTexts; }
     const QStringList &listing() const { return m_listing; }
     QString lastValue() const { return m_lastValue.text(); }
+    // Closing of the run's window: the ten table aliases are closed and
+    // their filters removed.
+    void closeTables();
+    TableAliases &tables() { return *m_tables; }
 
     // Variables in order of creation, values as stored (quote codes kept).
     QStringList variableNames() const;
@@ -97,6 +104,7 @@ private:
         int loopVarId = -1;
         qint64 forCurrent = 0, forLimit = 0;
         QString whileAlias;
+        int whileAliasIndex = -1; // fast end test: the alias, -1 none
     };
     enum class Eval { Value, NoValue, Suspended };
     struct Suspension
@@ -154,6 +162,11 @@ private:
     ScriptValue callLibrary(std::vector<Tok> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
     static int builtinId(const QString &name);
+    // Table calls: TableCallBase + alias * 100 + function.
+    static constexpr int TableCallBase = 10000;
+    static int tableFunctionId(const QString &name);
+    ScriptValue callTable(int id, Args &a);
+    bool tableAtEnd(int alias) const;
     bool enterUserFunction(const QString &name, Args &a);
     void debugHook();
 
@@ -185,6 +198,7 @@ private:
     QString arrayName(const Args &a, size_t i) const;
 
     ScriptHost &m_host;
+    std::unique_ptr<TableAliases> m_tables;
     QStringList m_statementTexts;
     QStringList m_listing;
     std::vector<Statement> m_st;

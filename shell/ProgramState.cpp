@@ -79,3 +79,20 @@ int PackMode = 0;
 QString SortSource;
 QString SortTarget;
 QString SortOrder;
+
+// Print job fields set by the document runner.
+QString PageOrientation;
+QString PrintCopies;
+QString PrintLeftMargin;
+QString PrintTopMargin;
+QString PrintFontName;
+QString PrintFontStyle;
+QString PrintFontSize;
+QString PrintSizeIncrement;
+int PrintFontNameOn = 0;
+int PrintFontStyleOn = 0;
+int PrintFontSizeOn = 0;
+int PrintSizeIncrementOn = 0;
+int CompressColumns = 0;
+int PageNumbering = 0;
+QString LogoFile;

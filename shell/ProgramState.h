@@ -89,3 +89,21 @@ extern int PackMode;          // 1 pack, 2 empty; 0 after a successful run
 extern QString SortSource;    // table to sort, without extension
 extern QString SortTarget;    // table receiving the rows; blank: the source
 extern QString SortOrder;     // a field name, or an index expression with "+"
+
+// Print job fields that the document runner sets from a report's
+// "ПЕЧАТЬ." statements; the print settings and the engine read them.
+extern QString PageOrientation;   // "P" portrait, "L" landscape
+extern QString PrintCopies;
+extern QString PrintLeftMargin;
+extern QString PrintTopMargin;
+extern QString PrintFontName;
+extern QString PrintFontStyle;
+extern QString PrintFontSize;
+extern QString PrintSizeIncrement;
+extern int PrintFontNameOn;
+extern int PrintFontStyleOn;
+extern int PrintFontSizeOn;
+extern int PrintSizeIncrementOn;
+extern int CompressColumns;
+extern int PageNumbering;
+extern QString LogoFile;

@@ -55,6 +55,7 @@ TEST(Nesting, HeadlessHostRunsADocumentInPlace)
     const QString old = QDir::currentPath();
     QDir::setCurrent(tmp.path());
     tmp.write(QStringLiteral("inner.frm"), "/* note */#STRFILE('out.txt', 'done')\r\n");
+    tmp.write(QStringLiteral("soobfrm"), ""); // made by the start-up in a working folder
     std::FILE *sink = std::tmpfile();
     HeadlessScriptHost host(sink);
     ScriptText = QStringLiteral("#ZAPUSK_FRM('INNER.FRM')#ZAPUSK_FRM('none.frm')#R:=1");

@@ -1,0 +1,258 @@
+#include "ScriptEntry.h"
+
+#include "DesktopScriptHost.h"
+#include "ScriptHost.h"
+#include "ScriptRun.h"
+#include "ScriptSource.h"
+#include "platform/os/PathResolver.h"
+#include "shell/DateProcedures.h"
+#include "shell/DocumentRunner.h"
+#include "shell/OrgName.h"
+#include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TextProcedures.h"
+
+#include <QFileInfo>
+
+namespace ScriptEntry {
+
+namespace {
+
+const QString OutFile = QStringLiteral("out_file");
+const QString TableSpecFile = QStringLiteral("par_tabl");
+const QString ResultFile = QStringLiteral("soobfrm");
+const QString StampFile = QStringLiteral("st_zag.sdc");
+
+QString lineBreak()
+{
+    return LineBreak.isEmpty() ? QStringLiteral("\r\n") : LineBreak;
+}
+
+// A work file's text; a missing one shows the reading procedure's message
+// and counts as empty.
+QString readWorkFile(ScriptHost &host, const QString &name)
+{
+    if (!QFileInfo(PathResolver::resolve(name)).isFile()) {
+        host.showPlainMessage(QStringLiteral("Файл ") + name + QStringLiteral(" отсутствует"));
+        return QString();
+    }
+    return ReadTextFile(name);
+}
+
+bool runDocument(ScriptHost &host, const QString &fileName)
+{
+    // 1. The document file.
+    const QString name = AllTrim(fileName);
+    if (name.isEmpty() || !QFileInfo(PathResolver::resolve(name)).isFile()) {
+        host.showPlainMessage(QStringLiteral("Файл формы не найден ") + name);
+        return false;
+    }
+    ::ScriptText = ReadTextFile(name);
+    WriteTextFile(StampFile, ReportStampLine());
+
+    // 4. Block comments.
+    QString line1, line2;
+    if (!ScriptSource::removeBlockComments(::ScriptText, &line1, &line2)) {
+        host.showNotice(line1, line2, QString(), QString());
+        return false;
+    }
+
+    // 5. The document's parameters.
+    if (::ScriptText.contains(QStringLiteral("@ЗАПРОС."))) {
+        host.showQueryForm();
+        if (ConfirmFlag == 0)
+            return false;
+    }
+
+    // 6-8. The run.
+    ConfirmFlag = 0;
+    WriteTextFile(TableSpecFile, QString());
+    WriteTextFile(OutFile, QString());
+    const bool stepped = ::ScriptText.contains(QStringLiteral("@ПО ШАГАМ")) || StepByStepRequested;
+    RunInterpreter(host, stepped ? 1 : 0);
+    host.setBusyCursor(false);
+    StepByStepRequested = false;
+
+    // 9. "EXIT" in the result file cancels every output.
+    if (ChangeCase(AllTrim(readWorkFile(host, ResultFile)), 1).contains(QStringLiteral("EXIT")))
+        return true;
+
+    // 10. A table specification alone becomes the report for the table view.
+    const QString spec = readWorkFile(host, TableSpecFile);
+    QString report = readWorkFile(host, OutFile);
+    if (!IsBlank(spec) && IsBlank(report)) {
+        report = spec + QStringLiteral("@ОТЧЕТ.ТАБЛИЦА");
+        WriteTextFile(OutFile, report);
+    }
+
+    // 11. The report text: what the script left, or the document itself.
+    if (IsBlank(report))
+        WriteTextFile(OutFile, ::ScriptText);
+    else
+        ::ScriptText = report;
+    const QString &text = ::ScriptText;
+
+    // 12. Outputs.
+    if (ShowScriptOutput && !text.contains(QStringLiteral("@НЕ ПОКАЗЫВАТЬ."))) {
+        if (text.contains(QStringLiteral("@ОТЧЕТ.WORD ТЕКСТ"))) {
+            const QString file = DirectiveValue(text, QStringLiteral("@ВЫХОДНОЙ ФАЙЛ."));
+            const QString font = text.contains(QStringLiteral("@ШРИФТ."))
+                                     ? DirectiveValue(text, QStringLiteral("@ШРИФТ."))
+                                     : InterfaceFontName;
+            const QString size = text.contains(QStringLiteral("@РАЗМЕР."))
+                                     ? DirectiveValue(text, QStringLiteral("@РАЗМЕР."))
+                                     : QStringLiteral("10");
+            host.wordTypeTextFile(file, font, size);
+        }
+        if (text.contains(QStringLiteral("@ОТЧЕТ.ТЕКСТ"))) {
+            ApplyPrintDirectives(text);
+            host.openTextEditor(QString(), QString(), QString(), 0);
+        }
+        if (text.contains(QStringLiteral("@ОТЧЕТ.ТАБЛИЦА"))) {
+            ApplyPrintDirectives(text);
+            host.showTableView(OutFile);
+        }
+    }
+    host.setBusyCursor(false);
+    return true;
+}
+
+} // namespace
+
+bool RunFormFile(ScriptHost &host, const QString &fileName, int mode)
+{
+    (void)mode; // callers pass 0 or 1; both run the same way
+    try {
+        return runDocument(host, fileName);
+    } catch (const ProcedureError &e) {
+        // A work file that cannot be written: the run stops with its words.
+        host.setBusyCursor(false);
+        StepByStepRequested = false;
+        host.showError(e.message());
+        return false;
+    }
+}
+
+QString RunFormula(ScriptHost &host, const QString &formula)
+{
+    ::ScriptText = QStringLiteral("#//FORMULS") + formula + QStringLiteral("#strfile('soobfrm', round(rez,2))") +
+                   QStringLiteral("#RETURN");
+    try {
+        if (::ScriptText.contains(QStringLiteral("@ЗАПРОС."))) {
+            host.showQueryForm();
+            if (ConfirmFlag == 0)
+                return QString();
+        }
+        StepByStepRequested = false;
+        RunInterpreter(host, ::ScriptText.contains(QStringLiteral("@ПО ШАГАМ")) ? 1 : 0);
+        host.setBusyCursor(false);
+        StepByStepRequested = false;
+        QString result = AllTrim(readWorkFile(host, ResultFile));
+        result.remove(lineBreak());
+        return result;
+    } catch (const ProcedureError &e) {
+        host.setBusyCursor(false);
+        host.showError(e.message());
+        return QString();
+    }
+}
+
+void RunInterpreter(ScriptHost &host, int mode)
+{
+    // A nested run leaves the outer run's debugger mode as it found it.
+    const int outerMode = InterpDebugMode;
+    InterpDebugMode = mode == 1 ? 1 : 0;
+    {
+        ScriptRun run(host);
+        if (mode == 1)
+            host.runDebugger(run);
+        else
+            run.runSilent();
+        run.closeTables();
+    }
+    InterpDebugMode = outerMode;
+}
+
+QString ReportStampLine()
+{
+    const QDateTime now = Seams::now();
+    return lineBreak() + ReadOrgName() + QStringLiteral(", ") + MonthNameUpper(PeriodStart) + u' ' + PeriodYear +
+           QStringLiteral(", [") + now.date().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(", ") +
+           now.time().toString(QStringLiteral("H:mm:ss")) + QStringLiteral(", \"QZV-Кадры\"].");
+}
+
+QString DirectiveValue(const QString &text, const QString &key)
+{
+    const qsizetype at = text.indexOf(key);
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + key.size();
+    const qsizetype end = text.indexOf(u'#', from);
+    if (end < 0)
+        return QString();
+    return TrimText(text.mid(from, end - from));
+}
+
+void ApplyPrintDirectives(const QString &reportText)
+{
+    QString text = reportText;
+    text.remove(lineBreak());
+    text += u'#';
+    text = text.mid(text.indexOf(u'#') + 1);
+    const QStringList statements = text.split(u'#');
+    for (const QString &raw : statements) {
+        const QString s = AllTrim(raw);
+        if (!s.contains(QStringLiteral("ПЕЧАТЬ.")))
+            continue;
+        const qsizetype assign = s.indexOf(QStringLiteral(":="));
+        const QString value = assign < 0 ? QString() : AllTrim(s.mid(assign + 2));
+        auto has = [&](const char *what) { return s.contains(QString::fromUtf8(what)); };
+        if (has("ОРИЕНТАЦИЯ СТРАНИЦЫ.") && has("КНИЖНАЯ"))
+            PageOrientation = QStringLiteral("P");
+        if (has("ОРИЕНТАЦИЯ СТРАНИЦЫ.") && has("АЛЬБОМНАЯ"))
+            PageOrientation = QStringLiteral("L");
+        if (has("КОЛИЧЕСТВО КОПИЙ."))
+            PrintCopies = value;
+        if (has("ОТСТУП СЛЕВА."))
+            PrintLeftMargin = value;
+        if (has("ОТСТУП СВЕРХУ."))
+            PrintTopMargin = value;
+        if (has("ШРИФТ.")) {
+            PrintFontNameOn = 1;
+            PrintFontName = value;
+        }
+        if (has("СТИЛЬ.")) {
+            PrintFontStyleOn = 1;
+            PrintFontStyle = value;
+        }
+        if (has("РАЗМЕР.")) {
+            PrintFontSizeOn = 1;
+            PrintFontSize = value;
+        }
+        if (has("ДОБАВИТЬ К РАЗМЕРУ.")) {
+            PrintSizeIncrementOn = 1;
+            PrintSizeIncrement = value;
+        }
+        if (has("СЖИМАТЬ КОЛОНКИ.") && has("ВКЛЮЧИТЬ."))
+            CompressColumns = 1;
+        if (has("СЖИМАТЬ КОЛОНКИ.") && has("ВЫКЛЮЧИТЬ."))
+            CompressColumns = 0;
+        if (has("ЛОГОТИП.") && has("ВЫКЛЮЧИТЬ."))
+            LogoFile.clear();
+        if (has("НУМЕРАЦИЯ.") && has("ВКЛЮЧИТЬ."))
+            PageNumbering = 1;
+        if (has("НУМЕРАЦИЯ.") && has("ВЫКЛЮЧИТЬ."))
+            PageNumbering = 0;
+    }
+}
+
+void InstallDocumentRunner()
+{
+    SetFormFileRunner([](const QString &fileName, int mode) {
+        DesktopScriptHost host;
+        return RunFormFile(host, fileName, mode);
+    });
+}
+
+} // namespace ScriptEntry
