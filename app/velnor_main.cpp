@@ -1,3 +1,4 @@
+#include "shell/DictionarySteps.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -5,5 +6,6 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    RegisterDictionaries();
     return RunVelnor(app);
 }

@@ -74,3 +74,6 @@ int PackMode = 0;
 QString SortSource;
 QString SortTarget;
 QString SortOrder;
+
+// Card-structure dictionary (CardDictionary).
+int UserFieldsPresent = 0;

@@ -83,3 +83,7 @@ extern int PackMode;          // 1 pack, 2 empty; 0 after a successful run
 extern QString SortSource;    // table to sort, without extension
 extern QString SortTarget;    // table receiving the rows; blank: the source
 extern QString SortOrder;     // a field name, or an index expression with "+"
+
+// Card-structure dictionary (CardDictionary): the card windows' flag that
+// the dictionary has user fields after "FOTO"; the restructuring clears it.
+extern int UserFieldsPresent;
