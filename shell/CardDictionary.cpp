@@ -26,6 +26,9 @@ QString rstrip(QString s)
     return s;
 }
 
+// A grid's current row; eof alone says nothing (last() sets it too).
+bool hasCurrentRow(const Dataset &d) { return d.isActive() && d.recordCount() > 0 && !(d.eof() && d.bof()); }
+
 bool sameName(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
 // A table name from the dictionary: a plain file name of the folder,
@@ -534,7 +537,7 @@ bool IsCardFieldType(const QString &type)
 
 void CheckCardCell(Dataset &dictionary, const QString &column)
 {
-    if (StationNumber != u"1" || !dictionary.isActive() || dictionary.eof())
+    if (StationNumber != u"1" || !hasCurrentRow(dictionary))
         return;
     if (column.compare(QStringLiteral("file_t"), Qt::CaseInsensitive) == 0) {
         const QString type = rstrip(dictionary.text(QStringLiteral("file_t")));
@@ -565,7 +568,7 @@ QStringList CardLookupValues(const QString &lookupTable)
 
 void ToggleCardMark(Dataset &dictionary, const QString &column)
 {
-    if (StationNumber != u"1" || !dictionary.isActive() || dictionary.eof())
+    if (StationNumber != u"1" || !hasCurrentRow(dictionary))
         return;
     const bool vis = column.compare(QStringLiteral("vis"), Qt::CaseInsensitive) == 0;
     const bool nazn = column.compare(QStringLiteral("nazn"), Qt::CaseInsensitive) == 0;

@@ -23,6 +23,9 @@ QString rstrip(QString s)
     return s;
 }
 
+// A grid's current row; eof alone says nothing (last() sets it too).
+bool hasCurrentRow(const Dataset &d) { return d.isActive() && d.recordCount() > 0 && !(d.eof() && d.bof()); }
+
 QString quoted(const QString &s) { return u'"' + s + u'"'; }
 
 struct Default
@@ -235,7 +238,7 @@ bool RebuildMonthTable()
 
 void CopyTimesheetRow(Dataset &dictionary)
 {
-    if (StationNumber != u"1" || !dictionary.isActive() || dictionary.eof())
+    if (StationNumber != u"1" || !hasCurrentRow(dictionary))
         return;
     if (dictionary.state() != Dataset::State::Browse && !dictionary.post()) {
         Seams::showMessage(dictionary.errorText());
@@ -257,7 +260,7 @@ void CopyTimesheetRow(Dataset &dictionary)
 
 void ToggleTimesheetMark(Dataset &dictionary)
 {
-    if (StationNumber != u"1" || !dictionary.isActive() || dictionary.eof())
+    if (StationNumber != u"1" || !hasCurrentRow(dictionary))
         return;
     const QString next = dictionary.text(QStringLiteral("metka")).trimmed() == u"+" ? QString() : QStringLiteral("+");
     if (dictionary.state() == Dataset::State::Browse && !dictionary.edit()) {
