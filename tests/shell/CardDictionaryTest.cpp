@@ -467,8 +467,9 @@ TEST_F(CardDict, TabProcedures)
         CheckCardCell(dict, u"FILE_T"_qs);
         EXPECT_EQ(dict.text(u"file_t"_qs), QString::fromLatin1(c.after)) << c.type;
         EXPECT_EQ(wf.messages.size(), c.message ? 1 : 0) << c.type;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(wf.messages[0], S("Установите для поля значения типа C N F D S"));
+        }
     }
     at(1);
     ASSERT_TRUE(dict.edit());
