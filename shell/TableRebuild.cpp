@@ -196,9 +196,11 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
     }
 
     QString err;
+    // The scratch table is ours: a busy one is a failure, not the shared
+    // table being in use.
     if (!DbfTable::create(scratchFolder, scratchName, fields, TableFormat::FoxPro, &err)) {
         fail(error, err);
-        return isBusyText(err) ? RebuildOutcome::Busy : RebuildOutcome::Failed;
+        return RebuildOutcome::Failed;
     }
     QList<IndexDef> tags;
     {
