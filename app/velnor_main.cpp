@@ -1,4 +1,5 @@
 #include "script/ScriptEntry.h"
+#include "shell/DictionarySteps.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -8,5 +9,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // The start and closing scripts run through the script engine.
     ScriptEntry::InstallDocumentRunner();
+    RegisterDictionaries();
     return RunVelnor(app);
 }

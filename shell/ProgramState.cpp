@@ -96,3 +96,6 @@ int PrintSizeIncrementOn = 0;
 int CompressColumns = 0;
 int PageNumbering = 0;
 QString LogoFile;
+
+// Card-structure dictionary (CardDictionary).
+int UserFieldsPresent = 0;

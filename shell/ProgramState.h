@@ -107,3 +107,7 @@ extern int PrintSizeIncrementOn;
 extern int CompressColumns;
 extern int PageNumbering;
 extern QString LogoFile;
+
+// Card-structure dictionary (CardDictionary): the card windows' flag that
+// the dictionary has user fields after "FOTO"; the restructuring clears it.
+extern int UserFieldsPresent;

@@ -1,4 +1,5 @@
 #include "shell/Startup.h"
+#include "shell/DictionarySteps.h"
 #include "shell/TFormVopr.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/PasswordDigest.h"
@@ -46,6 +47,7 @@ protected:
         QDir().mkpath(home);
         Starter::layOut("program", prog);
         QDir::setCurrent(prog);
+        RegisterDictionaries();
         PathResolver::setDefaultDriveRoot(home);
         setToday(QDate(2026, 3, 2)); // a Monday
         Seams::setMessageHandler([this](const QString &m) { messages << m; });
@@ -58,6 +60,9 @@ protected:
     }
     void TearDown() override
     {
+        for (const QString &step : {StartupSteps::CardDictionary, StartupSteps::AppointmentHistory,
+                                    StartupSteps::TimesheetDictionary})
+            StartupSteps::remove(step);
         SystemWindow::setDialogAnswerer({});
         Seams::setMessageHandler({});
         Seams::setPauseHandler({});
@@ -178,6 +183,7 @@ TEST_F(StartupEnv, FreshStartCreatesEverythingAndSecondStartChangesNothing)
         {data() + "/OTCHETK.DBF", {"NAME C 26", "FIEL C 20", "ZNAT C 2"}},
         {data() + "/TEL_KN.DBF", {"FIO C 25", "TEL C 9", "TEL1 C 9", "DA1 C 60", "NOTE C 50"}},
         {prog + "/PRAZ.DBF", {"DATA D 8", "NAME_P C 25"}}, // local copy
+        {data() + "/TAB.DBF", {"TAB C 3", "NAMEL C 25", "NAMES C 4", "WID C 2", "TIP C 1", "FORMUL C 50", "METKA C 1"}},
     };
     for (const auto &[path, fields] : tables)
         EXPECT_EQ(fieldsOf(path), fields) << path.toStdString();
@@ -196,6 +202,16 @@ TEST_F(StartupEnv, FreshStartCreatesEverythingAndSecondStartChangesNothing)
         EXPECT_EQ(kod.text("B_KOD"), "00");
         EXPECT_EQ(kod.text("BB_K"), "00");
         EXPECT_EQ(kod.text("KDOL"), "000");
+    }
+    // The dictionaries and the personnel tables made from them.
+    EXPECT_EQ(fieldsOf(data() + "/DANN.DBF").size(), 52);
+    EXPECT_EQ(fieldsOf(data() + "/NAZN.DBF").size(), 16);
+    {
+        DbfTable sk, tab;
+        ASSERT_TRUE(sk.open(data(), "DANN_SK.DBF"));
+        EXPECT_EQ(sk.recordCount(), 52);
+        ASSERT_TRUE(tab.open(data(), "TAB.DBF"));
+        EXPECT_EQ(tab.recordCount(), 15);
     }
     for (const char *f : {"zarp_frm", "soobfrm", "Delet.sdc", "a1.txt", "LANINK.DBF", "PRINTSET.DBF", "okna.dbf",
                           "nammec.dbf", "Sum_Prop.sdc", "MOUSE.JPG", "SOOB.JPG", "PRAZ.JPG"})

@@ -1,0 +1,270 @@
+#include "shell/TableRebuild.h"
+
+#include "platform/db/DbfTable.h"
+#include "platform/os/NumberText.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// The old value as the new field takes it; false when it cannot be carried
+// whole.
+bool carryValue(const QVariant &v, const FieldDef &to, QVariant *out)
+{
+    if (v.isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    const int t = v.typeId();
+    const bool number = t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
+    switch (to.type) {
+    case 'C': {
+        QString s;
+        if (t == QMetaType::QDate)
+            s = v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        else if (t == QMetaType::Double)
+            s = NumberText::format(v.toDouble());
+        else if (t == QMetaType::Bool)
+            s = v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+        else
+            s = v.toString();
+        while (s.endsWith(u' '))
+            s.chop(1);
+        if (encodeText(s).size() > to.length)
+            return false;
+        *out = s;
+        return true;
+    }
+    case 'N':
+    case 'F': {
+        double x = 0;
+        if (t == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.isEmpty()) {
+                *out = QVariant();
+                return true;
+            }
+            const auto n = NumberText::parse(s);
+            if (!n)
+                return false;
+            x = *n;
+        } else if (number) {
+            x = v.toDouble();
+        } else {
+            return false;
+        }
+        if (NumberText::roundDigits(x, to.decimals) != x)
+            return false;
+        if (NumberText::formatFixed(x, to.decimals).size() > to.length)
+            return false;
+        *out = x;
+        return true;
+    }
+    case 'D': {
+        if (t == QMetaType::QDate) {
+            *out = v;
+            return true;
+        }
+        if (t != QMetaType::QString)
+            return false;
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        const QDate d = QDate::fromString(s, QStringLiteral("dd.MM.yyyy"));
+        if (!d.isValid())
+            return false;
+        *out = d;
+        return true;
+    }
+    default:
+        *out = v;
+        return true;
+    }
+}
+
+QString valueText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (v.typeId() == QMetaType::Double)
+        return NumberText::format(v.toDouble());
+    return v.toString().trimmed();
+}
+
+// Copies src to a hidden temporary file beside dst (a name the table layer
+// clears away as a left-over) and renames it over dst.
+bool copyIntoPlace(const QString &src, const QString &dst, mode_t mode, QString *error)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("Не удаётся прочитать %1: %2").arg(src, in.errorString()));
+    const QFileInfo fi(dst);
+    QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, QStringLiteral("Не удаётся создать временный файл в папке %1: %2")
+                               .arg(fi.absolutePath(), QString::fromLocal8Bit(std::strerror(errno))));
+    fchmod(fd, mode);
+    bool ok = true;
+    while (ok) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        qsizetype done = 0;
+        while (ok && done < chunk.size()) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += n > 0 ? n : 0;
+        }
+    }
+    ok = ok && in.error() == QFileDevice::NoError && fsync(fd) == 0;
+    const int e = errno;
+    ::close(fd);
+    if (!ok || ::rename(tmpl.constData(), QFile::encodeName(dst).constData()) != 0) {
+        const int re = ok ? errno : e;
+        ::unlink(tmpl.constData());
+        return fail(error, QStringLiteral("Не удаётся заменить таблицу %1: %2")
+                               .arg(dst, QString::fromLocal8Bit(std::strerror(re))));
+    }
+    return true;
+}
+
+bool isBusyText(const QString &text)
+{
+    return text.contains(QStringLiteral("занята")) || text.contains(QStringLiteral("монопольно другим"));
+}
+
+void removeIndexFiles(const QString &tablePath)
+{
+    const QFileInfo fi(tablePath);
+    for (const char *ext : {".CDX", ".MDX"}) {
+        const QString p = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QLatin1String(ext));
+        if (QFileInfo(p).isFile())
+            QFile::remove(p);
+    }
+}
+
+} // namespace
+
+RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableName, const FieldDefs &fields,
+                                  const QString &scratchFolder, const QString &scratchName,
+                                  const RebuildOptions &options, QString *error)
+{
+    const QString target = DbfTable::tablePath(folder, tableName);
+    const bool exists = QFileInfo(target).isFile();
+    if (!exists && !options.createMissing) {
+        fail(error, QStringLiteral("Таблица %1 не найдена").arg(target));
+        return RebuildOutcome::Failed;
+    }
+
+    // The shared table stays locked until its replacement stands in place.
+    DbfTable old;
+    mode_t mode = 0644;
+    if (exists) {
+        if (!old.open(folder, tableName, OpenMode::Exclusive)) {
+            fail(error, old.errorText());
+            return isBusyText(old.errorText()) ? RebuildOutcome::Busy : RebuildOutcome::Failed;
+        }
+        if (old.isDamaged()) {
+            fail(error, QStringLiteral("Таблица %1 повреждена и не может быть перестроена").arg(target));
+            return RebuildOutcome::Failed;
+        }
+        struct stat sb;
+        if (::stat(QFile::encodeName(target).constData(), &sb) == 0)
+            mode = sb.st_mode & 07777;
+    }
+
+    QString err;
+    // The scratch table is ours: a busy one is a failure, not the shared
+    // table being in use.
+    if (!DbfTable::create(scratchFolder, scratchName, fields, TableFormat::FoxPro, &err)) {
+        fail(error, err);
+        return RebuildOutcome::Failed;
+    }
+    QList<IndexDef> tags;
+    {
+        DbfTable scratch;
+        if (!scratch.open(scratchFolder, scratchName, OpenMode::Exclusive)) {
+            fail(error, scratch.errorText());
+            return RebuildOutcome::Failed;
+        }
+        if (exists) {
+            tags = old.indexes();
+            if (!old.activeIndex().isEmpty())
+                old.setActiveIndex(QString()); // the records in file order
+            const int n = scratch.fieldCount();
+            QList<int> from(n, -1);
+            for (int i = 0; i < n; ++i)
+                from[i] = old.fieldIndex(scratch.field(i).name);
+            for (old.first(); !old.eof(); old.next()) {
+                QByteArray rec = scratch.blankRecord();
+                for (int i = 0; i < n; ++i) {
+                    if (from[i] < 0)
+                        continue;
+                    const QVariant v = old.value(from[i]);
+                    QVariant carried;
+                    const FieldDef to = scratch.field(i);
+                    if (!carryValue(v, to, &carried) || !scratch.setFieldValue(&rec, i, carried)) {
+                        fail(error, QStringLiteral("Значение «%1» поля %2 записи %3 таблицы %4 не помещается в новую "
+                                                   "структуру; таблица не изменена")
+                                        .arg(valueText(v), to.name)
+                                        .arg(old.recNo())
+                                        .arg(QFileInfo(target).fileName()));
+                        return RebuildOutcome::Failed;
+                    }
+                }
+                if (scratch.appendRecord(rec) == 0) {
+                    fail(error, scratch.errorText());
+                    return RebuildOutcome::Failed;
+                }
+            }
+        }
+    }
+
+    // A new table must not take the place of one made meanwhile elsewhere.
+    if (!exists && QFileInfo(DbfTable::tablePath(folder, tableName)).isFile()) {
+        fail(error, QStringLiteral("Таблица %1 уже создана другим пользователем").arg(target));
+        return RebuildOutcome::Busy;
+    }
+    if (!copyIntoPlace(DbfTable::tablePath(scratchFolder, scratchName), target, mode, &err)) {
+        fail(error, err);
+        return RebuildOutcome::Failed;
+    }
+    old.close();
+
+    // Tags of the old table that the new columns still allow are kept; the
+    // index file of a dBase table has another name than a FoxPro one.
+    removeIndexFiles(target);
+    if (!options.dropIndexFiles && !tags.isEmpty()) {
+        DbfTable fresh;
+        if (fresh.open(QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), OpenMode::Exclusive))
+            for (const IndexDef &t : tags)
+                fresh.addIndex(t.name, t.expression, t.descending);
+    }
+    if (options.removeScratch)
+        QFile::remove(DbfTable::tablePath(scratchFolder, scratchName));
+    if (error)
+        error->clear();
+    return exists ? RebuildOutcome::Replaced : RebuildOutcome::Created;
+}

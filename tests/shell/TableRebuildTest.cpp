@@ -1,0 +1,187 @@
+#include "ShellTestSupport.h"
+#include "platform/db/DbfTable.h"
+#include "shell/TableRebuild.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// A shared table of a "data" folder with a few columns and rows, and the
+// working folder as scratch.
+class Rebuild : public ::testing::Test
+{
+protected:
+    WorkingFolder wf;
+    QString data = wf.file(u"data"_qs);
+
+    void SetUp() override
+    {
+        QDir().mkpath(data);
+        const FieldDefs fields{FieldDef(u"FAM"_qs, 'C', 20), FieldDef(u"KOD"_qs, 'N', 6),
+                               FieldDef(u"DOL1"_qs, 'F', 12, 2), FieldDef(u"GR"_qs, 'D', 8),
+                               FieldDef(u"OLD"_qs, 'C', 5)};
+        ASSERT_TRUE(DbfTable::create(data, u"DANN.DBF"_qs, fields));
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, u"DANN.DBF"_qs, OpenMode::Exclusive));
+        const struct { const char *fam; int kod; double sal; QDate gr; } rows[] = {
+            {"Иванов", 1, 1500.25, QDate(1980, 5, 1)}, {"Петров", 2, 0, QDate()}, {"Сидоров", 3, 99, QDate(1975, 1, 31)}};
+        for (const auto &r : rows) {
+            ASSERT_TRUE(t.append());
+            t.setValue(u"FAM"_qs, S(r.fam));
+            t.setValue(u"KOD"_qs, r.kod);
+            t.setValue(u"DOL1"_qs, r.sal);
+            t.setValue(u"GR"_qs, r.gr);
+            t.setValue(u"OLD"_qs, u"x"_qs);
+            ASSERT_TRUE(t.post());
+        }
+        // A deleted record is not carried over.
+        ASSERT_TRUE(t.append());
+        t.setValue(u"FAM"_qs, u"Gone"_qs);
+        ASSERT_TRUE(t.post());
+        ASSERT_TRUE(t.deleteRecord());
+        ASSERT_TRUE(t.addIndex(u"IFAM"_qs, u"FAM"_qs));
+        ASSERT_TRUE(t.addIndex(u"IOLD"_qs, u"OLD"_qs));
+    }
+    QByteArray bytes() const { return wf.dir().read(u"data/DANN.DBF"_qs); }
+    RebuildOutcome rebuild(const FieldDefs &fields, QString *error, RebuildOptions o = {})
+    {
+        return RebuildSharedTable(data, u"DANN.DBF"_qs, fields, QString(), u"DANN_N.DBF"_qs, o, error);
+    }
+    QStringList column(const QString &name)
+    {
+        DbfTable t;
+        QStringList out;
+        EXPECT_TRUE(t.open(data, u"DANN.DBF"_qs));
+        for (t.first(); !t.eof(); t.next())
+            out << t.text(name);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Rebuild, CarriesSameNamedColumnsAndDropsTheRest)
+{
+    QString error;
+    const FieldDefs fields{FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"NEW"_qs, 'C', 4), FieldDef(u"FAM"_qs, 'C', 25),
+                           FieldDef(u"DOL1"_qs, 'F', 12, 2), FieldDef(u"GR"_qs, 'C', 10)};
+    ASSERT_EQ(rebuild(fields, &error), RebuildOutcome::Replaced) << error.toStdString();
+    DbfTable t;
+    ASSERT_TRUE(t.open(data, u"DANN.DBF"_qs));
+    EXPECT_EQ(t.fields(), (FieldDefs{FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"NEW"_qs, 'C', 4),
+                                     FieldDef(u"FAM"_qs, 'C', 25), FieldDef(u"DOL1"_qs, 'F', 12, 2),
+                                     FieldDef(u"GR"_qs, 'C', 10)}));
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(column(u"FAM"_qs), (QStringList{S("Иванов"), S("Петров"), S("Сидоров")}));
+    EXPECT_EQ(column(u"KOD"_qs), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs}));
+    EXPECT_EQ(column(u"NEW"_qs), (QStringList{QString(), QString(), QString()}));
+    // A date carried into a text column keeps the date text.
+    EXPECT_EQ(column(u"GR"_qs), (QStringList{u"01.05.1980"_qs, QString(), u"31.01.1975"_qs}));
+    t.first();
+    EXPECT_DOUBLE_EQ(t.number(u"DOL1"_qs), 1500.25);
+    // The tag on FAM fits the new table and is kept; the one on OLD is gone.
+    QStringList tags;
+    for (const IndexDef &i : t.indexes())
+        tags << i.name;
+    EXPECT_EQ(tags, QStringList{u"IFAM"_qs});
+    // The scratch table stays in the working folder; no temporary file is left.
+    EXPECT_TRUE(QFileInfo::exists(wf.file(u"DANN_N.DBF"_qs)));
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden).filter(u".DANN"_qs), QStringList());
+}
+
+TEST_F(Rebuild, ValueThatDoesNotFitLeavesTheTableAsItWas)
+{
+    const QByteArray before = bytes();
+    const struct { FieldDef field; const char *expect; } cases[] = {
+        {FieldDef(u"FAM"_qs, 'C', 5), "FAM"},        // "Сидоров" would be cut
+        {FieldDef(u"DOL1"_qs, 'N', 11, 0), "DOL1"},  // kopecks would be lost
+        {FieldDef(u"FAM"_qs, 'N', 11, 0), "FAM"},    // a name is no number
+        {FieldDef(u"KOD"_qs, 'D', 8), "KOD"},        // a number is no date
+        {FieldDef(u"KOD"_qs, 'N', 1, 0), nullptr},   // fits: 1, 2, 3
+    };
+    for (const auto &c : cases) {
+        QString error;
+        const RebuildOutcome o = rebuild({c.field, FieldDef(u"X"_qs, 'C', 1)}, &error);
+        if (!c.expect) {
+            EXPECT_EQ(o, RebuildOutcome::Replaced) << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(o, RebuildOutcome::Failed) << c.expect;
+        EXPECT_TRUE(error.contains(QLatin1String(c.expect))) << error.toStdString();
+        EXPECT_TRUE(error.contains(u"не изменена"_qs)) << error.toStdString();
+        EXPECT_EQ(bytes(), before) << c.expect;
+    }
+}
+
+TEST_F(Rebuild, BadDefinitionAndMissingTable)
+{
+    const QByteArray before = bytes();
+    QString error;
+    EXPECT_EQ(rebuild({FieldDef(u"FAM"_qs, 'C', 300)}, &error), RebuildOutcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(rebuild({FieldDef(u"FAM"_qs, 'C', 5), FieldDef(u"fam"_qs, 'C', 5)}, &error), RebuildOutcome::Failed);
+    EXPECT_EQ(bytes(), before);
+
+    EXPECT_EQ(RebuildSharedTable(data, u"OBRS.DBF"_qs, {FieldDef(u"A"_qs, 'C', 3)}, QString(), u"DANN_N.DBF"_qs, {},
+                                 &error),
+              RebuildOutcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(data + u"/OBRS.DBF"_qs));
+    RebuildOptions create;
+    create.createMissing = true;
+    EXPECT_EQ(RebuildSharedTable(data, u"OBRS.DBF"_qs, {FieldDef(u"A"_qs, 'C', 3)}, QString(), u"DANN_N.DBF"_qs,
+                                 create, &error),
+              RebuildOutcome::Created);
+    DbfTable t;
+    ASSERT_TRUE(t.open(data, u"OBRS.DBF"_qs));
+    EXPECT_EQ(t.recordCount(), 0);
+}
+
+TEST_F(Rebuild, TableHeldOpenHereOrByAnotherProcessIsNotTouched)
+{
+    const QByteArray before = bytes();
+    QString error;
+    {
+        DbfTable other;
+        ASSERT_TRUE(other.open(data, u"DANN.DBF"_qs));
+        EXPECT_EQ(rebuild({FieldDef(u"FAM"_qs, 'C', 20)}, &error), RebuildOutcome::Busy);
+        EXPECT_EQ(bytes(), before);
+    }
+
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VELNOR_HOLD_TABLE"_qs, data + u"/DANN.DBF"_qs);
+    holder.setProcessEnvironment(env);
+    holder.start(QStringLiteral(VELNOR_TEST_BINARY),
+                 {u"--gtest_also_run_disabled_tests"_qs, u"--gtest_filter=TableHolder.DISABLED_HoldTable"_qs});
+    QByteArray out;
+    while (!out.contains("HOLDING") && holder.waitForReadyRead(10000))
+        out += holder.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("HOLDING")) << out.toStdString();
+    EXPECT_EQ(rebuild({FieldDef(u"FAM"_qs, 'C', 20)}, &error), RebuildOutcome::Busy);
+    EXPECT_FALSE(error.isEmpty());
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(bytes(), before);
+
+    // Free again: the rebuild goes through.
+    EXPECT_EQ(rebuild({FieldDef(u"FAM"_qs, 'C', 20)}, &error), RebuildOutcome::Replaced) << error.toStdString();
+}
+
+TEST_F(Rebuild, MonthTableOptionsDropIndexFilesAndTheScratch)
+{
+    wf.dir().write(u"data/DANN.MDX"_qs, "foreign index");
+    RebuildOptions o;
+    o.dropIndexFiles = true;
+    o.removeScratch = true;
+    QString error;
+    ASSERT_EQ(rebuild({FieldDef(u"FAM"_qs, 'C', 20)}, &error, o), RebuildOutcome::Replaced) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + u"/DANN.MDX"_qs));
+    EXPECT_FALSE(QFileInfo::exists(data + u"/DANN.CDX"_qs));
+    EXPECT_FALSE(QFileInfo::exists(wf.file(u"DANN_N.DBF"_qs)));
+    EXPECT_EQ(column(u"FAM"_qs).size(), 3);
+}
