@@ -1,0 +1,3 @@
+#include "output/PrintJob.h"
+#include <gtest/gtest.h>
+TEST(PrintJob, Smoke) { ResetPrintJob(); EXPECT_TRUE(PrintLines.isEmpty()); }
