@@ -818,6 +818,7 @@ void Layout::tableBlock(const QString &element, bool drawing)
 
     // 5.8 rows
     QStringList rowTexts(n);
+    bool pageTotalled = false;
     for (bool ok = table.first(); ok && !table.eof(); ok = table.next()) {
         // 5.10.1
         QString Q = QStringLiteral("1");
@@ -832,8 +833,11 @@ void Layout::tableBlock(const QString &element, bool drawing)
         const bool bold = jir >= 0 && !IsBlank(table.text(jir));
         // 5.10.2-3
         const int r = int(hBold(Q) * 1.5);
-        if (y + r + 10 >= bottom || mark == 1)
+        // A page whose subtotal has been printed for want of room takes no
+        // more rows, or it would carry a second subtotal.
+        if (y + r + 10 >= bottom || mark == 1 || pageTotalled)
             breakPage();
+        pageTotalled = false;
         // 5.10.4
         if (mark != 2) {
             const QString sep = razdel >= 0 ? table.text(razdel) : QString();
@@ -886,13 +890,16 @@ void Layout::tableBlock(const QString &element, bool drawing)
         // 5.10.5
         if (totalsOn) {
             const int r2 = int(hBold(Q) * 1.5);
-            if (y + 2 * r2 + 20 >= bottom || mark == 2)
+            const bool full = y + 2 * r2 + 20 >= bottom;
+            if (full || mark == 2)
                 totalsRow(cols, rowTexts, QStringLiteral("  Итого по листу"), pageSums, true, D);
+            pageTotalled = full;
         }
     }
-    // 5.12 end of the table
+    // 5.12 end of the table; a last page closed by its subtotal gets no second one
     if (totalsOn) {
-        totalsRow(cols, rowTexts, QStringLiteral("  Итого по листу"), pageSums, true, D);
+        if (!pageTotalled)
+            totalsRow(cols, rowTexts, QStringLiteral("  Итого по листу"), pageSums, true, D);
         if (grandOn)
             totalsRow(cols, rowTexts, QStringLiteral("  Всего"), grandSums, false, D);
     }
