@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,29 +43,32 @@ TFormFilV::TFormFilV(QWidget *parent) : SystemDialog(parent)
     layout->setSpacing(0);
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    layout->addWidget(ToolBar1);
+    // Eight captions and two counters share the window's width.
+    ToolBar1->setStyleSheet(QStringLiteral("QToolButton { padding: 1px 2px; } QLabel { padding: 0px 4px; }"));
 
     const bool english = InterfaceLanguage == u"E";
     ToolButton1 = toolButton(ToolBar1, "ToolButton1", english ? QStringLiteral("To begin") : QStringLiteral("В начало"));
     ToolButton4 = toolButton(ToolBar1, "ToolButton4", english ? QStringLiteral("Prior") : QStringLiteral("Предыдущ."));
     ToolButton3 = toolButton(ToolBar1, "ToolButton3", english ? QStringLiteral("Next") : QStringLiteral("Следущая"));
     ToolButton2 = toolButton(ToolBar1, "ToolButton2", english ? QStringLiteral("To end") : QStringLiteral("В конец"));
-    ToolBar1->addSeparator();
     ToolButton7 = toolButton(ToolBar1, "ToolButton7", english ? QStringLiteral("Increase") : QStringLiteral("Увеличить"));
     ToolButton8 = toolButton(ToolBar1, "ToolButton8", english ? QStringLiteral("Decrease") : QStringLiteral("Уменьшить"));
-    ToolBar1->addSeparator();
     ToolButton6 = toolButton(ToolBar1, "ToolButton6", english ? QStringLiteral("Print") : QStringLiteral("На принтер"));
     ToolButton5 = toolButton(ToolBar1, "ToolButton5", english ? QStringLiteral("Close") : QStringLiteral("Закрыть"));
-    auto *spacer = new QWidget(ToolBar1);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    ToolBar1->addWidget(spacer);
-    Label1 = new QLabel(ToolBar1);
+    Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    ToolBar1->addWidget(Label1);
-    ToolBar1->addSeparator();
-    Label2 = new QLabel(ToolBar1);
+    Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    ToolBar1->addWidget(Label2);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 6, 0);
+    top->setSpacing(10);
+    ToolBar1->setMinimumWidth(ToolBar1->sizeHint().width());
+    top->addWidget(ToolBar1);
+    top->addStretch(1);
+    Label1->setContentsMargins(8, 0, 0, 0);
+    top->addWidget(Label1);
+    top->addWidget(Label2);
+    layout->addLayout(top);
     if (english)
         setWindowTitle(QStringLiteral("Preview"));
 
