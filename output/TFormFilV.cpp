@@ -1,0 +1,194 @@
+#include "TFormFilV.h"
+
+#include "PrintJob.h"
+
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TextProcedures.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+// Pages counted at most: a longer job shows its first 101 pages.
+constexpr int MaxPreviewPages = 101;
+
+QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(b);
+    return b;
+}
+} // namespace
+
+TFormFilV::TFormFilV(QWidget *parent) : SystemDialog(parent)
+{
+    setObjectName(QStringLiteral("FormFilV"));
+    setWindowTitle(QStringLiteral("  Предварительный просмотр"));
+    move(1, 25);
+    setOuterWidth(795);
+    setOuterHeight(535);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    // Eight captions and two counters share the window's width.
+    ToolBar1->setStyleSheet(QStringLiteral("QToolButton { padding: 1px 2px; } QLabel { padding: 0px 4px; }"));
+
+    const bool english = InterfaceLanguage == u"E";
+    ToolButton1 = toolButton(ToolBar1, "ToolButton1", english ? QStringLiteral("To begin") : QStringLiteral("В начало"));
+    ToolButton4 = toolButton(ToolBar1, "ToolButton4", english ? QStringLiteral("Prior") : QStringLiteral("Предыдущ."));
+    ToolButton3 = toolButton(ToolBar1, "ToolButton3", english ? QStringLiteral("Next") : QStringLiteral("Следущая"));
+    ToolButton2 = toolButton(ToolBar1, "ToolButton2", english ? QStringLiteral("To end") : QStringLiteral("В конец"));
+    ToolButton7 = toolButton(ToolBar1, "ToolButton7", english ? QStringLiteral("Increase") : QStringLiteral("Увеличить"));
+    ToolButton8 = toolButton(ToolBar1, "ToolButton8", english ? QStringLiteral("Decrease") : QStringLiteral("Уменьшить"));
+    ToolButton6 = toolButton(ToolBar1, "ToolButton6", english ? QStringLiteral("Print") : QStringLiteral("На принтер"));
+    ToolButton5 = toolButton(ToolBar1, "ToolButton5", english ? QStringLiteral("Close") : QStringLiteral("Закрыть"));
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 6, 0);
+    top->setSpacing(10);
+    ToolBar1->setMinimumWidth(ToolBar1->sizeHint().width());
+    top->addWidget(ToolBar1);
+    top->addStretch(1);
+    Label1->setContentsMargins(8, 0, 0, 0);
+    top->addWidget(Label1);
+    top->addWidget(Label2);
+    layout->addLayout(top);
+    if (english)
+        setWindowTitle(QStringLiteral("Preview"));
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setBackgroundRole(QPalette::Dark);
+    auto *canvas = new QWidget;
+    canvas->setObjectName(QStringLiteral("ScrollCanvas"));
+    Image1 = new QLabel(canvas);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Button1 = new QPushButton(canvas);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFlat(true);
+    Button1->setFocusPolicy(Qt::NoFocus);
+    Button1->resize(1, 1);
+    ScrollBox1->setWidget(canvas);
+    layout->addWidget(ScrollBox1, 1);
+
+    connect(ToolButton1, &QToolButton::clicked, this, &TFormFilV::ToolButton1Click);
+    connect(ToolButton2, &QToolButton::clicked, this, &TFormFilV::ToolButton2Click);
+    connect(ToolButton3, &QToolButton::clicked, this, &TFormFilV::ToolButton3Click);
+    connect(ToolButton4, &QToolButton::clicked, this, &TFormFilV::ToolButton4Click);
+    connect(ToolButton5, &QToolButton::clicked, this, &TFormFilV::ToolButton5Click);
+    connect(ToolButton6, &QToolButton::clicked, this, &TFormFilV::ToolButton6Click);
+    connect(ToolButton7, &QToolButton::clicked, this, &TFormFilV::ToolButton7Click);
+    connect(ToolButton8, &QToolButton::clicked, this, &TFormFilV::ToolButton8Click);
+
+    setHeadlessAutoClose(true);
+    FormCreate();
+}
+
+void TFormFilV::FormCreate()
+{
+    setFont(SystemWindow::interfaceFont());
+    PrintNumericFields = ChangeCase(PrintNumericFields, 1);
+    m_layout = LayoutPrintJob(LayoutTarget::previewPage(), LayoutMode::Preview, MaxPreviewPages);
+    if (m_layout.status == LayoutResult::Status::Failed)
+        Seams::showMessage(m_layout.error); // the window stays open with what was laid out
+    m_pageCount = std::max(1, m_layout.pageCount());
+    showPage(PrintFromPage >= 2 ? PrintFromPage : 1);
+}
+
+void TFormFilV::FormActivate() { showPage(PrintFromPage >= 2 ? PrintFromPage : 1); }
+
+void TFormFilV::showPage(int n)
+{
+    m_page = std::clamp(n, 1, m_pageCount);
+    Label1->setText(QStringLiteral("Всего  : %1").arg(m_pageCount));
+    Label2->setText(QStringLiteral("Текущ.: %1").arg(m_page));
+    ToolButton1->setEnabled(m_page > 1);
+    ToolButton4->setEnabled(m_page > 1);
+    ToolButton2->setEnabled(m_page < m_pageCount);
+    ToolButton3->setEnabled(m_page < m_pageCount);
+    ToolButton8->setEnabled(m_zoom > 1);
+    ToolButton7->setEnabled(m_zoom < 3);
+
+    // A white page with its border, then what the layout put on it.
+    const PageModel &model = m_layout.model;
+    m_bitmap = QImage(std::max(1, PreviewPageWidth), std::max(1, PreviewPageHeight), QImage::Format_RGB32);
+    m_bitmap.fill(Qt::white);
+    {
+        QPainter p(&m_bitmap);
+        p.setPen(QPen(Qt::black, 4));
+        p.drawRect(QRect(0, 0, m_bitmap.width() - 1, m_bitmap.height() - 1));
+        if (m_page - 1 < model.pages.size())
+            PaintPrintPage(p, model.pages.at(m_page - 1));
+    }
+    placeImage();
+}
+
+void TFormFilV::placeImage()
+{
+    static const double divisors[] = {3.7, 2.5, 1.0};
+    const double d = divisors[m_zoom - 1];
+    const bool landscape = PageOrientation == u"L";
+    const int clientWidth = ScrollBox1->viewport()->width();
+    const int h = int(PreviewPageHeight / d);
+    int w = int(PreviewPageWidth / d);
+    if (landscape)
+        w = int(w * 1.3);
+    int left;
+    if (!landscape)
+        left = m_zoom == 1 ? clientWidth / 4 : m_zoom == 2 ? clientWidth / 6 : 10;
+    else
+        left = m_zoom == 1 ? clientWidth / 10 : m_zoom == 2 ? clientWidth / 20 : 10;
+    const int top = landscape && m_zoom == 1 ? 100 : 10;
+    QPixmap pm = QPixmap::fromImage(m_bitmap);
+    if (m_zoom < 3) // stretched; at zoom 3 the page keeps its own size
+        pm = pm.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Image1->setPixmap(pm);
+    Image1->setGeometry(left, top, pm.width(), pm.height());
+    const int bx = left + Image1->width() + 10;
+    const int by = m_zoom == 1 ? top + Image1->height() : top + Image1->height() + 10;
+    Button1->move(bx, by);
+    ScrollBox1->widget()->resize(bx + 1, by + 1);
+}
+
+void TFormFilV::ToolButton1Click() { showPage(1); }
+void TFormFilV::ToolButton2Click() { showPage(m_pageCount); }
+void TFormFilV::ToolButton3Click() { showPage(std::min(m_page + 1, m_pageCount)); }
+void TFormFilV::ToolButton4Click() { showPage(std::max(m_page - 1, 1)); }
+void TFormFilV::ToolButton5Click() { close(); }
+
+void TFormFilV::ToolButton6Click()
+{
+    PreviewPrintRequest = 1;
+    close();
+}
+
+void TFormFilV::ToolButton7Click()
+{
+    if (m_zoom < 3)
+        ++m_zoom;
+    showPage(m_page);
+}
+
+void TFormFilV::ToolButton8Click()
+{
+    if (m_zoom > 1)
+        --m_zoom;
+    showPage(m_page);
+}

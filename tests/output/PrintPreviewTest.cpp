@@ -1,0 +1,197 @@
+#include "OutputTestSupport.h"
+
+#include "output/TFormFilV.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+const QString Break = QStringLiteral("ПРЕРВАТЬ ПЕЧАТЬ СТРАНИЦЫ");
+
+QString pagesOf(int count)
+{
+    QStringList parts;
+    for (int i = 1; i <= count; ++i)
+        parts << "Страница " + QString::number(i);
+    return "@ТЕКСТ" + parts.join(u'^' + Break + u'^');
+}
+
+int pdfPages(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = f.readAll();
+    if (!pdf.startsWith("%PDF"))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    return int(QString::fromLatin1(pdf).count(page));
+}
+
+void pdfPrinter(QPrinter &printer, const QString &path)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+}
+} // namespace
+
+using PrintToPdf = PrintFolder;
+using Preview = PrintFolder;
+
+TEST_F(PrintToPdf, PrintsTheJobPageByPage)
+{
+    table("PTAB.DBF", {{"FAM", 'C', 20}, {"SUMMA", 'N', 12, 2}}, {{"Иванов", 1500.0}, {"Петров", 250.5}});
+    PrintLines = {"@ТЕКСТ&&ЦЕНТРВедомость^Слово&&0800   123", "@ТАБЛИЦА@ВЫХОДНОЙ ФАЙЛ.ptab@ПОЛЯ.FAM,SUMMA"
+                  "@НАЗВАНИЯ.Фамилия,Сумма@РАЗМЕР.200,120@ШРИФТ НАЗВАНИЕ.DejaVu Sans,DejaVu Sans@ШРИФТ СТИЛЬ.,"
+                  "@ШРИФТ РАЗМЕР.10,10@ИТОГИ.1,2 ОБЩИЕ@",
+                  "@ТЕКСТ" + Break + "^Вторая страница", "@РАМКА[0,100,1180,200]"};
+    QPrinter printer(QPrinter::HighResolution);
+    pdfPrinter(printer, dir.file("out.pdf"));
+
+    // device units of the printer: positions are the logical ones times the scale
+    const LayoutResult r = LayoutPrintJob(LayoutTarget::forPrinter(printer), LayoutMode::Printer);
+    ASSERT_EQ(r.status, LayoutResult::Status::Done) << r.error.toStdString();
+    ASSERT_EQ(r.pageCount(), 2);
+    const double sx = r.model.sx;
+    EXPECT_NEAR(sx, r.model.pageWidth / 1200.0, 1e-9);
+    EXPECT_EQ(r.model.pages.at(0).findText("123")->rect.x(), int(800 * sx) + PrintOriginX);
+    EXPECT_EQ(PrintOriginX, 10);
+    EXPECT_EQ(PrintWorkWidths.at(0), int(230 * sx));
+
+    ResetPrintJob();
+    PrintLines = {"@ТЕКСТ&&ЦЕНТРВедомость^Слово&&0800   123", "@ТЕКСТ" + Break + "^Вторая страница"};
+    TFormPrnTabl engine(&printer);
+    EXPECT_TRUE(engine.printed());
+    EXPECT_EQ(engine.windowTitle(), "Печать таблицы");
+    EXPECT_FALSE(engine.isVisible());
+    EXPECT_EQ(pdfPages(dir.file("out.pdf")), 2);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PrintToPdf, PageRangeAndFailures)
+{
+    PrintLines = {pagesOf(5)};
+    PrintFromPage = 3;
+    QPrinter printer(QPrinter::HighResolution);
+    pdfPrinter(printer, dir.file("range.pdf"));
+    ASSERT_TRUE(PrintJobOnPrinter(printer));
+    EXPECT_EQ(pdfPages(dir.file("range.pdf")), 3);
+
+    // a missing picture prints nothing and says why
+    PrintLines = {"@ТЕКСТА", "@РИСУНОК[0,0,10,10,nofile.bmp]"};
+    QPrinter p2(QPrinter::HighResolution);
+    pdfPrinter(p2, dir.file("fail.pdf"));
+    QString error;
+    EXPECT_FALSE(PrintJobOnPrinter(p2, &error));
+    EXPECT_FALSE(QFile::exists(dir.file("fail.pdf")));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains("nofile.bmp"));
+}
+
+TEST_F(Preview, PagesButtonsAndPrintRequest)
+{
+    picture("chart.png", 200, 100, Qt::darkGreen);
+    PrintLines = {pagesOf(3), "@ТЕКСТ&&ЦЕНТРИтог", "@РАМКА[100,300,500,200]", "@РИСУНОК[150,350,200,100,chart.png]"};
+    TFormFilV w;
+    EXPECT_EQ(w.windowTitle(), "  Предварительный просмотр");
+    EXPECT_EQ(w.pageCount(), 3);
+    EXPECT_EQ(w.shownPage(), 1);
+    EXPECT_EQ(w.Label1->text(), "Всего  : 3");
+    EXPECT_EQ(w.Label2->text(), "Текущ.: 1");
+    EXPECT_FALSE(w.ToolButton1->isEnabled());
+    EXPECT_FALSE(w.ToolButton4->isEnabled());
+    EXPECT_TRUE(w.ToolButton3->isEnabled());
+    EXPECT_FALSE(w.ToolButton8->isEnabled());
+    EXPECT_EQ(w.pageBitmap().size(), QSize(1120, 1628));
+
+    w.ToolButton2->click();
+    EXPECT_EQ(w.shownPage(), 3);
+    EXPECT_FALSE(w.ToolButton3->isEnabled());
+    EXPECT_FALSE(w.ToolButton2->isEnabled());
+    EXPECT_TRUE(w.ToolButton4->isEnabled());
+    EXPECT_EQ(w.Label2->text(), "Текущ.: 3");
+    // the frame and the picture belong to page 3 and show there only
+    EXPECT_EQ(w.pageBitmap().pixelColor(250, 400 + 15), QColor(Qt::darkGreen));
+    w.ToolButton4->click();
+    EXPECT_EQ(w.shownPage(), 2);
+    EXPECT_EQ(w.pageBitmap().pixelColor(250, 415), QColor(Qt::white));
+
+    // zoom: 1 to 3 and back
+    w.resize(795, 535);
+    w.ToolButton7->click();
+    EXPECT_EQ(w.zoom(), 2);
+    EXPECT_EQ(w.Image1->height(), int(1628 / 2.5));
+    w.ToolButton7->click();
+    EXPECT_EQ(w.zoom(), 3);
+    EXPECT_FALSE(w.ToolButton7->isEnabled());
+    EXPECT_EQ(w.Image1->size(), QSize(1120, 1628));
+    w.ToolButton8->click();
+    w.ToolButton8->click();
+    EXPECT_EQ(w.zoom(), 1);
+    EXPECT_EQ(w.Image1->height(), int(1628 / 3.7));
+    EXPECT_EQ(w.shownPage(), 2);
+
+    w.ToolButton2->click();
+    w.show();
+    w.pageBitmap().save(pngPath("preview-page.png"));
+    w.grab().save(pngPath("preview-window.png"));
+
+    PreviewPrintRequest = 0;
+    w.ToolButton6->click();
+    EXPECT_EQ(PreviewPrintRequest, 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Preview, OpensOnTheFirstPageToPrintAndCountsAtMost101)
+{
+    PrintLines = {pagesOf(3)};
+    PrintFromPage = 2;
+    TFormFilV w;
+    EXPECT_EQ(w.shownPage(), 2);
+    w.ToolButton1->click();
+    EXPECT_EQ(w.shownPage(), 1);
+    w.activateWindowHandler();
+    EXPECT_EQ(w.shownPage(), 2);
+
+    PrintFromPage = 0;
+    PrintLines = {pagesOf(130)};
+    TFormFilV many;
+    EXPECT_EQ(many.pageCount(), 101);
+    many.ToolButton2->click();
+    EXPECT_EQ(many.shownPage(), 101);
+    EXPECT_TRUE(many.layout().model.pages.last().findText("Страница 101"));
+}
+
+TEST_F(Preview, LandscapeAndEnglish)
+{
+    PageOrientation = "L";
+    PreviewPageWidth = 1528;
+    PreviewPageHeight = 1120;
+    InterfaceLanguage = "E";
+    PrintLines = {"@ТЕКСТ&&ПРАВОсправа"};
+    TFormFilV w;
+    InterfaceLanguage.clear();
+    EXPECT_EQ(w.windowTitle(), "Preview");
+    EXPECT_EQ(w.ToolButton3->text(), "Next");
+    EXPECT_EQ(w.pageBitmap().size(), QSize(1528, 1120));
+    EXPECT_EQ(w.Image1->geometry().top(), 100);
+    EXPECT_EQ(w.Image1->width(), int(int(1528 / 3.7) * 1.3));
+    const PageItem *right = w.layout().model.pages.at(0).findText("справа");
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->rect.x(), 1528 - (right->rect.width() + 10));
+}
+
+TEST_F(Preview, AFailureLeavesTheWindowOpenWithAMessage)
+{
+    PrintLines = {"@ТЕКСТДо", "@ТАБЛИЦАnetu.dbf"};
+    PrintWorkFieldNames = {"A"};
+    TFormFilV w;
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains("netu.dbf"));
+    EXPECT_EQ(w.pageCount(), 1);
+    EXPECT_TRUE(w.layout().model.pages.at(0).findText("До"));
+}
