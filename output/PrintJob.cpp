@@ -38,21 +38,6 @@ int PrintHeaderFontSize = 10;
 QString PrintTotals;
 QString PrintNumericFields;
 
-QString PageOrientation = QStringLiteral("P");
-QString PrintCopies = QStringLiteral("1");
-QString PrintLeftMargin = QStringLiteral("0");
-QString PrintTopMargin = QStringLiteral("0");
-QString PrintFontName;
-QString PrintFontStyle;
-QString PrintFontSize;
-QString PrintSizeIncrement;
-int PrintFontNameOn = 0;
-int PrintFontStyleOn = 0;
-int PrintFontSizeOn = 0;
-int PrintSizeIncrementOn = 0;
-int CompressColumns = 0;
-int PageNumbering = 0;
-QString LogoFile;
 int LogoOnLeft = 0;
 int PrintLogoOn = 0;
 

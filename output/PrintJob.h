@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "shell/ProgramState.h"
+
 // --- the print job record (program-wide; main thread only) ---
 extern QStringList PrintLines;   // one element per block
 extern int PrintLinesReady;      // 1: the producer wrote PrintLines itself
@@ -49,22 +51,9 @@ extern int PrintHeaderFontSize;
 extern QString PrintTotals;          // label column, summed columns, optionally "ОБЩИЕ"
 extern QString PrintNumericFields;   // "KOD,LK," : columns printed as integers
 
-// Settings as stored in the print defaults.
-extern QString PageOrientation;      // "P" portrait, "L" landscape
-extern QString PrintCopies;
-extern QString PrintLeftMargin;
-extern QString PrintTopMargin;
-extern QString PrintFontName;
-extern QString PrintFontStyle;
-extern QString PrintFontSize;
-extern QString PrintSizeIncrement;
-extern int PrintFontNameOn;
-extern int PrintFontStyleOn;
-extern int PrintFontSizeOn;
-extern int PrintSizeIncrementOn;
-extern int CompressColumns;          // "Выравнивать столбцы"
-extern int PageNumbering;            // "Нумерация страниц"
-extern QString LogoFile;
+// Settings as stored in the print defaults: PageOrientation, PrintCopies,
+// margins, fonts with their "On" marks, CompressColumns, PageNumbering and
+// LogoFile are program-wide state of the shell (shell/ProgramState.h).
 extern int LogoOnLeft;
 extern int PrintLogoOn;
 

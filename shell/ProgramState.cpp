@@ -80,11 +80,11 @@ QString SortSource;
 QString SortTarget;
 QString SortOrder;
 
-// Print job fields set by the document runner.
-QString PageOrientation;
-QString PrintCopies;
-QString PrintLeftMargin;
-QString PrintTopMargin;
+// Print job settings (the rest of the job lives with the print engine).
+QString PageOrientation = QStringLiteral("P");
+QString PrintCopies = QStringLiteral("1");
+QString PrintLeftMargin = QStringLiteral("0");
+QString PrintTopMargin = QStringLiteral("0");
 QString PrintFontName;
 QString PrintFontStyle;
 QString PrintFontSize;

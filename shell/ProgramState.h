@@ -90,8 +90,10 @@ extern QString SortSource;    // table to sort, without extension
 extern QString SortTarget;    // table receiving the rows; blank: the source
 extern QString SortOrder;     // a field name, or an index expression with "+"
 
-// Print job fields that the document runner sets from a report's
-// "ПЕЧАТЬ." statements; the print settings and the engine read them.
+// Print job settings as stored in the print defaults. The document runner
+// sets them from a report's print statements, the print settings window and
+// the engine read them; the rest of the print job is declared with the
+// engine (output/PrintJob.h).
 extern QString PageOrientation;   // "P" portrait, "L" landscape
 extern QString PrintCopies;
 extern QString PrintLeftMargin;

@@ -28,15 +28,6 @@ QList<PageItem> linesOf(const PrintPage &p)
     return r;
 }
 
-int countText(const LayoutResult &r, const QString &text)
-{
-    int n = 0;
-    for (const PrintPage &p : r.model.pages)
-        for (const PageItem &i : p.texts())
-            n += i.text == text;
-    return n;
-}
-
 QString pagesOf(const QString &prefix, int count)
 {
     QStringList parts;
