@@ -276,9 +276,9 @@ void TFormInterp::layoutWindow(int runButtonMargin)
     Panel1->setGeometry(0, h - BottomHeight, w, BottomHeight);
     Panel2->setGeometry(w - panelW, 0, panelW, panelH);
     ListBox1->setGeometry(0, 0, w - panelW, panelH - 24);
+    Label1->adjustSize();
     Label1->move(8, panelH - 20);
-    Label2->move(70, panelH - 20);
-    Label2->resize(80, Label2->height());
+    Label2->setGeometry(Label1->x() + Label1->width() + 10, Label1->y(), 80, Label1->height());
 
     const int varsH = h / 2;
     CheckBox3->setGeometry(3, 3, panelW - 6, 17);
@@ -292,12 +292,16 @@ void TFormInterp::layoutWindow(int runButtonMargin)
         a->move(gap, top);
         b->move(gap + a->width() + gap, top);
     };
-    BitBtn15->resize(std::min(110, panelW / 3), ButtonHeight);
-    BitBtn17->resize(std::min(130, panelW / 3), ButtonHeight);
+    // Each control as wide as its caption needs, within half the panel.
+    auto fit = [panelW](QWidget *c, int height) {
+        c->resize(std::min(c->sizeHint().width() + 8, panelW / 2 - 6), height);
+    };
+    fit(BitBtn15, ButtonHeight);
+    fit(BitBtn17, ButtonHeight);
     const int buttonsTop = panelH - 20 - ButtonHeight;
     spread(BitBtn15, BitBtn17, buttonsTop);
-    CheckBox1->resize(std::min(110, panelW / 3), 17);
-    CheckBox2->resize(std::min(130, panelW / 3), 17);
+    fit(CheckBox1, 17);
+    fit(CheckBox2, 17);
     const int boxesTop = buttonsTop - 25;
     spread(CheckBox1, CheckBox2, boxesTop);
     ListBox3->setGeometry(3, arraysTop, panelW - 6, std::max(20, boxesTop - 10 - arraysTop));
