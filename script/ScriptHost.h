@@ -46,6 +46,20 @@ public:
         (void)text, (void)position, (void)maximum;
     }
     virtual void progressClose() {}
+    // Progress built-ins of the script; called only while the run has its
+    // progress window.
+    virtual void progressSetMaximum(int n) { (void)n; }
+    virtual void progressSetPosition(int n) { (void)n; }
+    virtual void progressSetStep(int n) { (void)n; }
+    virtual void progressStepIt() {}
+    virtual int progressMaximum() { return 0; }
+    virtual int progressPosition() { return 0; }
+    virtual void progressStatus(const QString &text) { (void)text; }
+    // Script line 2 to 7 of the window; shown first when makeVisible.
+    virtual void progressLine(int line, const QString &text, bool makeVisible)
+    {
+        (void)line, (void)text, (void)makeVisible;
+    }
 
     // Lets pending window messages through.
     virtual void processMessages() {}

@@ -66,6 +66,9 @@ enum Fn {
     FnWinExec, FnZapuskFrm,
     // run control
     FnSleep, FnProcessMessages, FnBezPokaza, FnCursorHourglass, FnCursorDefault, FnFreeForm,
+    // progress window
+    FnProgressBegin, FnProgressEnd, FnProgressMax, FnProgressPos, FnProgressStep, FnProgressNext,
+    FnProgressCount, FnProgressTek, FnProgressSoob, FnIndikator, FnIndikatorIndex,
 };
 
 const QHash<QString, int> &builtins()
@@ -198,6 +201,17 @@ const QHash<QString, int> &builtins()
         add("CURSORHOURGLASS", FnCursorHourglass);
         add("CURSORDEFAULT", FnCursorDefault);
         add("FREE_FORM", FnFreeForm);
+        add("PROGRESSBEGIN", FnProgressBegin);
+        add("PROGRESSEND", FnProgressEnd);
+        add("PROGRESSMAX", FnProgressMax);
+        add("PROGRESSPOS", FnProgressPos);
+        add("PROGRESSSTEP", FnProgressStep);
+        add("PROGRESSNEXT", FnProgressNext);
+        add("PROGRESSCOUNT", FnProgressCount);
+        add("PROGRESSTEK", FnProgressTek);
+        add("PROGRESSSOOB", FnProgressSoob);
+        add("INDIKATOR", FnIndikator);
+        add("INDIKATORINDEX", FnIndikatorIndex);
         return t;
     }();
     return table;
@@ -907,6 +921,49 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         return {};
     case FnFreeForm:
         return {};
+    // -------------------------------------------------------------- progress window
+    // Without the window the calls do nothing, their arguments unconverted.
+    case FnProgressBegin:
+        m_scriptProgress = true;
+        return str(QString());
+    case FnProgressEnd:
+        m_scriptProgress = false;
+        return str(QString());
+    case FnProgressMax:
+        if (m_progress)
+            m_host.progressSetMaximum(clampInt(I(0)));
+        return str(QString());
+    case FnProgressPos:
+        if (m_progress)
+            m_host.progressSetPosition(clampInt(I(0)));
+        return str(QString());
+    case FnProgressStep:
+        if (m_progress)
+            m_host.progressSetStep(clampInt(I(0)));
+        return str(QString());
+    case FnProgressNext:
+        if (m_progress)
+            m_host.progressStepIt();
+        return str(QString());
+    case FnProgressCount:
+        return num(m_progress ? m_host.progressMaximum() : 0);
+    case FnProgressTek:
+        return num(m_progress ? m_host.progressPosition() : 0);
+    case FnProgressSoob:
+        if (m_progress)
+            m_host.progressStatus(P(0));
+        return str(QString());
+    case FnIndikator:
+        if (m_progress)
+            m_host.progressLine(2, P(0), false);
+        return str(QString());
+    case FnIndikatorIndex:
+        if (m_progress) {
+            const QString &n = P(1);
+            if (n.size() == 1 && n.at(0) >= u'2' && n.at(0) <= u'7')
+                m_host.progressLine(n.at(0).unicode() - u'0', P(0), P(0) == QStringLiteral("ВКЛЮЧИТЬ."));
+        }
+        return str(QString());
     }
     return {};
 }

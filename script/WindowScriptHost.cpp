@@ -1,0 +1,273 @@
+#include "WindowScriptHost.h"
+
+#include "ScriptRun.h"
+#include "ScriptSource.h"
+#include "TFormIndikat.h"
+#include "TFormInterp.h"
+#include "TFormQues.h"
+#include "TFormVarf.h"
+#include "platform/os/PathResolver.h"
+#include "shell/OfficeProcedures.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TFormSoob.h"
+#include "shell/TFormVopr.h"
+#include "shell/TKalendar.h"
+#include "shell/Tcalc_f.h"
+#include "shell/TextProcedures.h"
+#include "shell/WindowRegistry.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+WindowScriptHost::WindowScriptHost(QWidget *mainWindow) : m_main(mainWindow) {}
+
+WindowScriptHost::~WindowScriptHost()
+{
+    while (!m_progress.isEmpty())
+        progressClose();
+    while (m_busy > 0)
+        setBusyCursor(false);
+}
+
+void WindowScriptHost::showNotice(const QString &line1, const QString &line2, const QString &line3,
+                                  const QString &picture)
+{
+    ShowNotice(line1, line2, line3, picture);
+}
+
+void WindowScriptHost::showError(const QString &text)
+{
+    Seams::showMessage(text);
+}
+
+void WindowScriptHost::showPlainMessage(const QString &text)
+{
+    Seams::showMessage(text);
+}
+
+int WindowScriptHost::askQuestion(const QString &line1, const QString &line2, const QString &line3,
+                                  const QString &picture)
+{
+    return AskQuestion(line1, line2, line3, picture);
+}
+
+int WindowScriptHost::chooseVariant(const QString &description)
+{
+    return ChooseVariant(description);
+}
+
+void WindowScriptHost::showQueryForm()
+{
+    TFormQues form;
+    form.exec();
+}
+
+namespace {
+// A window of a later folder by its class name, shown without waiting.
+void openRegistered(const QString &className, QWidget *main)
+{
+    if (!WindowRegistry::isRegistered(className))
+        return;
+    if (QWidget *w = WindowRegistry::create(className, main))
+        w->show();
+}
+} // namespace
+
+void WindowScriptHost::openTextEditor(const QString &file, const QString &fontName, const QString &fontSize,
+                                      int mode)
+{
+    if (m_launchers.textEditor)
+        m_launchers.textEditor(file, fontName, fontSize, mode);
+    else
+        openRegistered(QStringLiteral("TFormReda"), m_main);
+}
+
+void WindowScriptHost::showTableView(const QString &specificationFile)
+{
+    if (m_launchers.tableView)
+        m_launchers.tableView(specificationFile);
+    else
+        openRegistered(QStringLiteral("TFormTabl"), m_main);
+}
+
+void WindowScriptHost::showCalculator()
+{
+    ShowCalculator();
+}
+
+void WindowScriptHost::showCalendar()
+{
+    ShowCalendar();
+}
+
+void WindowScriptHost::wordTypeTextFile(const QString &file, const QString &fontName, const QString &fontSize)
+{
+    WordTypeTextFile(file, fontName, fontSize);
+}
+
+void WindowScriptHost::launchProgram(const QString &commandLine)
+{
+    // Windows paths in the command are the resolver's to map.
+    QStringList parts = QProcess::splitCommand(commandLine);
+    if (parts.isEmpty())
+        return;
+    const QString program = PathResolver::resolve(parts.takeFirst());
+    Seams::launchProgram(program, parts);
+}
+
+void WindowScriptHost::runFormFile(const QString &documentFile)
+{
+    if (m_launchers.documentRun) {
+        m_launchers.documentRun(documentFile);
+        return;
+    }
+    const QString name = AllTrim(documentFile);
+    if (!QFileInfo(PathResolver::resolve(name)).isFile()) {
+        Seams::showMessage(QStringLiteral("Файл формы не найден ") + name);
+        return;
+    }
+    ::ScriptText = ReadTextFile(name);
+    QString l1, l2;
+    if (!ScriptSource::removeBlockComments(::ScriptText, &l1, &l2)) {
+        showNotice(l1, l2, QString(), QString());
+        return;
+    }
+    if (::ScriptText.contains(QStringLiteral("@ЗАПРОС."))) {
+        showQueryForm();
+        if (ConfirmFlag == 0)
+            return;
+    }
+    ConfirmFlag = 0;
+    ScriptRun run(*this);
+    run.runSilent();
+}
+
+// ---------------------------------------------------------------- progress
+
+TFormIndikat *WindowScriptHost::progressWindow() const
+{
+    for (qsizetype i = m_progress.size() - 1; i >= 0; --i)
+        if (m_progress.at(i))
+            return m_progress.at(i);
+    return nullptr;
+}
+
+void WindowScriptHost::progressOpen()
+{
+    auto *w = new TFormIndikat(m_main);
+    m_progress.append(w);
+    w->show();
+    QCoreApplication::processEvents();
+}
+
+void WindowScriptHost::progressSet(const QString &text, int position, int maximum)
+{
+    if (TFormIndikat *w = progressWindow()) {
+        w->setStatus(text);
+        w->setMaximum(maximum);
+        w->setPosition(position);
+    }
+}
+
+void WindowScriptHost::progressClose()
+{
+    if (m_progress.isEmpty())
+        return;
+    QPointer<TFormIndikat> w = m_progress.takeLast();
+    if (w) {
+        w->closeWindow();
+        delete w.data();
+    }
+}
+
+void WindowScriptHost::progressSetMaximum(int n)
+{
+    if (TFormIndikat *w = progressWindow())
+        w->setMaximum(n);
+}
+
+void WindowScriptHost::progressSetPosition(int n)
+{
+    if (TFormIndikat *w = progressWindow())
+        w->setPosition(n);
+}
+
+void WindowScriptHost::progressSetStep(int n)
+{
+    if (TFormIndikat *w = progressWindow())
+        w->setStep(n);
+}
+
+void WindowScriptHost::progressStepIt()
+{
+    if (TFormIndikat *w = progressWindow())
+        w->stepIt();
+}
+
+int WindowScriptHost::progressMaximum()
+{
+    TFormIndikat *w = progressWindow();
+    return w ? w->maximum() : 0;
+}
+
+int WindowScriptHost::progressPosition()
+{
+    TFormIndikat *w = progressWindow();
+    return w ? w->position() : 0;
+}
+
+void WindowScriptHost::progressStatus(const QString &text)
+{
+    if (TFormIndikat *w = progressWindow())
+        w->setStatus(text);
+}
+
+void WindowScriptHost::progressLine(int line, const QString &text, bool makeVisible)
+{
+    if (TFormIndikat *w = progressWindow())
+        w->setLine(line, text, makeVisible);
+}
+
+// ---------------------------------------------------------------- run control
+
+void WindowScriptHost::processMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void WindowScriptHost::sleep(int milliseconds)
+{
+    QThread::msleep(ulong(std::max(0, milliseconds)));
+}
+
+void WindowScriptHost::setBusyCursor(bool busy)
+{
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++m_busy;
+    } else {
+        // Back to the default pointer, however often it was set busy.
+        while (m_busy > 0) {
+            QApplication::restoreOverrideCursor();
+            --m_busy;
+        }
+    }
+}
+
+void WindowScriptHost::requestProgramEnd()
+{
+    if (m_launchers.programEnd) {
+        m_launchers.programEnd();
+        return;
+    }
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void WindowScriptHost::runStepDebugger()
+{
+    RunStepDebugger(*this);
+}
