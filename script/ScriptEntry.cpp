@@ -1,6 +1,7 @@
 #include "ScriptEntry.h"
 
-#include "DesktopScriptHost.h"
+#include "WindowScriptHost.h"
+#include "shell/Tzelt_o.h"
 #include "ScriptHost.h"
 #include "ScriptRun.h"
 #include "ScriptSource.h"
@@ -250,7 +251,7 @@ void ApplyPrintDirectives(const QString &reportText)
 void InstallDocumentRunner()
 {
     SetFormFileRunner([](const QString &fileName, int mode) {
-        DesktopScriptHost host;
+        WindowScriptHost host(zelt_o);
         return RunFormFile(host, fileName, mode);
     });
 }

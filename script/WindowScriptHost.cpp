@@ -1,5 +1,7 @@
 #include "WindowScriptHost.h"
 
+#include "ScriptEntry.h"
+
 #include "ScriptRun.h"
 #include "ScriptSource.h"
 #include "TFormIndikat.h"
@@ -125,25 +127,8 @@ void WindowScriptHost::runFormFile(const QString &documentFile)
         m_launchers.documentRun(documentFile);
         return;
     }
-    const QString name = AllTrim(documentFile);
-    if (!QFileInfo(PathResolver::resolve(name)).isFile()) {
-        Seams::showMessage(QStringLiteral("Файл формы не найден ") + name);
-        return;
-    }
-    ::ScriptText = ReadTextFile(name);
-    QString l1, l2;
-    if (!ScriptSource::removeBlockComments(::ScriptText, &l1, &l2)) {
-        showNotice(l1, l2, QString(), QString());
-        return;
-    }
-    if (::ScriptText.contains(QStringLiteral("@ЗАПРОС."))) {
-        showQueryForm();
-        if (ConfirmFlag == 0)
-            return;
-    }
-    ConfirmFlag = 0;
-    ScriptRun run(*this);
-    run.runSilent();
+    // A nested run is a whole document run, query and report included.
+    ScriptEntry::RunFormFile(*this, documentFile, 0);
 }
 
 // ---------------------------------------------------------------- progress
@@ -267,7 +252,7 @@ void WindowScriptHost::requestProgramEnd()
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
-void WindowScriptHost::runStepDebugger()
+void WindowScriptHost::runDebugger(ScriptRun &)
 {
     RunStepDebugger(*this);
 }

@@ -72,8 +72,10 @@ public:
     // The progress window of the innermost run that has one.
     TFormIndikat *progressWindow() const;
 
-    // RunInterpreter mode 1: ScriptText in the step debugger, modally.
-    void runStepDebugger();
+    // RunInterpreter mode 1: ScriptText in the step debugger, modally. The
+    // window makes a run of its own at every start, so the prepared one
+    // stays unused.
+    void runDebugger(ScriptRun &run) override;
 
 private:
     QPointer<QWidget> m_main;

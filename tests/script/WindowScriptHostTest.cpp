@@ -64,6 +64,10 @@ TEST(WindowScriptHostTest, LaunchersAndNestedRuns)
     ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
     inner.write("#STRFILE('inner.txt', 'done')");
     inner.close();
+    // A nested run is a whole document run, which reads the result file.
+    QFile result(work.dir.file(QStringLiteral("soobfrm")));
+    ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+    result.close();
     auto run = runWith(host, q("#REDACTOR('a.txt', '', '', 1)#TABLICA('par_tabl')#WINEXEC('prog -x 1')"
                                "#ZAPUSK_FRM('inner.frm')#ZAPUSK_FRM('missing.frm')#TERMINATE"));
     Seams::setProgramLauncher(nullptr);
