@@ -10,5 +10,15 @@ int main(int argc, char *argv[])
     // The start and closing scripts run through the script engine.
     ScriptEntry::InstallDocumentRunner();
     RegisterDictionaries();
+    // Windows of the later folders register themselves here, one call each.
+
+    // output
+
+    // forms
+
+    // personnel
+
+    // timesheet
+
     return RunVelnor(app);
 }

@@ -99,3 +99,35 @@ QString LogoFile;
 
 // Card-structure dictionary (CardDictionary).
 int UserFieldsPresent = 0;
+
+// --- print settings, Word and Excel output ---
+
+
+
+// --- text editor, table view, filter ---
+
+
+
+// --- Excel import and report list ---
+
+
+
+// --- settings window ---
+
+
+
+// --- timesheet computation ---
+
+
+
+// --- holidays, calendars and norms ---
+
+
+
+// --- run-time forms ---
+
+
+
+// --- Word fill-in ---
+
+

@@ -113,3 +113,35 @@ extern QString LogoFile;
 // Card-structure dictionary (CardDictionary): the card windows' flag that
 // the dictionary has user fields after "FOTO"; the restructuring clears it.
 extern int UserFieldsPresent;
+
+// --- print settings, Word and Excel output ---
+
+
+
+// --- text editor, table view, filter ---
+
+
+
+// --- Excel import and report list ---
+
+
+
+// --- settings window ---
+
+
+
+// --- timesheet computation ---
+
+
+
+// --- holidays, calendars and norms ---
+
+
+
+// --- run-time forms ---
+
+
+
+// --- Word fill-in ---
+
+
