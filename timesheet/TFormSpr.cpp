@@ -120,6 +120,7 @@ TFormSpr::TFormSpr(QWidget *parent) : SystemChild(parent)
     DBGridSpr->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGridSpr->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGridSpr->verticalHeader()->setVisible(false);
+    DBGridSpr->horizontalHeader()->setMinimumSectionSize(8);
     DBGridSpr->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -339,7 +340,7 @@ bool TFormSpr::openTable()
 {
     if (TableSpr->isActive())
         return true;
-    if (!TableSpr->open(DataPath, bookFile())) {
+    if (!TableSpr->open(QString(), DataPath + bookFile())) {
         showTableError();
         DataSourceSpr->setDataset(nullptr);
         return false;
@@ -651,7 +652,8 @@ void TFormSpr::Rass()
     QSet<QDate> holidays;
     QString error;
     const bool shared = tableFileExists(DataPath + QStringLiteral("PRAZ.DBF"));
-    if (!ReadHolidays(shared ? DataPath : QString(), QStringLiteral("PRAZ.DBF"), &holidays, &error)) {
+    const QString holidayTable = (shared ? DataPath : QString()) + QStringLiteral("PRAZ.DBF");
+    if (!ReadHolidays(QString(), holidayTable, &holidays, &error)) {
         Seams::showMessage(error);
         return;
     }
