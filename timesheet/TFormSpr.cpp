@@ -121,6 +121,10 @@ TFormSpr::TFormSpr(QWidget *parent) : SystemChild(parent)
     DBGridSpr->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGridSpr->verticalHeader()->setVisible(false);
     DBGridSpr->horizontalHeader()->setMinimumSectionSize(8);
+    // Narrow day and month columns clip their codes as a grid does, rather
+    // than putting an ellipsis in place of the hours.
+    DBGridSpr->setTextElideMode(Qt::ElideNone);
+    DBGridSpr->setWordWrap(false);
     DBGridSpr->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
