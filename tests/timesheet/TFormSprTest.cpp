@@ -181,6 +181,17 @@ TEST_F(SprTest, HolidayAddAndEditGoThroughThePanel)
     EXPECT_EQ(AddRequest, 1);
     EXPECT_EQ(w->DateTimePicker1->date(), Today);
     EXPECT_TRUE(w->Edit15->text().isEmpty());
+    // Enter walks from the date to the name and on to "Сохранить".
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    {
+        w->DateTimePicker1->setFocus();
+        QTest::keyClick(w->DateTimePicker1, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w->Edit15);
+        QTest::keyClick(w->Edit15, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w->BitBtn9);
+        EXPECT_TRUE(w->PanelPraz->isVisible());
+    }
     w->DateTimePicker1->setDate(QDate(2025, 3, 21));
     type(w->Edit15, "Навруз");
     grab("holiday_panel");
