@@ -1,6 +1,7 @@
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/Startup.h"
+#include "timesheet/TFormSpr.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     // personnel
 
     // timesheet
+    TFormSpr::Register();
 
     return RunVelnor(app);
 }
