@@ -129,8 +129,9 @@ TEST(NormComputation, BlankOrBadInputLeavesTheRow)
         QString error;
         const auto row = computeRow(tmp, c.row, &result, &error);
         EXPECT_EQ(result, c.result) << c.name;
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(error, c.message) << c.name;
+        }
         EXPECT_EQ(row["D01"], "1") << c.name;
         EXPECT_EQ(row["H01"], "") << c.name;
     }
