@@ -45,7 +45,7 @@ QString removeMarks(QString text, const QString &key)
 QString trimRight(const QString &s)
 {
     qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
+    while (n > 0 && s.at(n - 1) == u' ')
         --n;
     return s.left(n);
 }
@@ -150,6 +150,11 @@ void TFormWord::textBlock(QString block)
     for (qsizetype at; (at = block.indexOf(QStringLiteral("&&"))) >= 0;)
         block.remove(at, 6);
     block = removeMarks(block, QStringLiteral("КООРДИНАТА."));
+
+    // A block starts on a line of its own, also after a block that did not
+    // end with a line break.
+    if (m_paragraphOpen && !m_paragraph.runs.isEmpty())
+        flushParagraph();
 
     // Line by line; every line after the first keeps the line feed of the
     // break before it.
