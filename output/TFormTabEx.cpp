@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QProgressBar>
-#include <QStatusBar>
 #include <QThread>
 
 using namespace PrintDirectives;
@@ -82,11 +81,8 @@ public:
             m_main = nullptr;
         if (!m_main)
             return;
-        QWidget *panel = m_main->Panel1;
-        const int statusTop = m_main->StatusBar1 ? m_main->StatusBar1->y() : m_main->height();
-        panel->setGeometry(20, statusTop - 20 - 16, m_main->width() - 40, 16);
-        panel->show();
-        m_main->ProgressBar1->setGeometry(10, 0, panel->width() - 20, 16);
+        // The panel stands in the main window's status bar, laid out there.
+        m_main->Panel1->show();
         m_main->ProgressBar1->setMinimum(0);
         m_main->ProgressBar1->setValue(0);
         m_main->ProgressBar1->show();
@@ -97,7 +93,6 @@ public:
             return;
         m_main->ProgressBar1->hide();
         m_main->Panel1->hide();
-        m_main->Panel1->setProperty("caption", QString());
     }
     void setMaximum(int n)
     {

@@ -3,6 +3,9 @@
 #include "output/TFormTabEx.h"
 #include "platform/office/OfficeZip.h"
 #include "platform/office/XlsxReader.h"
+#include "shell/Tzelt_o.h"
+
+#include <QProgressBar>
 
 namespace {
 
@@ -142,4 +145,26 @@ TEST_F(ExcelExport, FailuresWriteNoWorkbook)
         EXPECT_TRUE(messages.at(0).contains(c.message)) << messages.at(0).toStdString();
     }
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ExcelExport, MainWindowProgressFollowsTheRecords)
+{
+    people();
+    Tzelt_o main;
+    QList<int> steps;
+    bool shown = false;
+    QObject::connect(main.ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+        steps << v;
+        shown = main.Panel1->isVisibleTo(&main);
+    });
+    ASSERT_TRUE(run()) << messages.join("; ").toStdString();
+    EXPECT_EQ(main.ProgressBar1->maximum(), 2);
+    EXPECT_EQ(steps.last(), 2);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(main.Panel1->isVisibleTo(&main));
+
+    // a failed run leaves the panel hidden too
+    PrintTableFile = "NONE.DBF";
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(main.Panel1->isVisibleTo(&main));
 }
