@@ -7,6 +7,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/Startup.h"
+#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 namespace {
@@ -127,6 +128,15 @@ bool WritePrintSetRows(const QList<PrintSetRow> &rows, QString *error)
 void RegisterPrintOutput()
 {
     StartupSteps::install(StartupSteps::PrintDefaults, &ReadPrintDefaults);
+    // The print command: the receiver fills the column model afresh.
+    Tzelt_o::setPrintCommandHook([] {
+        PrintFieldNames.clear();
+        PrintTitles.clear();
+        PrintWidths.clear();
+        PrintStyleCodes.clear();
+        PrintFontNames.clear();
+        PrintFontSizes.clear();
+    });
     WindowRegistry::registerWindow(QStringLiteral("TFormPrnast"), [](QWidget *main) { return new TFormPrnast(main); });
     WindowRegistry::registerWindow(QStringLiteral("TFormTabEx"), [](QWidget *) -> QWidget * {
         ShowExcelExport();

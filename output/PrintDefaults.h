@@ -33,6 +33,6 @@ void ReadPrintDefaults();
 // row lands on another's place. false with a message on failure.
 bool WritePrintSetRows(const QList<PrintSetRow> &rows, QString *error);
 
-// Installs the output folder's start-up step and windows (program start,
-// tests).
+// Installs the output folder's start-up step, windows and the print
+// command's emptying of the column model (program start, tests).
 void RegisterPrintOutput();

@@ -5,6 +5,8 @@
 #include "output/TFormTabEx.h"
 #include "output/TFormWord.h"
 #include "shell/Startup.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -429,4 +431,14 @@ TEST_F(PrintSettings, StartupStepReadsTheDefaults)
     EXPECT_EQ(PrintLeftMargin, "5");
     EXPECT_EQ(PageOrientation, "L");
     StartupSteps::remove(StartupSteps::PrintDefaults);
+
+    // the print command empties the column model for its receiver
+    EXPECT_TRUE(WindowRegistry::isRegistered("TFormPrnast"));
+    tableJob();
+    Tzelt_o main;
+    main.N21Click();
+    EXPECT_TRUE(PrintFieldNames.isEmpty());
+    EXPECT_TRUE(PrintFontSizes.isEmpty());
+    PrintRequest = 0;
+    Tzelt_o::setPrintCommandHook({});
 }
