@@ -437,9 +437,8 @@ bool TFormPrnast::takeSettings()
     CompressColumns = CheckBox3->isChecked() ? 1 : 0;
     PageNumbering = CheckBox1->isChecked() ? 1 : 0;
     PrintLogoOn = CheckBox2->isChecked() ? 1 : 0;
-    // 5. Copies.
-    if (SpinCopies->value() > 1)
-        m_printer.setCopyCount(SpinCopies->value());
+    // 5. Copies; also back to one after a larger count in the same window.
+    m_printer.setCopyCount(SpinCopies->value());
     // 6. Indents.
     PrintLeftIndentCm = SpinLeft->value();
     PrintTopIndentCm = SpinTop->value();
