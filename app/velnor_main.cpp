@@ -1,5 +1,6 @@
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
+#include "shell/TFormUstpro.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -11,6 +12,9 @@ int main(int argc, char *argv[])
     ScriptEntry::InstallDocumentRunner();
     RegisterDictionaries();
     // Windows of the later folders register themselves here, one call each.
+
+    // shell
+    RegisterSettingsWindow();
 
     // output
 
