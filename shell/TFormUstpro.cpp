@@ -44,6 +44,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -332,17 +333,17 @@ void TFormUstpro::buildGeneralTab()
     CheckBox2 = checkBox(QStringLiteral("Производить учет вакансий"), GroupBox3, "CheckBox2", 10, 46, 290);
     CheckBox3 = checkBox(QStringLiteral("Подключить расчет зарплаты  "), GroupBox3, "CheckBox3", 10, 70, 290);
 
-    Label10 = label(QStringLiteral("Имя компьютера:"), t, "Label10", 336, 170, 140);
-    Label11 = label(QString(), t, "Label11", 480, 170, 166);
-    Label12 = label(QStringLiteral("Имя пользователя:"), t, "Label12", 336, 190, 140);
-    Label13 = label(QString(), t, "Label13", 480, 190, 166);
-    Label14 = label(QStringLiteral("Свободно памяти:"), t, "Label14", 336, 210, 140);
-    Label15 = label(QString(), t, "Label15", 480, 210, 166);
-    Label16 = label(QStringLiteral("Каталог программы:"), t, "Label16", 336, 230, 140);
-    Label17 = label(QString(), t, "Label17", 480, 230, 166);
+    Label10 = label(QStringLiteral("Имя компьютера:"), t, "Label10", 330, 170, 158);
+    Label11 = label(QString(), t, "Label11", 490, 170, 160);
+    Label12 = label(QStringLiteral("Имя пользователя:"), t, "Label12", 330, 190, 158);
+    Label13 = label(QString(), t, "Label13", 490, 190, 160);
+    Label14 = label(QStringLiteral("Свободно памяти:"), t, "Label14", 330, 210, 158);
+    Label15 = label(QString(), t, "Label15", 490, 210, 160);
+    Label16 = label(QStringLiteral("Каталог программы:"), t, "Label16", 330, 230, 158);
+    Label17 = label(QString(), t, "Label17", 490, 230, 160);
     Label17->setWordWrap(false);
-    Label18 = label(QStringLiteral("Последние изменения:"), t, "Label18", 336, 250, 140);
-    Label19 = label(QStringLiteral("29.04.2017"), t, "Label19", 480, 250, 166);
+    Label18 = label(QStringLiteral("Последние изменения:"), t, "Label18", 330, 250, 158);
+    Label19 = label(QStringLiteral("29.04.2017"), t, "Label19", 490, 250, 160);
 
     GroupBox4 = new QGroupBox(QStringLiteral("  Специальные возможности  "), t);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
@@ -355,14 +356,14 @@ void TFormUstpro::buildGeneralTab()
     CheckBox7 = checkBox(QStringLiteral("3"), GroupBox4, "CheckBox7", 510, 24, 36);
     CheckBox8 = checkBox(QStringLiteral("4"), GroupBox4, "CheckBox8", 550, 24, 36);
     CheckBox9 = checkBox(QStringLiteral("5"), GroupBox4, "CheckBox9", 590, 24, 36);
-    Label7 = label(QStringLiteral("Сетевой путь"), GroupBox4, "Label7", 10, 56, 90);
-    Edit5 = lineEdit(GroupBox4, "Edit5", 104, 54, 320);
+    Label7 = label(QStringLiteral("Сетевой путь"), GroupBox4, "Label7", 10, 56, 104);
+    Edit5 = lineEdit(GroupBox4, "Edit5", 116, 54, 308);
     Button3 = button(QStringLiteral("Обзор"), GroupBox4, "Button3", 428, 54, 60, 22);
     Label8 = label(QStringLiteral("РС"), GroupBox4, "Label8", 508, 56, 24);
     Edit6 = lineEdit(GroupBox4, "Edit6", 536, 54, 50);
     Edit6->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit6));
-    Label9 = label(QStringLiteral("Группы"), GroupBox4, "Label9", 10, 86, 90);
-    Edit7 = lineEdit(GroupBox4, "Edit7", 104, 84, 320);
+    Label9 = label(QStringLiteral("Группы"), GroupBox4, "Label9", 10, 86, 104);
+    Edit7 = lineEdit(GroupBox4, "Edit7", 116, 84, 308);
     Button4 = button(QStringLiteral("..."), GroupBox4, "Button4", 426, 84, 26, 22);
 
     BitBtn3 = button(QStringLiteral("Пароль"), t, "BitBtn3", 8, 400, 110, 44);
@@ -372,14 +373,15 @@ void TFormUstpro::buildGeneralTab()
         f.setBold(true);
         BitBtn7->setFont(f);
         QPalette p = BitBtn7->palette();
-        p.setColor(QPalette::ButtonText, Qt::red);
+        p.setColor(QPalette::Active, QPalette::ButtonText, Qt::red);
+        p.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::red);
         BitBtn7->setPalette(p);
     }
 
     // The hidden group list opens over the fields below the groups field.
     ListBox1 = new QListWidget(t);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(GroupBox4->x() + 104, GroupBox4->y() + 106, 320, 120);
+    ListBox1->setGeometry(GroupBox4->x() + 116, GroupBox4->y() + 106, 320, 120);
     ListBox1->hide();
 
     connect(SpeedButton1, &QPushButton::clicked, this, &TFormUstpro::SpeedButton1Click);
@@ -444,7 +446,7 @@ void TFormUstpro::buildTimesheetTab()
     auto *bar = new QHBoxLayout;
     ToolButton1 = new QToolButton(TabSheet3);
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
-    ToolButton1->setText(QStringLiteral("⧉"));
+    ToolButton1->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
     ToolButton1->setToolTip(QStringLiteral("Копировать"));
     ToolButton1->setAutoRaise(true);
     Label20 = new QLabel(QStringLiteral("  Подписи  "), TabSheet3);
@@ -483,6 +485,9 @@ void TFormUstpro::adjustLayout()
     QFont gridFont = SystemWindow::interfaceFont();
     DBGrid1->setFont(gridFont);
     DBGrid2->setFont(gridFont);
+    const int rowHeight = QFontMetrics(gridFont).height() + 6;
+    DBGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
+    DBGrid2->verticalHeader()->setDefaultSectionSize(rowHeight);
     QFont captions = Edit8->font();
     captions.setFamily(gridFont.family());
     Edit8->setFont(captions);

@@ -10,7 +10,9 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
+#include "shell/Starter.h"
 #include "shell/TFormUstpro.h"
+#include "shell/Tzelt_o.h"
 #include "shell/TimesheetDictionary.h"
 #include "shell/WindowRegistry.h"
 
@@ -804,6 +806,52 @@ TEST_F(Ustpro, TimesheetStructureTab)
     w.Edit8->setText(QStringLiteral("Табельщик"));
     QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
     EXPECT_EQ(setup("!T2"), QStringLiteral("Табельщик"));
+}
+
+// The start-up that finds no data folder opens the real window; the user
+// enters the administrator mode, points at the server and saves.
+TEST_F(Ustpro, StartupWithoutDataFolderGoesThroughTheWindow)
+{
+    const QString prog = pf.dir.file(QStringLiteral("prog"));
+    const QString home = pf.dir.file(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/SRV"));
+    Starter::layOut(QStringLiteral("program"), prog);
+    QDir::setCurrent(prog);
+    PathResolver::resetDriveRoots();
+    PathResolver::setDefaultDriveRoot(home);
+    Seams::setPauseHandler([](int) {});
+    pf.dir.write(QStringLiteral("prog/setup.sdc"), "S%&C:\\NOWHERE\\S%&!!!1!!!");
+    pf.dir.write(QStringLiteral("home/SRV/setup.sdc"), "*^* *^*");
+    DataPath.clear();
+    FirstActivation = 0;
+    RegisterSettingsWindow();
+    answerWith([this](QDialog *d) {
+        const QString cls = QString::fromLatin1(d->metaObject()->className());
+        windows << cls;
+        if (auto *w = qobject_cast<TFormUstpro *>(d)) {
+            typeIntoParol(QStringLiteral("servis"));
+            QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+            w->Edit5->setText(QStringLiteral("C:\\SRV\\"));
+            QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+        } else if (parolAnswer && cls == u"TFormParol") {
+            parolAnswer(d);
+        } else if (auto *b = d->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"))) {
+            b->click();
+        }
+    });
+    {
+        Tzelt_o w;
+        const bool started = w.FormCreate();
+        w.FormClose();
+        EXPECT_TRUE(started) << windows.join(u' ').toStdString();
+    }
+    WindowRegistry::unregisterWindow(QStringLiteral("TFormUstpro"));
+    Seams::setPauseHandler({});
+    EXPECT_EQ(windows.mid(0, 3), (QStringList{QStringLiteral("TFormSoob"), QStringLiteral("TFormUstpro"),
+                                              QStringLiteral("TFormParol")}));
+    EXPECT_EQ(DataPath, QStringLiteral("C:\\SRV\\"));
+    EXPECT_EQ(ReadSetupValue(QStringLiteral("S%&")), QStringLiteral("C:\\SRV\\"));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/SRV/KOD_IND.DBF")));
 }
 
 TEST_F(Ustpro, RegisteredUnderItsClassName)
