@@ -502,6 +502,7 @@ void TFormUstpro::FormCreate()
     EditRequest = 0;
     FindNextRequest = 0;
     EnteredPassword.clear();
+    m_dictionaryFolder = DataPath;
     adjustLayout();
     setAdminControlsEnabled(false);
 
@@ -589,8 +590,12 @@ void TFormUstpro::closeDictionaries()
         m_card->close();
     if (m_tab)
         m_tab->close();
-    // Packed only once nobody here holds them.
+    // Packed only once nobody here holds them, in the folder they came from
+    // even when Save has just pointed DataPath elsewhere.
+    const QString current = DataPath;
+    DataPath = m_dictionaryFolder;
     PackDictionaries();
+    DataPath = current;
 }
 
 void TFormUstpro::setAdminControlsEnabled(bool on)
@@ -630,6 +635,23 @@ QString TFormUstpro::chooseFile(const QString &title, const QString &folder, con
     QDir::setCurrent(current);
     afterDialog();
     return chosen;
+}
+
+void TFormUstpro::afterDialog()
+{
+    FormActivate();
+    m_activatedAfterDialog = true;
+}
+
+bool TFormUstpro::event(QEvent *e)
+{
+    // A late activation must not overwrite what the handler put into the
+    // fields after the dialog (a chosen folder, the administrator mode).
+    if (e->type() == QEvent::WindowActivate && m_activatedAfterDialog) {
+        m_activatedAfterDialog = false;
+        return QDialog::event(e);
+    }
+    return SystemDialog::event(e);
 }
 
 bool TFormUstpro::eventFilter(QObject *watched, QEvent *event)

@@ -135,6 +135,7 @@ protected:
     void FormActivate() override;
     void FormClose(CloseAction &action) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *e) override;
 
 private:
     void buildGeneralTab();
@@ -146,7 +147,9 @@ private:
     void setNewPasswordEnabled(bool on);
     void showLogo(const QString &file);
     QString chooseFile(const QString &title, const QString &folder, const QString &filter);
-    void afterDialog() { FormActivate(); }
+    // The activation after a dialog of this window, run at once: the
+    // desktop's own activation may come only after the handler went on.
+    void afterDialog();
     void closeDictionaries();
     QString cardColumnName(int column) const;
 
@@ -156,6 +159,8 @@ private:
     bool m_admin = false;
     bool m_passwordVerified = false;
     bool m_closed = false;
+    bool m_activatedAfterDialog = false;
+    QString m_dictionaryFolder; // DataPath when the window opened
 };
 
 // Puts the settings window into the window registry, so the main window's

@@ -319,6 +319,19 @@ TEST_F(Ustpro, SaveKeepsTheLastBackupDateWhileThePlanIsUnchanged)
     }
     EXPECT_EQ(setup("5%&"), QStringLiteral("10010") + QStringLiteral("03.03.2026") + QStringLiteral("C:\\ARH\\"));
     {
+        // The plan is compared field by field: a folder whose name holds
+        // the new flags does not hide the change.
+        const QString folderWithFlags = QStringLiteral("10000") + QStringLiteral("28.02.2026") + QStringLiteral("C:\\A11000\\");
+        WriteSetupValue(QStringLiteral("5%&"), folderWithFlags);
+        BackupSetting = folderWithFlags;
+        TFormUstpro w;
+        w.show();
+        grantAdmin(w);
+        QTest::mouseClick(w.CheckBox6, Qt::LeftButton);
+        QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(setup("5%&"), QStringLiteral("11000") + QStringLiteral("03.03.2026") + QStringLiteral("C:\\A11000\\"));
+    }
+    {
         // An emptied archive field turns the backup off.
         TFormUstpro w;
         w.show();
@@ -595,6 +608,14 @@ TEST_F(Ustpro, BrowseForTheArchiveAndTheDataFolder)
     EXPECT_EQ(w.Edit5->text(), QStringLiteral("C:\\SRV\\BASE\\"));
     const QString root = QDir(pf.dir.path()).canonicalPath();
     EXPECT_EQ(titles, (QStringList{QStringLiteral(" Архив @") + root, QStringLiteral(" Поиск сервера @") + root}));
+    // The desktop's activation arriving after the handler keeps the choice.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(w.Edit5->text(), QStringLiteral("C:\\SRV\\BASE\\"));
+    EXPECT_TRUE(w.Edit5->isEnabled());
+    // A later one refreshes the fields from the program's values again.
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(w.Edit5->text(), DataPath);
     // The upper-cased path still finds the folder.
     EXPECT_TRUE(QFileInfo(PathResolver::resolve(w.Edit5->text())).isDir());
 }
@@ -694,6 +715,32 @@ TEST_F(Ustpro, CardStructureTab)
         ASSERT_NE(pick, nullptr);
         EXPECT_EQ(pick->count(), 5);
         grabToPng(&w, QStringLiteral("TFormUstpro_card"));
+        // A default value is chosen from the row's lookup table of the
+        // working folder.
+        ASSERT_TRUE(DbfTable::create(pf.dir.path(), QStringLiteral("SPR_POL.DBF"), {FieldDef(QStringLiteral("pol"), 'C', 3)}));
+        {
+            DbfTable t;
+            ASSERT_TRUE(t.open(pf.dir.path(), QStringLiteral("SPR_POL.DBF")));
+            for (const QString &v : {QStringLiteral("муж"), QStringLiteral("жен")}) {
+                t.append();
+                t.setValue(0, v);
+                ASSERT_TRUE(t.post());
+            }
+        }
+        dict->moveToRow(7);
+        dict->edit();
+        dict->setValue(QStringLiteral("file_s"), QStringLiteral("SPR_POL.DBF"));
+        ASSERT_TRUE(dict->post());
+        const QModelIndex defaultCell = model->index(7, 6);
+        w.DBGrid1->setCurrentIndex(defaultCell);
+        w.DBGrid1->edit(defaultCell);
+        QComboBox *values = nullptr;
+        for (QComboBox *c : w.DBGrid1->findChildren<QComboBox *>(QStringLiteral("PickList")))
+            if (c->isVisible())
+                values = c;
+        ASSERT_NE(values, nullptr);
+        ASSERT_EQ(values->count(), 2);
+        EXPECT_EQ(values->itemText(1), QStringLiteral("жен"));
 
         // A blank name that the window leaves behind goes when it closes.
         dict->append();
