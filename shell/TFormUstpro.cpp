@@ -59,6 +59,9 @@ const QString ProgramTitleText = QStringLiteral(" QZV-ОТДЕЛ КАДРОВ 6.
 
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// Only the main workstation works with open settings, as at start-up.
+QString lockedFor(const QString &station, bool lockBox) { return flag(lockBox || station != u"1"); }
+
 // A whole number as the settings keep it: digits with an optional sign.
 std::optional<int> wholeNumber(const QString &text)
 {
@@ -718,8 +721,8 @@ void TFormUstpro::CheckBox3Click()
 
 void TFormUstpro::CheckBox4Click()
 {
-    SettingsLocked = flag(CheckBox4->isChecked());
-    WriteSetupValue(QStringLiteral("PV7"), SettingsLocked);
+    WriteSetupValue(QStringLiteral("PV7"), flag(CheckBox4->isChecked()));
+    SettingsLocked = lockedFor(StationNumber, CheckBox4->isChecked());
 }
 
 void TFormUstpro::Edit1Exit()
@@ -973,8 +976,7 @@ void TFormUstpro::BitBtn1Click()
     // 3-4.
     SalaryMode = flag(CheckBox3->isChecked());
     WriteSetupValue(QStringLiteral("PV4"), SalaryMode);
-    SettingsLocked = flag(CheckBox4->isChecked());
-    WriteSetupValue(QStringLiteral("PV7"), SettingsLocked);
+    WriteSetupValue(QStringLiteral("PV7"), flag(CheckBox4->isChecked()));
 
     // 5. A blank field keeps the data folder; file names are appended to it
     // directly, so it ends with "\".
@@ -989,6 +991,7 @@ void TFormUstpro::BitBtn1Click()
     // 6.
     StationNumber = Edit6->text().trimmed();
     WriteSetupValue(QStringLiteral("!!!"), StationNumber);
+    SettingsLocked = lockedFor(StationNumber, CheckBox4->isChecked());
 
     // 7.
     const QString font = ComboBox1->currentText();

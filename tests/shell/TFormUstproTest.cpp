@@ -32,7 +32,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <iostream>
 
 namespace {
 
@@ -283,6 +282,7 @@ TEST_F(Ustpro, SaveWritesTheKeysAndRunsTheSettingsScript)
     EXPECT_EQ(setup("PV4"), QStringLiteral("1"));
     EXPECT_EQ(SalaryMode, QStringLiteral("1"));
     EXPECT_EQ(setup("PV7"), QStringLiteral("0"));
+    EXPECT_EQ(SettingsLocked, QStringLiteral("1")); // workstation 2 stays locked
     EXPECT_EQ(setup("S%&"), QStringLiteral("C:\\SERVER\\BASE\\"));
     EXPECT_EQ(DataPath, QStringLiteral("C:\\SERVER\\BASE\\"));
     EXPECT_EQ(setup("!!!"), QStringLiteral("2"));
