@@ -216,6 +216,7 @@ TFormUstpro::TFormUstpro(QWidget *parent) : SystemDialog(parent)
     setObjectName(QStringLiteral("FormUstpro"));
     setWindowTitle(QStringLiteral("  Установки программы "));
     setClientSize(660, 540);
+    setHeadlessAutoClose(true);
     SystemWindow::applyInterfaceFont(this);
 
     PageControl1 = new QTabWidget(this);
@@ -297,7 +298,7 @@ void TFormUstpro::buildGeneralTab()
     ComboBox2->addItems({QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("12"),
                          QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("24"),
                          QStringLiteral("28"), QStringLiteral("32")});
-    ComboBox2->setGeometry(420, 14, 64, 24);
+    ComboBox2->setGeometry(428, 14, 64, 24);
     CheckBox4 = checkBox(QStringLiteral("Запрет настроек"), t, "CheckBox4", 504, 15);
 
     GroupBox1 = new QGroupBox(QStringLiteral("  Установка пароля  "), t);
