@@ -1,6 +1,7 @@
 #include "output/PrintDefaults.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
+#include "shell/TFormUstpro.h"
 #include "shell/Startup.h"
 #include "timesheet/TFormSpr.h"
 
@@ -13,6 +14,9 @@ int main(int argc, char *argv[])
     ScriptEntry::InstallDocumentRunner();
     RegisterDictionaries();
     // Windows of the later folders register themselves here, one call each.
+
+    // shell
+    RegisterSettingsWindow();
 
     // output
     RegisterPrintOutput();

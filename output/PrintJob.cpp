@@ -38,7 +38,6 @@ int PrintHeaderFontSize = 10;
 QString PrintTotals;
 QString PrintNumericFields;
 
-int LogoOnLeft = 0;
 int PrintLogoOn = 0;
 
 int PrintFromPage = 0;

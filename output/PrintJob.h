@@ -53,8 +53,7 @@ extern QString PrintNumericFields;   // "KOD,LK," : columns printed as integers
 
 // Settings as stored in the print defaults: PageOrientation, PrintCopies,
 // margins, fonts with their "On" marks, CompressColumns, PageNumbering and
-// LogoFile are program-wide state of the shell (shell/ProgramState.h).
-extern int LogoOnLeft;
+// LogoFile and LogoOnLeft are program-wide state of the shell (shell/ProgramState.h).
 extern int PrintLogoOn;
 
 // Settings as applied for one print.
