@@ -1,6 +1,7 @@
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/Startup.h"
+#include "timesheet/TimesheetWindows.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     // personnel
 
     // timesheet
+    RegisterTimesheetComputationWindows();
 
     return RunVelnor(app);
 }
