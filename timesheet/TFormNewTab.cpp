@@ -62,7 +62,7 @@ TFormNewTab::TFormNewTab(QWidget *parent) : SystemDialog(parent)
     BitBtn2 = button(this, "BitBtn2", QStringLiteral("Все сотрудники"), QStyle::SP_DialogApplyButton);
     BitBtn3 = button(this, "BitBtn3", QStringLiteral("По отделам"), QStyle::SP_FileDialogListView);
     for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3})
-        b->setGeometry(0, 82, 120, 28);
+        b->setGeometry(0, 82, 134, 28);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(2);

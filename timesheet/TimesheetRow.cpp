@@ -257,6 +257,12 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
     result.firstDay = E;
     result.lastDay = L;
     result.totals.reserve(totals.size());
+    // Each counted day's code with its "/", as the formulas list them.
+    QStringList keys;
+    for (int d = qMax(E, 1); d <= qMin(L, n); ++d) {
+        const QString v = b.days.at(d - 1).trimmed();
+        keys << (v.isEmpty() ? QString() : v + u'/');
+    }
     for (const TotalColumn &t : totals) {
         const QString &f = t.formula;
         if (f.isEmpty()) {
@@ -266,17 +272,17 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
         double sum = 0;
         if (!f.contains(u"+#")) {
             const bool countDays = t.tip == u"R";
-            for (int d = qMax(E, 1); d <= qMin(L, n); ++d) {
-                const QString v = b.days.at(d - 1).trimmed();
-                if (v.isEmpty() || !f.contains(v + u'/'))
+            for (const QString &key : std::as_const(keys)) {
+                if (key.isEmpty() || !f.contains(key))
                     continue;
                 if (countDays) {
                     sum += 1;
                     continue;
                 }
+                const QStringView v = QStringView(key).chopped(1);
                 const auto x = NumberText::parse(v);
                 if (!x) {
-                    *error = QStringLiteral("Код «%1» в формуле итога «%2» не является числом").arg(v, f);
+                    *error = QStringLiteral("Код «%1» в формуле итога «%2» не является числом").arg(v.toString(), f);
                     return std::nullopt;
                 }
                 sum += *x;
