@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -134,6 +137,51 @@ TEST_F(TFormNewTabTest, ModalCancelCloses)
     SystemWindow::setDialogAnswerer({});
     EXPECT_FALSE(shared());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TFormNewTabTest, CancelDuringTheComputationStillHandsOver)
+{
+    for (bool byCloseBox : {false, true}) {
+        messages.clear();
+        QPointer<TFormNewTab> w = new TFormNewTab;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        // Runs at the first pause between employees.
+        QTimer::singleShot(0, w, [w, byCloseBox] {
+            EXPECT_TRUE(w->isComputing());
+            if (byCloseBox)
+                w->close();
+            else
+                QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(sharedKods(), QStringList{"99999"}) << byCloseBox;
+        EXPECT_EQ(messages, QStringList{S(" Расчет закончен ")});
+    }
+}
+
+TEST_F(TFormNewTabTest, MonthTableOpensInGdal)
+{
+    const QString ogrinfo = QStandardPaths::findExecutable(S("ogrinfo"));
+    if (ogrinfo.isEmpty())
+        GTEST_SKIP() << "ogrinfo is not installed";
+    TFormNewTab w;
+    w.show();
+    QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+    QProcess p;
+    p.start(ogrinfo, {S("-al"), S("-q"), S("--config"), S("SHAPE_ENCODING"), S("CP1251"),
+                      DbfTable::tablePath(data, S("T0305.DBF"))});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(S("итого:"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(S("Первый"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(S("B#"))) << out.toStdString();
 }
 
 } // namespace
