@@ -112,7 +112,6 @@ void TFormNewTab::BitBtn2Click()
         return; // one computation at a time
     m_running = true;
     m_stop = false;
-    m_computed = true;
     ProgressBar1->setMinimum(0);
     ProgressBar1->setValue(0);
 
@@ -134,6 +133,7 @@ void TFormNewTab::BitBtn2Click()
     TimesheetComputation computation(options);
     const TimesheetRunResult r = computation.run();
     m_running = false;
+    m_computed = m_computed || r.started;
     if (r.disableAllEmployees)
         BitBtn2->setEnabled(false);
     if (!r.ok) {

@@ -419,6 +419,7 @@ TimesheetRunResult TimesheetComputation::run()
     if (m_options.runScripts)
         runHook(work, QStringLiteral("DOCUM\\FRMK\\"), QStringLiteral("TABEL_BEGIN"));
 
+    result.started = true;
     // The shared table goes only when nobody holds it.
     if (tableExists(data, name)) {
         DbfTable old;

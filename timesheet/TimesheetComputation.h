@@ -31,6 +31,7 @@ struct TimesheetRunResult
     QString error;            // why it ended early
     int employees = 0;        // rows of the employee query
     int computed = 0;         // employee rows written
+    bool started = false;     // got as far as replacing the month table
     bool tableBuilt = false;  // a fresh working-folder table was built
     // The data folder's table could not be deleted and the workstation
     // works with a group filter: "Все сотрудники" is switched off.

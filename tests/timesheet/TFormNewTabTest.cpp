@@ -4,6 +4,7 @@
 #include "timesheet/TFormNewTab.h"
 #include "timesheet/TimesheetWindows.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,42 @@ TEST_F(TFormNewTabTest, MonthTableOpensInGdal)
     EXPECT_TRUE(out.contains(S("итого:"))) << out.toStdString();
     EXPECT_TRUE(out.contains(S("Первый"))) << out.toStdString();
     EXPECT_TRUE(out.contains(S("B#"))) << out.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TFormNewTabTest, FailuresAreShownAndTheDialogStays)
+{
+    // Before the shared table is touched: closing leaves it alone.
+    table(S("T0305.DBF"), {FieldDef(S("KOD"), 'N', 6)}, {{5}}, work);
+    table(S("T0305.DBF"), {FieldDef(S("KOD"), 'N', 6)}, {{7}});
+    QFile::remove(DbfTable::tablePath(data, S("PRAZ.DBF")));
+    {
+        TFormNewTab w;
+        w.show();
+        QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_NE(messages[0].indexOf(S("PRAZ")), -1) << messages[0].toStdString();
+        w.close();
+    }
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(sharedKods(), QStringList{"7"});
+
+    // During the rows: what was written reaches the data folder on closing.
+    table(S("PRAZ.DBF"), {FieldDef(S("DATA"), 'D')}, {});
+    append(S("DANN.DBF"), dannRow({3, "Неверная неделя", "R", QDate(), QDate(), "01", "x"}));
+    messages.clear();
+    TFormNewTab w;
+    w.show();
+    QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(messages.size(), 1);
+    w.close();
+    EXPECT_EQ(messages.value(1), S(" Расчет закончен "));
+    EXPECT_EQ(sharedKods(), (QStringList{"1", "2", "3"}));
 }
 
 } // namespace
