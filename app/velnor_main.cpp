@@ -1,6 +1,8 @@
+#include "output/PrintDefaults.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/Startup.h"
+#include "timesheet/TFormSpr.h"
 #include "timesheet/TimesheetWindows.h"
 
 #include <QApplication>
@@ -14,12 +16,14 @@ int main(int argc, char *argv[])
     // Windows of the later folders register themselves here, one call each.
 
     // output
+    RegisterPrintOutput();
 
     // forms
 
     // personnel
 
     // timesheet
+    TFormSpr::Register();
     RegisterTimesheetComputationWindows();
 
     return RunVelnor(app);
