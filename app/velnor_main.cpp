@@ -4,6 +4,7 @@
 #include "shell/TFormUstpro.h"
 #include "shell/Startup.h"
 #include "timesheet/TFormSpr.h"
+#include "timesheet/TimesheetWindows.h"
 
 #include <QApplication>
 
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
 
     // timesheet
     TFormSpr::Register();
+    RegisterTimesheetComputationWindows();
 
     return RunVelnor(app);
 }

@@ -749,8 +749,12 @@ void Tzelt_o::Button4Click()
         if (!runModalWindow(QStringLiteral("TFormNewTab")))
             return;
         const QString local = PathResolver::resolve(name);
-        if (QFileInfo(local).isFile())
-            SafeFile::copyAtomic(local, PathResolver::resolve(DataPath + name));
+        const QString shared = PathResolver::resolve(DataPath + name);
+        // The shared table is replaced only while nobody else holds it.
+        DbfTable held;
+        const bool free = !QFileInfo(shared).isFile() || held.open(DataPath, name, OpenMode::Exclusive);
+        if (free && QFileInfo(local).isFile())
+            SafeFile::copyAtomic(local, shared);
     }
     if (WorkMode == u"tav")
         openChildWindow(QStringLiteral("TFormTab"));

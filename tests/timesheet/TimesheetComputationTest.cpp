@@ -1,0 +1,329 @@
+#include "TimesheetFixture.h"
+
+#include "platform/os/PathResolver.h"
+#include "shell/DocumentRunner.h"
+#include "timesheet/TimesheetComputation.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class TimesheetComputationTest : public TimesheetFolders
+{
+protected:
+    TimesheetRunOptions options(const QString &department = QStringLiteral("all"))
+    {
+        TimesheetRunOptions o;
+        o.dataFolder = data;
+        o.workFolder = work;
+        o.periodStart = PeriodStart;
+        o.department = department;
+        return o;
+    }
+    TimesheetRunResult run(const QString &department = QStringLiteral("all"))
+    {
+        TimesheetComputation c(options(department));
+        return c.run();
+    }
+    QStringList kods(const QString &folder)
+    {
+        QStringList out;
+        for (const auto &r : rows(folder, QStringLiteral("T0305.DBF")))
+            out << r.value(QStringLiteral("KOD"));
+        return out;
+    }
+    QString mark(const QString &table, int row)
+    {
+        return rows(data, table).value(row).value(QStringLiteral("MET_T"));
+    }
+};
+
+TEST_F(TimesheetComputationTest, WhoIsComputed)
+{
+    employees({
+        {1, "Иванов И.И.", "R", QDate(), QDate()},
+        {2, "Уволен раньше", "Y", QDate(), D(28, 2)},
+        {3, "Уволен первого", "Y", QDate(), D(1)},
+        {4, "Придёт в апреле", "R", D(1, 4), QDate()},
+        {5, "Пришёл 15-го", "R", D(15), QDate()},
+        {6, "", "R", QDate(), QDate()},
+        {7, "Архивный", "A", QDate(), QDate()},
+        {8, "Иной статус", "X", QDate(), QDate()},
+    });
+    const TimesheetRunResult r = run();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.employees, 7);
+    EXPECT_EQ(r.computed, 3);
+    EXPECT_EQ(kods(work), (QStringList{S("1"), S("3"), S("5"), S("99999")}));
+    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 3), 1, 3), S("8||"));
+    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 5), 14, 16), S("|8|8"));
+    // Every employee gone through loses the mark; the archive keeps it.
+    const QStringList marks = [&] {
+        QStringList m;
+        for (int i = 0; i < 8; ++i)
+            m << mark(S("DANN.DBF"), i);
+        return m;
+    }();
+    EXPECT_EQ(marks, (QStringList{"", "", "", "", "", "", "*", ""}));
+}
+
+TEST_F(TimesheetComputationTest, TableColumnsRowsAndTotals)
+{
+    employees({{1, "Иванов И.И.", "R", QDate(), QDate()}});
+    append(S("OTP.DBF"), {1, D(14), D(18), S("*"), S("трудовой"), S("ОТ")});
+    append(S("OTP.DBF"), {2, D(14), D(18), S("*"), S("трудовой"), S("ОТ")}); // another employee
+    const TimesheetRunResult r = run();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.tableBuilt);
+    DbfTable t;
+    ASSERT_TRUE(t.open(work, S("T0305.DBF")));
+    QStringList names;
+    for (const FieldDef &f : t.fields())
+        names << f.name;
+    QStringList expected = {"KOD", "B_KOD", "BB_K", "NOM", "LK", "FIO"};
+    for (int d = 1; d <= 31; ++d)
+        expected << QStringLiteral("D%1").arg(d, 2, 10, QChar(u'0'));
+    expected << QStringList{"R001", "R002", "R003", "R004", "R006", "R007", "R019", "R020", "H021"};
+    EXPECT_EQ(names, expected);
+    t.close();
+
+    const auto row = rowOf(work, S("T0305.DBF"), 1);
+    EXPECT_EQ(row.value("FIO"), S("Иванов И.И."));
+    EXPECT_EQ(row.value("LK"), S("11"));
+    EXPECT_EQ(row.value("B_KOD"), S("01"));
+    EXPECT_EQ(days(row, 4, 8), S("8|B#|B#|7|П#"));
+    // 23 weekdays, one a holiday, five of vacation; the 7th and (before the
+    // holiday on 1 April) the 31st have 7 hours.
+    EXPECT_EQ(row.value("R001"), S("17"));
+    EXPECT_EQ(row.value("R002"), S("5"));
+    EXPECT_EQ(row.value("R003"), QString());
+    EXPECT_EQ(row.value("R019"), S("9"));
+    EXPECT_EQ(row.value("R020"), S("31"));
+    EXPECT_EQ(row.value("H021"), S("134"));
+    EXPECT_EQ(mark(S("OTP.DBF"), 0), QString());
+    EXPECT_EQ(mark(S("OTP.DBF"), 1), S("*"));
+
+    // Exactly one totals row, empty but for its key, number and name.
+    int totals = 0;
+    for (const auto &rr : rows(work, S("T0305.DBF"))) {
+        if (rr.value("KOD") != u"99999")
+            continue;
+        ++totals;
+        EXPECT_EQ(rr.value("LK"), S("99999"));
+        EXPECT_EQ(rr.value("FIO"), S("итого:"));
+        EXPECT_EQ(rr.value("D01"), QString());
+        EXPECT_EQ(rr.value("R001"), QString());
+    }
+    EXPECT_EQ(totals, 1);
+}
+
+TEST_F(TimesheetComputationTest, DayColumnsFollowTheMonthLength)
+{
+    employees({{1, "Иванов И.И.", "R", QDate(), QDate()}});
+    struct Case { QDate start; const char *name; int days; } cases[] = {
+        {QDate(2004, 2, 1), "T0204.DBF", 29}, {QDate(2005, 2, 1), "T0205.DBF", 28},
+        {QDate(2005, 4, 1), "T0405.DBF", 30}, {QDate(2000, 2, 1), "T0200.DBF", 29},
+    };
+    for (const auto &c : cases) {
+        setPeriod(c.start);
+        ASSERT_TRUE(run().ok);
+        DbfTable t;
+        ASSERT_TRUE(t.open(work, S(c.name)));
+        EXPECT_GE(t.fieldIndex(QStringLiteral("D%1").arg(c.days)), 0) << c.name;
+        EXPECT_LT(t.fieldIndex(QStringLiteral("D%1").arg(c.days + 1)), 0) << c.name;
+    }
+}
+
+TEST_F(TimesheetComputationTest, DepartmentAndStop)
+{
+    employees({
+        {1, "Первый", "R", QDate(), QDate(), "01"},
+        {2, "Второй", "R", QDate(), QDate(), "02"},
+        {3, "Третий", "R", QDate(), QDate(), "02"},
+    });
+    EXPECT_TRUE(DepartmentExists(data, S("02")));
+    EXPECT_TRUE(DepartmentExists(data, S("02x")));
+    EXPECT_FALSE(DepartmentExists(data, S("99")));
+    TimesheetRunOptions o = options();
+    QStringList labels;
+    o.progress = [&](int index, int count, const QString &label) {
+        EXPECT_EQ(count, 3);
+        labels << label;
+        return index < 1;
+    };
+    const TimesheetRunResult r = TimesheetComputation(o).run();
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(kods(work), (QStringList{"1", "99999"}));
+    EXPECT_EQ(labels.first(), S("11   Первый") + QString(21, u' '));
+    // The employee before whom it stopped keeps his mark.
+    EXPECT_EQ(mark(S("DANN.DBF"), 0), QString());
+    EXPECT_EQ(mark(S("DANN.DBF"), 1), S("*"));
+
+    ASSERT_TRUE(run(S("02")).ok);
+    EXPECT_EQ(kods(work), (QStringList{"2", "3", "99999"}));
+}
+
+TEST_F(TimesheetComputationTest, HandOverReplacesTheSharedTable)
+{
+    employees({{1, "Иванов И.И.", "R", QDate(), QDate()}});
+    ASSERT_TRUE(run().ok);
+    TimesheetComputation c(options());
+    ASSERT_TRUE(c.handOver());
+    QFile a(DbfTable::tablePath(work, S("T0305.DBF"))), b(DbfTable::tablePath(data, S("T0305.DBF")));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    // A new computation deletes the shared table at its start.
+    ASSERT_TRUE(run().ok);
+    EXPECT_FALSE(QFileInfo::exists(DbfTable::tablePath(data, S("T0305.DBF"))));
+    ASSERT_TRUE(c.handOver());
+    // Nothing in the working folder: nothing copied.
+    QFile::remove(DbfTable::tablePath(work, S("T0305.DBF")));
+    EXPECT_FALSE(c.handOver());
+    EXPECT_TRUE(QFileInfo::exists(DbfTable::tablePath(data, S("T0305.DBF"))));
+}
+
+TEST_F(TimesheetComputationTest, SharedTableInUse)
+{
+    employees({{1, "Иванов И.И.", "R", QDate(), QDate()}, {2, "Петров П.П.", "R", QDate(), QDate()}});
+    ASSERT_TRUE(run().ok);
+    TimesheetComputation c(options());
+    ASSERT_TRUE(c.handOver());
+    const QByteArray before = [&] {
+        QFile f(DbfTable::tablePath(data, S("T0305.DBF")));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    {
+        DbfTable held; // a timesheet window elsewhere
+        ASSERT_TRUE(held.open(data, S("T0305.DBF")));
+        DepartmentGroupFilter = S("01");
+        const TimesheetRunResult r = run();
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_FALSE(r.tableBuilt);
+        EXPECT_TRUE(r.disableAllEmployees);
+        // The working table of the earlier run is computed again in place.
+        EXPECT_EQ(kods(work), (QStringList{"1", "2", "99999"}));
+        EXPECT_FALSE(c.handOver());
+        QFile::remove(DbfTable::tablePath(work, S("T0305.DBF")));
+        const TimesheetRunResult r2 = run();
+        EXPECT_FALSE(r2.ok);
+        EXPECT_FALSE(r2.error.isEmpty());
+    }
+    QFile f(DbfTable::tablePath(data, S("T0305.DBF")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(TimesheetComputationTest, HookScripts)
+{
+    employees({{1, "Иванов И.И.", "R", QDate(), QDate()}});
+    QStringList ran;
+    SetFormFileRunner([&](const QString &file, int mode) {
+        ran << QFileInfo(file).fileName() + u':' + QString::number(mode);
+        return true;
+    });
+    ASSERT_TRUE(run().ok);
+    TimesheetComputation(options()).handOver();
+    EXPECT_TRUE(ran.isEmpty());
+    QDir(work).mkpath(S("DOCUM/FRMK"));
+    QDir(work).mkpath(S("DOCUM/FRMZ"));
+    QFile(work + S("/DOCUM/FRMK/TABEL_BEGIN.FRM")).open(QIODevice::WriteOnly);
+    QFile(work + S("/DOCUM/FRMZ/tabel_end.frm")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(ran, QStringList{S("TABEL_BEGIN.FRN:0")});
+    TimesheetComputation(options()).handOver();
+    EXPECT_EQ(ran, (QStringList{S("TABEL_BEGIN.FRN:0"), S("TABEL_END.FRN:0")}));
+    SetFormFileRunner({});
+}
+
+TEST_F(TimesheetComputationTest, DictionaryRows)
+{
+    QList<TimesheetColumnRow> dict = DefaultTimesheetRows();
+    dict << TimesheetColumnRow{"", "Дата приёма", "ДП", "0", "D", "NPD;D", "+"}
+         << TimesheetColumnRow{"", "Неведомый тип", "НТ", "5", "D", "DLIT;X", "+"}
+         << TimesheetColumnRow{"030", "Не в ходу", "НХ", "3", "R", "ОТ/", ""}
+         << TimesheetColumnRow{"031", "Для редактора", "ПР", "3", "R", "ОТ/ +#", "+"}
+         << TimesheetColumnRow{"032", "Пустая формула", "ПФ", "3", "R", "", "+"};
+    writeDictionary(dict);
+    employees({{1, "Иванов И.И.", "R", D(3), QDate()}});
+    ASSERT_TRUE(run().ok);
+    DbfTable t;
+    ASSERT_TRUE(t.open(work, S("T0305.DBF")));
+    EXPECT_EQ(t.field(t.fieldIndex(S("NPD"))).type, 'D');
+    EXPECT_LT(t.fieldIndex(S("DLIT")), 0);
+    EXPECT_LT(t.fieldIndex(S("R030")), 0);
+    EXPECT_GE(t.fieldIndex(S("R031")), 0);
+    t.close();
+    const auto row = rowOf(work, S("T0305.DBF"), 1);
+    EXPECT_EQ(row.value("NPD"), QString());
+    EXPECT_EQ(row.value("R031"), QString());
+
+    // A data row naming a field the card file lacks stops with a message.
+    dict << TimesheetColumnRow{"", "Нет поля", "НП", "5", "D", "NOSUCH;C", "+"};
+    writeDictionary(dict);
+    const TimesheetRunResult r = run();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.indexOf(S("NOSUCH")), -1);
+}
+
+TEST_F(TimesheetComputationTest, BadCardStopsAndKeepsWhatWasWritten)
+{
+    employees({{1, "Первый", "R", QDate(), QDate()}, {2, "Второй", "R", QDate(), QDate(), "01", "x"},
+               {3, "Третий", "R", QDate(), QDate()}});
+    const TimesheetRunResult r = run();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.indexOf(S("«x»")), -1);
+    EXPECT_EQ(kods(work), (QStringList{"1", "2"}));
+    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 2), 1, 2), S("|"));
+}
+
+TEST_F(TimesheetComputationTest, CalendarsFromTheTable)
+{
+    FieldDefs kal = {FieldDef(S("NOM"), 'N', 3), FieldDef(S("MET"), 'N', 2), FieldDef(S("DATA"), 'D'),
+                     FieldDef(S("PRAZ"), 'C', 1)};
+    for (int d = 1; d <= 31; ++d)
+        kal << FieldDef(QStringLiteral("D%1").arg(d, 2, 10, QChar(u'0')), 'C', 4);
+    QVariantList first{1, QVariant(), QVariant(), S("*")}, cycle{2, 3, D(1), S("")};
+    for (int d = 1; d <= 31; ++d) {
+        first << S("5");
+        cycle << (d <= 3 ? QStringList{S("12"), S("В#"), S("В#")}.at(d - 1) : QString());
+    }
+    table(S("KAL.DBF"), kal, {first, cycle});
+    employees({{1, "Сменщик", "R", QDate(), QDate(), "01", "5", "8", "2"},
+               {2, "Неизвестный календарь", "R", QDate(), QDate(), "01", "5", "8", "9"}});
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 1), 1, 7), S("12|В#|В#|12|В#|В#|12"));
+    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 2), 6, 9), S("5|4|П#|5"));
+    EXPECT_EQ(rowOf(work, S("T0305.DBF"), 1).value("H021"), S("132")); // 11 shifts of 12 hours
+}
+
+TEST_F(TimesheetComputationTest, OneRowRecalculation)
+{
+    employees({{1, "Иванов И.И.", "R", QDate(), QDate()}, {3, "Уволен первого", "Y", QDate(), D(1)}});
+    ASSERT_TRUE(run().ok);
+    ASSERT_TRUE(TimesheetComputation(options()).handOver());
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, S("T0305.DBF")));
+        for (t.first(); !t.eof(); t.next()) {
+            ASSERT_TRUE(t.edit());
+            t.setValue(S("D05"), S("X"));
+            ASSERT_TRUE(t.post());
+        }
+    }
+    QString error;
+    EXPECT_TRUE(RecalculateTimesheetRow(data, PeriodStart, 3, &error)) << error.toStdString();
+    const auto row = rowOf(data, S("T0305.DBF"), 3);
+    EXPECT_EQ(days(row, 1, 5), S("8||||"));
+    EXPECT_EQ(row.value("R001"), S("1"));
+    EXPECT_EQ(mark(S("DANN.DBF"), 1), S("8"));
+    // The totals row and an unknown key change nothing.
+    EXPECT_TRUE(RecalculateTimesheetRow(data, PeriodStart, 99999, &error));
+    EXPECT_TRUE(RecalculateTimesheetRow(data, PeriodStart, 42, &error));
+    EXPECT_EQ(rowOf(data, S("T0305.DBF"), 1).value("D05"), S("X"));
+    EXPECT_EQ(rowOf(data, S("T0305.DBF"), 99999).value("D05"), S("X"));
+}
+
+} // namespace

@@ -1,0 +1,613 @@
+#include "timesheet/TimesheetComputation.h"
+
+#include "platform/db/DbfTable.h"
+#include "platform/os/NumberText.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
+#include "shell/DocumentRunner.h"
+#include "shell/ProgramState.h"
+#include "shell/TextProcedures.h"
+#include "shell/TimesheetDictionary.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+
+QString rstrip(QString s)
+{
+    while (s.endsWith(u' '))
+        s.chop(1);
+    return s;
+}
+
+QString tableFile(const QString &folder, const QString &name) { return DbfTable::tablePath(folder, name); }
+bool tableExists(const QString &folder, const QString &name) { return QFileInfo(tableFile(folder, name)).isFile(); }
+
+// The program folder's hook script: the ".FRM" switches it on, the ".FRN"
+// is the script.
+void runHook(const QString &workFolder, const QString &folder, const QString &base)
+{
+    const QString frm = folder + base + QStringLiteral(".FRM");
+    const QString frn = folder + base + QStringLiteral(".FRN");
+    const QString frmPath = workFolder.isEmpty() ? PathResolver::resolve(frm) : PathResolver::resolveIn(workFolder, frm);
+    if (!QFileInfo(frmPath).isFile())
+        return;
+    RunFormFile(workFolder.isEmpty() ? frn : PathResolver::resolveIn(workFolder, frn), 0);
+}
+
+std::optional<qint64> wholeNumberOf(const Dataset &ds, int index)
+{
+    if (index < 0)
+        return std::nullopt;
+    if (isNumeric(ds.field(index).kind())) {
+        if (ds.isNull(index))
+            return std::nullopt;
+        return ds.integer(index);
+    }
+    const auto v = NumberText::parse(ds.text(index).trimmed());
+    if (!v)
+        return std::nullopt;
+    return qint64(*v);
+}
+
+QDate dateOf(const Dataset &ds, int index)
+{
+    if (index < 0)
+        return QDate();
+    if (ds.field(index).type == 'D')
+        return ds.date(index);
+    return QDate::fromString(ds.text(index).trimmed(), QStringLiteral("dd.MM.yyyy"));
+}
+
+// The month's holidays from PRAZ.DBF, up to the day after its last day.
+bool readHolidays(const QString &dataFolder, TimesheetMonth *month, QString *error)
+{
+    DbfTable t;
+    if (!t.open(dataFolder, QStringLiteral("PRAZ.DBF"), OpenMode::Shared)) {
+        *error = t.errorText();
+        return false;
+    }
+    const int data = t.fieldIndex(QStringLiteral("DATA"));
+    if (data < 0) {
+        *error = QStringLiteral("В таблице праздников PRAZ.DBF нет поля DATA");
+        return false;
+    }
+    const QDate from = month->periodStart, to = month->lastDay().addDays(1);
+    for (t.first(); !t.eof(); t.next()) {
+        const QDate d = dateOf(t, data);
+        if (d.isValid() && d >= from && d <= to)
+            month->holidays.insert(d);
+    }
+    return true;
+}
+
+bool readCalendars(const QString &dataFolder, WorkCalendarBook *book, QString *error)
+{
+    DbfTable t;
+    if (!t.open(dataFolder, QStringLiteral("KAL.DBF"), OpenMode::Shared)) {
+        *error = t.errorText();
+        return false;
+    }
+    const int nom = t.fieldIndex(QStringLiteral("NOM")), met = t.fieldIndex(QStringLiteral("MET")),
+              data = t.fieldIndex(QStringLiteral("DATA")), praz = t.fieldIndex(QStringLiteral("PRAZ"));
+    int day[31];
+    for (int i = 0; i < 31; ++i)
+        day[i] = t.fieldIndex(QStringLiteral("D%1").arg(i + 1, 2, 10, QChar(u'0')));
+    for (t.first(); !t.eof(); t.next()) {
+        WorkCalendar c;
+        c.nom = nom >= 0 ? t.text(nom) : QString();
+        c.met = met >= 0 ? t.text(met).trimmed() : QString();
+        c.data = dateOf(t, data);
+        c.praz = praz >= 0 && !t.text(praz).trimmed().isEmpty();
+        for (int i = 0; i < 31; ++i)
+            c.codes << (day[i] >= 0 ? rstrip(t.text(day[i])) : QString());
+        book->add(c);
+    }
+    return true;
+}
+
+// One absence table, its rows of the month by employee, kept open for the
+// MET_T marks. A table that does not exist holds no absences.
+struct AbsenceTable
+{
+    DbfTable table;
+    int metT = -1;
+    QHash<qint64, QList<AbsenceRow>> rows;
+
+    bool load(const QString &dataFolder, const QString &name, const TimesheetMonth &month, QString *error)
+    {
+        if (!tableExists(dataFolder, name))
+            return true;
+        if (!table.open(dataFolder, name, OpenMode::Shared)) {
+            *error = table.errorText();
+            return false;
+        }
+        const int kod = table.fieldIndex(QStringLiteral("KOD")), d1 = table.fieldIndex(QStringLiteral("DATA1")),
+                  d2 = table.fieldIndex(QStringLiteral("DATA2")), otper = table.fieldIndex(QStringLiteral("OTPER")),
+                  otpP = table.fieldIndex(QStringLiteral("OTP_P"));
+        metT = table.fieldIndex(QStringLiteral("MET_T"));
+        if (kod < 0 || d1 < 0 || d2 < 0) {
+            *error = QStringLiteral("В таблице %1 нет полей KOD, DATA1, DATA2").arg(name);
+            return false;
+        }
+        for (table.first(); !table.eof(); table.next()) {
+            AbsenceRow r;
+            r.data1 = dateOf(table, d1);
+            r.data2 = dateOf(table, d2);
+            if (!AbsenceTouchesMonth(r.data1, r.data2, month))
+                continue;
+            const auto k = wholeNumberOf(table, kod);
+            if (!k)
+                continue;
+            r.recNo = table.recNo();
+            if (otper >= 0)
+                r.otper = table.text(otper);
+            if (otpP >= 0)
+                r.otpP = rstrip(table.text(otpP));
+            rows[*k] << r;
+        }
+        return true;
+    }
+
+    QList<AbsenceRow> of(qint64 kod) const { return rows.value(kod); }
+
+    // The row was applied: its mark goes.
+    bool clearMarks(const QList<AbsenceRow> &applied, QString *error)
+    {
+        if (metT < 0)
+            return true;
+        for (const AbsenceRow &r : applied) {
+            const char *raw = table.rawRecord(r.recNo);
+            if (!raw)
+                continue;
+            if (table.fieldText(raw, metT).trimmed().isEmpty())
+                continue;
+            QByteArray rec(raw, table.recordLength());
+            if (!table.setFieldValue(&rec, metT, QString()) || !table.writeRecord(r.recNo, rec)) {
+                *error = table.errorText();
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+struct DataColumn
+{
+    QString name;
+    char type; // 'C' or 'N'
+    int card = -1;  // field of DANN.DBF
+    int month = -1; // field of the month table
+};
+
+// Everything one employee row needs, shared by the computation and the
+// one-row recalculation.
+struct RowContext
+{
+    QString dataFolder;
+    TimesheetMonth month;
+    QList<TimesheetColumnRow> dictionary; // rows in use
+    QList<TotalColumn> totals;
+    QList<int> totalFields; // field of the month table per total, -1 none
+    QList<DataColumn> dataColumns;
+    QList<int> dayFields;
+    WorkCalendarBook calendars;
+    bool calendarsRead = false;
+    AbsenceTable trips, vacations, sickLeaves;
+    // Card fields.
+    int kod = -1, npd = -1, metka = -1, dDol = -1, dwee = -1, dlit = -1, kal = -1, fio = -1, lk = -1, metT = -1,
+        bKod = -1;
+
+    bool prepare(const QString &folder, const QDate &start, QString *error)
+    {
+        dataFolder = folder;
+        month = TimesheetMonth(start);
+        const auto rows = ReadTimesheetDictionary(dataFolder, error);
+        if (!rows)
+            return false;
+        for (const TimesheetColumnRow &r : *rows)
+            if (r.inUse())
+                dictionary << r;
+        for (const TimesheetColumnRow &r : dictionary) {
+            const QString tip = r.tip.trimmed();
+            if (tip == u"R" || tip == u"H" || tip == u"C")
+                totals << TotalColumn{tip, r.formul.trimmed()};
+        }
+        if (!readHolidays(dataFolder, &month, error))
+            return false;
+        return true;
+    }
+
+    bool loadAbsences(QString *error)
+    {
+        return trips.load(dataFolder, QStringLiteral("KOM.DBF"), month, error)
+            && vacations.load(dataFolder, QStringLiteral("OTP.DBF"), month, error)
+            && sickLeaves.load(dataFolder, QStringLiteral("BOLL.DBF"), month, error);
+    }
+
+    // Field numbers of the card and of the month table.
+    bool bind(const DbfTable &dann, const DbfTable &table, QString *error)
+    {
+        kod = dann.fieldIndex(QStringLiteral("KOD"));
+        npd = dann.fieldIndex(QStringLiteral("NPD"));
+        metka = dann.fieldIndex(QStringLiteral("METKA"));
+        dDol = dann.fieldIndex(QStringLiteral("D_DOL"));
+        dwee = dann.fieldIndex(QStringLiteral("DWEE"));
+        dlit = dann.fieldIndex(QStringLiteral("DLIT"));
+        kal = dann.fieldIndex(QStringLiteral("KAL"));
+        fio = dann.fieldIndex(QStringLiteral("FIO"));
+        lk = dann.fieldIndex(QStringLiteral("LK"));
+        metT = dann.fieldIndex(QStringLiteral("MET_T"));
+        bKod = dann.fieldIndex(QStringLiteral("B_KOD"));
+        if (kod < 0) {
+            *error = QStringLiteral("В таблице DANN.DBF нет поля KOD");
+            return false;
+        }
+        if (table.fieldIndex(QStringLiteral("KOD")) < 0) {
+            *error = QStringLiteral("В структуре табеля нет поля KOD");
+            return false;
+        }
+        dataColumns.clear();
+        for (const TimesheetColumnRow &r : dictionary) {
+            if (r.tip.trimmed() != u"D")
+                continue;
+            const qsizetype semi = r.formul.indexOf(u';');
+            if (semi < 0)
+                continue;
+            const QString letter = r.formul.mid(semi + 1).left(1);
+            if (letter != u"C" && letter != u"N")
+                continue; // date columns stay empty; other letters give none
+            DataColumn c{r.formul.left(semi).trimmed(), char(letter.at(0).unicode()), -1, -1};
+            c.card = dann.fieldIndex(c.name);
+            c.month = table.fieldIndex(c.name);
+            if (c.card < 0) {
+                *error = QStringLiteral("В таблице DANN.DBF нет поля %1, названного в структуре табеля").arg(c.name);
+                return false;
+            }
+            if (c.month >= 0)
+                dataColumns << c;
+        }
+        dayFields.clear();
+        for (int d = 1; d <= month.days(); ++d) {
+            const int f = table.fieldIndex(QStringLiteral("D%1").arg(d, 2, 10, QChar(u'0')));
+            if (f < 0) {
+                *error = QStringLiteral("В таблице %1 нет столбца дня %2").arg(QFileInfo(table.path()).fileName()).arg(d);
+                return false;
+            }
+            dayFields << f;
+        }
+        totalFields.clear();
+        for (const TimesheetColumnRow &r : dictionary) {
+            const QString tip = r.tip.trimmed();
+            if (tip == u"R" || tip == u"H" || tip == u"C")
+                totalFields << table.fieldIndex(TotalColumnName(tip, r.tab));
+        }
+        return true;
+    }
+
+    TimesheetCard cardOf(const DbfTable &dann) const
+    {
+        TimesheetCard c;
+        c.kod = wholeNumberOf(dann, kod).value_or(0);
+        c.npd = dateOf(dann, npd);
+        c.metka = metka >= 0 ? dann.text(metka).trimmed() : QString();
+        c.dDol = dateOf(dann, dDol);
+        c.dwee = dwee >= 0 ? dann.text(dwee) : QString();
+        c.dlit = dlit >= 0 ? dann.text(dlit).trimmed() : QString();
+        c.kal = kal >= 0 ? dann.text(kal) : QString();
+        return c;
+    }
+
+    // The card's data columns into a record of the month table.
+    bool putCardValues(const DbfTable &dann, DbfTable &table, QByteArray *rec, QString *error) const
+    {
+        for (const DataColumn &c : dataColumns) {
+            QVariant v;
+            if (c.type == 'C')
+                v = rstrip(dann.text(c.card));
+            else if (const auto n = wholeNumberOf(dann, c.card))
+                v = *n;
+            if (!table.setFieldValue(rec, c.month, v)) {
+                *error = table.errorText();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Day codes and totals into the record; the applied absence rows lose
+    // their mark.
+    bool computeRow(const TimesheetCard &card, DbfTable &table, QByteArray *rec, QString *error)
+    {
+        EmployeeAbsences a{trips.of(card.kod), vacations.of(card.kod), sickLeaves.of(card.kod)};
+        const QString k = card.kal.trimmed();
+        if (!k.isEmpty() && k != u"0" && !calendarsRead) {
+            if (!readCalendars(dataFolder, &calendars, error))
+                return false;
+            calendarsRead = true;
+        }
+        for (int f : std::as_const(dayFields))
+            table.setFieldValue(rec, f, QString());
+        const auto row = ComputeTimesheetRow(month, card, a, &calendars, totals, error);
+        if (!row)
+            return false;
+        for (int d = 0; d < dayFields.size(); ++d)
+            table.setFieldValue(rec, dayFields[d], row->days.at(d));
+        for (int i = 0; i < totals.size(); ++i)
+            if (totalFields[i] >= 0 && row->totals[i])
+                table.setFieldValue(rec, totalFields[i], *row->totals[i]);
+        return trips.clearMarks(a.trips, error) && vacations.clearMarks(a.vacations, error)
+            && sickLeaves.clearMarks(a.sickLeaves, error);
+    }
+};
+
+bool setCardMark(DbfTable &dann, int metT, const QString &mark, QString *error)
+{
+    if (metT < 0)
+        return true;
+    const char *raw = dann.rawRecord(dann.recNo());
+    if (!raw || dann.fieldText(raw, metT).trimmed() == mark)
+        return true;
+    QByteArray rec(raw, dann.recordLength());
+    if (!dann.setFieldValue(&rec, metT, mark) || !dann.writeRecord(dann.recNo(), rec)) {
+        *error = dann.errorText();
+        return false;
+    }
+    return true;
+}
+
+// Rows of the month table by KOD.
+QHash<qint64, int> rowsByKod(const DbfTable &table)
+{
+    QHash<qint64, int> rows;
+    const int kod = table.fieldIndex(QStringLiteral("KOD"));
+    const int n = table.fileRecordCount();
+    for (int r = 1; r <= n; ++r) {
+        const char *raw = table.rawRecord(r);
+        if (!raw || DbfTable::isDeletedRecord(raw) || table.fieldIsNull(raw, kod))
+            continue;
+        rows.insert(table.fieldInteger(raw, kod), r);
+    }
+    return rows;
+}
+
+// Writes rec as record recNo, or appends it when recNo is 0.
+bool storeRecord(DbfTable &table, int *recNo, const QByteArray &rec, QString *error)
+{
+    if (*recNo > 0) {
+        if (!table.writeRecord(*recNo, rec)) {
+            *error = table.errorText();
+            return false;
+        }
+        return true;
+    }
+    *recNo = table.appendRecord(rec);
+    if (*recNo == 0) {
+        *error = table.errorText();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TimesheetComputation::TimesheetComputation(TimesheetRunOptions options) : m_options(std::move(options)) {}
+
+QString TimesheetComputation::tableName() const
+{
+    const QDate p = m_options.periodStart;
+    return MonthTableName(QStringLiteral("%1").arg(p.month(), 2, 10, QChar(u'0')),
+                          QString::number(p.year()));
+}
+
+TimesheetRunResult TimesheetComputation::run()
+{
+    TimesheetRunResult result;
+    const QString data = m_options.dataFolder;
+    const QString work = m_options.workFolder;
+    const QString name = tableName();
+    RowContext ctx;
+    if (!m_options.periodStart.isValid()) {
+        result.error = QStringLiteral("Не задан учетный месяц");
+        return result;
+    }
+    if (!ctx.prepare(data, m_options.periodStart, &result.error))
+        return result;
+
+    if (m_options.runScripts)
+        runHook(work, QStringLiteral("DOCUM\\FRMK\\"), QStringLiteral("TABEL_BEGIN"));
+
+    result.started = true;
+    // The shared table goes only when nobody holds it.
+    if (tableExists(data, name)) {
+        DbfTable old;
+        if (old.open(data, name, OpenMode::Exclusive)) {
+            QFile::remove(old.path());
+            old.close();
+        }
+    }
+    if (!tableExists(data, name)) {
+        const auto defs = MonthTableColumns(ctx.dictionary, m_options.periodStart, &result.error);
+        if (!defs)
+            return result;
+        if (!DbfTable::create(work, name, *defs, TableFormat::FoxPro, &result.error))
+            return result;
+        result.tableBuilt = true;
+    } else {
+        result.disableAllEmployees = !DepartmentGroupFilter.isEmpty();
+        if (!tableExists(work, name)) {
+            result.error = QStringLiteral("Таблица %1 занята другим пользователем, а в рабочей папке её нет")
+                               .arg(name);
+            return result;
+        }
+    }
+
+    DbfTable dann;
+    if (!dann.open(data, QStringLiteral("DANN.DBF"), OpenMode::Shared)) {
+        result.error = dann.errorText();
+        return result;
+    }
+    DbfTable table;
+    if (!table.open(work, name, OpenMode::Exclusive)) {
+        result.error = table.errorText();
+        return result;
+    }
+    if (!ctx.bind(dann, table, &result.error) || !ctx.loadAbsences(&result.error))
+        return result;
+
+    // The employee query: everyone not in the archive, of the department.
+    const bool allDepartments = m_options.department == u"all" || m_options.department.isEmpty();
+    QList<int> employees;
+    for (dann.first(); !dann.eof(); dann.next()) {
+        if (ctx.metka >= 0 && dann.text(ctx.metka) == u"A")
+            continue;
+        if (!allDepartments && (ctx.bKod < 0 || dann.text(ctx.bKod) != m_options.department))
+            continue;
+        employees << dann.recNo();
+    }
+    result.employees = int(employees.size());
+
+    QHash<qint64, int> rows = rowsByKod(table);
+    const QDate first = ctx.month.periodStart, last = ctx.month.lastDay();
+    for (int i = 0; i < employees.size(); ++i) {
+        if (!dann.goToRecord(employees[i]))
+            continue;
+        const QString lk = ctx.lk >= 0 ? dann.text(ctx.lk) : QString();
+        const QString fio = ctx.fio >= 0 ? dann.text(ctx.fio) : QString();
+        if (m_options.progress
+            && !m_options.progress(i, result.employees, lk + QStringLiteral("   ") + fio + QString(21, u' '))) {
+            result.stopped = true;
+            break;
+        }
+        const TimesheetCard card = ctx.cardOf(dann);
+        const bool started = !card.npd.isValid() || card.npd <= last;
+        const bool status = card.metka == u"R" || (card.metka == u"Y" && card.dDol.isValid() && card.dDol >= first);
+        // The totals row's key is never an employee's.
+        if (started && !IsBlank(fio) && status && card.kod != TimesheetTotalsKod) {
+            int &recNo = rows[card.kod];
+            QByteArray rec = recNo > 0 ? QByteArray(table.rawRecord(recNo), table.recordLength()) : table.blankRecord();
+            if (!ctx.putCardValues(dann, table, &rec, &result.error))
+                return result;
+            if (!ctx.computeRow(card, table, &rec, &result.error)) {
+                // As far as it got: the card values with the days emptied.
+                const QString why = result.error;
+                QByteArray partial = recNo > 0 ? QByteArray(table.rawRecord(recNo), table.recordLength())
+                                               : table.blankRecord();
+                ctx.putCardValues(dann, table, &partial, &result.error);
+                for (int f : std::as_const(ctx.dayFields))
+                    table.setFieldValue(&partial, f, QString());
+                storeRecord(table, &recNo, partial, &result.error);
+                result.error = why;
+                return result;
+            }
+            if (!storeRecord(table, &recNo, rec, &result.error))
+                return result;
+            ++result.computed;
+        }
+        if (!setCardMark(dann, ctx.metT, QString(), &result.error))
+            return result;
+    }
+
+    // The totals row; the timesheet window fills in its sums.
+    int &totalsRec = rows[TimesheetTotalsKod];
+    QByteArray rec = totalsRec > 0 ? QByteArray(table.rawRecord(totalsRec), table.recordLength()) : table.blankRecord();
+    for (const char *f : {"KOD", "LK"})
+        if (const int idx = table.fieldIndex(QLatin1String(f)); idx >= 0)
+            table.setFieldValue(&rec, idx, TimesheetTotalsKod);
+    if (const int idx = table.fieldIndex(QStringLiteral("FIO")); idx >= 0)
+        table.setFieldValue(&rec, idx, QStringLiteral("итого:"));
+    if (!storeRecord(table, &totalsRec, rec, &result.error))
+        return result;
+    table.close();
+    result.ok = true;
+    return result;
+}
+
+bool TimesheetComputation::copyToDataFolder(const QString &workFolder, const QString &dataFolder, const QString &name)
+{
+    const QString src = tableFile(workFolder, name);
+    if (!QFileInfo(src).isFile())
+        return false;
+    {
+        // The working copy must not be in the middle of a write.
+        DbfTable probe;
+        if (!probe.open(workFolder, name, OpenMode::Exclusive))
+            return false;
+    }
+    // An existing shared table is replaced only while we hold it alone.
+    DbfTable held;
+    if (tableExists(dataFolder, name) && !held.open(dataFolder, name, OpenMode::Exclusive))
+        return false;
+    return SafeFile::copyAtomic(src, tableFile(dataFolder, name));
+}
+
+bool TimesheetComputation::handOver()
+{
+    const bool copied = copyToDataFolder(m_options.workFolder, m_options.dataFolder, tableName());
+    if (m_options.runScripts)
+        runHook(m_options.workFolder, QStringLiteral("DOCUM\\FRMZ\\"), QStringLiteral("TABEL_END"));
+    return copied;
+}
+
+bool DepartmentExists(const QString &dataFolder, const QString &code)
+{
+    const QString c = code.left(2);
+    DbfTable pod;
+    if (c.isEmpty() || !pod.open(dataFolder, QStringLiteral("POD.DBF"), OpenMode::Shared))
+        return false;
+    const int b = pod.fieldIndex(QStringLiteral("B_KOD"));
+    if (b < 0)
+        return false;
+    for (pod.first(); !pod.eof(); pod.next())
+        if (pod.text(b) == c)
+            return true;
+    return false;
+}
+
+bool RecalculateTimesheetRow(const QString &dataFolder, const QDate &periodStart, qint64 kod, QString *error)
+{
+    QString scratch;
+    if (!error)
+        error = &scratch;
+    if (kod == TimesheetTotalsKod)
+        return true;
+    RowContext ctx;
+    if (!ctx.prepare(dataFolder, periodStart, error))
+        return false;
+    const QString name = MonthTableName(QStringLiteral("%1").arg(periodStart.month(), 2, 10, QChar(u'0')),
+                                        QString::number(periodStart.year()));
+    DbfTable dann;
+    if (!dann.open(dataFolder, QStringLiteral("DANN.DBF"), OpenMode::Shared)) {
+        *error = dann.errorText();
+        return false;
+    }
+    DbfTable table;
+    if (!table.open(dataFolder, name, OpenMode::Shared)) {
+        *error = table.errorText();
+        return false;
+    }
+    if (!ctx.bind(dann, table, error))
+        return false;
+    int cardRec = 0;
+    for (dann.first(); !dann.eof(); dann.next()) {
+        if (ctx.metka >= 0 && dann.text(ctx.metka) == u"A")
+            continue;
+        if (wholeNumberOf(dann, ctx.kod) == kod) {
+            cardRec = dann.recNo();
+            break;
+        }
+    }
+    int recNo = rowsByKod(table).value(kod);
+    if (cardRec == 0 || recNo == 0)
+        return true;
+    if (!ctx.loadAbsences(error))
+        return false;
+    QByteArray rec(table.rawRecord(recNo), table.recordLength());
+    if (!ctx.putCardValues(dann, table, &rec, error) || !storeRecord(table, &recNo, rec, error))
+        return false;
+    if (!ctx.computeRow(ctx.cardOf(dann), table, &rec, error) || !storeRecord(table, &recNo, rec, error))
+        return false;
+    return setCardMark(dann, ctx.metT, QStringLiteral("8"), error);
+}
