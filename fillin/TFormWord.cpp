@@ -7,11 +7,13 @@
 #include <QTimer>
 
 TFormWord::TFormWord(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FormWord"));
     setGeometry(305, 290, 115, 1);
     setFixedSize(115, 1);
+    // Closing it ends the program.
+    setAttribute(Qt::WA_QuitOnClose);
 }
 
 bool TFormWord::event(QEvent *e)
