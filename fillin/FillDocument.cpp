@@ -119,7 +119,7 @@ void replaceSpan(const ParagraphText &pt, qsizetype at, qsizetype length, const 
         const QString s = piece.t->text();
         const qsizetype a = std::max(at, piece.start) - piece.start;
         const qsizetype b = std::min(end, pEnd) - piece.start;
-        piece.t->setText(s.left(a) + (placed ? QString() : value) + s.mid(b));
+        piece.t->setText(s.left(a) + (placed ? QString() : DocxDocument::xmlSafe(value)) + s.mid(b));
         piece.t->setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
         placed = true;
     }
@@ -557,7 +557,7 @@ bool FillDocument::addPicture(const QString &file, int left, int top, int width,
     maxDocPrId(m_body.root(), &docPrId);
     ++docPrId;
     const QString cx = QString::number(emu(width)), cy = QString::number(emu(height));
-    const QString name = QFileInfo(path).fileName().toHtmlEscaped();
+    const QString name = DocxDocument::xmlSafe(QFileInfo(path).fileName()).toHtmlEscaped();
     // Placed on the page, in front of the text, as Word places a picture
     // added without an anchor.
     const QString xml =
