@@ -286,7 +286,7 @@ QStringList FillDocument::paragraphTexts() const
     return r;
 }
 
-bool FillDocument::findTableCell(const QString &text, FoundCell *cell) const
+bool FillDocument::FindTableCell(const QString &text, FoundCell *cell) const
 {
     QString needle = text;
     needle.remove(QChar(separator));
@@ -313,7 +313,7 @@ bool FillDocument::findTableCell(const QString &text, FoundCell *cell) const
     return false;
 }
 
-int FillDocument::replaceAllText(const QString &name, const QString &value)
+int FillDocument::ReplaceAllText(const QString &name, const QString &value)
 {
     QString needle = name;
     needle.remove(QChar(separator));

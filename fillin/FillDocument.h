@@ -27,9 +27,9 @@ public:
     // The first occurrence of the text in the document (letter case
     // ignored, as Word finds by default); found only when it stands in a
     // table cell.
-    bool findTableCell(const QString &text, FoundCell *cell) const;
+    bool FindTableCell(const QString &text, FoundCell *cell) const;
     // Replaces every occurrence; the number replaced.
-    int replaceAllText(const QString &name, const QString &value);
+    int ReplaceAllText(const QString &name, const QString &value);
 
     static int rowCount(const XmlNode *table);
     // Cells of the longest row, as Word counts the columns.

@@ -105,7 +105,7 @@ void Filler::run(int lineNo, const QString &line)
         return;
     case LineKind::Marker: {
         FoundCell cell;
-        if (m_doc.findTableCell(in.marker, &cell)) {
+        if (m_doc.FindTableCell(in.marker, &cell)) {
             m_table = cell.table;
             m_row = cell.row;
         }
@@ -116,7 +116,7 @@ void Filler::run(int lineNo, const QString &line)
         newRow(in.cells);
         return;
     case LineKind::Replacement:
-        m_doc.replaceAllText(in.name, in.value);
+        m_doc.ReplaceAllText(in.name, in.value);
         return;
     case LineKind::Ignored:
         return;
