@@ -271,20 +271,20 @@ Result fillFromFolder(const QString &folder, const QString &outputFolder)
     // beside it (".dot" -> ".dotx").
     FillDocument doc;
     QString error;
-    bool opened = false;
+    QString opened;
     for (const QString &candidate : {r.templatePath, r.templatePath + u'x'}) {
         const QString path = PathResolver::resolve(candidate);
         if (!QFileInfo(path).isFile())
             continue;
         QString why;
         if (doc.open(path, &why)) {
-            opened = true;
+            opened = path;
             break;
         }
         if (error.isEmpty())
             error = why;
     }
-    if (!opened) {
+    if (opened.isEmpty()) {
         r.status = Result::NoTemplate;
         r.message = QStringLiteral("Невозможно считать файл ") + r.templatePath;
         if (!error.isEmpty())
@@ -298,7 +298,8 @@ Result fillFromFolder(const QString &folder, const QString &outputFolder)
     r.problems = filler.problems;
 
     QDir().mkpath(outputFolder);
-    r.documentPath = newDocumentPath(outputFolder, r.templatePath);
+    // Named by the template's real file, not by the Windows text of line 1.
+    r.documentPath = newDocumentPath(outputFolder, opened);
     if (!doc.save(r.documentPath, &error)) {
         r.status = Result::NotSaved;
         r.message = QStringLiteral("Невозможно записать файл ") + r.documentPath;

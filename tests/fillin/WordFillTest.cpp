@@ -235,7 +235,10 @@ TEST(WordFill, InstructionFileInUtf8AndNamesNeverOverwritten)
     run.fill(para(S("ФИО")), {S("ФИО=Сидоров")}, true);
     EXPECT_EQ(bodyParagraphs(run.result.documentPath).value(0), S("Сидоров"));
     EXPECT_EQ(QFileInfo(run.result.documentPath).fileName(), u"Shabl_1.docx"_qs);
+    // The template written the Windows way, in other letter case.
+    writeMain(run.dir, {u"**"_qs + run.templatePath.toUpper().replace(u'/', u'\\'), S("ФИО=Х")});
     const auto second = WordFill::fillFromFolder(run.dir.path(), run.dir.file(u"out"_qs));
+    ASSERT_EQ(second.status, WordFill::Result::Done) << second.message.toStdString();
     EXPECT_EQ(QFileInfo(second.documentPath).fileName(), u"Shabl_2.docx"_qs);
     EXPECT_EQ(bodyParagraphs(run.result.documentPath).value(0), S("Сидоров"));
 }
