@@ -276,16 +276,6 @@ bool FillDocument::save(const QString &path, QString *error)
     return m_docx.save(path, error);
 }
 
-QStringList FillDocument::paragraphTexts() const
-{
-    QList<XmlNode *> paragraphs;
-    collectParagraphs(m_body.root(), &paragraphs);
-    QStringList r;
-    for (XmlNode *p : paragraphs)
-        r << paragraphText(p).text;
-    return r;
-}
-
 bool FillDocument::FindTableCell(const QString &text, FoundCell *cell) const
 {
     QString needle = text;

@@ -51,9 +51,6 @@ public:
     // (points); width or height 0 takes the picture's own size.
     bool addPicture(const QString &file, int left, int top, int width, int height, QString *error);
 
-    // All the document's text, paragraph by paragraph (tests, diagnostics).
-    QStringList paragraphTexts() const;
-
 private:
     DocxDocument m_docx;
     XmlTree m_body;
