@@ -7,7 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TFormWord FormWord;
+    dokvel::TFormWord FormWord;
     FormWord.show();
     return app.exec();
 }

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QTimer>
 
+namespace dokvel {
+
 TFormWord::TFormWord(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -51,3 +53,5 @@ void TFormWord::FormActivate()
         FillinSeams::showMessage(message);
     close();
 }
+
+} // namespace dokvel

@@ -6,6 +6,10 @@
 
 #include <QWidget>
 
+// The main program's Word output has a window of the same name; the
+// namespace keeps the two apart in any program that links both.
+namespace dokvel {
+
 class TFormWord : public QWidget
 {
     Q_OBJECT
@@ -32,3 +36,5 @@ private:
     bool m_started = false;
     WordFill::Result m_result;
 };
+
+} // namespace dokvel

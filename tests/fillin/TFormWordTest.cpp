@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace fillin_test;
+using dokvel::TFormWord;
 
 namespace {
 struct Seams
