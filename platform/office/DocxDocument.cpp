@@ -233,6 +233,32 @@ bool DocxDocument::loadTemplate(const QString &path, QString *error)
     return true;
 }
 
+QByteArray DocxDocument::templateEntry(const QString &name) const
+{
+    for (const auto &e : m_templateEntries)
+        if (e.first == name)
+            return e.second;
+    return QByteArray();
+}
+
+bool DocxDocument::hasTemplateEntry(const QString &name) const
+{
+    for (const auto &e : m_templateEntries)
+        if (e.first == name)
+            return true;
+    return false;
+}
+
+void DocxDocument::setTemplateEntry(const QString &name, const QByteArray &content)
+{
+    for (auto &e : m_templateEntries)
+        if (e.first == name) {
+            e.second = content;
+            return;
+        }
+    m_templateEntries << qMakePair(name, content);
+}
+
 bool DocxDocument::save(const QString &path, QString *error) const
 {
     // A body that ends with a table needs a paragraph after it.

@@ -64,6 +64,12 @@ public:
     // a file that is not a Word document.
     bool loadTemplate(const QString &path, QString *error = nullptr);
 
+    // The parts of the loaded template, for callers that edit the template's
+    // own content (the fill-in program); setting a missing part adds it.
+    QByteArray templateEntry(const QString &name) const;
+    bool hasTemplateEntry(const QString &name) const;
+    void setTemplateEntry(const QString &name, const QByteArray &content);
+
     // Writes the document (as a document, also when it came from a
     // template); the file is replaced only when complete.
     bool save(const QString &path, QString *error = nullptr) const;
