@@ -131,4 +131,22 @@ int LogoOnLeft = 0;
 
 // --- Word fill-in ---
 
+// --- timesheet window ---
+
+
+
+// --- timesheet row editor ---
+
+
+
+// --- card-file list ---
+
+
+
+// --- departments and groups ---
+
+
+
+// --- phone book and table browser ---
+
 

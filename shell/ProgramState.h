@@ -145,4 +145,22 @@ extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
 
 // --- Word fill-in ---
 
+// --- timesheet window ---
+
+
+
+// --- timesheet row editor ---
+
+
+
+// --- card-file list ---
+
+
+
+// --- departments and groups ---
+
+
+
+// --- phone book and table browser ---
+
 
