@@ -1,3 +1,4 @@
+#include "output/EditorWindows.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/Startup.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     // Windows of the later folders register themselves here, one call each.
 
     // output
+    RegisterEditorWindows();
 
     // forms
 
