@@ -464,9 +464,11 @@ void TFormFilter::CancelClick()
     reject();
 }
 
+// The condition being typed belongs to the filter that is saved (as
+// "Установить фильтр" takes it); without pending input nothing is added.
 void TFormFilter::CreateClick()
 {
-    if (!m_pending)
+    if (m_pending)
         ShowConditionClick();
     EditName->setEnabled(true);
     EditName->clear();
@@ -477,7 +479,7 @@ void TFormFilter::SaveClick()
 {
     if (IsBlank(EditName->text()))
         return;
-    if (!m_pending)
+    if (m_pending)
         ShowConditionClick();
     DbfTable t;
     if (openSaved(t, false) && t.append()) {
