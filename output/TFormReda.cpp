@@ -4,6 +4,8 @@
 #include "PrintJob.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
+#include "platform/os/TextCodec.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -66,18 +68,20 @@ bool fileExists(const QString &name)
     return !IsBlank(name) && QFileInfo(PathResolver::resolve(name)).isFile();
 }
 
-// The file's text as the editor shows it; empty when it cannot be read.
+// The file's text exactly as it stands (Windows Cyrillic or UTF-8), its
+// line ends as the text control keeps them; empty when it cannot be read.
 QString readFile(const QString &name, bool *ok)
 {
-    *ok = true;
-    try {
-        return ReadTextFile(name);
-    } catch (const ProcedureError &e) {
-        *ok = false;
-        Seams::showMessage(e.message());
+    QByteArray bytes;
+    QString error;
+    *ok = SafeFile::readAll(PathResolver::resolve(name), &bytes, &error);
+    if (!*ok) {
+        Seams::showMessage(error);
         return QString();
     }
+    return decodeFileText(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
+
 } // namespace
 
 QString OutFileKeyValue(const QString &text, const QString &key)
@@ -125,6 +129,7 @@ TFormReda::TFormReda(QWidget *parent) : SystemChild(parent)
     FontBox = new QFontComboBox(bar);
     FontBox->setObjectName(QStringLiteral("FontBox"));
     FontBox->setFontFilters(QFontComboBox::ScalableFonts);
+    FontBox->setMaximumWidth(160);
     bar->addWidget(FontBox);
     StyleBox = new QComboBox(bar);
     StyleBox->setObjectName(QStringLiteral("StyleBox"));
@@ -244,6 +249,7 @@ void TFormReda::FormCreate()
         const QString outFile = fileExists(QStringLiteral("out_file"))
                                     ? readFile(QStringLiteral("out_file"), &ok)
                                     : QString();
+        Q_UNUSED(ok)
         if (!IsBlank(outFile)) {
             EditorFile = OutFileKeyValue(outFile, QStringLiteral("@ВЫХОДНОЙ ФАЙЛ."));
             EditorFontName = outFile.contains(QStringLiteral("@ШРИФТ."))
@@ -400,7 +406,8 @@ void TFormReda::ToolButton10Click()
 void TFormReda::ToolButton2Click()
 {
     try {
-        WriteTextFile(m_file, RichEdit1->toPlainText());
+        // Lines end with CR LF in the file, as every text file of the system.
+        WriteTextFile(m_file, RichEdit1->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
     } catch (const ProcedureError &e) {
         Seams::showMessage(e.message());
         return;
@@ -419,13 +426,7 @@ void TFormReda::FormCloseQuery(bool &canClose)
     if (fileExists(m_file)) {
         bool ok = true;
         const QString onDisk = readFile(m_file, &ok);
-        // The reader ends every line with CR LF; the text control has LF.
-        QString shown = RichEdit1->toPlainText();
-        QString disk = onDisk;
-        disk.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        while (disk.endsWith(u'\n') && !shown.endsWith(u'\n'))
-            disk.chop(1);
-        if (ok && disk != shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        if (ok && onDisk != RichEdit1->toPlainText()
             && AskQuestion(QStringLiteral("Сохранить внесенные изменения?"), QString(), QString(), QString()) == 1)
             ToolButton2Click();
     } else if (!IsBlank(m_file)) {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QVariantList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -71,9 +72,12 @@ struct EditorFolder : ::testing::Test {
     }
     void TearDown() override
     {
+        QList<QPointer<QWidget>> open;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("SystemChild"))
-                delete w;
+                open << w;
+        for (const QPointer<QWidget> &w : open)
+            delete w.data();
         QDir::setCurrent(oldCurrent);
         Seams::setMessageHandler({});
         SystemWindow::setDialogAnswerer({});
