@@ -212,7 +212,7 @@ TFormTabl::TFormTabl(QWidget *parent) : SystemChild(parent)
     layout->addWidget(bar);
     ToolButtonDelete = tool(bar, QStringLiteral("ToolButtonDelete"), QStringLiteral("Удалить строку"), QStringLiteral("−"));
     ToolButtonAdd = tool(bar, QStringLiteral("ToolButtonAdd"), QStringLiteral("Добавить строку"), QStringLiteral("+"));
-    ToolButtonCopy = tool(bar, QStringLiteral("ToolButtonCopy"), QStringLiteral("Скопировать строку"), QStringLiteral("⧉"));
+    ToolButtonCopy = tool(bar, QStringLiteral("ToolButtonCopy"), QStringLiteral("Скопировать строку"), QStringLiteral("×2"));
     ToolButtonUp = tool(bar, QStringLiteral("ToolButtonUp"), QStringLiteral("Переместить строку на одну вверх"), QStringLiteral("↑"));
     ToolButtonDown = tool(bar, QStringLiteral("ToolButtonDown"), QStringLiteral("Переместить строку на одну вниз"), QStringLiteral("↓"));
     ToolButtonFilter = tool(bar, QStringLiteral("ToolButtonFilter"), QStringLiteral("Установить фильтр (F6)"), QStringLiteral("Фильтр"));
@@ -248,6 +248,7 @@ TFormTabl::TFormTabl(QWidget *parent) : SystemChild(parent)
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid1->horizontalHeader()->setMinimumSectionSize(1);
     DBGrid1->installEventFilter(this);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(PanelIndicators);
