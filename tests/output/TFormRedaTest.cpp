@@ -264,3 +264,23 @@ TEST_F(TextEditor, PopupDeleteRemovesTheSelection)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextEditor, ModeThreePrintsAtOnceAndStaysClosed)
+{
+    int opened = 0;
+    WindowRegistry::registerWindow(QStringLiteral("TFormPrnast"), [&](QWidget *) -> QWidget * {
+        ++opened;
+        return new SystemDialog;
+    });
+    writeText(QStringLiteral("a.txt"), QStringLiteral("печать"));
+    open(QStringLiteral("a.txt"), 3);
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(PrintLines.size(), 1);
+    EXPECT_TRUE(PrintLines.first().endsWith(QStringLiteral("]печать")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editors().isEmpty());
+}
+
+} // namespace

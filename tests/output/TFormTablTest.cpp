@@ -379,3 +379,37 @@ TEST_F(TableView, LargeTableIsReadLazily)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableView, IndicatorStripFollowsTheCurrentRow)
+{
+    TFormTabl *v = view(base(QStringLiteral("@ОБЛАСТЬ ИНДИКАТОРОВ. @ОБЛАСТЬ ИНДИКАТОРОВ.НАВЕРХУ. "
+                                            "@ИНДИКАТОР 1.ПОЛЕ.:= FAM @ИНДИКАТОР1.X. := 100 @ИНДИКАТОР1.ШИРИНА. 90 "
+                                            "@ИНДИКАТОР1.ПОЛУЖИРНЫМ. @ИНДИКАТОР2.ПОЛЕ. KOD")));
+    EXPECT_TRUE(v->PanelIndicators->isVisibleTo(v));
+    QLabel *first = v->Indicators.at(0);
+    EXPECT_TRUE(first->isVisibleTo(v));
+    EXPECT_EQ(first->geometry(), QRect(100, 8, 90, 14));
+    EXPECT_TRUE(first->font().bold());
+    EXPECT_FALSE(v->Indicators.at(2)->isVisibleTo(v));
+    v->DBGrid1->setCurrentIndex(v->DBGrid1->model()->index(2, 0));
+    EXPECT_EQ(first->text(), QStringLiteral("Сидоров"));
+    EXPECT_EQ(v->Indicators.at(1)->text(), QStringLiteral("3"));
+    delete v;
+}
+
+TEST_F(TableView, ModalFormAndReadOnlySet)
+{
+    TFormTabl *v = view(base(QStringLiteral("@ФОРМА. МОДАЛЬНАЯ. @ТОЛЬКО ПРОСМОТР.")));
+    EXPECT_TRUE(v->windowFlags() & Qt::WindowStaysOnTopHint);
+    for (QToolButton *b : {v->ToolButtonUp, v->ToolButtonDown, v->ToolButtonFilter, v->ToolButtonCancelFilter,
+                           v->ToolButtonSort})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(v->ToolButtonValueFilter->isEnabled());
+    QTest::keyClick(v->DBGrid1, Qt::Key_F6); // no filter dialog in the read-only set
+    EXPECT_TRUE(dialogs.isEmpty());
+    delete v;
+}
+
+} // namespace
