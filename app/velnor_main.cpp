@@ -1,7 +1,10 @@
 #include "output/EditorWindows.h"
+#include "output/PrintDefaults.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
+#include "shell/TFormUstpro.h"
 #include "shell/Startup.h"
+#include "timesheet/TFormSpr.h"
 
 #include <QApplication>
 
@@ -13,7 +16,11 @@ int main(int argc, char *argv[])
     RegisterDictionaries();
     // Windows of the later folders register themselves here, one call each.
 
+    // shell
+    RegisterSettingsWindow();
+
     // output
+    RegisterPrintOutput();
     RegisterEditorWindows();
 
     // forms
@@ -21,6 +28,7 @@ int main(int argc, char *argv[])
     // personnel
 
     // timesheet
+    TFormSpr::Register();
 
     return RunVelnor(app);
 }

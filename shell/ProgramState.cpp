@@ -125,6 +125,7 @@ QString FilterHeading;
 
 
 // --- settings window ---
+int LogoOnLeft = 0;
 
 
 

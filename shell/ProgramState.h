@@ -143,6 +143,7 @@ extern QString FilterHeading;
 
 
 // --- settings window ---
+extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
 
 
 
