@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "output/PrintDefaults.h"
 #include "output/TFormFilter.h"
 #include "output/TFormTabl.h"
 #include "platform/db/DatasetModel.h"
@@ -409,6 +410,22 @@ TEST_F(TableView, ModalFormAndReadOnlySet)
     EXPECT_TRUE(v->ToolButtonValueFilter->isEnabled());
     QTest::keyClick(v->DBGrid1, Qt::Key_F6); // no filter dialog in the read-only set
     EXPECT_TRUE(dialogs.isEmpty());
+    delete v;
+}
+
+} // namespace
+
+
+namespace {
+
+TEST_F(TableView, PrintOpensTheRealPrintSettingsWindow)
+{
+    RegisterPrintOutput();
+    TFormTabl *v = view(base());
+    PrintRequest = 1;
+    v->activateWindowHandler();
+    EXPECT_TRUE(dialogs.contains(QStringLiteral("TFormPrnast"))) << dialogs.join(u',').toStdString();
+    EXPECT_EQ(PrintRequest, 0);
     delete v;
 }
 
