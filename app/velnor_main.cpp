@@ -1,3 +1,4 @@
+#include "output/EditorWindows.h"
 #include "output/PrintDefaults.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
 
     // output
     RegisterPrintOutput();
+    RegisterEditorWindows();
 
     // forms
 

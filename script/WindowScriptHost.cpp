@@ -25,6 +25,17 @@
 #include <QThread>
 #include <QTimer>
 
+namespace {
+WindowScriptHost::Launchers &defaults()
+{
+    static WindowScriptHost::Launchers l;
+    return l;
+}
+} // namespace
+
+void WindowScriptHost::setDefaultLaunchers(const Launchers &launchers) { defaults() = launchers; }
+const WindowScriptHost::Launchers &WindowScriptHost::defaultLaunchers() { return defaults(); }
+
 WindowScriptHost::WindowScriptHost(QWidget *mainWindow) : m_main(mainWindow) {}
 
 WindowScriptHost::~WindowScriptHost()
@@ -84,6 +95,8 @@ void WindowScriptHost::openTextEditor(const QString &file, const QString &fontNa
 {
     if (m_launchers.textEditor)
         m_launchers.textEditor(file, fontName, fontSize, mode);
+    else if (defaults().textEditor)
+        defaults().textEditor(file, fontName, fontSize, mode);
     else
         openRegistered(QStringLiteral("TFormReda"), m_main);
 }
@@ -92,6 +105,8 @@ void WindowScriptHost::showTableView(const QString &specificationFile)
 {
     if (m_launchers.tableView)
         m_launchers.tableView(specificationFile);
+    else if (defaults().tableView)
+        defaults().tableView(specificationFile);
     else
         openRegistered(QStringLiteral("TFormTabl"), m_main);
 }

@@ -33,6 +33,10 @@ public:
     ~WindowScriptHost() override;
 
     Launchers &launchers() { return m_launchers; }
+    // Launchers every host falls back on when its own is not set (the
+    // program installs the editor and the table view here at start-up).
+    static void setDefaultLaunchers(const Launchers &launchers);
+    static const Launchers &defaultLaunchers();
     QWidget *mainWindow() const { return m_main; }
 
     void showNotice(const QString &line1, const QString &line2, const QString &line3,

@@ -105,7 +105,19 @@ int UserFieldsPresent = 0;
 
 
 // --- text editor, table view, filter ---
-
+QString EditorFile;
+QString EditorFontName;
+QString EditorFontSize;
+int EditorMode = 0;
+QStringList FilterFieldNames;
+QStringList FilterFieldTitles;
+QStringList FilterFieldTypes;
+QStringList FilterLookupTables;
+int FilterFieldCount = 0;
+int FilterAccepted = 0;
+QString FilterExpression;
+QString FilterText;
+QString FilterHeading;
 
 
 // --- Excel import and report list ---

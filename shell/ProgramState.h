@@ -119,7 +119,23 @@ extern int UserFieldsPresent;
 
 
 // --- text editor, table view, filter ---
-
+#include <QStringList>
+// Inputs of the text editor and the table view (EditorFile: the
+// specification file of the table view too), set by their launchers.
+extern QString EditorFile;
+extern QString EditorFontName;
+extern QString EditorFontSize;   // text; blank: the interface size
+extern int EditorMode;           // 0 child, 1 top-level, 2 on top with print, 3 print at once
+// Filter dialog: inputs of the caller, then its results.
+extern QStringList FilterFieldNames;
+extern QStringList FilterFieldTitles;
+extern QStringList FilterFieldTypes;   // "C", "N", "D", "S"
+extern QStringList FilterLookupTables; // reference table of an "S" field
+extern int FilterFieldCount;
+extern int FilterAccepted;
+extern QString FilterExpression;
+extern QString FilterText;
+extern QString FilterHeading;
 
 
 // --- Excel import and report list ---

@@ -1,0 +1,80 @@
+#include "EditorWindows.h"
+
+#include "TFormReda.h"
+#include "TFormTabl.h"
+#include "script/WindowScriptHost.h"
+#include "shell/ProgramState.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QDialog>
+#include <QPointer>
+
+namespace EditorWindows {
+
+QWidget *mainWindow()
+{
+    return zelt_o.data();
+}
+
+void showAsChild(QWidget *window)
+{
+    if (!window)
+        return;
+    if (zelt_o && !window->isWindow())
+        zelt_o->addChild(window);
+    else
+        window->show();
+}
+
+void OpenPrintSettings(QWidget *parent)
+{
+    if (!WindowRegistry::isRegistered(QStringLiteral("TFormPrnast")))
+        return;
+    QWidget *w = WindowRegistry::create(QStringLiteral("TFormPrnast"), parent);
+    if (!w)
+        return;
+    QPointer<QWidget> guard(w);
+    if (auto *d = qobject_cast<QDialog *>(w)) {
+        d->exec();
+        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
+            delete guard.data();
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowModality(Qt::ApplicationModal);
+        w->show();
+    }
+}
+
+void RunExcelExport(QWidget *parent)
+{
+    // A worker: it does its whole job while it is created.
+    if (QWidget *w = WindowRegistry::create(QStringLiteral("TFormTabEx"), parent))
+        w->deleteLater();
+}
+
+} // namespace EditorWindows
+
+void RegisterEditorWindows()
+{
+    // Opened by class name (menus, a script host without launchers): the
+    // inputs are what EditorFile... hold at that moment.
+    WindowRegistry::registerWindow(QStringLiteral("TFormReda"), [](QWidget *main) -> QWidget * {
+        auto *w = new TFormReda(EditorMode == 0 ? main : nullptr);
+        EditorMode = 0;
+        if (w->closesAtOnce()) {
+            w->deleteLater();
+            return nullptr;
+        }
+        return w;
+    });
+    WindowRegistry::registerWindow(QStringLiteral("TFormTabl"), [](QWidget *main) -> QWidget * {
+        return CreateTableView(main);
+    });
+    WindowScriptHost::Launchers defaults;
+    defaults.textEditor = [](const QString &file, const QString &fontName, const QString &fontSize, int mode) {
+        OpenTextEditor(file, fontName, fontSize, mode);
+    };
+    defaults.tableView = [](const QString &spec) { ShowTableView(spec); };
+    WindowScriptHost::setDefaultLaunchers(defaults);
+}

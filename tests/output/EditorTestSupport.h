@@ -1,0 +1,112 @@
+#pragma once
+// Helpers of the editor, table-view and filter tests: a working folder as
+// the current folder, captured messages, modal windows answered by the test.
+#include "output/PrintJob.h"
+#include "platform/db/DbfTable.h"
+#include "platform/os/TextCodec.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/SystemWindow.h"
+#include "shell/TFormVopr.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QVariantList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+inline QString editorPng(const QString &name)
+{
+    const QString out = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + QStringLiteral("/pages/");
+    QDir().mkpath(out);
+    return out + name;
+}
+
+// Types text of any alphabet (QTest's key clicks know only Latin keys).
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (QChar ch : text) {
+        const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : (ch.unicode() < 128 && ch.isLetter() ? ch.toUpper().unicode() : 0);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+struct EditorFolder : ::testing::Test {
+    TempDir dir;
+    QString oldCurrent = QDir::currentPath();
+    QStringList messages;
+    QStringList dialogs;                        // class names of the modal windows shown
+    std::function<void(QDialog *)> answer;      // the test's answer, after recording
+    void SetUp() override
+    {
+        QDir::setCurrent(dir.path());
+        ResetPrintJob();
+        InterfaceFontName = QStringLiteral("DejaVu Sans");
+        InterfaceFontSize = 10;
+        DataPath = dir.path() + u'/';
+        EditorFile.clear();
+        EditorFontName.clear();
+        EditorFontSize.clear();
+        EditorMode = 0;
+        FilterExpression.clear();
+        FilterText.clear();
+        FilterHeading.clear();
+        FilterAccepted = 0;
+        PrintRequest = ExcelRequest = SaveWindowRequest = 0;
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        SystemWindow::setDialogAnswerer([this](QDialog *d) {
+            dialogs << QString::fromLatin1(d->metaObject()->className());
+            if (answer)
+                answer(d);
+        });
+    }
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("SystemChild"))
+                open << w;
+        for (const QPointer<QWidget> &w : open)
+            delete w.data();
+        QDir::setCurrent(oldCurrent);
+        Seams::setMessageHandler({});
+        SystemWindow::setDialogAnswerer({});
+        ResetPrintJob();
+    }
+    void table(const QString &name, const FieldDefs &fields, const QList<QVariantList> &rows) const
+    {
+        ASSERT_TRUE(DbfTable::create(dir.path(), name, fields));
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), name));
+        for (const QVariantList &row : rows) {
+            ASSERT_TRUE(t.append());
+            for (int i = 0; i < row.size(); ++i)
+                t.setValue(i, row.at(i));
+            ASSERT_TRUE(t.post());
+        }
+    }
+    void writeText(const QString &name, const QString &text) const
+    {
+        dir.write(name, encodeText(text));
+    }
+    QString readText(const QString &name) const
+    {
+        return decodeText(dir.read(name));
+    }
+    // Answers a question window with its first button.
+    static void confirm(QDialog *d)
+    {
+        if (auto *q = qobject_cast<TFormVopr *>(d))
+            q->BitBtn1Click();
+    }
+};
