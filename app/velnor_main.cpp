@@ -1,3 +1,5 @@
+#include "output/TFormExTab.h"
+#include "output/TFormOtc.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/Startup.h"
@@ -13,6 +15,8 @@ int main(int argc, char *argv[])
     // Windows of the later folders register themselves here, one call each.
 
     // output
+    TFormExTab::registerWindow();
+    TFormOtc::registerWindow();
 
     // forms
 
