@@ -3,8 +3,10 @@
 #include "OutputTestSupport.h"
 #include "output/TFormExTab.h"
 #include "platform/office/XlsxWorkbook.h"
+#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,4 +249,43 @@ TEST_F(ExcelImport, RegisteredForTheMainWindow)
     EXPECT_EQ(f->UpDown1->value(), 0);
     EXPECT_EQ(f->UpDown2->value(), 0);
     WindowRegistry::unregisterWindow(QStringLiteral("TFormExTab"));
+}
+
+TEST_F(ExcelImport, OpenedModallyFromTheServiceMenu)
+{
+    Tzelt_o w;
+    TFormExTab::registerWindow();
+    ASSERT_TRUE(w.menuItem(QStringLiteral("Excel1"))->isEnabled());
+    int shown = 0;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        if (auto *f = qobject_cast<TFormExTab *>(d)) {
+            ++shown;
+            EXPECT_TRUE(f->isModal());
+            f->close();
+        }
+    });
+    w.menuItem(QStringLiteral("Excel1"))->trigger();
+    EXPECT_EQ(shown, 1);
+    WindowRegistry::unregisterWindow(QStringLiteral("TFormExTab"));
+}
+
+TEST_F(ExcelImport, WorkbookChosenAndOtherFieldTypesLeftEmpty)
+{
+    TFormExTab f;
+    prepare(f, QStringLiteral("FAM, PR"), QStringLiteral("A, B"), 2, 2, false);
+    f.EditBook->clear();
+    TFormExTab::setFileChooser([&](QWidget *, const QString &, const QString &, const QString &filter) {
+        EXPECT_TRUE(filter.contains(QStringLiteral("*.xlsx")));
+        return dir.file(QStringLiteral("book.xlsx"));
+    });
+    QTest::mouseClick(f.ButtonBook, Qt::LeftButton);
+    EXPECT_EQ(f.EditBook->text(), dir.file(QStringLiteral("book.xlsx")));
+    f.Button1Click();
+    EXPECT_EQ(f.Label8->text(), QStringLiteral("Завершение переноса")) << f.lastError();
+    EXPECT_EQ(f.Label7->text(), QStringLiteral("Не определено"));
+    DbfTable t;
+    ASSERT_TRUE(t.open(dir.path(), QStringLiteral("T.DBF")));
+    ASSERT_TRUE(t.last());
+    EXPECT_EQ(t.text(QStringLiteral("FAM")), QStringLiteral("Иванов"));
+    EXPECT_TRUE(t.isNull(QStringLiteral("PR")));
 }

@@ -4,6 +4,7 @@
 #include "output/TFormOtc.h"
 #include "platform/db/DatasetModel.h"
 #include "shell/TFormDelete.h"
+#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
@@ -297,4 +298,38 @@ TEST_F(ReportList, SecondWindowLeavesTheOpenCopyAlone)
     TFormOtc second;
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n');
     EXPECT_EQ(second.model()->rowCount(), 4) << "the copy open in the first window was not replaced";
+}
+
+TEST_F(ReportList, OpenedFromTheMainWindowMenuAndToolButton)
+{
+    Tzelt_o w;
+    TFormOtc::registerWindow();
+    ASSERT_TRUE(w.menuItem(QStringLiteral("S_MenuOtc"))->isEnabled());
+    w.menuItem(QStringLiteral("S_MenuOtc"))->trigger();
+    QTest::mouseClick(w.toolButton(QStringLiteral("ToolButtonOtc")), Qt::LeftButton);
+    const QList<QMdiSubWindow *> subs = w.mdiArea()->subWindowList();
+    ASSERT_EQ(subs.size(), 2) << "several lists may be open";
+    for (QMdiSubWindow *sub : subs)
+        EXPECT_NE(qobject_cast<TFormOtc *>(sub->widget()), nullptr);
+    WindowRegistry::unregisterWindow(QStringLiteral("TFormOtc"));
+    EXPECT_FALSE(w.menuItem(QStringLiteral("S_MenuOtc"))->isEnabled());
+}
+
+TEST_F(ReportList, OlderTableWithoutPeriAndNet)
+{
+    StationNumber = QStringLiteral("1");
+    QFile::remove(data + QStringLiteral("/OTCHETK.DBF"));
+    table(QStringLiteral("data/OTCHETK.DBF"),
+          {FieldDef(QStringLiteral("NAME"), 'C', 26), FieldDef(QStringLiteral("FIEL"), 'C', 20),
+           FieldDef(QStringLiteral("ZNAT"), 'C', 2)},
+          {{QStringLiteral("A"), QStringLiteral("A.FRM"), QStringLiteral("1")},
+           {QStringLiteral("B"), QStringLiteral("B.FRM"), QStringLiteral("2")}});
+    TFormOtc f;
+    EXPECT_EQ(f.model()->columnCount(), 2);
+    f.setCurrentRow(0);
+    f.ToolButtonDownClick();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n');
+    EXPECT_EQ(cell(f, 0, 0), QStringLiteral("B"));
+    EXPECT_EQ(cell(f, 1, 1), QStringLiteral("A.FRM"));
+    EXPECT_EQ(f.table()->text(QStringLiteral("ZNAT")), QStringLiteral("2"));
 }
