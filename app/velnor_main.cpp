@@ -1,8 +1,11 @@
+#include "output/PrintDefaults.h"
 #include "output/TFormExTab.h"
 #include "output/TFormOtc.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
+#include "shell/TFormUstpro.h"
 #include "shell/Startup.h"
+#include "timesheet/TFormSpr.h"
 
 #include <QApplication>
 
@@ -14,7 +17,11 @@ int main(int argc, char *argv[])
     RegisterDictionaries();
     // Windows of the later folders register themselves here, one call each.
 
+    // shell
+    RegisterSettingsWindow();
+
     // output
+    RegisterPrintOutput();
     TFormExTab::registerWindow();
     TFormOtc::registerWindow();
 
@@ -23,6 +30,7 @@ int main(int argc, char *argv[])
     // personnel
 
     // timesheet
+    TFormSpr::Register();
 
     return RunVelnor(app);
 }
