@@ -9,6 +9,7 @@
 #include "shell/WindowRegistry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -338,7 +339,12 @@ void TFormExTab::showCell(int row, const QString &column, const QString &value, 
     Label5->setText(value);
     Label6->setText(field);
     Label7->setText(type);
-    GroupBox1->repaint();
+    // Shown as it goes, but a long import is not held up by painting
+    // every single cell.
+    if (!m_painted.isValid() || m_painted.elapsed() >= 40) {
+        GroupBox1->repaint();
+        m_painted.start();
+    }
 }
 
 bool TFormExTab::fail(const QString &reason)
@@ -346,12 +352,14 @@ bool TFormExTab::fail(const QString &reason)
     m_error = reason;
     Label8->setText(QStringLiteral("Ошибка при переносе"));
     Label9->setText(reason);
+    GroupBox1->repaint();
     return false;
 }
 
 void TFormExTab::Button1Click()
 {
     m_error.clear();
+    m_painted.invalidate();
     Label8->clear();
     Label9->clear();
     ProgressBar1->setRange(0, 0);
@@ -501,6 +509,6 @@ void TFormExTab::Button1Click()
 
     // 6.
     Label8->setText(QStringLiteral("Завершение переноса"));
-    Label8->repaint();
+    GroupBox1->repaint();
     Seams::pause(1000);
 }

@@ -11,6 +11,7 @@
 // exclusive lock only when it is complete.
 #include "shell/SystemWindow.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -77,4 +78,5 @@ private:
                   const QString &type);
     bool fail(const QString &reason);
     QString m_error;
+    QElapsedTimer m_painted;
 };

@@ -10,7 +10,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -147,6 +149,16 @@ TEST_F(ExcelImport, ClearImportsTheBlockByFieldType)
     EXPECT_EQ(f.Label6->text(), QStringLiteral("DR"));
     EXPECT_EQ(f.Label7->text(), QStringLiteral("Дата"));
     EXPECT_EQ(pauses, QStringList{QStringLiteral("1000")});
+    // The replaced table opens in other programs.
+    if (!QStandardPaths::findExecutable(QStringLiteral("ogrinfo")).isEmpty()) {
+        QProcess ogr;
+        ogr.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), dir.file(QStringLiteral("T.DBF"))});
+        ASSERT_TRUE(ogr.waitForFinished(20000));
+        const QString out = QString::fromUtf8(ogr.readAllStandardOutput());
+        EXPECT_EQ(ogr.exitCode(), 0);
+        EXPECT_TRUE(out.contains(QStringLiteral("Feature Count: 3")) || out.contains(QStringLiteral("OGRFeature(T):2")))
+            << out;
+    }
     f.grab().save(pngPath(QStringLiteral("excel-import.png")));
 
     // Another import from the same window, appended this time.
