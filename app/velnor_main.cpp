@@ -1,5 +1,7 @@
 #include "output/EditorWindows.h"
 #include "output/PrintDefaults.h"
+#include "output/TFormExTab.h"
+#include "output/TFormOtc.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -23,6 +25,8 @@ int main(int argc, char *argv[])
     // output
     RegisterPrintOutput();
     RegisterEditorWindows();
+    TFormExTab::registerWindow();
+    TFormOtc::registerWindow();
 
     // forms
 

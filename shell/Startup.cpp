@@ -524,7 +524,10 @@ bool Tzelt_o::FormCreate()
         Button1Click();
     }
     createTableIfMissing(dataFolder(), QStringLiteral("OTCHETK.DBF"),
-                         QStringLiteral("name CHARACTER(26), fiel CHARACTER(20), znat CHARACTER(2)"));
+                         // peri moves with the entries of the report list, NET is shown on
+                         // the main workstation.
+                         QStringLiteral("name CHARACTER(26), fiel CHARACTER(20), znat CHARACTER(2), "
+                                        "peri CHARACTER(20), NET CHARACTER(10)"));
     for (const char *t : {"KAL.DBF", "PROD.DBF"}) {
         CopyTableName = QString::fromLatin1(t);
         Button1Click();

@@ -180,7 +180,7 @@ TEST_F(StartupEnv, FreshStartCreatesEverythingAndSecondStartChangesNothing)
         {prog + "/ERROR.DBF", {"KOD N 11", "LK C 5", "FIO C 20", "ERROR N 11", "DBF C 16"}},
         {data() + "/PRAZ.DBF", {"DATA D 8", "NAME_P C 25"}},
         {data() + "/KOD_IND.DBF", {"KOD N 11", "B_KOD C 2", "BB_K C 2", "KDOL C 3"}},
-        {data() + "/OTCHETK.DBF", {"NAME C 26", "FIEL C 20", "ZNAT C 2"}},
+        {data() + "/OTCHETK.DBF", {"NAME C 26", "FIEL C 20", "ZNAT C 2", "PERI C 20", "NET C 10"}},
         {data() + "/TEL_KN.DBF", {"FIO C 25", "TEL C 9", "TEL1 C 9", "DA1 C 60", "NOTE C 50"}},
         {prog + "/PRAZ.DBF", {"DATA D 8", "NAME_P C 25"}}, // local copy
         {data() + "/TAB.DBF", {"TAB C 3", "NAMEL C 25", "NAMES C 4", "WID C 2", "TIP C 1", "FORMUL C 50", "METKA C 1"}},
