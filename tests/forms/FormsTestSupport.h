@@ -3,6 +3,7 @@
 // folder and holds the data folder with "DOCUM\FRMK\", captured messages,
 // and a recorder of the window actions.
 #include "forms/FormStatements.h"
+#include "platform/os/PathResolver.h"
 #include "platform/os/TextCodec.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -45,8 +46,13 @@ struct FormFolder {
         f.write(encodeText(text));
     }
     void writeForm(const QString &name, const QString &text) const { write(QStringLiteral("data/DOCUM/FRMK/") + name, text); }
-    QString read(const QString &name) const { return decodeFileText(dir.read(name)); }
-    bool exists(const QString &name) const { return QFile::exists(dir.file(name)); }
+    // By the resolver, as the program finds them ("Coun_frm" is "coun_frm").
+    QString read(const QString &name) const
+    {
+        QFile f(PathResolver::resolve(dir.file(name)));
+        return f.open(QIODevice::ReadOnly) ? decodeFileText(f.readAll()) : QString();
+    }
+    bool exists(const QString &name) const { return QFile::exists(PathResolver::resolve(dir.file(name))); }
 };
 
 struct RecordedActions : FormActions {
@@ -73,4 +79,16 @@ inline QString grabToPng(QWidget *w, const QString &name)
     QCoreApplication::processEvents();
     w->grab().save(path);
     return path;
+}
+
+#include <QKeyEvent>
+// Types text character by character (QTest's key clicks know only ASCII).
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(w, &release);
+    }
 }
