@@ -383,6 +383,7 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
     case K::Editor: {
         auto *m = new QPlainTextEdit(m_client);
         m->setFont(font);
+        m->setTabChangesFocus(true);
         watch(m);
         connect(m, &QPlainTextEdit::textChanged, this, [this, m, index] {
             if (!m_syncing)
@@ -426,11 +427,9 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
             if (!m_syncing)
                 m_model.elements[index].checked = on;
         });
-        connect(c, &QCheckBox::clicked, this, [this] {
-            if (CurrentElement.isEmpty())
-                CurrentElement = Edit_Tek;
-            ButtonTekClick();
-        });
+        // A click on a box without the focus runs its entry key, which the
+        // entry handler has just recorded; otherwise the focused box's own.
+        connect(c, &QCheckBox::clicked, this, [this] { ButtonTekClick(); });
         return c;
     }
     case K::Panel: {

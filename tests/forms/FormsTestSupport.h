@@ -29,6 +29,8 @@ struct FormFolder {
         DataPath = dir.path() + QStringLiteral("/data/");
         Seams::setMessageHandler([this](const QString &m) { messages << m; });
         Seams::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0)); });
+        // A program folder always has the result file of the scripts.
+        write(QStringLiteral("soobfrm"), QString());
     }
     ~FormFolder()
     {

@@ -125,6 +125,7 @@ TEST(TFormHardTest, FillScriptStatementsAreApplied)
     f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ."),
            q("#STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=Из сценария'+CHR(35)+'ТЕКСТ1.ЦВЕТ.:=красный')\r\n"));
     ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
     auto *label = f.get<QLabel>("Label1");
     EXPECT_EQ(label->text(), q("Из сценария"));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
@@ -276,6 +277,52 @@ TEST(TFormHardTest, RelayedPrintExportsTheVisibleElements)
     EXPECT_EQ(seen[8], seen[0]);
     EXPECT_TRUE(seen[14].isEmpty());
     ResetPrintJob();
+}
+
+TEST(TFormHardTest, AnErrorInTheFillPassEndsTheConstruction)
+{
+    Form f;
+    f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."),
+           q("#STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.X.:=край'+CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=потеряно')\r\n"), QString(),
+           q("#STRFILE('transition', 'ran')\r\n"));
+    EXPECT_FALSE(f.window->formReady());
+    EXPECT_EQ(f.folder.messages, QStringList{q("'край' is not a valid integer value")});
+    EXPECT_TRUE(f.get<QLabel>("Label1")->text().isEmpty());
+    EXPECT_FALSE(f.folder.exists(q("transition")));
+    EXPECT_TRUE(f.folder.read(q("coun_frm")).isEmpty()) << "consumed all the same";
+
+    // Focus before the window is shown cannot be given.
+    Form g;
+    g.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ФОКУС."));
+    EXPECT_FALSE(g.window->formReady());
+    EXPECT_EQ(g.folder.messages, QStringList{q("Cannot focus a disabled or invisible window")});
+}
+
+TEST(TFormHardTest, TheEntrySectionRunsAtTheFirstActivationOnly)
+{
+    Form f;
+    f.folder.write(q("log"), QString());
+    f.open(q("#РЕДАКТОР1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.Y.:=100"), QString(),
+           q("@ОБРАБОТКА ПРИ ВХОДЕ #STRFILE('log', FILESTR('log')+'вход')#rez:=0# @ОБРАБОТКА ПРИ ВХОДЕ "));
+    f.show();
+    f.window->activateWindowHandler();
+    EXPECT_EQ(f.folder.read(q("log")).trimmed(), q("вход"));
+    // Enter inside the memo breaks the line and keeps the focus there.
+    auto *memo = f.get<QPlainTextEdit>("Memo1");
+    memo->setFocus();
+    QCoreApplication::processEvents();
+    typeText(memo, q("а"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    typeText(memo, q("б"));
+    EXPECT_TRUE(memo->hasFocus());
+    EXPECT_EQ(memo->toPlainText(), q("а\nб"));
+    f.window->ButtonSodClick();
+    EXPECT_TRUE(f.folder.read(q("tek_sod")).contains(q("#РЕДАКТОР1.ЗНАЧЕНИЕ.|а\r\nб|")));
+    // Enter in a string input moves on.
+    auto *edit = f.get<QLineEdit>("Edit1");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(edit->hasFocus());
 }
 
 } // namespace
