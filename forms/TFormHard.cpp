@@ -7,6 +7,7 @@
 #include "script/ScriptEntry.h"
 #include "script/WindowScriptHost.h"
 #include "shell/Colours.h"
+#include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TMaskEditN.h"
@@ -95,6 +96,58 @@ QSize defaultSize(K kind)
     case K::Panel: return {185, 41};
     case K::DbIndicator: return {65, 17};
     default: return {0, 0};
+    }
+}
+
+// The template input's mask is written for the platform's masked edit
+// ("!99/99/0000;1;_"): the same places in Qt's input mask language.
+QString qtInputMask(const QString &mask)
+{
+    const QStringList parts = mask.split(QLatin1Char(';'));
+    const QString body = parts.value(0);
+    QString out;
+    for (int i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        switch (c.unicode()) {
+        case '0': out += QLatin1Char('9'); break;
+        case '9': out += QLatin1Char('0'); break;
+        case 'L': out += QLatin1Char('A'); break;
+        case 'l': out += QLatin1Char('a'); break;
+        case 'A': out += QLatin1Char('N'); break;
+        case 'a': out += QLatin1Char('n'); break;
+        case 'C': out += QLatin1Char('X'); break;
+        case 'c': out += QLatin1Char('x'); break;
+        case '#': out += QLatin1Char('#'); break;
+        case '>': case '<': out += c; break;
+        case '!': break; // leading blanks are kept anyway
+        case '/': out += QLatin1Char('.'); break; // the date separator
+        case '\\':
+            if (i + 1 < body.size())
+                out += QLatin1Char('\\') + body.at(++i);
+            break;
+        default:
+            // Qt gives more letters a meaning; a literal one is escaped.
+            if (QStringLiteral("AaNnXx90DdHhBb#><![]{}\\").contains(c))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+    }
+    const QString blank = parts.size() >= 3 ? parts.value(2).left(1) : QString();
+    if (!out.isEmpty() && !blank.isEmpty())
+        out += QLatin1Char(';') + blank;
+    return out;
+}
+
+// No failure leaves a handler of the window: a file that cannot be
+// written or read shows its message and ends that operation.
+template <class F> void guarded(F &&body)
+{
+    try {
+        body();
+    } catch (const StatementError &e) {
+        Seams::showMessage(e.message());
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(e.message());
     }
 }
 
@@ -200,56 +253,61 @@ QString TFormHard::formFile(const QString &name) const
 
 void TFormHard::FormCreate()
 {
-    // 1. State.
-    m_model = FormModel();
-    m_model.height = 367 + SystemWindow::FrameHeight;
-    // 2. Print coefficients.
-    if (fileExists(QStringLiteral("PrintKf.DBF"))) {
-        DbfTable t;
-        if (t.open(QString(), QStringLiteral("PrintKf.DBF")) && t.first() && !t.eof()) {
-            kfsl = t.number(QStringLiteral("kfsl"));
-            kfst = t.number(QStringLiteral("kfst"));
-            tkfh = t.number(QStringLiteral("tkfh"));
-            tkfw = t.number(QStringLiteral("tkfw"));
+    guarded([&] {
+        // 1. State.
+        m_model = FormModel();
+        m_model.height = 367 + SystemWindow::FrameHeight;
+        // 2. Print coefficients.
+        if (fileExists(QStringLiteral("PrintKf.DBF"))) {
+            DbfTable t;
+            if (t.open(QString(), QStringLiteral("PrintKf.DBF")) && t.first() && !t.eof()) {
+                kfsl = t.number(QStringLiteral("kfsl"));
+                kfst = t.number(QStringLiteral("kfst"));
+                tkfh = t.number(QStringLiteral("tkfh"));
+                tkfw = t.number(QStringLiteral("tkfw"));
+            }
         }
-    }
-    // 3. The description.
-    const QString layoutPath = formFile(FormLayoutFile);
-    if (!fileExists(layoutPath)) {
-        Seams::showMessage(QStringLiteral("Отсутствует файл формы ") + layoutPath);
-        m_closeAtOnce = true;
-        return;
-    }
-    const QString description = ReadTextFile(layoutPath);
-    WriteTextFile(QStringLiteral("Coun_frm"), description);
-    // 4-6. Elements and their controls.
-    try {
-        m_model.build(description);
-    } catch (const StatementError &e) {
-        Seams::showMessage(e.message());
-        return;
-    }
-    createControls();
-    // 8. The description's own statements.
-    if (!FormStatements::applyPass(m_model, *m_actions))
-        return;
-    // 9. Fill script.
-    if (fileExists(formFile(FormFillFile))) {
-        runScriptFile(FormFillFile);
+        // 3. The description.
+        const QString layoutPath = formFile(FormLayoutFile);
+        if (!fileExists(layoutPath)) {
+            Seams::showMessage(QStringLiteral("Отсутствует файл формы ") + layoutPath);
+            m_closeAtOnce = true;
+            return;
+        }
+        const QString description = ReadTextFile(layoutPath);
+        WriteTextFile(QStringLiteral("Coun_frm"), description);
+        // 4-6. Elements and their controls.
+        try {
+            m_model.build(description);
+        } catch (const StatementError &e) {
+            Seams::showMessage(e.message());
+            return;
+        }
+        createControls();
+        // 8. The description's own statements.
         if (!FormStatements::applyPass(m_model, *m_actions))
             return;
-    }
-    // 10. Transition script, unless deferred statements wait for the first
-    // activation.
-    if (!fileExists(FormStatements::DeferredFile) && fileExists(formFile(FormTransitionFile))) {
-        runScriptFile(FormTransitionFile);
-        if (!FormStatements::applyPass(m_model, *m_actions))
-            return;
-    }
-    // 11.
-    m_model.FormReady = true;
-    Timer1->start();
-    Timer2->start();
+        // 9. Fill script.
+        if (fileExists(formFile(FormFillFile))) {
+            runScriptFile(FormFillFile);
+            if (!FormStatements::applyPass(m_model, *m_actions))
+                return;
+        }
+        // 10. Transition script, unless deferred statements wait for the first
+        // activation.
+        if (!fileExists(FormStatements::DeferredFile) && fileExists(formFile(FormTransitionFile))) {
+            runScriptFile(FormTransitionFile);
+            if (!FormStatements::applyPass(m_model, *m_actions))
+                return;
+        }
+        // 11.
+        m_model.FormReady = true;
+        // "ВЫХОД ИЗ КАРТОЧКИ." has stopped them for good.
+        if (m_model.CloseAfterProcessing == 0) {
+            Timer1->start();
+            Timer2->start();
+        }
+    });
 }
 
 void TFormHard::runScriptFile(const QString &name)
@@ -354,6 +412,7 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
         f.setPointSize(SystemWindow::interfaceFontSize());
         d->setFont(f);
         d->setCalendarPopup(true);
+        d->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         d->setMinimumDate(QDate(1753, 1, 1));
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         watch(d);
@@ -537,12 +596,11 @@ void TFormHard::syncElement(int index)
         l->setMaxLength(e.maxLength > 0 ? e.maxLength : 32767);
         l->setEchoMode(e.passwordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
         if (e.kind == K::TemplateInput && !e.editMask.isEmpty()) {
-            const QStringList parts = e.editMask.split(QLatin1Char(';'));
-            QString mask = parts.value(0);
-            if (parts.size() >= 3 && !parts.value(2).isEmpty())
-                mask += QLatin1Char(';') + parts.value(2).left(1);
-            if (l->inputMask() != mask)
+            const QString mask = qtInputMask(e.editMask);
+            if (l->property("mask").toString() != mask) {
                 l->setInputMask(mask);
+                l->setProperty("mask", mask);
+            }
         }
         if (l->text() != e.value)
             l->setText(e.value);
@@ -777,8 +835,10 @@ void TFormHard::ButtonVidClick()
 
 void TFormHard::ButtonSodClick()
 {
-    readBack();
-    FormSnapshot::write(m_model, snapshotExtra());
+    guarded([&] {
+        readBack();
+        FormSnapshot::write(m_model, snapshotExtra());
+    });
 }
 
 static QString sectionKeyOf(QString key)
@@ -797,27 +857,29 @@ static QString sectionKeyOf(QString key)
 
 void TFormHard::ButtonTekClick()
 {
-    Timer1->stop();
-    Timer2->stop();
-    QWidget *focused = QApplication::focusWidget();
-    if (focused && !isAncestorOf(focused))
-        focused = nullptr;
-    SectionKey = !IsBlank(CurrentElement) ? CurrentElement : (focused ? focused->objectName() : QString());
-    CurrentElement.clear();
-    SectionKey = sectionKeyOf(SectionKey);
-    ButtonKnopClick();
-    if (m_closing)
-        return;
-    Timer1->start();
-    Timer2->start();
-    if (focused && isVisible())
-        focused->setFocus(Qt::OtherFocusReason);
-    if (m_model.CloseAfterProcessing == 0) {
-        TransitionPending = true;
-    } else if (m_model.CloseAfterProcessing == 1) {
-        m_model.CloseAfterProcessing = 2;
-        QTimer::singleShot(0, this, [this] { reject(); });
-    }
+    guarded([&] {
+        Timer1->stop();
+        Timer2->stop();
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && !isAncestorOf(focused))
+            focused = nullptr;
+        SectionKey = !IsBlank(CurrentElement) ? CurrentElement : (focused ? focused->objectName() : QString());
+        CurrentElement.clear();
+        SectionKey = sectionKeyOf(SectionKey);
+        ButtonKnopClick();
+        if (m_closing)
+            return;
+        Timer1->start();
+        Timer2->start();
+        if (focused && isVisible())
+            focused->setFocus(Qt::OtherFocusReason);
+        if (m_model.CloseAfterProcessing == 0) {
+            TransitionPending = true;
+        } else if (m_model.CloseAfterProcessing == 1) {
+            m_model.CloseAfterProcessing = 2;
+            QTimer::singleShot(0, this, [this] { reject(); });
+        }
+    });
 }
 
 void TFormHard::ButtonKnopClick()
@@ -846,36 +908,40 @@ void TFormHard::ButtonKnopClick()
 
 void TFormHard::Timer1Timer()
 {
-    if (!TransitionPending)
-        return;
-    TransitionPending = false;
-    Timer1->stop();
-    ButtonSodClick();
-    if (fileExists(formFile(FormTransitionFile))) {
-        runScriptFile(FormTransitionFile);
-        ButtonVidClick();
-    }
-    if (!m_closing && m_model.CloseAfterProcessing == 0)
-        Timer1->start();
+    guarded([&] {
+        if (!TransitionPending)
+            return;
+        TransitionPending = false;
+        Timer1->stop();
+        ButtonSodClick();
+        if (fileExists(formFile(FormTransitionFile))) {
+            runScriptFile(FormTransitionFile);
+            ButtonVidClick();
+        }
+        if (!m_closing && m_model.CloseAfterProcessing == 0)
+            Timer1->start();
+    });
 }
 
 void TFormHard::Timer2Timer()
 {
-    if (EntryPending) {
-        EntryPending = false;
-        CurrentElement = EntryElement;
-        ButtonTekClick();
-        if (!m_closing && m_model.CloseAfterProcessing == 0)
-            Timer2->start();
-    }
-    if (ExitPending) {
-        ExitPending = false;
-        Timer2->stop();
-        CurrentElement = ExitElement;
-        ButtonTekClick();
-        if (!m_closing && m_model.CloseAfterProcessing == 0)
-            Timer2->start();
-    }
+    guarded([&] {
+        if (EntryPending) {
+            EntryPending = false;
+            CurrentElement = EntryElement;
+            ButtonTekClick();
+            if (!m_closing && m_model.CloseAfterProcessing == 0)
+                Timer2->start();
+        }
+        if (ExitPending) {
+            ExitPending = false;
+            Timer2->stop();
+            CurrentElement = ExitElement;
+            ButtonTekClick();
+            if (!m_closing && m_model.CloseAfterProcessing == 0)
+                Timer2->start();
+        }
+    });
 }
 
 void TFormHard::focusEntered(const QString &name)
@@ -980,18 +1046,20 @@ void TFormHard::EscapePressed()
 
 void TFormHard::FormCloseQuery(bool &canClose)
 {
-    canClose = true;
-    if (m_closing)
-        return;
-    m_closing = true;
-    Timer1->stop();
-    Timer2->stop();
-    m_model.HotKeyCodes.clear();
-    m_model.HotKeyElements.clear();
-    SectionKey = QStringLiteral("ОБРАБОТКА ПЕРЕД ВЫХОДОМ");
-    ButtonKnopClick();
-    Timer1->stop();
-    Timer2->stop();
+    guarded([&] {
+        canClose = true;
+        if (m_closing)
+            return;
+        m_closing = true;
+        Timer1->stop();
+        Timer2->stop();
+        m_model.HotKeyCodes.clear();
+        m_model.HotKeyElements.clear();
+        SectionKey = QStringLiteral("ОБРАБОТКА ПЕРЕД ВЫХОДОМ");
+        ButtonKnopClick();
+        Timer1->stop();
+        Timer2->stop();
+    });
 }
 
 void TFormHard::FormClose(CloseAction &action)
@@ -1001,53 +1069,55 @@ void TFormHard::FormClose(CloseAction &action)
 
 void TFormHard::FormActivate()
 {
-    if (!m_model.FormReady && m_closeAtOnce)
-        return;
-    if (!EntryProcessingDone) {
-        repaint();
-        SectionKey = QStringLiteral("ОБРАБОТКА ПРИ ВХОДЕ");
-        ButtonKnopClick();
-        EntryProcessingDone = true;
-    }
-    if (m_model.activationSwitch == 1) {
-        CurrentElement = QStringLiteral("ОБРАБОТКА ПРИ АКТИВИЗАЦИИ");
-        ButtonTekClick();
-    }
-    if (fileExists(FormStatements::DeferredFile)) {
-        repaint();
-        QFile deferred(PathResolver::resolve(FormStatements::DeferredFile));
-        QByteArray bytes;
-        if (deferred.open(QIODevice::ReadOnly))
-            bytes = deferred.readAll();
-        deferred.close();
-        WriteTextFile(FormStatements::StatementsFile, decodeFileText(bytes));
-        deferred.remove();
-        ButtonVidClick();
-        ButtonSodClick();
-        if (fileExists(formFile(FormTransitionFile))) {
-            runScriptFile(FormTransitionFile);
-            ButtonVidClick();
+    guarded([&] {
+        if (!m_model.FormReady && m_closeAtOnce)
+            return;
+        if (!EntryProcessingDone) {
+            repaint();
+            SectionKey = QStringLiteral("ОБРАБОТКА ПРИ ВХОДЕ");
+            ButtonKnopClick();
+            EntryProcessingDone = true;
         }
-    }
-    if (PrintRequest == 1) {
-        PrintTableMode = 1;
-        PrintLinesReady = 1;
-        m_scroll->horizontalScrollBar()->setValue(0);
-        m_scroll->verticalScrollBar()->setValue(0);
-        readBack();
-        PrintLines = printExportLines();
-        if (printSettingsOpener()) {
-            printSettingsOpener()();
-        } else if (QWidget *w = WindowRegistry::create(QStringLiteral("TFormPrnast"), this)) {
-            if (auto *d = qobject_cast<QDialog *>(w)) {
-                d->exec();
-                d->deleteLater();
+        if (m_model.activationSwitch == 1) {
+            CurrentElement = QStringLiteral("ОБРАБОТКА ПРИ АКТИВИЗАЦИИ");
+            ButtonTekClick();
+        }
+        if (fileExists(FormStatements::DeferredFile)) {
+            repaint();
+            QFile deferred(PathResolver::resolve(FormStatements::DeferredFile));
+            QByteArray bytes;
+            if (deferred.open(QIODevice::ReadOnly))
+                bytes = deferred.readAll();
+            deferred.close();
+            WriteTextFile(FormStatements::StatementsFile, decodeFileText(bytes));
+            deferred.remove();
+            ButtonVidClick();
+            ButtonSodClick();
+            if (fileExists(formFile(FormTransitionFile))) {
+                runScriptFile(FormTransitionFile);
+                ButtonVidClick();
             }
         }
-        PrintRequest = 0;
-        ExcelRequest = 0;
-        PrintNumericFields.clear();
-    }
+        if (PrintRequest == 1) {
+            PrintTableMode = 1;
+            PrintLinesReady = 1;
+            m_scroll->horizontalScrollBar()->setValue(0);
+            m_scroll->verticalScrollBar()->setValue(0);
+            readBack();
+            PrintLines = printExportLines();
+            if (printSettingsOpener()) {
+                printSettingsOpener()();
+            } else if (QWidget *w = WindowRegistry::create(QStringLiteral("TFormPrnast"), this)) {
+                if (auto *d = qobject_cast<QDialog *>(w)) {
+                    d->exec();
+                    d->deleteLater();
+                }
+            }
+            PrintRequest = 0;
+            ExcelRequest = 0;
+            PrintNumericFields.clear();
+        }
+    });
 }
 
 QStringList TFormHard::printExportLines()

@@ -279,6 +279,21 @@ TEST(TFormHardTest, RelayedPrintExportsTheVisibleElements)
     ResetPrintJob();
 }
 
+TEST(TFormHardTest, TemplateInputTakesTheMaskOfThePlatform)
+{
+    Form f;
+    f.open(q("#ВВОД-ШАБЛОН1.ВКЛЮЧИТЬ.#ВВОД-ШАБЛОН1.ШАБЛОН.:=!99/99/0000;1;_#ВВОД-ШАБЛОН1.ЗНАЧЕНИЕ.:=01022024"
+             "#ВВОД-ШАБЛОН2.ВКЛЮЧИТЬ.#ВВОД-ШАБЛОН2.Y.:=30#ВВОД-ШАБЛОН2.ШАБЛОН.:=L-000;0;_"));
+    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    f.show();
+    EXPECT_EQ(f.get<QLineEdit>("MaskEdit1")->displayText(), q("01.02.2024"));
+    auto *second = f.get<QLineEdit>("MaskEdit2");
+    second->setFocus();
+    second->home(false);
+    typeText(second, q("Ж123"));
+    EXPECT_EQ(second->displayText(), q("Ж-123"));
+}
+
 TEST(TFormHardTest, AnErrorInTheFillPassEndsTheConstruction)
 {
     Form f;
