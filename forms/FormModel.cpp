@@ -1,5 +1,6 @@
 #include "FormModel.h"
 
+#include "platform/os/NumberText.h"
 #include "shell/Seams.h"
 #include "shell/TextProcedures.h"
 
@@ -111,13 +112,12 @@ double toDecimal(const QString &text)
 {
     static const QRegularExpression re(
         QStringLiteral("^ *[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)? *$"));
-    bool ok = false;
-    double value = 0;
+    std::optional<double> value;
     if (re.match(text).hasMatch())
-        value = text.trimmed().toDouble(&ok); // QString::toDouble is C-locale
-    if (!ok)
+        value = NumberText::parse(text.trimmed());
+    if (!value)
         throw StatementError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return value;
+    return *value;
 }
 
 QDate toDate(const QString &text)
