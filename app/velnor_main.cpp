@@ -1,6 +1,9 @@
+#include "output/PrintDefaults.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
+#include "shell/TFormUstpro.h"
 #include "shell/Startup.h"
+#include "timesheet/TFormSpr.h"
 
 #include <QApplication>
 
@@ -12,13 +15,18 @@ int main(int argc, char *argv[])
     RegisterDictionaries();
     // Windows of the later folders register themselves here, one call each.
 
+    // shell
+    RegisterSettingsWindow();
+
     // output
+    RegisterPrintOutput();
 
     // forms
 
     // personnel
 
     // timesheet
+    TFormSpr::Register();
 
     return RunVelnor(app);
 }

@@ -27,6 +27,8 @@ function(velnor_test name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE velnor_test_support ${ARGN})
+  # GoogleTest's assertions are if-else macros: one under a bare if is fine.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   target_compile_definitions(${name} PRIVATE
     VELNOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELNOR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"

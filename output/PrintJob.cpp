@@ -38,7 +38,6 @@ int PrintHeaderFontSize = 10;
 QString PrintTotals;
 QString PrintNumericFields;
 
-int LogoOnLeft = 0;
 int PrintLogoOn = 0;
 
 int PrintFromPage = 0;
@@ -256,9 +255,9 @@ QString replaceCalls(const QString &input, const QString &name, const std::funct
 
 } // namespace
 
-QString replaceTextFunctions(const QString &text)
+QString replaceTextFunctions(const QString &text, int widthFactor)
 {
-    QString t = replaceCalls(text, QStringLiteral("СУММА_ПРОПИСЬЮ"), [](const QString &args, QString *out) {
+    QString t = replaceCalls(text, QStringLiteral("СУММА_ПРОПИСЬЮ"), [widthFactor](const QString &args, QString *out) {
         const QStringList a = args.split(u',');
         if (a.size() < 5)
             return false;
@@ -266,7 +265,7 @@ QString replaceTextFunctions(const QString &text)
         const int kopecks = toInteger(a.at(1));
         const int caseMode = toInteger(a.at(2));
         const QString language = a.at(3).trimmed();
-        const int width = toInteger(a.at(4));
+        const int width = toInteger(a.at(4)) * widthFactor;
         *out = ChangeCase(SumInWords(kopecks, caseMode, language, amount, width), 6);
         return true;
     });

@@ -53,8 +53,7 @@ extern QString PrintNumericFields;   // "KOD,LK," : columns printed as integers
 
 // Settings as stored in the print defaults: PageOrientation, PrintCopies,
 // margins, fonts with their "On" marks, CompressColumns, PageNumbering and
-// LogoFile are program-wide state of the shell (shell/ProgramState.h).
-extern int LogoOnLeft;
+// LogoFile and LogoOnLeft are program-wide state of the shell (shell/ProgramState.h).
 extern int PrintLogoOn;
 
 // Settings as applied for one print.
@@ -144,8 +143,9 @@ QStringList splitLines(const QString &text);
 // Replaces the text functions "СУММА_ПРОПИСЬЮ(amount, kopecks, case,
 // language, width)" and then "СУММА_ФОРМАТ(number)" until none is left. A
 // call without both parentheses or with fewer than five arguments is left as
-// it stands (the loop ends there).
-QString replaceTextFunctions(const QString &text);
+// it stands (the loop ends there). The line width of the amount in words is
+// the argument times widthFactor (Word counts it ten times wider).
+QString replaceTextFunctions(const QString &text, int widthFactor = 1);
 
 // A table specification ("@ВЫХОДНОЙ ФАЙЛ." ... sections).
 struct TableSpec

@@ -113,6 +113,7 @@ int UserFieldsPresent = 0;
 
 
 // --- settings window ---
+int LogoOnLeft = 0;
 
 
 

@@ -127,6 +127,7 @@ extern int UserFieldsPresent;
 
 
 // --- settings window ---
+extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
 
 
 

@@ -89,8 +89,11 @@ QString resolveIn(const QString &folder, const QString &systemPath)
         p = p.mid(2);
     } else if (p.startsWith(u'/')) {
         base.clear(); // absolute Linux path
+    } else if (folder.isEmpty()) {
+        base = stripTrailing(QDir::currentPath());
     } else {
-        base = stripTrailing(folder.isEmpty() ? QDir::currentPath() : folder);
+        // The folder is a system path too ("C:\QZV_ZELT\NET_ZELT\").
+        base = stripTrailing(resolve(folder));
     }
     if (base == u"/")
         base.clear();

@@ -44,6 +44,9 @@ TEST_F(PathResolverTest, DrivesMapAsConfigured)
     PathResolver::setDefaultDriveRoot(tmp.path());
     EXPECT_EQ(PathResolver::resolve(QStringLiteral("C:\\docum\\FRMK\\karta.frm")),
               tmp.path() + QStringLiteral("/DOCUM/FRMK/KARTA.FRM"));
+    // A folder given the system's way resolves as well.
+    EXPECT_EQ(PathResolver::resolveIn(QStringLiteral("C:\\docum\\"), QStringLiteral("frmk\\KARTA.frm")),
+              tmp.path() + QStringLiteral("/DOCUM/FRMK/KARTA.FRM"));
     PathResolver::setDriveRoot(u'D', tmp.path() + QStringLiteral("/DOCUM"));
     EXPECT_EQ(PathResolver::resolve(QStringLiteral("d:\\frmk")), tmp.path() + QStringLiteral("/DOCUM/FRMK"));
 }

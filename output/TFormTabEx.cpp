@@ -1,0 +1,265 @@
+#include "TFormTabEx.h"
+
+#include "PrintJob.h"
+#include "platform/db/DbfTable.h"
+#include "platform/office/XlsxWorkbook.h"
+#include "shell/OfficeProcedures.h"
+#include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TextProcedures.h"
+#include "shell/Tzelt_o.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QThread>
+
+using namespace PrintDirectives;
+
+namespace {
+
+QString &lastFile()
+{
+    static QString file;
+    return file;
+}
+
+constexpr int TextCellLimit = 500;
+
+Tzelt_o *mainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<Tzelt_o *>(w))
+            return m;
+    return nullptr;
+}
+
+// Blanks at both ends; line breaks stay, they still separate rows.
+QString trimBlanks(const QString &s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s.at(a) == u' ')
+        ++a;
+    while (b > a && s.at(b - 1) == u' ')
+        --b;
+    return s.mid(a, b - a);
+}
+
+// Writes a text into column B from row on, a row per line; each line is
+// kept to its first 500 characters. Returns the text's last line.
+QString writeText(XlsxWorkbook &book, int &row, QString text)
+{
+    const QString br = QStringLiteral("\r\n");
+    while (text.contains(br)) {
+        const qsizetype at = text.indexOf(br);
+        book.writeText(row - 1, 1, text.left(at));
+        ++row;
+        text = trimBlanks(text.mid(at + 2));
+        if (text.startsWith(br)) {
+            book.writeText(row - 1, 1, QString());
+            ++row;
+            text = trimBlanks(text.mid(2));
+        }
+        const qsizetype next = text.indexOf(br);
+        if ((next < 0 ? text.size() : next) > TextCellLimit)
+            text = text.left(TextCellLimit) + (next < 0 ? QString() : text.mid(next));
+    }
+    book.writeText(row - 1, 1, text);
+    ++row;
+    return text;
+}
+
+// Shows the main window's progress panel for a run and hides it again,
+// also when the run fails.
+class Progress
+{
+public:
+    Progress()
+    {
+        m_main = mainWindow();
+        if (!m_main || !m_main->Panel1 || !m_main->ProgressBar1)
+            m_main = nullptr;
+        if (!m_main)
+            return;
+        // The panel stands in the main window's status bar, laid out there.
+        m_main->Panel1->show();
+        m_main->ProgressBar1->setMinimum(0);
+        m_main->ProgressBar1->setValue(0);
+        m_main->ProgressBar1->show();
+    }
+    ~Progress()
+    {
+        if (!m_main)
+            return;
+        m_main->ProgressBar1->hide();
+        m_main->Panel1->hide();
+    }
+    void setMaximum(int n)
+    {
+        if (m_main)
+            m_main->ProgressBar1->setMaximum(n);
+    }
+    void step()
+    {
+        if (m_main)
+            m_main->ProgressBar1->setValue(m_main->ProgressBar1->value() + 1);
+    }
+
+private:
+    Tzelt_o *m_main = nullptr;
+};
+
+} // namespace
+
+void ShowExcelExport() { TFormTabEx worker; }
+
+QString TFormTabEx::lastOutputFile() { return lastFile(); }
+
+QStringList TFormTabEx::columnLetters()
+{
+    QStringList names;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        names << QString(QChar(c));
+    for (char first = 'A'; first <= 'E'; ++first)
+        for (char c = 'A'; c <= 'Z'; ++c)
+            names << QString(QChar(first)) + QChar(c);
+    return names;
+}
+
+QString TFormTabEx::prepareText(const QString &input)
+{
+    QString text = replaceTextFunctions(input);
+    for (const QString &key : {LineFontNameKey, LineFontStyleKey, LineFontSizeKey, QStringLiteral("КООРДИНАТА.")}) {
+        const qsizetype at = text.indexOf(key);
+        if (at < 0)
+            continue;
+        const qsizetype end = text.indexOf(u']', at + key.size());
+        if (end >= 0)
+            text.remove(at, end - at + 1);
+    }
+    const QString tab = QStringLiteral("&&");
+    while (text.contains(tab)) {
+        qsizetype at = text.indexOf(tab);
+        if (text.mid(at + 2, 5).trimmed() == u"ЦЕНТР")
+            text.remove(at, 7);
+        at = text.indexOf(tab);
+        if (at >= 0 && text.mid(at + 2, 5).trimmed() == u"ПРАВО")
+            text.remove(at, 7);
+        at = text.indexOf(tab);
+        if (at >= 0) {
+            const int n = toInteger(text.mid(at + 2, 4));
+            text.replace(at, qMin<qsizetype>(6, text.size() - at), QString(qMax(0, n / 8), u' '));
+        }
+    }
+    return text;
+}
+
+TFormTabEx::TFormTabEx(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FormTabEx"));
+    setWindowTitle(QStringLiteral("Перенос в Excel"));
+    FormCreate();
+}
+
+void TFormTabEx::FormCreate()
+{
+    try {
+        run();
+    } catch (const ProcedureError &e) {
+        m_file.clear();
+        Seams::showMessage(e.message());
+    }
+}
+
+void TFormTabEx::run()
+{
+    // 1. Working copies of the master lists.
+    PrintWorkFieldNames = PrintFieldNames;
+    PrintWorkTitles = PrintTitles;
+    PrintWorkWidths = PrintWidths;
+    const QStringList letters = columnLetters();
+    const int columns = int(qMin<qsizetype>(PrintWorkTitles.size(), letters.size()));
+
+    // The table first: a run that cannot read it writes no workbook.
+    DbfTable table;
+    if (!table.open(QString(), PrintTableFile))
+        throw ProcedureError(QStringLiteral("Таблица %1 не открывается: %2").arg(PrintTableFile, table.errorText()));
+    QList<int> fields;
+    for (int k = 0; k < columns; ++k) {
+        const QString name = k < PrintWorkFieldNames.size() ? PrintWorkFieldNames.at(k) : QString();
+        const int index = table.fieldIndex(name);
+        if (index < 0)
+            throw ProcedureError(QStringLiteral("Поле %1 не найдено в таблице %2").arg(name, PrintTableFile));
+        fields << index;
+    }
+    const QString before = prepareText(PrintTextBefore);
+    const QString after = prepareText(PrintTextAfter);
+
+    // 2-4. One sheet, its page set-up; texts and titles large and bold.
+    XlsxWorkbook book;
+    if (!book.isValid())
+        throw ProcedureError(QStringLiteral("Не удается создать книгу Excel"));
+    book.addSheet();
+    book.setMargins(30, 30, 40, 30);
+    book.setPrintGridLines(true);
+    XlsxStyle style;
+    style.fontSize = 15;
+    style.bold = true;
+    style.align = XlsxAlign::General;
+    book.setDefaultStyle(style);
+
+    // 5. Text before.
+    int row = 1;
+    PrintTextBefore = writeText(book, row, before);
+    // 6. Title row.
+    for (int k = 0; k < columns; ++k) {
+        const int w = k < PrintWorkWidths.size() ? PrintWorkWidths.at(k) : 0;
+        book.setColumnWidth(k, w / 8);
+        book.writeText(row - 1, k, PrintWorkTitles.at(k));
+    }
+    ++row;
+
+    // 7. Progress.
+    Progress progress;
+    progress.setMaximum(table.recordCount());
+    // 8-9. Records, each value as its own type.
+    style.fontSize = 10;
+    style.bold = false;
+    book.setDefaultStyle(style);
+    for (bool ok = table.first(); ok && !table.eof(); ok = table.next(), ++row) {
+        for (int k = 0; k < columns; ++k) {
+            const int f = fields.at(k);
+            const QVariant v = table.value(f);
+            if (v.isNull())
+                continue;
+            switch (table.field(f).kind()) {
+            case FieldKind::SmallInt:
+            case FieldKind::Integer:
+            case FieldKind::Float:
+                book.writeNumber(row - 1, k, v.toDouble());
+                break;
+            case FieldKind::Date:
+                book.writeDate(row - 1, k, v.toDate());
+                break;
+            default:
+                book.writeText(row - 1, k, table.text(f));
+                break;
+            }
+        }
+        progress.step();
+    }
+    table.close();
+    // 10. Text after.
+    PrintTextAfter = writeText(book, row, after);
+
+    // 11. The workbook for the user.
+    if (!Seams::headless())
+        QThread::msleep(100);
+    const QString file = NewOfficeOutputFile(QStringLiteral("Таблица"), QStringLiteral(".xlsx"));
+    QString error;
+    if (!book.save(file, &error))
+        throw ProcedureError(error);
+    m_file = file;
+    lastFile() = file;
+    Seams::openDocument(file);
+}

@@ -1,0 +1,263 @@
+#include "TFormWord.h"
+
+#include "PrintJob.h"
+#include "platform/db/DbfTable.h"
+#include "shell/OfficeProcedures.h"
+#include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TextProcedures.h"
+
+using namespace PrintDirectives;
+
+namespace {
+
+QString &lastFile()
+{
+    static QString file;
+    return file;
+}
+
+constexpr int MaxWordColumns = 63;
+
+// Word counts every size of the job three points smaller; it takes no size
+// below one point.
+double wordSize(int size) { return qMax(1, size + PrintSizeAdd - 3); }
+
+// Removes every mark that starts with key and runs to the first "]" after
+// it; a mark without "]" stays.
+QString removeMarks(QString text, const QString &key)
+{
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(key, from);
+        if (at < 0)
+            break;
+        const qsizetype end = text.indexOf(u']', at + key.size());
+        if (end < 0)
+            break;
+        text.remove(at, end - at + 1);
+        from = at;
+    }
+    return text;
+}
+
+QString trimRight(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ')
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+QString TFormWord::lastOutputFile() { return lastFile(); }
+
+TFormWord::TFormWord(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FormWord"));
+    FormCreate();
+}
+
+void TFormWord::FormCreate()
+{
+    try {
+        run();
+    } catch (const ProcedureError &e) {
+        // Nothing reaches the desktop from a run that did not complete.
+        m_file.clear();
+        Seams::showMessage(e.message());
+    }
+}
+
+void TFormWord::run()
+{
+    // 1-3. A new document at 8 points, the fixed font of the settings.
+    m_font = DocxFont();
+    m_font.size = 8;
+    if (PrintFontNameOn == 1)
+        m_font.name = PrintFixedFontName;
+    if (PrintFontSizeOn == 1)
+        m_font.size = wordSize(PrintFixedFontSize);
+    m_doc.setLandscape(PageOrientation == u"L");
+
+    // 4. The lines in order; other blocks have no place in a document.
+    for (const QString &element : std::as_const(PrintLines)) {
+        const QString line = replaceTextFunctions(element, 10);
+        if (line.contains(TextKey))
+            textBlock(line);
+        if (line.contains(TableKey))
+            tableBlock(line);
+    }
+    flushParagraph();
+
+    // 5. The document for the user; nothing is kept of it here.
+    const QString file = NewOfficeOutputFile(QStringLiteral("Документ"), QStringLiteral(".docx"));
+    QString error;
+    if (!m_doc.save(file, &error))
+        throw ProcedureError(error);
+    m_file = file;
+    lastFile() = file;
+    Seams::openDocument(file);
+}
+
+void TFormWord::flushParagraph()
+{
+    if (!m_paragraphOpen)
+        return;
+    m_doc.addParagraph(m_paragraph);
+    m_paragraph = DocxParagraph();
+    m_paragraphOpen = false;
+}
+
+void TFormWord::typeText(const QString &text)
+{
+    const QStringList pieces = text.split(u'\n');
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            flushParagraph();
+        m_paragraphOpen = true;
+        if (!pieces.at(i).isEmpty())
+            m_paragraph.runs << DocxRun{pieces.at(i), m_font};
+    }
+}
+
+void TFormWord::textBlock(QString block)
+{
+    // Text files edited elsewhere may end their lines with LF alone.
+    block.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    block.replace(u'\n', QStringLiteral("\r\n"));
+    block.remove(TextKey);
+    if (!block.contains(QStringLiteral("\r\n")))
+        block += QStringLiteral("\r\n");
+
+    // The inline table settings are no text: the font goes to the next
+    // table, positions have no meaning in a document.
+    Setting s = readSetting(block, TableFontNameKey);
+    if (s.found)
+        m_tableFont.name = s.value;
+    readSetting(block, TableFontStyleKey);
+    s = readSetting(block, TableFontSizeKey);
+    if (s.found)
+        m_tableFont.size = wordSize(toInteger(s.value));
+    for (const QString &key : {HeaderFontNameKey, HeaderFontStyleKey, HeaderFontSizeKey, TableXKey, TableYKey})
+        readSetting(block, key);
+
+    // Layout marks: nothing of them is applied in Word.
+    block.remove(QStringLiteral("&&ЦЕНТР"));
+    block.remove(QStringLiteral("&&ПРАВО"));
+    for (qsizetype at; (at = block.indexOf(QStringLiteral("&&"))) >= 0;)
+        block.remove(at, 6);
+    block = removeMarks(block, QStringLiteral("КООРДИНАТА."));
+
+    // A block starts on a line of its own, also after a block that did not
+    // end with a line break.
+    if (m_paragraphOpen && !m_paragraph.runs.isEmpty())
+        flushParagraph();
+
+    // Line by line; every line after the first keeps the line feed of the
+    // break before it.
+    QStringList lines;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype br = block.indexOf(QStringLiteral("\r\n"), from);
+        if (br < 0) {
+            lines << block.mid(from);
+            break;
+        }
+        lines << block.mid(from, br - from);
+        from = br + 1; // the line feed starts the next line
+    }
+    for (QString line : lines) {
+        if (line.contains(PageBreakMark))
+            line.clear();
+        Setting name = readSetting(line, LineFontNameKey);
+        if (name.found)
+            m_font.name = name.value;
+        Setting style = readSetting(line, LineFontStyleKey);
+        if (style.found) {
+            switch (styleNumberOfName(style.value)) {
+            case 0: m_font.bold = m_font.italic = false; break;
+            case 1: m_font.bold = true; m_font.italic = false; break;
+            case 2: m_font.bold = false; m_font.italic = true; break;
+            case 3: m_font.bold = m_font.italic = true; break;
+            default: break;
+            }
+        }
+        Setting size = readSetting(line, LineFontSizeKey);
+        if (size.found)
+            m_font.size = wordSize(toInteger(size.value));
+        typeText(line.startsWith(u'\n') ? trimRight(line) : line.trimmed());
+    }
+}
+
+void TFormWord::tableBlock(const QString &line)
+{
+    // 1. The table and its columns.
+    PrintTableFile = QString(line).remove(TableKey).trimmed();
+    if (PrintTableFile.contains(SpecKey)) {
+        const QString spec = PrintTableFile;
+        PrintTableFile = sectionValue(spec + u'@', SpecKey);
+        PrintWorkFieldNames = commaList(sectionValue(spec + u'@', QStringLiteral("@ПОЛЯ.")));
+        PrintWorkTitles = commaList(sectionValue(spec + u'@', QStringLiteral("@НАЗВАНИЯ.")));
+        PrintWorkWidths.clear();
+        for (const QString &w : commaList(sectionValue(spec + u'@', QStringLiteral("@РАЗМЕР."))))
+            PrintWorkWidths << toInteger(w);
+    }
+    DbfTable table;
+    if (!table.open(QString(), PrintTableFile))
+        throw ProcedureError(QStringLiteral("Таблица %1 не открывается: %2").arg(PrintTableFile, table.errorText()));
+    const int columns = int(qMin<qsizetype>(PrintWorkTitles.size(), MaxWordColumns));
+    QList<int> fields;
+    for (int k = 0; k < columns; ++k) {
+        const QString name = k < PrintWorkFieldNames.size() ? PrintWorkFieldNames.at(k) : QString();
+        const int index = table.fieldIndex(name);
+        if (index < 0)
+            throw ProcedureError(QStringLiteral("Поле %1 не найдено в таблице %2").arg(name, PrintTableFile));
+        fields << index;
+    }
+    while (PrintWorkWidths.size() < columns)
+        PrintWorkWidths << 0;
+
+    // 2-4. One blank before the table, then the table at the end.
+    typeText(QStringLiteral(" "));
+    flushParagraph();
+    DocxTable t(table.recordCount() + 1, columns);
+    t.borders = true;
+    t.font = m_tableFont.name.isEmpty() && m_tableFont.size == 0 ? m_font : m_tableFont;
+    t.font.bold = t.font.italic = false;
+    if (t.font.size == 0)
+        t.font.size = m_font.size;
+    if (t.font.name.isEmpty())
+        t.font.name = m_font.name;
+    m_tableFont = DocxFont();
+
+    // 5. Title row.
+    const bool fit = CompressColumns == 1;
+    for (int j = 0; j < columns; ++j) {
+        t.setCell(0, j, PrintWorkTitles.at(j));
+        if (fit)
+            PrintWorkWidths[j] = int(PrintWorkTitles.at(j).size());
+    }
+    // 6. One row per record, in table order: rows follow each other even
+    // where deleted records leave gaps in the numbering.
+    int row = 1;
+    for (bool ok = table.first(); ok && !table.eof(); ok = table.next(), ++row) {
+        for (int k = 0; k < columns; ++k) {
+            const QString text = table.text(fields.at(k));
+            t.setCell(row, k, text);
+            if (fit) {
+                const bool isFloat = table.field(fields.at(k)).kind() == FieldKind::Float;
+                PrintWorkWidths[k] = qMax(PrintWorkWidths.at(k), isFloat ? 7 : int(text.size()));
+            }
+        }
+    }
+    table.close();
+    // 7. Widths.
+    for (int j = 0; j < columns; ++j)
+        t.columnWidths << (fit ? PrintWorkWidths.at(j) * 10 : PrintWorkWidths.at(j));
+    m_doc.addTable(t);
+    // 8. One blank after the table.
+    typeText(QStringLiteral(" "));
+}

@@ -1,0 +1,170 @@
+#include "PrintSettingsSupport.h"
+
+#include "output/TFormTabEx.h"
+#include "platform/office/OfficeZip.h"
+#include "platform/office/XlsxReader.h"
+#include "shell/Tzelt_o.h"
+
+#include <QProgressBar>
+
+namespace {
+
+struct ExcelExport : OutputFolder {
+    XlsxReader book;
+    void people()
+    {
+        table("LIST.DBF", {{"FAM", 'C', 20}, {"SUMMA", 'N', 10, 2}, {"DR", 'D'}, {"KOD", 'N', 5}},
+              {{"Иванов", 100.5, QDate(1980, 5, 1), 7}, {"Петров", 20.0, QDate(), 8}});
+        PrintTableFile = "LIST.DBF";
+        PrintFieldNames = {"FAM", "SUMMA", "DR", "KOD"};
+        PrintTitles = {"Фамилия", "Сумма", "Дата", "Код"};
+        PrintWidths = {160, 80, 81, 7};
+    }
+    // Runs the export; false when no workbook came out.
+    bool run()
+    {
+        TFormTabEx w;
+        if (w.outputFile().isEmpty())
+            return false;
+        EXPECT_EQ(opened, QStringList({w.outputFile()}));
+        QString error;
+        EXPECT_TRUE(book.open(w.outputFile(), &error)) << error.toStdString();
+        return true;
+    }
+    QString text(const QString &address) const
+    {
+        XlsxValue v;
+        EXPECT_TRUE(book.cell(address, &v));
+        return v.text;
+    }
+    XlsxValue::Kind kind(const QString &address) const
+    {
+        XlsxValue v;
+        book.cell(address, &v);
+        return v.kind;
+    }
+};
+
+} // namespace
+
+TEST_F(ExcelExport, TitlesRecordsAndEmptyTexts)
+{
+    people();
+    ASSERT_TRUE(run()) << messages.join("; ").toStdString();
+    // the empty text before stands in B1, the titles in row 2
+    EXPECT_EQ(text("A2"), "Фамилия");
+    EXPECT_EQ(text("D2"), "Код");
+    EXPECT_EQ(kind("A2"), XlsxValue::Text);
+    EXPECT_EQ(text("A3"), "Иванов");
+    // numbers stay numbers, dates dates (day serial numbers)
+    EXPECT_EQ(kind("B3"), XlsxValue::Number);
+    EXPECT_EQ(text("B3"), "100.5");
+    EXPECT_EQ(kind("C3"), XlsxValue::Number);
+    EXPECT_EQ(text("C3"), QString::number(QDate(1899, 12, 30).daysTo(QDate(1980, 5, 1))));
+    EXPECT_EQ(kind("D4"), XlsxValue::Number);
+    EXPECT_EQ(kind("C4"), XlsxValue::Empty);
+    EXPECT_EQ(text("A4"), "Петров");
+    EXPECT_EQ(book.rowCount(), 4);
+    // widths: the grid width divided by 8; margins and grid lines
+    QByteArray sheet;
+    ASSERT_TRUE(OfficeZip::readEntry(opened.at(0), "xl/worksheets/sheet1.xml", &sheet));
+    EXPECT_TRUE(sheet.contains("width=\"20.") || sheet.contains("width=\"20\"")) << sheet.left(1500).toStdString();
+    EXPECT_TRUE(sheet.contains("gridLines=\"1\"")) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains("left=\"0.41")) << sheet.toStdString(); // 30 points
+    // the master lists reach the working copies
+    EXPECT_EQ(PrintWorkFieldNames, PrintFieldNames);
+}
+
+TEST_F(ExcelExport, TextsBeforeAndAfterFillColumnB)
+{
+    people();
+    const QString longLine(600, u'ж');
+    PrintTextBefore = "Ведомость\r\n\r\n  итог &&0120 за май  \r\n" + longLine;
+    PrintTextAfter = "ШРИФТ.РАЗМЕР.[12]&&ЦЕНТРКонец ШРИФТ.РАЗМЕР.[14]";
+    ASSERT_TRUE(run()) << messages.join("; ").toStdString();
+    EXPECT_EQ(text("B1"), "Ведомость");
+    EXPECT_EQ(kind("B2"), XlsxValue::Empty);
+    EXPECT_EQ(text("B3"), "итог " + QString(15, u' ') + " за май  ");
+    EXPECT_EQ(text("B4"), QString(500, u'ж'));
+    EXPECT_EQ(text("A5"), "Фамилия");
+    EXPECT_EQ(text("A7"), "Петров");
+    // only the first mark of a key goes
+    EXPECT_EQ(text("B8"), "Конец ШРИФТ.РАЗМЕР.[14]");
+    EXPECT_EQ(PrintTextBefore, QString(500, u'ж'));
+    EXPECT_EQ(PrintTextAfter, "Конец ШРИФТ.РАЗМЕР.[14]");
+}
+
+TEST_F(ExcelExport, ColumnLettersGoToEZ)
+{
+    const QStringList letters = TFormTabEx::columnLetters();
+    ASSERT_EQ(letters.size(), 156);
+    EXPECT_EQ(letters.at(25), "Z");
+    EXPECT_EQ(letters.at(29), "AD");
+    EXPECT_EQ(letters.last(), "EZ");
+
+    FieldDefs defs;
+    QVariantList values;
+    for (int i = 1; i <= 30; ++i) {
+        defs << FieldDef(QString("F%1").arg(i), 'C', 4);
+        values << QString("v%1").arg(i);
+        PrintFieldNames << QString("F%1").arg(i);
+        PrintTitles << QString("T%1").arg(i);
+        PrintWidths << 40;
+    }
+    table("WIDE.DBF", defs, {values});
+    PrintTableFile = "wide";
+    ASSERT_TRUE(run()) << messages.join("; ").toStdString();
+    EXPECT_EQ(text("AD2"), "T30");
+    EXPECT_EQ(text("AD3"), "v30");
+    EXPECT_EQ(book.columnCount(), 30);
+}
+
+TEST_F(ExcelExport, FailuresWriteNoWorkbook)
+{
+    people();
+    const struct {
+        const char *name;
+        QString table, field, before;
+        const char *message;
+    } cases[] = {
+        {"missing table", "NONE.DBF", "FAM", "", "NONE.DBF"},
+        {"missing field", "LIST.DBF", "NOPE", "", "NOPE"},
+        {"tab stop that is no number", "LIST.DBF", "FAM", "a&&12x4b", "12x4"},
+        {"tab stop at the end", "LIST.DBF", "FAM", "a&&", "''"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        PrintTableFile = c.table;
+        PrintFieldNames = {c.field};
+        PrintTitles = {"Заголовок"};
+        PrintWidths = {80};
+        PrintTextBefore = c.before;
+        EXPECT_FALSE(run());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.at(0).contains(c.message)) << messages.at(0).toStdString();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ExcelExport, MainWindowProgressFollowsTheRecords)
+{
+    people();
+    Tzelt_o main;
+    QList<int> steps;
+    bool shown = false;
+    QObject::connect(main.ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+        steps << v;
+        shown = main.Panel1->isVisibleTo(&main);
+    });
+    ASSERT_TRUE(run()) << messages.join("; ").toStdString();
+    EXPECT_EQ(main.ProgressBar1->maximum(), 2);
+    EXPECT_EQ(steps.last(), 2);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(main.Panel1->isVisibleTo(&main));
+
+    // a failed run leaves the panel hidden too
+    PrintTableFile = "NONE.DBF";
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(main.Panel1->isVisibleTo(&main));
+}

@@ -1,0 +1,231 @@
+#include "PrintSettingsSupport.h"
+
+#include "output/TFormWord.h"
+#include "platform/office/OfficeZip.h"
+#include "shell/NumberProcedures.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+
+// What a reader of the written document sees: paragraphs of the body (each
+// run's text, "*" before a bold run, "/" before an italic one, its size in
+// points after "#"), the tables as rows of cell texts, the orientation.
+struct DocText {
+    QStringList paragraphs;     // plain text
+    QStringList styled;         // runs with their marks
+    QList<QList<QStringList>> tables;
+    QList<int> gridColumns;     // columns of each table's grid
+    bool landscape = false;
+};
+
+DocText readDocx(const QString &file)
+{
+    DocText d;
+    QByteArray xml;
+    EXPECT_TRUE(OfficeZip::readEntry(file, "word/document.xml", &xml));
+    QXmlStreamReader r(xml);
+    int tableDepth = 0;
+    QString para, styled, runMarks, cell;
+    bool bold = false, italic = false;
+    QString size;
+    while (!r.atEnd()) {
+        r.readNext();
+        const QStringView n = r.name();
+        if (r.isStartElement()) {
+            if (n == u"tbl") {
+                ++tableDepth;
+                d.tables.append(QList<QStringList>());
+                d.gridColumns << 0;
+            } else if (n == u"gridCol") {
+                ++d.gridColumns.last();
+            } else if (n == u"tr") {
+                d.tables.last().append(QStringList());
+            } else if (n == u"tc") {
+                cell.clear();
+            } else if (n == u"p") {
+                para.clear();
+                styled.clear();
+            } else if (n == u"r") {
+                bold = italic = false;
+                size.clear();
+            } else if (n == u"b") {
+                bold = true;
+            } else if (n == u"i") {
+                italic = true;
+            } else if (n == u"sz") {
+                size = QString::number(r.attributes().value("w:val").toInt() / 2);
+            } else if (n == u"t") {
+                const QString t = r.readElementText();
+                para += t;
+                styled += QString(bold ? "*" : "") + (italic ? "/" : "") + t + (size.isEmpty() ? "" : "#" + size);
+            } else if (n == u"pgSz") {
+                d.landscape = r.attributes().value("w:orient") == u"landscape";
+            }
+        } else if (r.isEndElement()) {
+            if (n == u"tbl") {
+                --tableDepth;
+            } else if (n == u"tc") {
+                d.tables.last().last() << cell;
+            } else if (n == u"p") {
+                if (tableDepth > 0) {
+                    cell += para;
+                } else {
+                    d.paragraphs << para;
+                    d.styled << styled;
+                }
+            }
+        }
+    }
+    return d;
+}
+
+struct WordOutput : OutputFolder {
+    // Runs the worker and reads what it wrote.
+    DocText run()
+    {
+        TFormWord w;
+        EXPECT_FALSE(w.outputFile().isEmpty()) << messages.join("; ").toStdString();
+        EXPECT_EQ(opened, QStringList({w.outputFile()}));
+        if (w.outputFile().isEmpty())
+            return {};
+        return readDocx(w.outputFile());
+    }
+    void people()
+    {
+        table("LIST.DBF", {{"FAM", 'C', 20}, {"SUMMA", 'N', 10, 2}, {"DR", 'D'}},
+              {{"Иванов", 100.5, QDate(1980, 5, 1)}, {"Петров", 20.0, QDate(1975, 1, 31)}, {"Сидоров", 3.0, QDate()}});
+    }
+};
+
+} // namespace
+
+TEST_F(WordOutput, TextBlocksTypeTheirLinesWithoutLayoutMarks)
+{
+    PrintLines = {"@ТЕКСТПервая\r\nВторая",
+                  "@ТЕКСТ&&0800Слово и &&ЦЕНТРцентр&&ПРАВОправо",
+                  "@ТЕКСТКООРДИНАТА.X.[12]КООРДИНАТА.Y.[345]Текст после\r\nПРЕРВАТЬ ПЕЧАТЬ СТРАНИЦЫ\r\n   с отступом  ",
+                  "@РАМКА[0,0,100,100]", "@ВТОРОЙ ЭКЗЕМПЛЯР", "",
+                  "@ТЕКСТСумма СУММА_ФОРМАТ( 1234567.5 )"};
+    const DocText d = run();
+    // a block ends with its line break, so the next one starts a paragraph
+    EXPECT_EQ(d.paragraphs, QStringList({"Первая", "Вторая", "Слово и центрправо", "Текст после", "   с отступом",
+                                         "Сумма " + GroupThousands("1234567.5", 1), ""}))
+        << d.paragraphs.join("|").toStdString();
+    EXPECT_FALSE(d.landscape);
+}
+
+TEST_F(WordOutput, FontMarksStayForLaterLines)
+{
+    PageOrientation = "L";
+    PrintSizeAdd = 2;
+    PrintFontSizeOn = 1;
+    PrintFixedFontSize = 10;
+    PrintLines = {"@ТЕКСТобычный\r\nШРИФТ.СТИЛЬ.[Полужирный]жирный\r\nдальше",
+                  "@ТЕКСТи тут\r\nШРИФТ.РАЗМЕР.[ 12 ]ШРИФТ.СТИЛЬ.[Наклонный]наклон",
+                  "@ТЕКСТШРИФТ.СТИЛЬ.[Нормальный]ШРИФТ.НАЗВАНИЕ.[DejaVu Serif]снова"};
+    const DocText d = run();
+    EXPECT_TRUE(d.landscape);
+    // the fixed size of the settings, three points smaller: 10 + 2 - 3
+    EXPECT_EQ(d.styled, QStringList({"обычный#9", "*жирный#9", "*дальше#9", "*и тут#9", "/наклон#11", "снова#11", ""}))
+        << d.styled.join("|").toStdString();
+}
+
+TEST_F(WordOutput, TablesGetATitleRowAndOneRowPerRecord)
+{
+    people();
+    table("SECOND.DBF", {{"NAME", 'C', 10}}, {{"один"}});
+    PrintWorkFieldNames = {"FAM", "SUMMA", "DR"};
+    PrintWorkTitles = {"Фамилия", "Сумма", "Дата"};
+    PrintWorkWidths = {100, 60, 60};
+    PrintLines = {"@ТЕКСТДо таблицы", "@ТАБЛИЦА LIST.DBF ",
+                  "@ТАБЛИЦА@ВЫХОДНОЙ ФАЙЛ. second @ПОЛЯ. NAME @НАЗВАНИЯ. Имя @РАЗМЕР. 50", "@ТЕКСТПосле"};
+    const DocText d = run();
+    ASSERT_EQ(d.tables.size(), 2);
+    EXPECT_EQ(d.tables.at(0), (QList<QStringList>{{"Фамилия", "Сумма", "Дата"},
+                                                   {"Иванов", "100.5", "01.05.1980"},
+                                                   {"Петров", "20", "31.01.1975"},
+                                                   {"Сидоров", "3", ""}}));
+    EXPECT_EQ(d.tables.at(1), (QList<QStringList>{{"Имя"}, {"один"}}));
+    EXPECT_EQ(PrintTableFile, "second");
+    EXPECT_EQ(PrintWorkFieldNames, QStringList({"NAME"}));
+    // the blank before each table and after it stand in their own paragraphs
+    EXPECT_EQ(d.paragraphs, QStringList({"До таблицы", " ", "  ", " ", "После", ""}))
+        << d.paragraphs.join("|").toStdString();
+}
+
+TEST_F(WordOutput, ColumnsAreFittedAndLimited)
+{
+    QList<FieldDef> defs;
+    QVariantList values;
+    for (int i = 1; i <= 70; ++i) {
+        defs << FieldDef(QString("F%1").arg(i), 'C', 5);
+        values << QString::number(i);
+        PrintWorkFieldNames << QString("F%1").arg(i);
+        PrintWorkTitles << QString("T%1").arg(i);
+        PrintWorkWidths << 30;
+    }
+    table("WIDE.DBF", defs, {values});
+    PrintLines = {"@ТАБЛИЦАWIDE.DBF"};
+    DocText d = run();
+    ASSERT_EQ(d.tables.size(), 1);
+    EXPECT_EQ(d.gridColumns.at(0), 63);
+    EXPECT_EQ(d.tables.at(0).at(0).size(), 63);
+
+    // fitted widths: the longer of title and texts, a float as 7
+    opened.clear();
+    people();
+    CompressColumns = 1;
+    PrintWorkFieldNames = {"FAM", "SUMMA"};
+    PrintWorkTitles = {"Фам", "Сумма"};
+    PrintWorkWidths = {100, 60};
+    PrintLines = {"@ТАБЛИЦАLIST.DBF"};
+    d = run();
+    EXPECT_EQ(PrintWorkWidths, QList<int>({7, 7}));
+}
+
+TEST_F(WordOutput, FailuresWriteNoDocument)
+{
+    people();
+    const struct {
+        const char *name;
+        QStringList lines;
+        QStringList fields;
+        const char *message;
+    } cases[] = {
+        {"missing table", {"@ТЕКСТтекст", "@ТАБЛИЦАNONE.DBF"}, {"FAM"}, "NONE.DBF"},
+        {"missing field", {"@ТАБЛИЦАLIST.DBF"}, {"NOPE"}, "NOPE"},
+        {"size that is no number", {"@ТЕКСТШРИФТ.РАЗМЕР.[большой]текст"}, {"FAM"}, "большой"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        PrintLines = c.lines;
+        PrintWorkFieldNames = c.fields;
+        PrintWorkTitles = {"Заголовок"};
+        PrintWorkWidths = {50};
+        TFormWord w;
+        EXPECT_TRUE(w.outputFile().isEmpty());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.at(0).contains(c.message)) << messages.at(0).toStdString();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(WordOutput, DeletedRecordsLeaveNoGap)
+{
+    people();
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), "LIST.DBF"));
+        ASSERT_TRUE(t.first());
+        ASSERT_TRUE(t.deleteRecord());
+    }
+    PrintWorkFieldNames = {"FAM"};
+    PrintWorkTitles = {"Фамилия"};
+    PrintWorkWidths = {100};
+    PrintLines = {"@ТАБЛИЦАLIST.DBF"};
+    const DocText d = run();
+    ASSERT_EQ(d.tables.size(), 1);
+    EXPECT_EQ(d.tables.at(0), (QList<QStringList>{{"Фамилия"}, {"Петров"}, {"Сидоров"}}));
+}

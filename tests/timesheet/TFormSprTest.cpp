@@ -1,0 +1,495 @@
+#include "timesheet/TFormSpr.h"
+
+#include "TimesheetTestSupport.h"
+#include "output/PrintJob.h"
+#include "platform/db/DatasetModel.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/SystemWindow.h"
+#include "shell/TFormDelete.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace TimesheetTest;
+
+namespace {
+
+const QDate Today(2025, 5, 9);
+
+void clearFlags()
+{
+    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
+                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
+                   &SaveWindowRequest})
+        *f = 0;
+}
+
+class SprTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        m_oldData = DataPath;
+        QDir::setCurrent(tmp.path());
+        QDir(tmp.path()).mkdir("data");
+        DataPath = tmp.path() + "/data\\";
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        Seams::setClock([] { return QDateTime(Today, QTime(10, 0)); });
+        clearFlags();
+        main = std::make_unique<Tzelt_o>();
+        zelt_o = main.get();
+        main->resize(1000, 700);
+        main->show();
+        TFormSpr::Register();
+    }
+    void TearDown() override
+    {
+        WindowRegistry::unregisterWindow("TFormSpr");
+        WindowRegistry::unregisterWindow("TFormPrnast");
+        WindowRegistry::unregisterWindow("TFormTabEx");
+        SystemWindow::setDialogAnswerer({});
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Seams::setMessageHandler({});
+        Seams::setClock({});
+        DataPath = m_oldData;
+        QDir::setCurrent(m_oldCurrent);
+        clearFlags();
+    }
+
+    QString data() const { return tmp.path() + "/data"; }
+
+    TFormSpr *open(int book)
+    {
+        if (book == TFormSpr::Holidays)
+            main->S_MenuPrazClick();
+        else if (book == TFormSpr::Calendars)
+            main->S_MenuProdClick();
+        else
+            main->N18Click();
+        return qobject_cast<TFormSpr *>(main->currentChild());
+    }
+
+    void closeEditor(TFormSpr *w)
+    {
+        w->subWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Grid cell text of a row and a column title.
+    static QString cell(TFormSpr *w, int row, const QString &field)
+    {
+        const int c = w->DataSourceSpr->columnOfField(field);
+        return w->DataSourceSpr->index(row, c).data().toString();
+    }
+
+    // Keys with text that QTest cannot spell (Cyrillic).
+    static void type(QWidget *target, const QString &text)
+    {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &release);
+        }
+    }
+
+    static void doubleClick(TFormSpr *w, int row, const QString &field)
+    {
+        const QModelIndex i = w->DataSourceSpr->index(row, w->DataSourceSpr->columnOfField(field));
+        w->DBGridSpr->scrollTo(i);
+        const QPoint p = w->DBGridSpr->visualRect(i).center();
+        QTest::mouseClick(w->DBGridSpr->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(w->DBGridSpr->viewport(), Qt::LeftButton, {}, p);
+    }
+
+    void writeHolidays(const QList<Row> &rows)
+    {
+        ASSERT_TRUE(writeTable(data(), "PRAZ.DBF", holidayFields(), rows));
+    }
+
+    void grab(const QString &name) { main->grab().save(QDir::tempPath() + "/tscal_" + name + ".png"); }
+
+    TempDir tmp;
+    std::unique_ptr<Tzelt_o> main;
+    QStringList messages;
+
+private:
+    QString m_oldCurrent, m_oldData;
+};
+
+} // namespace
+
+TEST_F(SprTest, HolidayBookOpensAtItsPlaceOnTheLastRowAndClearsRequests)
+{
+    writeHolidays({holiday(QDate(2025, 1, 1), "Новый год"), holiday(QDate(2025, 3, 8), "8 марта"),
+                   holiday(QDate(2025, 5, 9), "День Победы")});
+    ConfirmFlag = AddRequest = CopyRequest = EditRequest = IndexRequest = FindNextRequest = PrintRequest = 1;
+    TFormSpr *w = open(TFormSpr::Holidays);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(main->Tag, 11);
+    for (int f : {ConfirmFlag, AddRequest, CopyRequest, EditRequest, IndexRequest, FindNextRequest, PrintRequest})
+        EXPECT_EQ(f, 0);
+    EXPECT_EQ(w->windowTitle(), " Праздники ");
+    EXPECT_EQ(w->subWindow()->geometry(), QRect(227, 0, 345, 460));
+    EXPECT_TRUE(w->subWindow()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w->DataSourceSpr->headerData(0, Qt::Horizontal).toString(), "Дата");
+    EXPECT_EQ(w->DataSourceSpr->headerData(1, Qt::Horizontal).toString(), "Наименование");
+    EXPECT_EQ(w->DBGridSpr->columnWidth(0), 95);
+    EXPECT_EQ(w->DBGridSpr->columnWidth(1), 200);
+    EXPECT_EQ(w->currentRow(), 2);
+    EXPECT_EQ(cell(w, 2, "NAME_P"), "День Победы");
+    EXPECT_FALSE(w->PanelPraz->isVisible());
+    EXPECT_TRUE(w->N1->isEnabled());
+    grab("holidays");
+
+    // A second editor stays out while this one is open.
+    main->S_MenuProdClick();
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(SprTest, HolidayAddAndEditGoThroughThePanel)
+{
+    writeHolidays({holiday(QDate(2025, 1, 1), "Новый год")});
+    TFormSpr *w = open(TFormSpr::Holidays);
+    ASSERT_NE(w, nullptr);
+
+    // Typing into the grid changes nothing.
+    QTest::keyClicks(w->DBGridSpr, "abc");
+    EXPECT_EQ(cell(w, 0, "NAME_P"), "Новый год");
+
+    main->relay(&AddRequest);
+    ASSERT_TRUE(w->PanelPraz->isVisible());
+    EXPECT_EQ(w->PanelPraz->pos(), QPoint(20, 30));
+    EXPECT_EQ(AddRequest, 1);
+    EXPECT_EQ(w->DateTimePicker1->date(), Today);
+    EXPECT_TRUE(w->Edit15->text().isEmpty());
+    // Enter walks from the date to the name and on to "Сохранить".
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    {
+        w->DateTimePicker1->setFocus();
+        QTest::keyClick(w->DateTimePicker1, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w->Edit15);
+        QTest::keyClick(w->Edit15, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w->BitBtn9);
+        EXPECT_TRUE(w->PanelPraz->isVisible());
+    }
+    w->DateTimePicker1->setDate(QDate(2025, 3, 21));
+    type(w->Edit15, "Навруз");
+    grab("holiday_panel");
+
+    // An activation while the panel waits keeps what was typed.
+    main->relay(nullptr);
+    EXPECT_EQ(w->Edit15->text(), "Навруз");
+    EXPECT_EQ(w->DateTimePicker1->date(), QDate(2025, 3, 21));
+
+    // Another window cleared the program-wide request meanwhile: the panel
+    // still adds, it does not overwrite the current holiday.
+    AddRequest = 0;
+    QTest::mouseClick(w->BitBtn9, Qt::LeftButton);
+    EXPECT_FALSE(w->PanelPraz->isVisible());
+    EXPECT_EQ(AddRequest, 0);
+    EXPECT_EQ(EditRequest, 0);
+    auto rows = readRows(data(), "PRAZ.DBF");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]["NAME_P"], "Новый год");
+    EXPECT_EQ(rows[1]["NAME_P"], "Навруз");
+    EXPECT_EQ(rows[1]["DATA"], "21.03.2025");
+    EXPECT_EQ(w->currentRow(), 1);
+
+    // A double click edits the row under it.
+    doubleClick(w, 0, "NAME_P");
+    ASSERT_TRUE(w->PanelPraz->isVisible());
+    EXPECT_EQ(w->Edit15->text(), "Новый год");
+    EXPECT_EQ(w->DateTimePicker1->date(), QDate(2025, 1, 1));
+    EXPECT_EQ(EditRequest, 1);
+    EXPECT_EQ(AddRequest, 0);
+    w->Edit15->setText("Новый год 1");
+    QTest::mouseClick(w->BitBtn9, Qt::LeftButton);
+    rows = readRows(data(), "PRAZ.DBF");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]["NAME_P"], "Новый год 1");
+
+    // "Отказ" changes nothing.
+    main->relay(&EditRequest);
+    ASSERT_TRUE(w->PanelPraz->isVisible());
+    w->Edit15->setText("zzz");
+    QTest::mouseClick(w->BitBtn10, Qt::LeftButton);
+    EXPECT_FALSE(w->PanelPraz->isVisible());
+    EXPECT_EQ(readRows(data(), "PRAZ.DBF"), rows);
+}
+
+TEST_F(SprTest, DeleteAsksOnceAndDeletesOnlyAfterConfirmation)
+{
+    writeHolidays({holiday(QDate(2025, 1, 1), "Новый год"), holiday(QDate(2025, 3, 8), "8 марта")});
+    TFormSpr *w = open(TFormSpr::Holidays);
+    ASSERT_NE(w, nullptr);
+    int asked = 0;
+    bool confirm = false;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        ++asked;
+        auto *form = qobject_cast<TFormDelete *>(d);
+        ASSERT_NE(form, nullptr);
+        (confirm ? form->BitBtnDel : form->BitBtnNoDel)->click();
+    });
+    main->relay(&ConfirmFlag);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ConfirmFlag, 0);
+    EXPECT_EQ(readRows(data(), "PRAZ.DBF").size(), 2);
+
+    confirm = true;
+    w->goToRow(0);
+    main->relay(&ConfirmFlag);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ConfirmFlag, 0);
+    auto rows = readRows(data(), "PRAZ.DBF");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["NAME_P"], "8 марта");
+
+    w->BitBtnSprDelClick();
+    EXPECT_EQ(readRows(data(), "PRAZ.DBF").size(), 0);
+    // An empty book does not ask.
+    main->relay(&ConfirmFlag);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(ConfirmFlag, 0);
+}
+
+TEST_F(SprTest, CalendarCodesByDoubleClickTypingAndNewNumbers)
+{
+    ASSERT_TRUE(writeTable(data(), "KAL.DBF", calendarFields(),
+                           {{{"NOM", 3}, {"MET", 4}, {"D01", "8"}}, {{"NOM", 7}, {"D02", "12"}}}));
+    writeHolidays({});
+    TFormSpr *w = open(TFormSpr::Calendars);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(main->Tag, 12);
+    EXPECT_EQ(w->windowTitle(), " Календари для табеля ");
+    EXPECT_EQ(w->subWindow()->geometry(), QRect(1, 0, 793, 460));
+    EXPECT_FALSE(w->N1->isEnabled());
+    EXPECT_EQ(w->DBGridSpr->font().pointSize(), 8);
+    EXPECT_EQ(w->DataSourceSpr->columnCount(), 35);
+    EXPECT_EQ(w->DataSourceSpr->headerData(3, Qt::Horizontal).toString(), "П");
+    EXPECT_EQ(w->DataSourceSpr->headerData(4, Qt::Horizontal).toString(), "01");
+    EXPECT_EQ(w->DBGridSpr->columnWidth(4), 19);
+    EXPECT_EQ(w->columnFields().value(34), "D31");
+    grab("calendars");
+
+    doubleClick(w, 0, "D05");
+    doubleClick(w, 1, "PRAZ");
+    doubleClick(w, 0, "NOM");
+    doubleClick(w, 0, "DATA");
+    auto rows = readRows(data(), "KAL.DBF");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]["D05"], "В#");
+    EXPECT_EQ(rows[1]["PRAZ"], "*");
+    EXPECT_EQ(rows[0]["NOM"], "3");
+    EXPECT_EQ(rows[0]["DATA"], "");
+    EXPECT_FALSE(w->DBGridSpr->indexWidget(w->DataSourceSpr->index(0, 0)));
+
+    // "Редактировать" does nothing here.
+    main->relay(&EditRequest);
+    EXPECT_EQ(EditRequest, 0);
+    EXPECT_FALSE(w->PanelPraz->isVisible());
+
+    // A new calendar gets a number no other has; the request does not stay
+    // raised to add again at the next activation.
+    main->relay(&AddRequest);
+    EXPECT_EQ(AddRequest, 0);
+    main->relay(nullptr);
+    rows = readRows(data(), "KAL.DBF");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2]["NOM"], "8");
+    EXPECT_EQ(w->currentRow(), 2);
+
+    // A copy carries every value, the number too.
+    w->goToRow(0);
+    main->relay(&CopyRequest);
+    rows = readRows(data(), "KAL.DBF");
+    ASSERT_EQ(rows.size(), 4);
+    QMap<QString, QString> copy = rows[3];
+    EXPECT_EQ(copy, rows[0]);
+    EXPECT_EQ(w->currentRow(), 3);
+
+    // Typing into a cell; the pending edit is written when the window closes.
+    const QModelIndex i = w->DataSourceSpr->index(3, w->DataSourceSpr->columnOfField("D10"));
+    w->DBGridSpr->setCurrentIndex(i);
+    QTest::keyClick(w->DBGridSpr, '7');
+    auto *editor = w->DBGridSpr->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, ".5");
+    closeEditor(w);
+    rows = readRows(data(), "KAL.DBF");
+    EXPECT_EQ(rows[3]["D10"], "7.5");
+    EXPECT_EQ(main->Tag, 0);
+}
+
+TEST_F(SprTest, NormComputationRunsByIndexRequestInTheNormBookOnly)
+{
+    // The start-up copy in the working folder lacks the holiday entered
+    // since; the data folder's table counts.
+    writeHolidays({holiday(QDate(2025, 3, 4), "a"), holiday(QDate(2026, 1, 1), "b")});
+    ASSERT_TRUE(writeTable(tmp.path(), "PRAZ.DBF", holidayFields(), {}));
+    ASSERT_TRUE(writeTable(data(), "PROD.DBF", normFields(),
+                           {{{"DYEAR", "2024"}, {"DWEE", "5"}, {"DLIT", "8"}},
+                            {{"DYEAR", "2025"}, {"DWEE", "5"}, {"DLIT", "8"}},
+                            {{"DYEAR", "2026"}, {"DWEE", "6"}}}));
+    TFormSpr *w = open(TFormSpr::Norms);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), " Продолжительность работы ");
+    EXPECT_EQ(w->DataSourceSpr->columnCount(), 27);
+    EXPECT_EQ(w->DataSourceSpr->headerData(3, Qt::Horizontal).toString(), "01");
+    EXPECT_EQ(w->DataSourceSpr->headerData(4, Qt::Horizontal).toString().trimmed(), "");
+    EXPECT_EQ(w->columnTitles().value(4), "");
+    EXPECT_EQ(w->DBGridSpr->columnWidth(2), 31);
+
+    w->goToRow(1);
+    main->relay(&IndexRequest);
+    EXPECT_EQ(IndexRequest, 0);
+    auto rows = readRows(data(), "PROD.DBF");
+    EXPECT_EQ(rows[1]["D03"], "20");
+    EXPECT_EQ(rows[1]["H03"], "159");
+    EXPECT_EQ(rows[1]["H12"], "183");
+    EXPECT_EQ(rows[0]["D01"], ""); // only the current row
+    EXPECT_EQ(cell(w, 1, "H03"), "159");
+    EXPECT_EQ(w->currentRow(), 1);
+    grab("norms");
+
+    // Blank daily hours: nothing happens, no message.
+    w->goToRow(2);
+    main->relay(&IndexRequest);
+    EXPECT_EQ(readRows(data(), "PROD.DBF")[2]["D01"], "");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+    // "Редактировать" only raises the request; "Добавить" appends one row.
+    main->relay(&AddRequest);
+    EXPECT_EQ(AddRequest, 0);
+    main->relay(nullptr);
+    EXPECT_EQ(readRows(data(), "PROD.DBF").size(), 4);
+    closeEditor(w);
+
+    // In the holiday book the request is only cleared.
+    TFormSpr *h = open(TFormSpr::Holidays);
+    ASSERT_NE(h, nullptr);
+    main->relay(&IndexRequest);
+    EXPECT_EQ(IndexRequest, 0);
+    EXPECT_EQ(readRows(data(), "PRAZ.DBF").size(), 2);
+}
+
+TEST_F(SprTest, ClosingLeavesHolidaysInDateOrderWhateverBookWasOpen)
+{
+    writeHolidays({holiday(QDate(2025, 5, 9), "c"), holiday(QDate(2025, 1, 1), "a"),
+                   holiday(QDate(2025, 3, 8), "b")});
+    ASSERT_TRUE(writeTable(data(), "KAL.DBF", calendarFields(), {{{"NOM", 1}}}));
+    TFormSpr *w = open(TFormSpr::Calendars);
+    ASSERT_NE(w, nullptr);
+    // Esc closes the window.
+    QTest::keyClick(w->DBGridSpr, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(main->Tag, 0);
+    const auto rows = readRows(data(), "PRAZ.DBF");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]["NAME_P"], "a");
+    EXPECT_EQ(rows[1]["NAME_P"], "b");
+    EXPECT_EQ(rows[2]["NAME_P"], "c");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
+TEST_F(SprTest, PrintHandsTheGridToThePrintJobAndKeepsTheLock)
+{
+    writeHolidays({holiday(QDate(2025, 1, 1), "Новый год")});
+    // The start-up copy of the working folder, older than the book.
+    ASSERT_TRUE(writeTable(tmp.path(), "PRAZ.DBF", holidayFields(), {}));
+    TFormSpr *w = open(TFormSpr::Holidays);
+    ASSERT_NE(w, nullptr);
+    w->BitBtnSprInsClick();
+    w->DateTimePicker1->setDate(QDate(2025, 3, 8));
+    w->Edit15->setText("8 марта");
+    w->BitBtn9Click();
+
+    int prints = 0, exports = 0;
+    bool tableOpen = true;
+    int rowsInCopy = -1;
+    WindowRegistry::registerWindow("TFormPrnast", [&](QWidget *) -> QWidget * {
+        ++prints;
+        tableOpen = w->TableSpr->isActive();
+        rowsInCopy = int(readRows(tmp.path(), PrintTableFile).size());
+        return nullptr;
+    });
+    WindowRegistry::registerWindow("TFormTabEx", [&](QWidget *) -> QWidget * {
+        ++exports;
+        return nullptr;
+    });
+    main->relay(&PrintRequest);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(exports, 0);
+    EXPECT_FALSE(tableOpen);
+    EXPECT_EQ(rowsInCopy, 2); // the copy holds this session's holiday
+    EXPECT_EQ(PrintTableMode, 1);
+    EXPECT_EQ(PrintTableFile, "PRAZ.DBF");
+    EXPECT_EQ(PrintTextBefore, " Праздники ");
+    EXPECT_EQ(PrintTextAfter, "");
+    EXPECT_EQ(PrintFieldNames, (QStringList{"DATA", "NAME_P"}));
+    EXPECT_EQ(PrintTitles, (QStringList{"Дата", "Наименование"}));
+    EXPECT_EQ(PrintWidths, (QList<int>{95, 200}));
+    EXPECT_EQ(PrintStyleCodes, (QStringList{"", ""}));
+    EXPECT_EQ(PrintColumnCount, 2);
+    EXPECT_EQ(PrintFontNames.value(0), w->DBGridSpr->font().family());
+    EXPECT_EQ(PrintRequest, 0);
+    EXPECT_TRUE(w->TableSpr->isActive());
+    EXPECT_EQ(w->DataSourceSpr->rowCount(), 2);
+    // The editor is still open, so the lock stays.
+    EXPECT_EQ(main->Tag, 11);
+    main->S_MenuProdClick();
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+
+    ExcelRequest = 1;
+    main->relay(&PrintRequest);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(exports, 1);
+    EXPECT_EQ(ExcelRequest, 0);
+    EXPECT_EQ(PrintRequest, 0);
+
+    // Without a print settings window nothing happens, and nothing is lost.
+    WindowRegistry::unregisterWindow("TFormPrnast");
+    main->relay(&PrintRequest);
+    EXPECT_TRUE(w->TableSpr->isActive());
+    EXPECT_EQ(main->Tag, 11);
+}
+
+TEST_F(SprTest, ABookThatCannotBeOpenedIsReported)
+{
+    writeHolidays({holiday(QDate(2025, 1, 1), "a")});
+    DbfTable holder;
+    ASSERT_TRUE(holder.open(data(), "PRAZ.DBF", OpenMode::Exclusive));
+    TFormSpr *w = open(TFormSpr::Holidays);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->TableSpr->isActive());
+    ASSERT_FALSE(messages.isEmpty());
+    // Commands on the closed book do nothing.
+    main->relay(&ConfirmFlag);
+    main->relay(&CopyRequest);
+    w->BitBtnSprRedClick();
+    EXPECT_FALSE(w->PanelPraz->isVisible());
+    holder.close();
+    closeEditor(w);
+    EXPECT_EQ(main->Tag, 0);
+    EXPECT_EQ(readRows(data(), "PRAZ.DBF").size(), 1);
+}

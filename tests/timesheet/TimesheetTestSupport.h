@@ -1,0 +1,86 @@
+#pragma once
+// Small tables of the timesheet tests, written into a temporary folder.
+#include "platform/db/DbfTable.h"
+#include "support/TempDir.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace TimesheetTest {
+
+using Row = QMap<QString, QVariant>;
+
+inline bool writeTable(const QString &folder, const QString &name, const FieldDefs &fields,
+                       const QList<Row> &rows)
+{
+    if (!DbfTable::create(folder, name, fields, TableFormat::FoxPro))
+        return false;
+    DbfTable t;
+    if (!t.open(folder, name, OpenMode::Exclusive))
+        return false;
+    for (const Row &r : rows) {
+        if (!t.append())
+            return false;
+        for (auto it = r.begin(); it != r.end(); ++it)
+            if (!t.setValue(it.key(), it.value()))
+                return false;
+        if (!t.post())
+            return false;
+    }
+    return true;
+}
+
+inline FieldDefs holidayFields()
+{
+    return {FieldDef("DATA", 'D', 8), FieldDef("NAME_P", 'C', 25)};
+}
+
+inline FieldDefs calendarFields()
+{
+    FieldDefs f{FieldDef("NOM", 'N', 3), FieldDef("MET", 'N', 2), FieldDef("DATA", 'D', 8),
+                FieldDef("PRAZ", 'C', 1)};
+    for (int d = 1; d <= 31; ++d)
+        f << FieldDef(QStringLiteral("D%1").arg(d, 2, 10, QLatin1Char('0')), 'C', 4);
+    return f;
+}
+
+// Year, days per week and hours per day as text, so that bad values can
+// be stored too.
+inline FieldDefs normFields()
+{
+    FieldDefs f{FieldDef("DYEAR", 'C', 4), FieldDef("DWEE", 'C', 2), FieldDef("DLIT", 'C', 2)};
+    for (int m = 1; m <= 12; ++m) {
+        f << FieldDef(QStringLiteral("D%1").arg(m, 2, 10, QLatin1Char('0')), 'C', 3);
+        f << FieldDef(QStringLiteral("H%1").arg(m, 2, 10, QLatin1Char('0')), 'C', 3);
+    }
+    return f;
+}
+
+inline Row holiday(const QDate &d, const QString &name)
+{
+    return {{"DATA", d}, {"NAME_P", name}};
+}
+
+// Every row of a table as field -> text.
+inline QList<QMap<QString, QString>> readRows(const QString &folder, const QString &name)
+{
+    QList<QMap<QString, QString>> rows;
+    DbfTable t;
+    if (!t.open(folder, name))
+        return rows;
+    for (t.first(); !t.eof(); t.next()) {
+        QMap<QString, QString> r;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            r[t.field(i).name] = t.text(i);
+        rows << r;
+    }
+    return rows;
+}
+
+} // namespace TimesheetTest

@@ -1,0 +1,796 @@
+#include "TFormSpr.h"
+
+#include "NormComputation.h"
+#include "output/PrintJob.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "platform/os/PathResolver.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TFormDelete.h"
+#include "shell/TableCopy.h"
+#include "shell/TableWorkers.h"
+#include "shell/WindowRegistry.h"
+#include "shell/Tzelt_o.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int BookHeight = 460;
+
+// The grid of the book. A cell being typed into is written to the table
+// before anything else touches the table (a command, a print, closing).
+class SprGrid : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+    void commitPending()
+    {
+        if (!editing())
+            return;
+        for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible())
+                continue;
+            commitData(w);
+            closeEditor(w, QAbstractItemDelegate::NoHint);
+        }
+    }
+};
+
+int mainTag() { return zelt_o ? zelt_o->Tag : 0; }
+
+void setMainTag(int tag)
+{
+    if (zelt_o)
+        zelt_o->Tag = tag;
+}
+
+bool tableFileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
+
+// Opens a registered window modally, as the main window does; nothing
+// happens while nothing is registered under the name.
+void runRegisteredModal(const QString &className, QWidget *owner)
+{
+    QWidget *w = WindowRegistry::create(className, zelt_o ? static_cast<QWidget *>(zelt_o.data()) : owner);
+    if (!w)
+        return;
+    QPointer<QWidget> guard(w);
+    if (auto *d = qobject_cast<QDialog *>(w)) {
+        d->exec();
+        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
+            delete guard.data();
+        return;
+    }
+    w->setWindowModality(Qt::ApplicationModal);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+}
+
+// The Excel export of the prepared print job.
+void ShowExcelExport(QWidget *owner)
+{
+    QWidget *w = WindowRegistry::create(QStringLiteral("TFormTabEx"),
+                                        zelt_o ? static_cast<QWidget *>(zelt_o.data()) : owner);
+    if (auto *d = qobject_cast<QDialog *>(w)) {
+        QPointer<QDialog> guard(d);
+        d->exec();
+        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
+            delete guard.data();
+    }
+}
+
+QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+
+const QRegularExpression &dayField()
+{
+    static const QRegularExpression re(QStringLiteral("^D(0[1-9]|[12][0-9]|3[01])$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+} // namespace
+
+// ---- creation and placement ----
+
+TFormSpr::TFormSpr(QWidget *parent) : SystemChild(parent)
+{
+    setObjectName(QStringLiteral("FormSpr"));
+
+    auto *grid = new SprGrid(this);
+    DBGridSpr = grid;
+    DBGridSpr->setObjectName(QStringLiteral("DBGridSpr"));
+    DBGridSpr->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGridSpr->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGridSpr->verticalHeader()->setVisible(false);
+    DBGridSpr->horizontalHeader()->setMinimumSectionSize(8);
+    // Narrow day and month columns clip their codes as a grid does, rather
+    // than putting an ellipsis in place of the hours.
+    DBGridSpr->setTextElideMode(Qt::ElideNone);
+    DBGridSpr->setWordWrap(false);
+    DBGridSpr->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(DBGridSpr);
+
+    TableSpr = new DbfTable(this);
+    TableSpr->setObjectName(QStringLiteral("TableSpr"));
+    DataSourceSpr = new DatasetModel(nullptr, this);
+    DataSourceSpr->setObjectName(QStringLiteral("DataSourceSpr"));
+    DBGridSpr->setModel(DataSourceSpr);
+
+    PanelPraz = new QFrame(this);
+    PanelPraz->setObjectName(QStringLiteral("PanelPraz"));
+    PanelPraz->setFrameShape(QFrame::Panel);
+    PanelPraz->setFrameShadow(QFrame::Raised);
+    PanelPraz->setAutoFillBackground(true);
+    PanelPraz->setGeometry(20, 30, 300, 112);
+    DateTimePicker1 = new QDateEdit(PanelPraz);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setGeometry(10, 10, 120, 24);
+    Edit15 = new QLineEdit(PanelPraz);
+    Edit15->setObjectName(QStringLiteral("Edit15"));
+    Edit15->setMaxLength(25);
+    Edit15->setGeometry(10, 42, 280, 24);
+    BitBtn9 = new QPushButton(QStringLiteral("Сохранить"), PanelPraz);
+    BitBtn9->setObjectName(QStringLiteral("BitBtn9"));
+    BitBtn9->setGeometry(10, 76, 130, 26);
+    BitBtn10 = new QPushButton(QStringLiteral("Отказ"), PanelPraz);
+    BitBtn10->setObjectName(QStringLiteral("BitBtn10"));
+    BitBtn10->setGeometry(160, 76, 130, 26);
+    PanelPraz->hide();
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    // The shortcuts are shown in the menu; the keys themselves reach the
+    // window through the main window's relay.
+    N1 = PopupMenu1->addAction(QStringLiteral("Редактировать"));
+    N1->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    N2 = PopupMenu1->addAction(QStringLiteral("Удалить"));
+    N2->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+    N3 = PopupMenu1->addAction(QStringLiteral("Добавить"));
+    N3->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+    N5 = PopupMenu1->addAction(QStringLiteral("Копировать"));
+    N5->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N5->setObjectName(QStringLiteral("N5"));
+
+    connect(N1, &QAction::triggered, this, [this] { BitBtnSprRedClick(); });
+    connect(N2, &QAction::triggered, this, [this] { BitBtnSprDelClick(); });
+    connect(N3, &QAction::triggered, this, [this] { BitBtnSprInsClick(); });
+    connect(N5, &QAction::triggered, this, [this] { CopyClick(); });
+    connect(BitBtn9, &QPushButton::clicked, this, [this] { BitBtn9Click(); });
+    connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(); });
+    connect(DBGridSpr, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { DBGridSprDblClick(index); });
+    connect(DBGridSpr, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(DBGridSpr->viewport()->mapToGlobal(p)); });
+
+    DBGridSpr->installEventFilter(this);
+    DateTimePicker1->installEventFilter(this);
+    Edit15->installEventFilter(this);
+
+    FormCreate();
+}
+
+TFormSpr::~TFormSpr()
+{
+    // The model must not outlive the table it shows.
+    DataSourceSpr->setDataset(nullptr);
+}
+
+void TFormSpr::Register()
+{
+    WindowRegistry::registerWindow(QStringLiteral("TFormSpr"), [](QWidget *main) -> QWidget * {
+        auto *frame = qobject_cast<Tzelt_o *>(main);
+        return Open(frame ? frame->mdiArea() : nullptr);
+    });
+}
+
+TFormSpr *TFormSpr::Open(QMdiArea *area)
+{
+    auto *w = new TFormSpr;
+    if (!area) {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    }
+    // A child without a border of its own, at the place of its book.
+    QMdiSubWindow *sub = area->addSubWindow(w, Qt::SubWindow | Qt::FramelessWindowHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setGeometry(w->bookGeometry());
+    sub->show();
+    area->setActiveSubWindow(sub);
+    return w;
+}
+
+QString TFormSpr::bookFile() const
+{
+    switch (m_book) {
+    case Calendars:
+        return QStringLiteral("KAL.DBF");
+    case Norms:
+        return QStringLiteral("PROD.DBF");
+    default:
+        return QStringLiteral("PRAZ.DBF");
+    }
+}
+
+QRect TFormSpr::bookGeometry() const
+{
+    if (m_book == Holidays)
+        return QRect((800 - 345) / 2, 0, 345, BookHeight);
+    return QRect(1, 0, 793, BookHeight);
+}
+
+void TFormSpr::FormCreate()
+{
+    FindNextRequest = 0;
+    ConfirmFlag = 0;
+    AddRequest = 0;
+    CopyRequest = 0;
+    EditRequest = 0;
+    IndexRequest = 0;
+    PrintRequest = 0;
+
+    const int tag = mainTag();
+    m_book = tag == Calendars || tag == Norms ? tag : Holidays;
+
+    QFont font = SystemWindow::interfaceFont();
+    if (m_book != Holidays)
+        font.setPointSize(8);
+    DBGridSpr->setFont(font);
+    DBGridSpr->horizontalHeader()->setFont(font);
+    Edit15->setFont(SystemWindow::interfaceFont());
+    if (m_book == Holidays) {
+        setWindowTitle(QStringLiteral(" Праздники "));
+        DBGridSpr->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    } else {
+        setWindowTitle(m_book == Calendars ? QStringLiteral(" Календари для табеля ")
+                                           : QStringLiteral(" Продолжительность работы "));
+        // A double click in the calendars writes a day code, so it does not
+        // open the cell for typing there.
+        QAbstractItemView::EditTriggers triggers =
+            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+        if (m_book == Norms)
+            triggers |= QAbstractItemView::DoubleClicked;
+        DBGridSpr->setEditTriggers(triggers);
+        N1->setEnabled(false);
+    }
+    DBGridSpr->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    resize(bookGeometry().size());
+
+    if (openTable() && m_book == Holidays)
+        goToRow(TableSpr->recordCount() - 1);
+    DBGridSpr->setFocus();
+}
+
+void TFormSpr::setupColumns()
+{
+    QStringList fields, titles;
+    QList<int> widths;
+    auto add = [&](const QString &f, const QString &t, int w) {
+        fields << f;
+        titles << t;
+        widths << w;
+    };
+    switch (m_book) {
+    case Holidays:
+        add(QStringLiteral("Data"), QStringLiteral("Дата"), 95);
+        add(QStringLiteral("name_p"), QStringLiteral("Наименование"), 200);
+        break;
+    case Calendars:
+        add(QStringLiteral("NOM"), QStringLiteral("NN"), 20);
+        add(QStringLiteral("MET"), QStringLiteral("M"), 20);
+        add(QStringLiteral("Data"), QStringLiteral("Дата"), 70);
+        add(QStringLiteral("praz"), QStringLiteral("П"), 15);
+        for (int d = 1; d <= 31; ++d)
+            add(QStringLiteral("d") + twoDigits(d), twoDigits(d), 19);
+        break;
+    default:
+        add(QStringLiteral("Dyear"), QStringLiteral("Год"), 60);
+        add(QStringLiteral("Dwee"), QStringLiteral("Д/н"), 30);
+        add(QStringLiteral("Dlit"), QStringLiteral("Ч/д"), 31);
+        for (int m = 1; m <= 12; ++m) {
+            add(QStringLiteral("d") + twoDigits(m), twoDigits(m), 25);
+            add(QStringLiteral("h") + twoDigits(m), QString(), 25);
+        }
+        break;
+    }
+    // Only the columns the table has; names as the table stores them.
+    m_fields.clear();
+    m_titles.clear();
+    m_widths.clear();
+    for (int i = 0; i < fields.size(); ++i) {
+        const int f = TableSpr->fieldIndex(fields[i]);
+        if (f < 0)
+            continue;
+        m_fields << TableSpr->field(f).name;
+        m_titles << titles[i];
+        m_widths << widths[i];
+    }
+    // An empty title would show the field name in the grid.
+    QStringList shown = m_titles;
+    for (QString &t : shown)
+        if (t.isEmpty())
+            t = QStringLiteral(" ");
+    DataSourceSpr->setColumns(m_fields, shown);
+    for (int c = 0; c < m_widths.size(); ++c)
+        DBGridSpr->setColumnWidth(c, m_widths[c]);
+}
+
+bool TFormSpr::openTable()
+{
+    if (TableSpr->isActive())
+        return true;
+    if (!TableSpr->open(QString(), DataPath + bookFile())) {
+        showTableError();
+        DataSourceSpr->setDataset(nullptr);
+        return false;
+    }
+    DataSourceSpr->setDataset(TableSpr);
+    setupColumns();
+    return true;
+}
+
+void TFormSpr::closeTable()
+{
+    if (!TableSpr->isActive())
+        return;
+    TableSprBeforeClose();
+    DataSourceSpr->setDataset(nullptr);
+    TableSpr->close();
+}
+
+void TFormSpr::TableSprBeforeClose()
+{
+    commitGridEdit();
+    if (TableSpr->state() == Dataset::State::Edit || TableSpr->state() == Dataset::State::Insert) {
+        if (!TableSpr->post()) {
+            showTableError();
+            TableSpr->cancel();
+        }
+    }
+    setMainTag(0);
+}
+
+void TFormSpr::TableSprAfterPost()
+{
+    // The table writes every post into its file at once; the grid only
+    // has to show the row again.
+    DataSourceSpr->reload();
+}
+
+void TFormSpr::showTableError()
+{
+    const QString text = TableSpr->errorText();
+    if (!text.isEmpty())
+        Seams::showMessage(text);
+}
+
+void TFormSpr::commitGridEdit() { static_cast<SprGrid *>(DBGridSpr)->commitPending(); }
+
+// ---- grid position ----
+
+int TFormSpr::currentRow() const
+{
+    const QModelIndex i = DBGridSpr->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+bool TFormSpr::goToRow(int row)
+{
+    if (row < 0 || row >= DataSourceSpr->rowCount())
+        return false;
+    const int column = qMax(0, DBGridSpr->currentIndex().column());
+    DBGridSpr->setCurrentIndex(DataSourceSpr->index(row, column));
+    DBGridSpr->scrollTo(DataSourceSpr->index(row, column));
+    return TableSpr->moveToRow(row);
+}
+
+// The table's current record follows the grid's current row.
+bool TFormSpr::syncCurrent()
+{
+    if (!TableSpr->isActive() || TableSpr->recordCount() == 0)
+        return false;
+    int row = currentRow();
+    if (row < 0) {
+        row = 0;
+        DBGridSpr->setCurrentIndex(DataSourceSpr->index(0, 0));
+    }
+    return TableSpr->moveToRow(row);
+}
+
+void TFormSpr::reloadGrid(int row)
+{
+    const int column = qMax(0, DBGridSpr->currentIndex().column());
+    DataSourceSpr->reload();
+    const int rows = DataSourceSpr->rowCount();
+    if (rows == 0)
+        return;
+    row = qBound(0, row, rows - 1);
+    DBGridSpr->setCurrentIndex(DataSourceSpr->index(row, column));
+    DBGridSpr->scrollTo(DataSourceSpr->index(row, column));
+    TableSpr->moveToRow(row);
+}
+
+// ---- relay ----
+
+void TFormSpr::FormActivate()
+{
+    if (m_closed)
+        return;
+    FilterRequest = 0;
+    CancelFilterRequest = 0;
+    if (EditRequest == 1 && m_book != Calendars)
+        BitBtnSprRedClick();
+    if (ConfirmFlag == 1)
+        BitBtnSprDelClick();
+    // The add panel that is already waiting keeps what has been typed.
+    if (AddRequest == 1 && !(m_book == Holidays && PanelPraz->isVisible() && m_panelAdding))
+        BitBtnSprInsClick();
+    if (CopyRequest == 1)
+        CopyClick();
+    if (IndexRequest == 1)
+        Rass();
+    ConfirmFlag = 0;
+    CopyRequest = 0;
+    EditRequest = 0;
+    FindNextRequest = 0;
+    if (PrintRequest == 1)
+        PrintBook();
+}
+
+// ---- commands ----
+
+void TFormSpr::showPanel()
+{
+    PanelPraz->move(20, 30);
+    PanelPraz->show();
+    PanelPraz->raise();
+    DateTimePicker1->setFocus();
+}
+
+void TFormSpr::BitBtnSprInsClick()
+{
+    if (m_book == Holidays) {
+        Edit15->clear();
+        DateTimePicker1->setDate(Seams::today());
+        showPanel();
+        EditRequest = 0;
+        AddRequest = 1;
+        m_panelAdding = true;
+        return;
+    }
+    // The add is done here and now; a raised request would add again at
+    // the next activation.
+    AddRequest = 0;
+    if (!TableSpr->isActive())
+        return;
+    commitGridEdit();
+    qint64 number = 0;
+    if (m_book == Calendars) {
+        // A provisional number no other calendar has, for the user to
+        // replace by its own.
+        const int f = TableSpr->fieldIndex(QStringLiteral("NOM"));
+        QVariantList values;
+        for (int r = 0; r < TableSpr->recordCount(); ++r)
+            if (f >= 0 && TableSpr->rowValues(r, &values) && f < values.size())
+                number = qMax(number, values[f].toLongLong());
+        ++number;
+    }
+    if (!TableSpr->append()
+        || (m_book == Calendars && !TableSpr->setValue(QStringLiteral("NOM"), number))
+        || !TableSpr->post()) {
+        showTableError();
+        TableSpr->cancel();
+        return;
+    }
+    TableSprAfterPost();
+    reloadGrid(DataSourceSpr->rowOfRecNo(TableSpr->recNo()));
+    DBGridSpr->setFocus();
+}
+
+void TFormSpr::BitBtnSprRedClick()
+{
+    if (m_book == Calendars)
+        return;
+    if (m_book == Norms) {
+        EditRequest = 1;
+        AddRequest = 0;
+        return;
+    }
+    // Nothing to edit in an empty book.
+    if (!syncCurrent())
+        return;
+    Edit15->setText(TableSpr->text(QStringLiteral("name_p")));
+    const QDate d = TableSpr->date(QStringLiteral("Data"));
+    DateTimePicker1->setDate(d.isValid() ? d : Seams::today());
+    showPanel();
+    EditRequest = 1;
+    AddRequest = 0;
+    m_panelAdding = false;
+}
+
+void TFormSpr::BitBtnSprDelClick()
+{
+    if (TableSpr->isActive() && TableSpr->recordCount() > 0) {
+        commitGridEdit();
+        const int row = qMax(0, currentRow());
+        QPointer<TFormDelete> ask = TFormDelete::Create();
+        ask->exec();
+        delete ask.data();
+        if (ConfirmFlag == 1 && syncCurrent()) {
+            if (!TableSpr->deleteRecord())
+                showTableError();
+            reloadGrid(row);
+        }
+    }
+    ConfirmFlag = 0;
+}
+
+void TFormSpr::CopyClick()
+{
+    if (!TableSpr->isActive() || TableSpr->recordCount() == 0)
+        return;
+    commitGridEdit();
+    if (!syncCurrent())
+        return;
+    QVariantList values;
+    if (!TableSpr->rowValues(TableSpr->currentRow(), &values))
+        return;
+    bool ok = TableSpr->append();
+    for (int i = 0; ok && i < values.size(); ++i)
+        ok = TableSpr->setValue(i, values[i]);
+    if (!ok || !TableSpr->post()) {
+        showTableError();
+        TableSpr->cancel();
+        return;
+    }
+    TableSprAfterPost();
+    reloadGrid(DataSourceSpr->rowOfRecNo(TableSpr->recNo()));
+}
+
+void TFormSpr::BitBtn9Click()
+{
+    // The panel's own mode decides: the program-wide flag may have been
+    // cleared by another window in between, and an add must never turn into
+    // overwriting the current holiday.
+    bool ok = false;
+    if (m_panelAdding)
+        ok = TableSpr->isActive() && TableSpr->append();
+    else
+        ok = syncCurrent() && TableSpr->edit();
+    if (ok) {
+        ok = TableSpr->setValue(QStringLiteral("name_p"), Edit15->text())
+             && TableSpr->setValue(QStringLiteral("Data"), DateTimePicker1->date()) && TableSpr->post();
+        if (!ok) {
+            showTableError();
+            TableSpr->cancel();
+        } else {
+            TableSprAfterPost();
+            reloadGrid(DataSourceSpr->rowOfRecNo(TableSpr->recNo()));
+        }
+    } else {
+        showTableError();
+    }
+    PanelPraz->hide();
+    DBGridSpr->setFocus();
+    EditRequest = 0;
+    AddRequest = 0;
+    m_panelAdding = false;
+}
+
+void TFormSpr::BitBtn10Click()
+{
+    PanelPraz->hide();
+    DBGridSpr->setFocus();
+    EditRequest = 0;
+    AddRequest = 0;
+    m_panelAdding = false;
+}
+
+void TFormSpr::DBGridSprDblClick(const QModelIndex &index)
+{
+    if (m_book == Holidays) {
+        BitBtnSprRedClick();
+        return;
+    }
+    if (m_book != Calendars || !index.isValid())
+        return;
+    const int f = DataSourceSpr->fieldOfColumn(index.column());
+    if (f < 0)
+        return;
+    const QString name = TableSpr->field(f).name;
+    QString code;
+    if (dayField().match(name).hasMatch())
+        code = QStringLiteral("В#");
+    else if (name.compare(QStringLiteral("PRAZ"), Qt::CaseInsensitive) == 0)
+        code = QStringLiteral("*");
+    else
+        return;
+    commitGridEdit();
+    if (!TableSpr->moveToRow(index.row()) || !TableSpr->edit() || !TableSpr->setValue(f, code)
+        || !TableSpr->post()) {
+        showTableError();
+        TableSpr->cancel();
+        return;
+    }
+    TableSprAfterPost();
+    reloadGrid(index.row());
+}
+
+void TFormSpr::Rass()
+{
+    IndexRequest = 0;
+    if (m_book != Norms || !TableSpr->isActive())
+        return;
+    commitGridEdit();
+    if (!syncCurrent())
+        return;
+    const int row = currentRow();
+    // The holidays as they stand in the data folder, so that holidays
+    // entered since the start-up count; the start-up copy when the data
+    // folder has none.
+    QSet<QDate> holidays;
+    QString error;
+    const bool shared = tableFileExists(DataPath + QStringLiteral("PRAZ.DBF"));
+    const QString holidayTable = (shared ? DataPath : QString()) + QStringLiteral("PRAZ.DBF");
+    if (!ReadHolidays(QString(), holidayTable, &holidays, &error)) {
+        Seams::showMessage(error);
+        return;
+    }
+    if (ComputeNormRow(*TableSpr, holidays, &error) == NormRowResult::Failed)
+        Seams::showMessage(error);
+    TableSpr->refresh();
+    reloadGrid(row);
+}
+
+void TFormSpr::PrintBook()
+{
+    commitGridEdit();
+    const int row = currentRow();
+    PrintTableMode = 1;
+    PrintNumericFields.clear();
+    const QFont titleFont = DBGridSpr->horizontalHeader()->font();
+    const QFont cellFont = DBGridSpr->font();
+    PrintTitleFontName = titleFont.family();
+    PrintTitleFontStyle = (titleFont.bold() ? 1 : 0) | (titleFont.italic() ? 2 : 0);
+    PrintTitleFontSize = titleFont.pointSize();
+    PrintFieldNames.clear();
+    PrintTitles.clear();
+    PrintWidths.clear();
+    PrintStyleCodes.clear();
+    PrintFontNames.clear();
+    PrintFontSizes.clear();
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (DBGridSpr->isColumnHidden(c))
+            continue;
+        PrintFieldNames << m_fields[c];
+        PrintTitles << m_titles[c];
+        PrintWidths << DBGridSpr->columnWidth(c);
+        PrintStyleCodes << QString();
+        PrintFontNames << cellFont.family();
+        PrintFontSizes << cellFont.pointSize();
+    }
+    PrintColumnCount = int(PrintFieldNames.size());
+    closeTable();
+    PrintTableFile = bookFile();
+    PrintTextBefore = windowTitle();
+    PrintTextAfter.clear();
+    // The print engine reads the working folder's copy: bring it up to what
+    // the book holds now, edits of this session included.
+    CopyTableToWorkFolder(bookFile());
+    if (ExcelRequest == 1)
+        ShowExcelExport(this);
+    else
+        runRegisteredModal(QStringLiteral("TFormPrnast"), this);
+    PrintRequest = 0;
+    ExcelRequest = 0;
+    if (m_closed)
+        return;
+    if (openTable())
+        reloadGrid(row);
+    PrintNumericFields.clear();
+    // The editor is still open: it keeps the main window from opening a
+    // second one.
+    if (mainTag() == 0)
+        setMainTag(m_book);
+}
+
+// ---- closing ----
+
+void TFormSpr::closeWindow()
+{
+    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+    frame->close();
+}
+
+void TFormSpr::FormClose(CloseAction &action)
+{
+    if (!m_closed) {
+        m_closed = true;
+        closeTable();
+        // The holidays are kept in date order whatever book was open.
+        if (tableFileExists(DataPath + QStringLiteral("PRAZ.DBF")))
+            SortTableFile(DataPath + QStringLiteral("PRAZ"), QString(), QStringLiteral("DATA"));
+        setMainTag(0);
+    }
+    action = CloseAction::Free;
+}
+
+// ---- keys ----
+
+void TFormSpr::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        closeWindow();
+        return;
+    }
+    SystemChild::keyPressEvent(e);
+}
+
+bool TFormSpr::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == DBGridSpr)
+            return DBGridSprKeyPress(key);
+        if (watched == DateTimePicker1)
+            return DateTimePicker1KeyPress(key);
+        if (watched == Edit15)
+            return Edit15KeyPress(key);
+    }
+    return SystemChild::eventFilter(watched, event);
+}
+
+bool TFormSpr::DBGridSprKeyPress(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && !static_cast<SprGrid *>(DBGridSpr)->editing()) {
+        closeWindow();
+        return true;
+    }
+    // The holidays are changed through the panel only.
+    if (m_book == Holidays && !e->text().isEmpty() && e->text().at(0).isPrint())
+        return true;
+    return false;
+}
+
+bool TFormSpr::DateTimePicker1KeyPress(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        Edit15->setFocus();
+        return true;
+    }
+    return false;
+}
+
+bool TFormSpr::Edit15KeyPress(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        BitBtn9->setFocus();
+        return true;
+    }
+    return false;
+}
