@@ -2,6 +2,7 @@
 
 #include "FormPrintExport.h"
 #include "output/PrintJob.h"
+#include "output/TFormPrnast.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
 #include "script/ScriptEntry.h"
@@ -12,7 +13,6 @@
 #include "shell/Seams.h"
 #include "shell/TMaskEditN.h"
 #include "shell/TextProcedures.h"
-#include "shell/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1105,14 +1105,10 @@ void TFormHard::FormActivate()
             m_scroll->verticalScrollBar()->setValue(0);
             readBack();
             PrintLines = printExportLines();
-            if (printSettingsOpener()) {
+            if (printSettingsOpener())
                 printSettingsOpener()();
-            } else if (QWidget *w = WindowRegistry::create(QStringLiteral("TFormPrnast"), this)) {
-                if (auto *d = qobject_cast<QDialog *>(w)) {
-                    d->exec();
-                    d->deleteLater();
-                }
-            }
+            else
+                TFormPrnast::Run(this);
             PrintRequest = 0;
             ExcelRequest = 0;
             PrintNumericFields.clear();

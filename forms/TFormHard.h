@@ -42,8 +42,8 @@ public:
     // Whether the construction ran through to its end (timers started).
     bool formReady() const { return m_model.FormReady; }
 
-    // The print settings window that a relayed print opens; the default
-    // opens "TFormPrnast" through the window registry.
+    // The print settings window that a relayed print opens; the default is
+    // TFormPrnast, modally.
     using PrintSettingsOpener = std::function<void()>;
     static void setPrintSettingsOpener(PrintSettingsOpener opener);
 

@@ -279,6 +279,25 @@ TEST(TFormHardTest, RelayedPrintExportsTheVisibleElements)
     ResetPrintJob();
 }
 
+TEST(TFormHardTest, RelayedPrintOpensThePrintSettingsWindow)
+{
+    Form f;
+    f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ1.ЗНАЧЕНИЕ.:=Печать"));
+    f.show();
+    QStringList shown;
+    QString firstLine;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        firstLine = PrintLines.value(0);
+    });
+    PrintRequest = 1;
+    f.window->activateWindowHandler();
+    EXPECT_EQ(shown, QStringList{q("TFormPrnast")});
+    EXPECT_TRUE(firstLine.endsWith(q("Печать")));
+    EXPECT_EQ(PrintRequest, 0);
+    ResetPrintJob();
+}
+
 TEST(TFormHardTest, TemplateInputTakesTheMaskOfThePlatform)
 {
     Form f;
