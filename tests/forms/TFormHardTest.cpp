@@ -298,6 +298,31 @@ TEST(TFormHardTest, RelayedPrintOpensThePrintSettingsWindow)
     ResetPrintJob();
 }
 
+TEST(TFormHardTest, PressInsideAPassAndTheExitStatement)
+{
+    Form f;
+    const QString processing = q(
+        "@КНОПКА-ЦВЕТНАЯ1 #STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=внутри')#rez:=0# @КНОПКА-ЦВЕТНАЯ1 \r\n"
+        "@КНОПКА-ЦВЕТНАЯ2 #STRFILE('coun_frm', CHR(35)+'ВЫХОД ИЗ КАРТОЧКИ.'+CHR(35)+'ТЕКСТ2.ВКЛЮЧИТЬ.')#rez:=0"
+        "# @КНОПКА-ЦВЕТНАЯ2 \r\n"
+        "@ОБРАБОТКА ПЕРЕД ВЫХОДОМ #STRFILE('closed', 'да')#rez:=0# @ОБРАБОТКА ПЕРЕД ВЫХОДОМ \r\n");
+    f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ2.X.:=1#КНОПКА-ЦВЕТНАЯ2.ВКЛЮЧИТЬ."), QString(), processing);
+    f.show();
+    // The inner pass applies the section; the outer goes on with its own.
+    f.folder.write(q("coun_frm"), q("#КНОПКА-ЦВЕТНАЯ1.НАЖАТЬ.#ТЕКСТ1.X.:=50"));
+    f.window->ButtonVidClick();
+    EXPECT_EQ(f.get<QLabel>("Label1")->text(), q("внутри"));
+    EXPECT_EQ(f.get<QLabel>("Label1")->x(), 50);
+    // A section that says "ВЫХОД ИЗ КАРТОЧКИ." closes the window after it.
+    f.get<QPushButton>("BitBtn2")->setFocus();
+    f.window->Timer2Timer();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.window);
+    EXPECT_EQ(f.window->model().CloseAfterProcessing, 2);
+    EXPECT_FALSE(f.get<QLabel>("Label2") && f.get<QLabel>("Label2")->isVisible());
+    EXPECT_EQ(f.folder.read(q("closed")).trimmed(), q("да"));
+}
+
 TEST(TFormHardTest, TemplateInputTakesTheMaskOfThePlatform)
 {
     Form f;
