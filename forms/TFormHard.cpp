@@ -1,0 +1,1129 @@
+#include "TFormHard.h"
+
+#include "FormPrintExport.h"
+#include "output/PrintJob.h"
+#include "output/TFormPrnast.h"
+#include "platform/db/DbfTable.h"
+#include "platform/os/PathResolver.h"
+#include "script/ScriptEntry.h"
+#include "script/WindowScriptHost.h"
+#include "shell/Colours.h"
+#include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TMaskEditN.h"
+#include "shell/TextProcedures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using K = ElementKind;
+
+TFormHard::PrintSettingsOpener &printSettingsOpener()
+{
+    static TFormHard::PrintSettingsOpener opener;
+    return opener;
+}
+
+bool fileExists(const QString &path)
+{
+    return QFileInfo(PathResolver::resolve(path)).isFile();
+}
+
+// The arrows of "КНОПКА-СТРЕЛКИ": a spin box that shows no text of its own.
+class UpDown : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+    QLineEdit *edit() const { return lineEdit(); }
+};
+
+// A panel: a framed area with its caption in the centre.
+class Panel : public QFrame
+{
+public:
+    explicit Panel(QWidget *parent) : QFrame(parent)
+    {
+        caption = new QLabel(this);
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QLabel *caption;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QFrame::resizeEvent(e);
+        caption->setGeometry(rect());
+        caption->lower();
+    }
+};
+
+QSize defaultSize(K kind)
+{
+    const int size = SystemWindow::interfaceFontSize();
+    switch (kind) {
+    case K::StringInput:
+    case K::TemplateInput: return {121, 21};
+    case K::NumberInput: return {13 * size, 21};
+    case K::DateInput: return {10 * size, 21};
+    case K::List: return {145, 21};
+    case K::Editor: return {185, 89};
+    case K::Picture: return {105, 105};
+    case K::Frame: return {50, 50};
+    case K::ColourButton: return {75, 25};
+    case K::ArrowButton: return {17, 25};
+    case K::CheckMark: return {97, 17};
+    case K::Panel: return {185, 41};
+    case K::DbIndicator: return {65, 17};
+    default: return {0, 0};
+    }
+}
+
+// The template input's mask is written for the platform's masked edit
+// ("!99/99/0000;1;_"): the same places in Qt's input mask language.
+QString qtInputMask(const QString &mask)
+{
+    const QStringList parts = mask.split(QLatin1Char(';'));
+    const QString body = parts.value(0);
+    QString out;
+    for (int i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        switch (c.unicode()) {
+        case '0': out += QLatin1Char('9'); break;
+        case '9': out += QLatin1Char('0'); break;
+        case 'L': out += QLatin1Char('A'); break;
+        case 'l': out += QLatin1Char('a'); break;
+        case 'A': out += QLatin1Char('N'); break;
+        case 'a': out += QLatin1Char('n'); break;
+        case 'C': out += QLatin1Char('X'); break;
+        case 'c': out += QLatin1Char('x'); break;
+        case '#': out += QLatin1Char('#'); break;
+        case '>': case '<': out += c; break;
+        case '!': break; // leading blanks are kept anyway
+        case '/': out += QLatin1Char('.'); break; // the date separator
+        case '\\':
+            if (i + 1 < body.size())
+                out += QLatin1Char('\\') + body.at(++i);
+            break;
+        default:
+            // Qt gives more letters a meaning; a literal one is escaped.
+            if (QStringLiteral("AaNnXx90DdHhBb#><![]{}\\").contains(c))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+    }
+    const QString blank = parts.size() >= 3 ? parts.value(2).left(1) : QString();
+    if (!out.isEmpty() && !blank.isEmpty())
+        out += QLatin1Char(';') + blank;
+    return out;
+}
+
+// No failure leaves a handler of the window: a file that cannot be
+// written or read shows its message and ends that operation.
+template <class F> void guarded(F &&body)
+{
+    try {
+        body();
+    } catch (const StatementError &e) {
+        Seams::showMessage(e.message());
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(e.message());
+    }
+}
+
+} // namespace
+
+// What the statements ask of the shown window.
+class TFormHard::Actions : public FormActions
+{
+public:
+    explicit Actions(TFormHard &w) : w(w) {}
+    TFormHard &w;
+
+    void sync() override { w.syncAll(); }
+    void focus(FormElement *e) override
+    {
+        QWidget *c = e ? w.control(e->name) : static_cast<QWidget *>(w.m_notebook);
+        if (!c || !w.isVisible() || !c->isVisibleTo(&w) || !c->isEnabled())
+            throw StatementError(QStringLiteral("Cannot focus a disabled or invisible window"));
+        c->setFocus(Qt::OtherFocusReason);
+    }
+    void cursorForward() override
+    {
+        if (QWidget *f = QApplication::focusWidget(); f && w.isAncestorOf(f))
+            w.focusNextChild();
+    }
+    void runProcessing(const QString &current) override
+    {
+        w.CurrentElement = current;
+        w.ButtonTekClick();
+    }
+    void dropDown(FormElement &e, bool open) override
+    {
+        if (auto *c = qobject_cast<QComboBox *>(w.control(e.name))) {
+            if (open && c->isVisible())
+                c->showPopup();
+            else if (!open)
+                c->hidePopup();
+        }
+    }
+    void stopTimers() override
+    {
+        w.Timer1->stop();
+        w.Timer2->stop();
+    }
+};
+
+void TFormHard::setPrintSettingsOpener(PrintSettingsOpener opener)
+{
+    printSettingsOpener() = std::move(opener);
+}
+
+TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
+{
+    setObjectName(QStringLiteral("FormHard"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    m_actions = std::make_unique<Actions>(*this);
+    m_host = std::make_unique<WindowScriptHost>(parent);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_client = new QWidget;
+    m_client->setObjectName(QStringLiteral("FormHardClient"));
+    m_scroll->setWidget(m_client);
+    layout->addWidget(m_scroll);
+
+    Label_aktive = new QLabel(m_client);
+    Label_aktive->setObjectName(QStringLiteral("Label_aktive"));
+    Label_aktive->setFont(SystemWindow::interfaceFont());
+    Label_aktive->setText(QStringLiteral("Ag"));
+    Label_aktive->adjustSize();
+    Label_aktive->setText(QString());
+    Label_aktive->hide();
+    Edit_etalon = new QLineEdit(m_client);
+    Edit_etalon->setObjectName(QStringLiteral("Edit_etalon"));
+    Edit_etalon->setFont(SystemWindow::interfaceFont());
+    Edit_etalon->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TFormHard::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(100);
+    connect(Timer2, &QTimer::timeout, this, &TFormHard::Timer2Timer);
+
+    setClientSize(698, 367);
+    FormCreate();
+}
+
+TFormHard::~TFormHard() = default;
+
+QString TFormHard::formFile(const QString &name) const
+{
+    return DataPath + QStringLiteral("DOCUM\\FRMK\\") + AllTrim(name);
+}
+
+void TFormHard::FormCreate()
+{
+    guarded([&] {
+        // 1. State.
+        m_model = FormModel();
+        m_model.height = 367 + SystemWindow::FrameHeight;
+        // 2. Print coefficients.
+        if (fileExists(QStringLiteral("PrintKf.DBF"))) {
+            DbfTable t;
+            if (t.open(QString(), QStringLiteral("PrintKf.DBF")) && t.first() && !t.eof()) {
+                kfsl = t.number(QStringLiteral("kfsl"));
+                kfst = t.number(QStringLiteral("kfst"));
+                tkfh = t.number(QStringLiteral("tkfh"));
+                tkfw = t.number(QStringLiteral("tkfw"));
+            }
+        }
+        // 3. The description.
+        const QString layoutPath = formFile(FormLayoutFile);
+        if (!fileExists(layoutPath)) {
+            Seams::showMessage(QStringLiteral("Отсутствует файл формы ") + layoutPath);
+            m_closeAtOnce = true;
+            return;
+        }
+        const QString description = ReadTextFile(layoutPath);
+        WriteTextFile(QStringLiteral("Coun_frm"), description);
+        // 4-6. Elements and their controls.
+        try {
+            m_model.build(description);
+        } catch (const StatementError &e) {
+            Seams::showMessage(e.message());
+            return;
+        }
+        createControls();
+        // 8. The description's own statements.
+        if (!FormStatements::applyPass(m_model, *m_actions))
+            return;
+        // 9. Fill script.
+        if (fileExists(formFile(FormFillFile))) {
+            runScriptFile(FormFillFile);
+            if (!FormStatements::applyPass(m_model, *m_actions))
+                return;
+        }
+        // 10. Transition script, unless deferred statements wait for the first
+        // activation.
+        if (!fileExists(FormStatements::DeferredFile) && fileExists(formFile(FormTransitionFile))) {
+            runScriptFile(FormTransitionFile);
+            if (!FormStatements::applyPass(m_model, *m_actions))
+                return;
+        }
+        // 11.
+        m_model.FormReady = true;
+        // "ВЫХОД ИЗ КАРТОЧКИ." has stopped them for good.
+        if (m_model.CloseAfterProcessing == 0) {
+            Timer1->start();
+            Timer2->start();
+        }
+    });
+}
+
+void TFormHard::runScriptFile(const QString &name)
+{
+    ScriptEntry::RunFormFile(*m_host, formFile(name), 1);
+}
+
+int TFormHard::exec()
+{
+    QPointer<TFormHard> self = this;
+    int r = 0;
+    if (!m_closeAtOnce)
+        r = SystemDialog::exec();
+    // The window frees itself; the opener keeps no reference.
+    if (self)
+        self->deleteLater();
+    return r;
+}
+
+void TFormHard::createControls()
+{
+    m_controls.clear();
+    bool notebookMade = false;
+    for (int i = 0; i < m_model.elements.size(); ++i) {
+        FormElement &e = m_model.elements[i];
+        // The notebook comes after the check marks, before the indicators.
+        if (!notebookMade && m_model.hasNotebook && (e.kind == K::Page || e.kind == K::DbIndicator)) {
+            m_notebook = new QTabWidget(m_client);
+            m_notebook->setObjectName(QStringLiteral("PageControl1"));
+            m_notebook->setFont(SystemWindow::interfaceFont());
+            m_notebook->hide();
+            m_model.notebook.width = 289;
+            m_model.notebook.height = 193;
+            connect(m_notebook, &QTabWidget::currentChanged, this, [this](int index) {
+                if (m_syncing)
+                    return;
+                m_model.notebook.currentPage = index + 1;
+                if (QWidget *page = m_notebook->widget(index))
+                    focusEntered(page->objectName());
+            });
+            notebookMade = true;
+        }
+        QWidget *c = createControl(e, i);
+        c->setObjectName(e.name);
+        c->hide();
+        m_controls << c;
+        const QSize size = defaultSize(e.kind);
+        if (e.kind != K::Text && e.kind != K::Page) {
+            e.width = size.width();
+            e.height = size.height();
+        }
+    }
+    // Texts, frames, pictures and indicators lie below the other controls.
+    for (int i = 0; i < m_model.elements.size(); ++i) {
+        const K kind = m_model.elements[i].kind;
+        if (kind == K::Text || kind == K::Frame || kind == K::Picture || kind == K::DbIndicator)
+            m_controls[i]->lower();
+    }
+    syncAll();
+}
+
+QWidget *TFormHard::createControl(FormElement &e, int index)
+{
+    const QFont font = SystemWindow::interfaceFont();
+    const auto watch = [this](QWidget *w) { w->installEventFilter(this); };
+    switch (e.kind) {
+    case K::Text:
+    case K::DbIndicator: {
+        auto *l = new QLabel(m_client);
+        l->setFont(font);
+        return l;
+    }
+    case K::StringInput:
+    case K::TemplateInput: {
+        auto *l = new QLineEdit(m_client);
+        l->setFont(font);
+        watch(l);
+        connect(l, &QLineEdit::textChanged, this, [this, index](const QString &t) {
+            if (!m_syncing)
+                m_model.elements[index].value = t;
+        });
+        return l;
+    }
+    case K::NumberInput: {
+        auto *l = new TMaskEditN(m_client);
+        QFont f(QStringLiteral("Courier"));
+        f.setStyleHint(QFont::Monospace);
+        f.setPointSize(SystemWindow::interfaceFontSize());
+        l->setFont(f);
+        l->setEditMask(e.editMask);
+        e.value = l->text();
+        watch(l);
+        connect(l, &QLineEdit::textChanged, this, [this, index](const QString &t) {
+            if (!m_syncing)
+                m_model.elements[index].value = t;
+        });
+        return l;
+    }
+    case K::DateInput: {
+        auto *d = new QDateEdit(m_client);
+        QFont f = font;
+        f.setPointSize(SystemWindow::interfaceFontSize());
+        d->setFont(f);
+        d->setCalendarPopup(true);
+        d->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        d->setMinimumDate(QDate(1753, 1, 1));
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        watch(d);
+        connect(d, &QDateEdit::dateChanged, this, [this, index](const QDate &date) {
+            if (!m_syncing)
+                m_model.elements[index].date = date;
+        });
+        return d;
+    }
+    case K::List: {
+        auto *c = new QComboBox(m_client);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setFont(font);
+        watch(c);
+        connect(c, &QComboBox::editTextChanged, this, [this, index](const QString &t) {
+            if (!m_syncing)
+                m_model.elements[index].value = t;
+        });
+        return c;
+    }
+    case K::Picture: {
+        auto *l = new QLabel(m_client);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return l;
+    }
+    case K::Editor: {
+        auto *m = new QPlainTextEdit(m_client);
+        m->setFont(font);
+        m->setTabChangesFocus(true);
+        watch(m);
+        connect(m, &QPlainTextEdit::textChanged, this, [this, m, index] {
+            if (!m_syncing)
+                m_model.elements[index].value = m->toPlainText();
+        });
+        return m;
+    }
+    case K::Frame: {
+        auto *f = new QFrame(m_client);
+        f->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        return f;
+    }
+    case K::ColourButton: {
+        auto *b = new QPushButton(m_client);
+        b->setFont(font);
+        watch(b);
+        return b;
+    }
+    case K::ArrowButton: {
+        auto *u = new UpDown(m_client);
+        u->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        u->edit()->setVisible(false);
+        watch(u);
+        connect(u, &QSpinBox::valueChanged, this, [this, index](int v) {
+            if (m_syncing)
+                return;
+            FormElement &e = m_model.elements[index];
+            e.position = v;
+            if (FormElement *edit = m_model.elementByName(K::StringInput, e.association)) {
+                edit->value = QString::number(v);
+                syncElement(m_model.indexOf(edit));
+            }
+        });
+        return u;
+    }
+    case K::CheckMark: {
+        auto *c = new QCheckBox(m_client);
+        c->setFont(font);
+        watch(c);
+        connect(c, &QCheckBox::toggled, this, [this, index](bool on) {
+            if (!m_syncing)
+                m_model.elements[index].checked = on;
+        });
+        // A click on a box without the focus runs its entry key, which the
+        // entry handler has just recorded; otherwise the focused box's own.
+        connect(c, &QCheckBox::clicked, this, [this] { ButtonTekClick(); });
+        return c;
+    }
+    case K::Panel: {
+        auto *p = new Panel(m_client);
+        p->caption->setFont(font);
+        return p;
+    }
+    case K::Page: {
+        auto *page = new QWidget;
+        m_notebook->addTab(page, e.value);
+        m_notebook->setTabVisible(m_notebook->count() - 1, false);
+        return page;
+    }
+    }
+    return new QWidget(m_client);
+}
+
+QWidget *TFormHard::control(const QString &name) const
+{
+    for (int i = 0; i < m_model.elements.size() && i < m_controls.size(); ++i)
+        if (m_model.elements[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return m_controls[i];
+    if (m_notebook && name.compare(QStringLiteral("PageControl1"), Qt::CaseInsensitive) == 0)
+        return m_notebook;
+    return nullptr;
+}
+
+QWidget *TFormHard::parentWidget(const ElementParent &p) const
+{
+    switch (p.kind) {
+    case ElementParent::Window: return m_client;
+    case ElementParent::Page: {
+        const FormElement *page = m_model.element(K::Page, p.number);
+        return page ? m_controls[m_model.indexOf(page)] : m_client;
+    }
+    case ElementParent::Panel: {
+        const FormElement *panel = m_model.element(K::Panel, p.number);
+        return panel ? m_controls[m_model.indexOf(panel)] : nullptr;
+    }
+    case ElementParent::None: return nullptr;
+    }
+    return m_client;
+}
+
+static QFont elementFont(const FormElement &e, QFont font)
+{
+    if (!e.fontName.isEmpty())
+        font.setFamily(e.fontName);
+    if (e.fontSize > 0)
+        font.setPointSize(e.fontSize);
+    font.setBold(e.fontStyle & FontStyle::Bold);
+    font.setItalic(e.fontStyle & FontStyle::Italic);
+    font.setUnderline(e.fontStyle & FontStyle::Underline);
+    font.setStrikeOut(e.fontStyle & FontStyle::StrikeOut);
+    return font;
+}
+
+void TFormHard::syncElement(int index)
+{
+    if (index < 0 || index >= m_controls.size())
+        return;
+    FormElement &e = m_model.elements[index];
+    QWidget *c = m_controls[index];
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    if (e.kind == K::Page) {
+        const int tab = m_notebook->indexOf(c);
+        if (tab >= 0) {
+            m_notebook->setTabText(tab, e.value);
+            m_notebook->setTabVisible(tab, e.tabVisible);
+            m_notebook->setTabEnabled(tab, e.enabled);
+            m_notebook->setTabToolTip(tab, e.hintShown ? e.hint : QString());
+        }
+        m_syncing = wasSyncing;
+        return;
+    }
+    QWidget *parent = parentWidget(e.parent);
+    if (c->parentWidget() != parent) {
+        c->setParent(parent);
+        if (parent)
+            c->installEventFilter(this);
+    }
+    c->setEnabled(e.enabled);
+    c->setToolTip(e.hintShown ? e.hint : QString());
+    if (e.kind != K::Picture && e.kind != K::Frame && e.kind != K::ArrowButton && e.kind != K::Panel)
+        c->setFont(elementFont(e, e.kind == K::NumberInput ? c->font() : SystemWindow::interfaceFont()));
+    switch (e.kind) {
+    case K::Text:
+    case K::DbIndicator: {
+        auto *l = static_cast<QLabel *>(c);
+        if (e.kind == K::Text)
+            l->setText(e.value);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, ColorFromValue(e.colour));
+        l->setPalette(pal);
+        l->adjustSize();
+        e.width = l->width();
+        e.height = l->height();
+        break;
+    }
+    case K::StringInput:
+    case K::TemplateInput: {
+        auto *l = static_cast<QLineEdit *>(c);
+        l->setReadOnly(e.readOnly);
+        l->setMaxLength(e.maxLength > 0 ? e.maxLength : 32767);
+        l->setEchoMode(e.passwordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+        if (e.kind == K::TemplateInput && !e.editMask.isEmpty()) {
+            const QString mask = qtInputMask(e.editMask);
+            if (l->property("mask").toString() != mask) {
+                l->setInputMask(mask);
+                l->setProperty("mask", mask);
+            }
+        }
+        if (l->text() != e.value)
+            l->setText(e.value);
+        e.value = l->text();
+        break;
+    }
+    case K::NumberInput: {
+        auto *l = static_cast<TMaskEditN *>(c);
+        l->setReadOnly(e.readOnly);
+        if (l->editMask() != e.editMask)
+            l->setEditMask(e.editMask);
+        l->setMaxLength(e.maxLength > 0 ? e.maxLength : 32767);
+        if (l->text() != e.value)
+            l->setText(e.value);
+        break;
+    }
+    case K::DateInput: {
+        auto *d = static_cast<QDateEdit *>(c);
+        d->setDisplayFormat(e.longDateFormat ? QStringLiteral("d MMMM yyyy 'г.'") : QStringLiteral("dd.MM.yyyy"));
+        if (d->date() != e.date && e.date.isValid())
+            d->setDate(e.date);
+        e.date = d->date();
+        break;
+    }
+    case K::List: {
+        auto *cb = static_cast<QComboBox *>(c);
+        QStringList current;
+        for (int i = 0; i < cb->count(); ++i)
+            current << cb->itemText(i);
+        if (current != e.lines) {
+            cb->clear();
+            cb->addItems(e.lines);
+        }
+        if (cb->lineEdit()) {
+            cb->lineEdit()->setMaxLength(e.maxLength > 0 ? e.maxLength : 32767);
+            cb->lineEdit()->setReadOnly(e.choiceOnly);
+        }
+        if (cb->currentText() != e.value)
+            cb->setEditText(e.value);
+        break;
+    }
+    case K::Editor: {
+        auto *m = static_cast<QPlainTextEdit *>(c);
+        m->setReadOnly(e.readOnly);
+        QString text = e.value;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (e.maxLength > 0)
+            text = text.left(e.maxLength);
+        if (m->toPlainText() != text)
+            m->setPlainText(text);
+        break;
+    }
+    case K::Picture: {
+        auto *l = static_cast<QLabel *>(c);
+        if (!e.pictureFile.isEmpty() && l->property("file").toString() != e.pictureFile) {
+            l->setPixmap(QPixmap(PathResolver::resolve(e.pictureFile)));
+            l->setProperty("file", e.pictureFile);
+        }
+        l->setScaledContents(e.stretch);
+        if (e.autoSize && !l->pixmap().isNull()) {
+            e.width = l->pixmap().width();
+            e.height = l->pixmap().height();
+        }
+        l->setToolTip(e.hintShown ? e.hint : QString());
+        break;
+    }
+    case K::Frame:
+        static_cast<QFrame *>(c)->setFrameStyle(e.frameLine ? (QFrame::Box | QFrame::Plain)
+                                                            : (QFrame::Box | QFrame::Sunken));
+        break;
+    case K::ColourButton: {
+        auto *b = static_cast<QPushButton *>(c);
+        b->setText(e.value);
+        if (!e.glyphFile.isEmpty())
+            b->setIcon(QIcon(PathResolver::resolve(e.glyphFile)));
+        b->setLayoutDirection(e.glyphLayout == 1 ? Qt::RightToLeft : Qt::LeftToRight);
+        break;
+    }
+    case K::ArrowButton: {
+        auto *u = static_cast<QSpinBox *>(c);
+        u->setRange(e.minimum, std::max(e.minimum, e.maximum));
+        u->setValue(e.position);
+        break;
+    }
+    case K::CheckMark: {
+        auto *b = static_cast<QCheckBox *>(c);
+        b->setText(e.value);
+        b->setChecked(e.checked);
+        b->setLayoutDirection(e.boxRight ? Qt::RightToLeft : Qt::LeftToRight);
+        break;
+    }
+    case K::Panel: {
+        auto *p = static_cast<Panel *>(c);
+        p->caption->setText(e.value);
+        p->setFrameShape(e.outerBevel || e.innerBevel ? QFrame::Panel : QFrame::NoFrame);
+        p->setFrameShadow(e.outerBevel == 1 ? QFrame::Sunken : QFrame::Raised);
+        p->setLineWidth(e.innerBevel && e.outerBevel ? 2 : 1);
+        if (e.align != 0 && parent) {
+            const QSize ps = parent == m_client ? QSize(m_model.width, m_model.height - SystemWindow::FrameHeight)
+                                                : parent->size();
+            switch (e.align) {
+            case 1: e.x = 0; e.y = 0; e.height = ps.height(); break;
+            case 2: e.x = ps.width() - e.width; e.y = 0; e.height = ps.height(); break;
+            case 3: e.x = 0; e.y = 0; e.width = ps.width(); break;
+            case 4: e.x = 0; e.y = ps.height() - e.height; e.width = ps.width(); break;
+            case 5: e.x = 0; e.y = 0; e.width = ps.width(); e.height = ps.height(); break;
+            }
+        }
+        break;
+    }
+    case K::Page:
+        break;
+    }
+    if (e.kind == K::Editor || e.kind == K::StringInput || e.kind == K::NumberInput ||
+        e.kind == K::TemplateInput || e.kind == K::DateInput || e.kind == K::List ||
+        e.kind == K::ColourButton || e.kind == K::ArrowButton || e.kind == K::CheckMark)
+        c->setFocusPolicy(e.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    c->setGeometry(e.x, e.y, e.width, e.height);
+    c->setVisible(e.visible && parent);
+    m_syncing = wasSyncing;
+}
+
+void TFormHard::syncNotebook()
+{
+    if (!m_notebook)
+        return;
+    const auto &nb = m_model.notebook;
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    QWidget *parent = parentWidget(nb.parent);
+    if (m_notebook->parentWidget() != parent)
+        m_notebook->setParent(parent);
+    QFont f = SystemWindow::interfaceFont();
+    if (!nb.fontName.isEmpty())
+        f.setFamily(nb.fontName);
+    if (nb.fontSize > 0)
+        f.setPointSize(nb.fontSize);
+    m_notebook->setFont(f);
+    m_notebook->setToolTip(nb.hintShown ? nb.hint : QString());
+    m_notebook->setGeometry(nb.x, nb.y, nb.width, nb.height);
+    if (nb.currentPage >= 1 && nb.currentPage <= m_notebook->count())
+        m_notebook->setCurrentIndex(nb.currentPage - 1);
+    m_notebook->setVisible(nb.visible && parent);
+    m_syncing = wasSyncing;
+}
+
+void TFormHard::syncWindow()
+{
+    setWindowTitle(m_model.caption);
+    const int clientHeight = std::max(0, m_model.height - SystemWindow::FrameHeight);
+    if (m_model.sizeable) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(m_model.width, clientHeight);
+    } else {
+        setFixedSize(m_model.width, clientHeight);
+    }
+    m_scroll->setVerticalScrollBarPolicy(m_model.vScrollVisible ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(m_model.hScrollVisible ? Qt::ScrollBarAsNeeded
+                                                                  : Qt::ScrollBarAlwaysOff);
+    m_client->setMinimumSize(m_model.hScrollVisible ? m_model.hScrollRange : 0,
+                             m_model.vScrollVisible ? m_model.vScrollRange : 0);
+    if (m_model.centred) {
+        if (QScreen *s = screen()) {
+            const QRect r = s->availableGeometry();
+            m_model.left = r.x() + (r.width() - m_model.width) / 2;
+            m_model.top = r.y() + (r.height() - m_model.height) / 2;
+        }
+    }
+    move(m_model.left, m_model.top);
+}
+
+void TFormHard::syncAll()
+{
+    syncWindow();
+    // Panels first, so elements placed on them find their parent.
+    for (int i = 0; i < m_controls.size(); ++i)
+        if (m_model.elements[i].kind == K::Panel)
+            syncElement(i);
+    syncNotebook();
+    for (int i = 0; i < m_controls.size(); ++i)
+        if (m_model.elements[i].kind != K::Panel)
+            syncElement(i);
+    // Again, now that the pages show their tabs.
+    syncNotebook();
+    QWidget *previous = nullptr;
+    for (int i : m_model.tabSequence) {
+        QWidget *c = m_controls.value(i);
+        if (!c)
+            continue;
+        if (previous && previous->window() == c->window())
+            QWidget::setTabOrder(previous, c);
+        previous = c;
+    }
+}
+
+void TFormHard::readBack()
+{
+    // Values come back through the controls' signals; what the controls
+    // decide themselves (sizes of texts, the active page) is taken here.
+    for (int i = 0; i < m_controls.size(); ++i) {
+        FormElement &e = m_model.elements[i];
+        if (e.kind == K::Page)
+            continue;
+        if (e.kind == K::NumberInput)
+            e.value = static_cast<QLineEdit *>(m_controls[i])->text();
+        e.width = m_controls[i]->width();
+        e.height = m_controls[i]->height();
+    }
+    if (m_notebook)
+        m_model.notebook.currentPage = m_notebook->currentIndex() + 1;
+    if (!m_model.centred || isVisible()) {
+        m_model.left = x();
+        m_model.top = y();
+    }
+}
+
+FormSnapshot::Extra TFormHard::snapshotExtra() const
+{
+    FormSnapshot::Extra x;
+    x.currentControl = Edit_Tek;
+    x.previousControl = Edit_Pred;
+    x.textReferenceHeight = Label_aktive->height();
+    x.editReferenceHeight = Edit_etalon->sizeHint().height();
+    return x;
+}
+
+void TFormHard::ButtonVidClick()
+{
+    FormStatements::applyPass(m_model, *m_actions);
+}
+
+void TFormHard::ButtonSodClick()
+{
+    guarded([&] {
+        readBack();
+        FormSnapshot::write(m_model, snapshotExtra());
+    });
+}
+
+static QString sectionKeyOf(QString key)
+{
+    const QList<QPair<const char *, const char *>> replacements{
+        {"BitBtn", "КНОПКА-ЦВЕТНАЯ"}, {"UpDown", "КНОПКА-СТРЕЛКИ"},     {"CheckBox", "КНОПКА-ОТМЕТКА"},
+        {"MaskEditN", "ВВОД-ЧИСЛО"},  {"MaskEdit", "ВВОД-ШАБЛОН"},      {"Edit", "ВВОД-СТРОКА"},
+        {"DateTimePicker", "ВВОД-ДАТА"}, {"ComboBox", "ВВОД-СПИСОК"},   {"Memo", "РЕДАКТОР"},
+        {"DBGridTab", "ВВОД-ТАБЛИЦА"}, {"TabSheet", "БЛОКНОТ-СТРАНИЦА"}, {"PageControl", "БЛОКНОТ"},
+        {"Panel", "ПАНЕЛЬ"},
+    };
+    for (const auto &r : replacements)
+        key.replace(QString::fromUtf8(r.first), QString::fromUtf8(r.second));
+    return key;
+}
+
+void TFormHard::ButtonTekClick()
+{
+    guarded([&] {
+        Timer1->stop();
+        Timer2->stop();
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && !isAncestorOf(focused))
+            focused = nullptr;
+        SectionKey = !IsBlank(CurrentElement) ? CurrentElement : (focused ? focused->objectName() : QString());
+        CurrentElement.clear();
+        SectionKey = sectionKeyOf(SectionKey);
+        ButtonKnopClick();
+        if (m_closing)
+            return;
+        Timer1->start();
+        Timer2->start();
+        if (focused && isVisible())
+            focused->setFocus(Qt::OtherFocusReason);
+        if (m_model.CloseAfterProcessing == 0) {
+            TransitionPending = true;
+        } else if (m_model.CloseAfterProcessing == 1) {
+            m_model.CloseAfterProcessing = 2;
+            QTimer::singleShot(0, this, [this] { reject(); });
+        }
+    });
+}
+
+void TFormHard::ButtonKnopClick()
+{
+    if (IsBlank(FormProcessingFile))
+        return;
+    if (IsBlank(ProcessingText))
+        ProcessingText = ReadTextFile(formFile(FormProcessingFile));
+    const QString header = QStringLiteral("@") + SectionKey.toUpper() + QStringLiteral(" ");
+    const int at = ProcessingText.indexOf(header);
+    if (at < 0)
+        return;
+    QString text = ProcessingText.mid(at);
+    const int hash = text.indexOf(QLatin1Char('#'));
+    text = hash < 0 ? QString() : text.mid(hash);
+    const int close = text.indexOf(header);
+    text = close < 0 ? QString() : text.left(close);
+    const int last = text.lastIndexOf(QLatin1Char('#'));
+    text = last < 0 ? QString() : text.left(last);
+    if (IsBlank(text))
+        return;
+    ButtonSodClick();
+    ScriptEntry::RunFormula(*m_host, text);
+    ButtonVidClick();
+}
+
+void TFormHard::Timer1Timer()
+{
+    guarded([&] {
+        if (!TransitionPending)
+            return;
+        TransitionPending = false;
+        Timer1->stop();
+        ButtonSodClick();
+        if (fileExists(formFile(FormTransitionFile))) {
+            runScriptFile(FormTransitionFile);
+            ButtonVidClick();
+        }
+        if (!m_closing && m_model.CloseAfterProcessing == 0)
+            Timer1->start();
+    });
+}
+
+void TFormHard::Timer2Timer()
+{
+    guarded([&] {
+        if (EntryPending) {
+            EntryPending = false;
+            CurrentElement = EntryElement;
+            ButtonTekClick();
+            if (!m_closing && m_model.CloseAfterProcessing == 0)
+                Timer2->start();
+        }
+        if (ExitPending) {
+            ExitPending = false;
+            Timer2->stop();
+            CurrentElement = ExitElement;
+            ButtonTekClick();
+            if (!m_closing && m_model.CloseAfterProcessing == 0)
+                Timer2->start();
+        }
+    });
+}
+
+void TFormHard::focusEntered(const QString &name)
+{
+    CurrentElement = name;
+    Edit_Pred = Edit_Tek;
+    Edit_Tek = name;
+    if (name.contains(QStringLiteral("Memo")))
+        Label_aktive->setText(QStringLiteral("memo"));
+    if (!name.contains(QStringLiteral("BitBtn")))
+        CurrentElement += QStringLiteral("-ВХОД");
+    EntryElement = CurrentElement;
+    EntryPending = true;
+}
+
+void TFormHard::focusLeft(const QString &name)
+{
+    if (name.contains(QStringLiteral("TabSheet")) || name.contains(QStringLiteral("BitBtn")))
+        return;
+    CurrentElement = name;
+    if (name.contains(QStringLiteral("Memo")))
+        Label_aktive->setText(QString());
+    CurrentElement += QStringLiteral("-ВЫХОД");
+    ExitElement = CurrentElement;
+    ExitPending = true;
+}
+
+bool TFormHard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_model.FormReady) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        m_previewed = ke;
+        if (ke->key() != Qt::Key_Escape && previewKey(ke))
+            return true;
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        auto *fe = static_cast<QFocusEvent *>(event);
+        // A popup of a list or a date input takes the focus for a moment.
+        if (fe->reason() != Qt::PopupFocusReason && m_model.FormReady) {
+            const QString name = watched->objectName();
+            if (event->type() == QEvent::FocusIn)
+                focusEntered(name);
+            else
+                focusLeft(name);
+        }
+    }
+    return SystemDialog::eventFilter(watched, event);
+}
+
+// The window sees every key before its controls. True when the key is
+// consumed.
+bool TFormHard::previewKey(QKeyEvent *e)
+{
+    const int key = e->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Label_aktive->text() != QStringLiteral("memo")) {
+        focusNextChild();
+        return false;
+    }
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt)
+        return true;
+    if (m_model.HotKeyCodes.isEmpty())
+        return false;
+    int code = 0;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        code = 112 + (key - Qt::Key_F1);
+    else if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        code = key; // the virtual key codes of letters and digits
+    if (e->modifiers() & Qt::ShiftModifier)
+        code += 5000;
+    if (e->modifiers() & Qt::ControlModifier)
+        code += 3000;
+    if (e->modifiers() & Qt::AltModifier)
+        code += 1000;
+    const QList<int> codes = m_model.HotKeyCodes;
+    const QStringList elements = m_model.HotKeyElements;
+    bool pressed = false;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (codes[i] != code)
+            continue;
+        CurrentElement = elements.value(i);
+        if (CurrentElement.contains(QStringLiteral("BitBtn")))
+            ButtonTekClick();
+        pressed = true;
+    }
+    return pressed;
+}
+
+void TFormHard::keyPressEvent(QKeyEvent *e)
+{
+    if (e != m_previewed && e->key() != Qt::Key_Escape && previewKey(e)) {
+        e->accept();
+        return;
+    }
+    m_previewed = nullptr;
+    SystemDialog::keyPressEvent(e);
+}
+
+void TFormHard::EscapePressed()
+{
+    reject();
+}
+
+void TFormHard::FormCloseQuery(bool &canClose)
+{
+    guarded([&] {
+        canClose = true;
+        if (m_closing)
+            return;
+        m_closing = true;
+        Timer1->stop();
+        Timer2->stop();
+        m_model.HotKeyCodes.clear();
+        m_model.HotKeyElements.clear();
+        SectionKey = QStringLiteral("ОБРАБОТКА ПЕРЕД ВЫХОДОМ");
+        ButtonKnopClick();
+        Timer1->stop();
+        Timer2->stop();
+    });
+}
+
+void TFormHard::FormClose(CloseAction &action)
+{
+    action = CloseAction::Free;
+}
+
+void TFormHard::FormActivate()
+{
+    guarded([&] {
+        if (!m_model.FormReady && m_closeAtOnce)
+            return;
+        if (!EntryProcessingDone) {
+            repaint();
+            SectionKey = QStringLiteral("ОБРАБОТКА ПРИ ВХОДЕ");
+            ButtonKnopClick();
+            EntryProcessingDone = true;
+        }
+        if (m_model.activationSwitch == 1) {
+            CurrentElement = QStringLiteral("ОБРАБОТКА ПРИ АКТИВИЗАЦИИ");
+            ButtonTekClick();
+        }
+        if (fileExists(FormStatements::DeferredFile)) {
+            repaint();
+            QFile deferred(PathResolver::resolve(FormStatements::DeferredFile));
+            QByteArray bytes;
+            if (deferred.open(QIODevice::ReadOnly))
+                bytes = deferred.readAll();
+            deferred.close();
+            WriteTextFile(FormStatements::StatementsFile, decodeFileText(bytes));
+            deferred.remove();
+            ButtonVidClick();
+            ButtonSodClick();
+            if (fileExists(formFile(FormTransitionFile))) {
+                runScriptFile(FormTransitionFile);
+                ButtonVidClick();
+            }
+        }
+        if (PrintRequest == 1) {
+            PrintTableMode = 1;
+            PrintLinesReady = 1;
+            m_scroll->horizontalScrollBar()->setValue(0);
+            m_scroll->verticalScrollBar()->setValue(0);
+            readBack();
+            PrintLines = printExportLines();
+            if (printSettingsOpener())
+                printSettingsOpener()();
+            else
+                TFormPrnast::Run(this);
+            PrintRequest = 0;
+            ExcelRequest = 0;
+            PrintNumericFields.clear();
+        }
+    });
+}
+
+QStringList TFormHard::printExportLines()
+{
+    FormPrintExport::Input in;
+    in.kfsl = kfsl;
+    in.kfst = kfst;
+    in.tkfh = tkfh;
+    in.tkfw = tkfw;
+    in.interfaceFontName = SystemWindow::interfaceFont().family();
+    in.interfaceFontSize = SystemWindow::interfaceFontSize();
+    return FormPrintExport::lines(m_model, in);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The run-time form window: a dialog built while the program runs from the
+// four form files that the opener names in FormLayoutFile, FormFillFile,
+// FormProcessingFile and FormTransitionFile. The description gives the
+// element model (FormModel), the window makes one control per element and
+// shows what the model holds; the scripts talk to it through "coun_frm",
+// "tek_sod" and "CheckF" only.
+//
+// Opening: assign the four names, create the window, show it (exec() for a
+// modal form). The window frees itself when it closes.
+#include "FormModel.h"
+#include "FormSnapshot.h"
+#include "FormStatements.h"
+#include "shell/SystemWindow.h"
+
+#include <QList>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QTabWidget;
+class QTimer;
+class WindowScriptHost;
+
+class TFormHard : public SystemDialog
+{
+    Q_OBJECT
+public:
+    explicit TFormHard(QWidget *parent = nullptr);
+    ~TFormHard() override;
+
+    int exec() override;
+
+    const FormModel &model() const { return m_model; }
+    // The control of an element by its control name ("Edit1"), any case.
+    QWidget *control(const QString &name) const;
+    QTabWidget *notebook() const { return m_notebook; }
+    QWidget *clientArea() const { return m_client; }
+    // Whether the construction ran through to its end (timers started).
+    bool formReady() const { return m_model.FormReady; }
+
+    // The print settings window that a relayed print opens; the default is
+    // TFormPrnast, modally.
+    using PrintSettingsOpener = std::function<void()>;
+    static void setPrintSettingsOpener(PrintSettingsOpener opener);
+
+    // The window's internal operations, as the hidden buttons had them.
+    void ButtonVidClick(); // apply pass
+    void ButtonSodClick(); // state snapshot
+    void ButtonTekClick(); // processing step of CurrentElement
+    void ButtonKnopClick(); // section run of SectionKey
+    void Timer1Timer();
+    void Timer2Timer();
+
+    // Print coefficients of "PrintKf.DBF".
+    double kfsl = 1, kfst = 1, tkfh = 1, tkfw = 1;
+    QString CurrentElement;
+    QString SectionKey;
+    // The directive lines of the print export (also what a relayed print
+    // puts into PrintLines).
+    QStringList printExportLines();
+
+protected:
+    void FormCreate() override;
+    void FormActivate() override;
+    void FormCloseQuery(bool &canClose) override;
+    void FormClose(CloseAction &action) override;
+    void EscapePressed() override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Actions;
+    friend class Actions;
+
+    void createControls();
+    QWidget *createControl(FormElement &e, int index);
+    void syncAll();
+    void syncElement(int index);
+    void syncNotebook();
+    void syncWindow();
+    void readBack();
+    QWidget *parentWidget(const ElementParent &p) const;
+    void runScriptFile(const QString &name);
+    QString formFile(const QString &name) const;
+    void focusEntered(const QString &name);
+    void focusLeft(const QString &name);
+    bool previewKey(QKeyEvent *e);
+    FormSnapshot::Extra snapshotExtra() const;
+
+    FormModel m_model;
+    std::unique_ptr<Actions> m_actions;
+    std::unique_ptr<WindowScriptHost> m_host;
+    QList<QWidget *> m_controls; // parallel to m_model.elements
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_client = nullptr;
+    QTabWidget *m_notebook = nullptr;
+    QLabel *Label_aktive = nullptr;
+    QLineEdit *Edit_etalon = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+    QString Edit_Tek, Edit_Pred;
+    QString EntryElement, ExitElement;
+    bool EntryPending = false, ExitPending = false, TransitionPending = false;
+    bool EntryProcessingDone = false;
+    QString ProcessingText;
+    bool m_closeAtOnce = false;
+    bool m_closing = false;
+    bool m_syncing = false;
+    QKeyEvent *m_previewed = nullptr; // the key the window saw before a control
+};

@@ -1,0 +1,96 @@
+#pragma once
+// Helpers of the run-time form tests: a working folder that is the current
+// folder and holds the data folder with "DOCUM\FRMK\", captured messages,
+// and a recorder of the window actions.
+#include "forms/FormStatements.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/TextCodec.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/SystemWindow.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+inline QString q(const char *text) { return QString::fromUtf8(text); }
+
+struct FormFolder {
+    TempDir dir;
+    QString oldCurrent = QDir::currentPath();
+    QString oldDataPath = DataPath;
+    QStringList messages;
+    FormFolder()
+    {
+        QDir::setCurrent(dir.path());
+        QDir().mkpath(dir.file(QStringLiteral("data/DOCUM/FRMK")));
+        DataPath = dir.path() + QStringLiteral("/data/");
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        Seams::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0)); });
+        // A program folder always has the result file of the scripts.
+        write(QStringLiteral("soobfrm"), QString());
+    }
+    ~FormFolder()
+    {
+        QDir::setCurrent(oldCurrent);
+        DataPath = oldDataPath;
+        Seams::setMessageHandler({});
+        Seams::setClock({});
+        SystemWindow::setDialogAnswerer({});
+    }
+    // A file of the working folder in Windows Cyrillic.
+    void write(const QString &name, const QString &text) const
+    {
+        QFile f(dir.file(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(encodeText(text));
+    }
+    void writeForm(const QString &name, const QString &text) const { write(QStringLiteral("data/DOCUM/FRMK/") + name, text); }
+    // By the resolver, as the program finds them ("Coun_frm" is "coun_frm").
+    QString read(const QString &name) const
+    {
+        QFile f(PathResolver::resolve(dir.file(name)));
+        return f.open(QIODevice::ReadOnly) ? decodeFileText(f.readAll()) : QString();
+    }
+    bool exists(const QString &name) const { return QFile::exists(PathResolver::resolve(dir.file(name))); }
+};
+
+struct RecordedActions : FormActions {
+    QStringList done;
+    bool focusFails = false;
+    void focus(FormElement *e) override
+    {
+        if (focusFails)
+            throw StatementError(QStringLiteral("Cannot focus a disabled or invisible window"));
+        done << QStringLiteral("focus ") + (e ? e->name : QStringLiteral("PageControl1"));
+    }
+    void cursorForward() override { done << QStringLiteral("forward"); }
+    void runProcessing(const QString &current) override { done << QStringLiteral("run ") + current; }
+    void dropDown(FormElement &e, bool open) override { done << (open ? QStringLiteral("open ") : QStringLiteral("close ")) + e.name; }
+    void media(const QString &word, const QString &file) override { done << word + file; }
+    void stopTimers() override { done << QStringLiteral("stop"); }
+};
+
+inline QString grabToPng(QWidget *w, const QString &name)
+{
+    const QString dir = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + QStringLiteral("/grabs");
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name + QStringLiteral(".png");
+    QCoreApplication::processEvents();
+    w->grab().save(path);
+    return path;
+}
+
+#include <QKeyEvent>
+// Types text character by character (QTest's key clicks know only ASCII).
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}

@@ -1,0 +1,387 @@
+// The run-time form window built offscreen from small form files: its
+// controls, the scripts, typing and clicking, the exchange files, the
+// deferred statements, the relayed print and the close.
+#include "FormsTestSupport.h"
+#include "forms/TFormHard.h"
+#include "output/PrintJob.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Form {
+    FormFolder folder;
+    QPointer<TFormHard> window;
+
+    // Writes the four files "t1.frm" to "t4.frm" (empty texts are left out)
+    // and creates the window.
+    void open(const QString &layout, const QString &fill = {}, const QString &processing = {},
+              const QString &transition = {})
+    {
+        folder.writeForm(q("t1.frm"), layout);
+        if (!fill.isEmpty())
+            folder.writeForm(q("t2.frm"), fill);
+        if (!processing.isEmpty())
+            folder.writeForm(q("t3.frm"), processing);
+        if (!transition.isEmpty())
+            folder.writeForm(q("t4.frm"), transition);
+        FormLayoutFile = q(" t1.frm ");
+        FormFillFile = q("t2.frm");
+        FormProcessingFile = q("t3.frm");
+        FormTransitionFile = q("t4.frm");
+        window = new TFormHard;
+    }
+    void show()
+    {
+        window->show();
+        QApplication::setActiveWindow(window);
+        QCoreApplication::processEvents();
+    }
+    template <class W> W *get(const char *name) const { return window->findChild<W *>(q(name)); }
+    ~Form()
+    {
+        if (window) {
+            window->hide();
+            delete window;
+        }
+        TFormHard::setPrintSettingsOpener({});
+    }
+};
+
+const char *Layout =
+    "Форма для проверки\r\n"
+    "#ФОРМА.ЗАГОЛОВОК.:=Приказ о приеме\r\n"
+    "#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ1.X.Y.:=10#ТЕКСТ1.ЗНАЧЕНИЕ.:=Фамилия\r\n"
+    "#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.X.:=100#ВВОД-СТРОКА1.Y.:=10\r\n"
+    "#ВВОД-ЧИСЛО1.ВКЛЮЧИТЬ.#ВВОД-ЧИСЛО1.X.:=100#ВВОД-ЧИСЛО1.Y.:=40#ВВОД-ЧИСЛО1.ЗНАЧЕНИЕ.:=1500\r\n"
+    "#ВВОД-СПИСОК1.ВКЛЮЧИТЬ.#ВВОД-СПИСОК1.X.:=100#ВВОД-СПИСОК1.Y.:=70#ВВОД-СПИСОК1.СТРОКИ СПИСКА.\r\nМужской\r\nЖенский\r\n"
+    "#РЕДАКТОР1.ВКЛЮЧИТЬ.#РЕДАКТОР1.X.:=300#РЕДАКТОР1.Y.:=10#РЕДАКТОР1.ЗНАЧЕНИЕ.:=первая\r\nвторая\r\n"
+    "#КНОПКА-ЦВЕТНАЯ1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.X.:=100#КНОПКА-ЦВЕТНАЯ1.Y.:=110"
+    "#КНОПКА-ЦВЕТНАЯ1.ЗНАЧЕНИЕ.:=Записать#КНОПКА-ЦВЕТНАЯ1.ГОРЯЧАЯ КЛАВИША.:=3113\r\n"
+    "#РАМКА1.ВКЛЮЧИТЬ.#РАМКА1.X.Y.:=5#РАМКА1.ШИРИНА.:=280#РАМКА1.ВЫСОТА.:=140\r\n"
+    "#ФОРМА.ПЛОТНОСТЬ СТРОК.:=1#ФОРМА.ПЛОТНОСТЬ СЛОВ.:=1\r\n";
+
+TEST(TFormHardTest, BuildsTheControlsFromTheDescription)
+{
+    Form f;
+    f.open(q(Layout));
+    ASSERT_TRUE(f.window->formReady());
+    EXPECT_EQ(f.window->windowTitle(), q("Приказ о приеме"));
+    EXPECT_EQ(f.folder.read(q("coun_frm")), QString()) << "the pass empties it";
+    f.show();
+    auto *label = f.get<QLabel>("Label1");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), q("Фамилия"));
+    EXPECT_EQ(label->pos(), QPoint(10, 10));
+    auto *edit = f.get<QLineEdit>("Edit1");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->geometry(), QRect(100, 10, 121, 21));
+    EXPECT_EQ(f.get<QLineEdit>("MaskEditN1")->text().trimmed(), q("1 500.00"));
+    auto *list = f.get<QComboBox>("ComboBox1");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(1), q("Женский"));
+    EXPECT_EQ(f.get<QPlainTextEdit>("Memo1")->toPlainText(), q("первая\nвторая"));
+    EXPECT_EQ(f.get<QPushButton>("BitBtn1")->text(), q("Записать"));
+    grabToPng(f.window, q("tformhard_built"));
+}
+
+TEST(TFormHardTest, AMissingDescriptionClosesAtOnce)
+{
+    Form f;
+    FormLayoutFile = q("nothing1.frm");
+    FormFillFile = FormProcessingFile = FormTransitionFile = QString();
+    auto *w = new TFormHard;
+    QPointer<TFormHard> guard = w;
+    EXPECT_EQ(w->exec(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull()) << "the window frees itself";
+    ASSERT_EQ(f.folder.messages.size(), 1);
+    EXPECT_EQ(f.folder.messages[0], q("Отсутствует файл формы ") + DataPath + q("DOCUM\\FRMK\\nothing1.frm"));
+}
+
+TEST(TFormHardTest, ABadCountEndsTheConstruction)
+{
+    Form f;
+    f.open(q("#ВВОД-СТРОКА1.ЗНАЧЕНИЕ.:=ТЕКСТ ЗАЯВЛЕНИЯ."), q("#STRFILE('ran', 'yes')"));
+    EXPECT_FALSE(f.window->formReady());
+    EXPECT_EQ(f.folder.messages, QStringList{q("'ЗАЯВЛЕНИЯ' is not a valid integer value")});
+    EXPECT_FALSE(f.folder.exists(q("ran")));
+    EXPECT_EQ(f.get<QLineEdit>("Edit1"), nullptr);
+}
+
+TEST(TFormHardTest, FillScriptStatementsAreApplied)
+{
+    Form f;
+    f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ."),
+           q("#STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=Из сценария'+CHR(35)+'ТЕКСТ1.ЦВЕТ.:=красный')\r\n"));
+    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
+    auto *label = f.get<QLabel>("Label1");
+    EXPECT_EQ(label->text(), q("Из сценария"));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST(TFormHardTest, TypingAndTheSnapshot)
+{
+    Form f;
+    f.open(q(Layout));
+    f.show();
+    auto *edit = f.get<QLineEdit>("Edit1");
+    edit->setFocus();
+    typeText(edit, q("Петров"));
+    f.window->ButtonSodClick();
+    const QString values = f.folder.read(q("tek_sod"));
+    EXPECT_TRUE(values.startsWith(q("#ВВОД-СТРОКА1.ЗНАЧЕНИЕ.|Петров|\r\n"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(q("#РЕДАКТОР1.ЗНАЧЕНИЕ.|первая\r\nвторая|\r\n")));
+    EXPECT_FALSE(values.contains(q("ТЕКСТ1")));
+    const QString all = f.folder.read(q("coun_frm"));
+    for (const char *line : {"#ФОРМА.ЗНАЧЕНИЕ.|Приказ о приеме|", "#ТЕКСТ1.X.|10|", "#ВВОД-СТРОКА1.ШИРИНА.|121|",
+                             "#ВВОД-СТРОКА.ПОСЛЕДНИЙ НОМЕР.|1|", "#ВВОД-ДАТА.ПОСЛЕДНИЙ НОМЕР.|0|",
+                             "#БЛОКНОТ-СТРАНИЦА.ПОСЛЕДНИЙ НОМЕР.|0|", "#ТЕКУЩИЙ ЭЛЕМЕНТ.|ВВОД-СТРОКА1.|"})
+        EXPECT_TRUE(all.contains(q(line))) << line;
+    EXPECT_FALSE(all.contains(q("#БЛОКНОТ.")));
+    EXPECT_FALSE(all.contains(q("ТЕКУЩАЯ ЗАПИСЬ")));
+    // The number input gives its text under the mask.
+    EXPECT_TRUE(all.contains(q("#ВВОД-ЧИСЛО1.ЗНАЧЕНИЕ.|") + f.get<QLineEdit>("MaskEditN1")->text() + q("|")));
+}
+
+TEST(TFormHardTest, EntryAndExitRunTheirSectionsFromTheTimer)
+{
+    Form f;
+    const QString processing = q(
+        "@ВВОД-СТРОКА2-ВХОД #STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=вход 2')#rez:=0# @ВВОД-СТРОКА2-ВХОД \r\n"
+        "@ВВОД-СТРОКА1-ВЫХОД #STRFILE('log', FILESTR('log')+'выход 1;')"
+        "#STRFILE('coun_frm', CHR(35)+'ВВОД-СТРОКА2.ЗНАЧЕНИЕ.:='+STRTRAN(FILESTR('tek_sod'), CHR(35), '*'))"
+        "#rez:=0# @ВВОД-СТРОКА1-ВЫХОД \r\n");
+    f.folder.write(q("transition"), QString());
+    f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА2.ВКЛЮЧИТЬ.#ВВОД-СТРОКА2.Y.:=40"), QString(),
+           processing, q("#STRFILE('transition', FILESTR('transition')+'t')\r\n"));
+    f.folder.write(q("log"), QString());
+    f.show();
+    f.folder.messages.clear();
+    auto *e1 = f.get<QLineEdit>("Edit1");
+    e1->setFocus();
+    f.window->Timer2Timer();
+    typeText(e1, q("Иванов"));
+    QTest::keyClick(e1, Qt::Key_Tab);
+    EXPECT_TRUE(f.get<QLineEdit>("Edit2")->hasFocus());
+    f.window->Timer2Timer();
+    EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
+    EXPECT_EQ(f.get<QLabel>("Label1")->text(), q("вход 2"));
+    EXPECT_EQ(f.folder.read(q("log")).trimmed(), q("выход 1;"));
+    EXPECT_TRUE(f.get<QLineEdit>("Edit2")->text().startsWith(q("*ВВОД-СТРОКА1.ЗНАЧЕНИЕ.|Иванов|")))
+        << f.get<QLineEdit>("Edit2")->text().toStdString();
+    // Once at construction, once after the two steps.
+    f.window->Timer1Timer();
+    EXPECT_EQ(f.folder.read(q("transition")).trimmed(), q("t\r\nt"));
+    f.window->Timer1Timer();
+    EXPECT_EQ(f.folder.read(q("transition")).trimmed(), q("t\r\nt")) << "one transition per step";
+}
+
+TEST(TFormHardTest, HotKeyPressesTheButtonAndEscClosesWithTheExitSection)
+{
+    Form f;
+    const QString processing = q(
+        "@КНОПКА-ЦВЕТНАЯ1 #STRFILE('pressed', 'да')#rez:=0# @КНОПКА-ЦВЕТНАЯ1 \r\n"
+        "@ОБРАБОТКА ПЕРЕД ВЫХОДОМ #STRFILE('closed', 'да')#rez:=0# @ОБРАБОТКА ПЕРЕД ВЫХОДОМ \r\n");
+    f.open(q(Layout), QString(), processing);
+    f.show();
+    auto *edit = f.get<QLineEdit>("Edit1");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(f.folder.read(q("pressed")).trimmed(), q("да"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.folder.read(q("closed")).trimmed(), q("да"));
+    EXPECT_TRUE(f.window.isNull() || !f.window->isVisible());
+}
+
+TEST(TFormHardTest, DeferredStatementsWaitForTheFirstActivation)
+{
+    Form f;
+    f.open(q("#ФОРМА.НАЧАЛЬНЫЙ ЭЛЕМЕНТ.:=ВВОД-СТРОКА2#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА2.ВКЛЮЧИТЬ."
+             "#ВВОД-СТРОКА2.Y.:=40#КНОПКА-ОТМЕТКА1.ВКЛЮЧИТЬ.#КНОПКА-ОТМЕТКА1.Y.:=80#КНОПКА-ОТМЕТКА1.ОТМЕТИТЬ."),
+           QString(), QString(), q("#STRFILE('transition', 'ran')\r\n"));
+    EXPECT_EQ(f.folder.read(q("CheckF")), q("#ВВОД-СТРОКА2.ФОКУС.#КНОПКА-ОТМЕТКА1.ОТМЕТИТЬ."));
+    EXPECT_FALSE(f.folder.exists(q("transition"))) << "CheckF moves the transition to the activation";
+    EXPECT_FALSE(f.get<QCheckBox>("CheckBox1")->isChecked());
+    f.show();
+    EXPECT_FALSE(f.folder.exists(q("CheckF")));
+    EXPECT_TRUE(f.get<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_TRUE(f.get<QLineEdit>("Edit2")->hasFocus());
+    EXPECT_EQ(f.folder.read(q("transition")).trimmed(), q("ran"));
+    // The user's click reaches the model.
+    QTest::mouseClick(f.get<QCheckBox>("CheckBox1"), Qt::LeftButton, {}, QPoint(5, 8));
+    f.window->ButtonSodClick();
+    EXPECT_TRUE(f.folder.read(q("coun_frm")).contains(q("#КНОПКА-ОТМЕТКА1.ОТМЕТКА.|НЕТ|")));
+}
+
+TEST(TFormHardTest, NotebookPagesAndTheirElements)
+{
+    Form f;
+    f.open(q("#БЛОКНОТ.ВКЛЮЧИТЬ.#БЛОКНОТ.ШИРИНА.:=400#БЛОКНОТ.ВЫСОТА.:=200"
+             "#БЛОКНОТ-СТРАНИЦА1.ВКЛЮЧИТЬ.#БЛОКНОТ-СТРАНИЦА2.ВКЛЮЧИТЬ.#БЛОКНОТ-СТРАНИЦА2.ЗНАЧЕНИЕ.:=Адрес"
+             "#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ1.ЗНАЧЕНИЕ.:=На второй#ТЕКСТ1.РАСПОЛОЖЕН НА СТРАНИЦЕ.:=2"
+             "#БЛОКНОТ.ТЕКУЩАЯ СТРАНИЦА.:=2"));
+    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    f.show();
+    QTabWidget *nb = f.window->notebook();
+    ASSERT_NE(nb, nullptr);
+    EXPECT_EQ(nb->count(), 2);
+    EXPECT_EQ(nb->tabText(1), q("Адрес"));
+    EXPECT_EQ(nb->currentIndex(), 1);
+    EXPECT_EQ(f.get<QLabel>("Label1")->parentWidget()->objectName(), q("TabSheet2"));
+    EXPECT_EQ(f.window->model().PageElementLists, (QStringList{QString(), q("|Label1|")}));
+    f.window->ButtonSodClick();
+    const QString all = f.folder.read(q("coun_frm"));
+    EXPECT_TRUE(all.contains(q("#БЛОКНОТ.ШИРИНА.|400|")));
+    EXPECT_TRUE(all.contains(q("#БЛОКНОТ1.ТЕКУЩАЯ СТРАНИЦА.|2|")));
+    EXPECT_TRUE(all.contains(q("#БЛОКНОТ-СТРАНИЦА2.ЗНАЧЕНИЕ.|Адрес|")));
+    grabToPng(f.window, q("tformhard_notebook"));
+}
+
+TEST(TFormHardTest, RelayedPrintExportsTheVisibleElements)
+{
+    Form f;
+    f.open(q(Layout) + q("#ВВОД-СТРОКА2.ЗНАЧЕНИЕ.:=скрыто#ФОРМА.ДВА ЭКЗЕМПЛЯРА.#РАМКА1.РАМКА."));
+    QStringList seen;
+    TFormHard::setPrintSettingsOpener([&seen] { seen = PrintLines; });
+    f.show();
+    EXPECT_TRUE(seen.isEmpty()) << "no relayed command, no export";
+    PrintRequest = 1;
+    ExcelRequest = 1;
+    f.window->activateWindowHandler();
+    EXPECT_EQ(PrintRequest, 0);
+    EXPECT_EQ(ExcelRequest, 0);
+    EXPECT_EQ(PrintLinesReady, 1);
+    ASSERT_GE(seen.size(), 1000);
+    // Text, string input, number input, list, memo, frame: 6 entries, then
+    // the second copy.
+    EXPECT_TRUE(seen[0].startsWith(q("@ТЕКСТШРИФТ.НАЗВАНИЕ.["))) << seen[0].toStdString();
+    EXPECT_TRUE(seen[0].endsWith(q("КООРДИНАТА.X.[12]КООРДИНАТА.Y.[12]Фамилия"))) << seen[0].toStdString();
+    EXPECT_TRUE(seen[2].contains(q("ШРИФТ.НАЗВАНИЕ.[Courier]")));
+    EXPECT_TRUE(seen[4].endsWith(q("первая\r\nвторая\r\n")));
+    EXPECT_EQ(seen[5], q("@РАМКА[6,6,336,168]"));
+    EXPECT_TRUE(seen[6].isEmpty());
+    EXPECT_EQ(seen[7], q("@ВТОРОЙ ЭКЗЕМПЛЯР"));
+    EXPECT_EQ(seen[8], seen[0]);
+    EXPECT_TRUE(seen[14].isEmpty());
+    ResetPrintJob();
+}
+
+TEST(TFormHardTest, RelayedPrintOpensThePrintSettingsWindow)
+{
+    Form f;
+    f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ1.ЗНАЧЕНИЕ.:=Печать"));
+    f.show();
+    QStringList shown;
+    QString firstLine;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        firstLine = PrintLines.value(0);
+    });
+    PrintRequest = 1;
+    f.window->activateWindowHandler();
+    EXPECT_EQ(shown, QStringList{q("TFormPrnast")});
+    EXPECT_TRUE(firstLine.endsWith(q("Печать")));
+    EXPECT_EQ(PrintRequest, 0);
+    ResetPrintJob();
+}
+
+TEST(TFormHardTest, PressInsideAPassAndTheExitStatement)
+{
+    Form f;
+    const QString processing = q(
+        "@КНОПКА-ЦВЕТНАЯ1 #STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=внутри')#rez:=0# @КНОПКА-ЦВЕТНАЯ1 \r\n"
+        "@КНОПКА-ЦВЕТНАЯ2 #STRFILE('coun_frm', CHR(35)+'ВЫХОД ИЗ КАРТОЧКИ.'+CHR(35)+'ТЕКСТ2.ВКЛЮЧИТЬ.')#rez:=0"
+        "# @КНОПКА-ЦВЕТНАЯ2 \r\n"
+        "@ОБРАБОТКА ПЕРЕД ВЫХОДОМ #STRFILE('closed', 'да')#rez:=0# @ОБРАБОТКА ПЕРЕД ВЫХОДОМ \r\n");
+    f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ2.X.:=1#КНОПКА-ЦВЕТНАЯ2.ВКЛЮЧИТЬ."), QString(), processing);
+    f.show();
+    // The inner pass applies the section; the outer goes on with its own.
+    f.folder.write(q("coun_frm"), q("#КНОПКА-ЦВЕТНАЯ1.НАЖАТЬ.#ТЕКСТ1.X.:=50"));
+    f.window->ButtonVidClick();
+    EXPECT_EQ(f.get<QLabel>("Label1")->text(), q("внутри"));
+    EXPECT_EQ(f.get<QLabel>("Label1")->x(), 50);
+    // A section that says "ВЫХОД ИЗ КАРТОЧКИ." closes the window after it.
+    f.get<QPushButton>("BitBtn2")->setFocus();
+    f.window->Timer2Timer();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.window);
+    EXPECT_EQ(f.window->model().CloseAfterProcessing, 2);
+    EXPECT_FALSE(f.get<QLabel>("Label2") && f.get<QLabel>("Label2")->isVisible());
+    EXPECT_EQ(f.folder.read(q("closed")).trimmed(), q("да"));
+}
+
+TEST(TFormHardTest, TemplateInputTakesTheMaskOfThePlatform)
+{
+    Form f;
+    f.open(q("#ВВОД-ШАБЛОН1.ВКЛЮЧИТЬ.#ВВОД-ШАБЛОН1.ШАБЛОН.:=!99/99/0000;1;_#ВВОД-ШАБЛОН1.ЗНАЧЕНИЕ.:=01022024"
+             "#ВВОД-ШАБЛОН2.ВКЛЮЧИТЬ.#ВВОД-ШАБЛОН2.Y.:=30#ВВОД-ШАБЛОН2.ШАБЛОН.:=L-000;0;_"));
+    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    f.show();
+    EXPECT_EQ(f.get<QLineEdit>("MaskEdit1")->displayText(), q("01.02.2024"));
+    auto *second = f.get<QLineEdit>("MaskEdit2");
+    second->setFocus();
+    second->home(false);
+    typeText(second, q("Ж123"));
+    EXPECT_EQ(second->displayText(), q("Ж-123"));
+}
+
+TEST(TFormHardTest, AnErrorInTheFillPassEndsTheConstruction)
+{
+    Form f;
+    f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."),
+           q("#STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.X.:=край'+CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=потеряно')\r\n"), QString(),
+           q("#STRFILE('transition', 'ran')\r\n"));
+    EXPECT_FALSE(f.window->formReady());
+    EXPECT_EQ(f.folder.messages, QStringList{q("'край' is not a valid integer value")});
+    EXPECT_TRUE(f.get<QLabel>("Label1")->text().isEmpty());
+    EXPECT_FALSE(f.folder.exists(q("transition")));
+    EXPECT_TRUE(f.folder.read(q("coun_frm")).isEmpty()) << "consumed all the same";
+
+    // Focus before the window is shown cannot be given.
+    Form g;
+    g.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ФОКУС."));
+    EXPECT_FALSE(g.window->formReady());
+    EXPECT_EQ(g.folder.messages, QStringList{q("Cannot focus a disabled or invisible window")});
+}
+
+TEST(TFormHardTest, TheEntrySectionRunsAtTheFirstActivationOnly)
+{
+    Form f;
+    f.folder.write(q("log"), QString());
+    f.open(q("#РЕДАКТОР1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.Y.:=100"), QString(),
+           q("@ОБРАБОТКА ПРИ ВХОДЕ #STRFILE('log', FILESTR('log')+'вход')#rez:=0# @ОБРАБОТКА ПРИ ВХОДЕ "));
+    f.show();
+    f.window->activateWindowHandler();
+    EXPECT_EQ(f.folder.read(q("log")).trimmed(), q("вход"));
+    // Enter inside the memo breaks the line and keeps the focus there.
+    auto *memo = f.get<QPlainTextEdit>("Memo1");
+    memo->setFocus();
+    QCoreApplication::processEvents();
+    typeText(memo, q("а"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    typeText(memo, q("б"));
+    EXPECT_TRUE(memo->hasFocus());
+    EXPECT_EQ(memo->toPlainText(), q("а\nб"));
+    f.window->ButtonSodClick();
+    EXPECT_TRUE(f.folder.read(q("tek_sod")).contains(q("#РЕДАКТОР1.ЗНАЧЕНИЕ.|а\r\nб|")));
+    // Enter in a string input moves on.
+    auto *edit = f.get<QLineEdit>("Edit1");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(edit->hasFocus());
+}
+
+} // namespace
