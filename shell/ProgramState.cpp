@@ -136,6 +136,7 @@ int LogoOnLeft = 0;
 
 
 // --- timesheet row editor ---
+int TimesheetCurrentKod = 0;
 
 
 
