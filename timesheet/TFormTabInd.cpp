@@ -97,7 +97,9 @@ void TFormTabInd::build()
         edit->setObjectName(QStringLiteral("DBEdit%1").arg(d));
         edit->setFont(f);
         edit->setMaxLength(4); // the day fields hold 4 characters
+        // Codes come in only through the key rules and the code list.
         edit->setContextMenuPolicy(Qt::NoContextMenu);
+        edit->setAcceptDrops(false);
         edit->installEventFilter(this);
         DBEdit << edit;
         auto *captured = new QLabel(this);
@@ -248,6 +250,13 @@ void TFormTabInd::showEvent(QShowEvent *event)
 
 void TFormTabInd::FormClose(CloseAction &action)
 {
+    // A first key has already posted its day emptied: closing otherwise than
+    // by the buttons (close box, Esc) would lose that day's value, so it
+    // puts the opening values back as "Отказ" does.
+    if (!m_finished && m_recNo > 0) {
+        m_finished = true;
+        restoreCaptured();
+    }
     action = CloseAction::Free;
 }
 
@@ -399,6 +408,7 @@ bool TFormTabInd::postDays(const QStringList &values)
 void TFormTabInd::BitBtn2Click()
 {
     if (m_recNo <= 0) {
+        m_finished = true;
         close();
         return;
     }
@@ -460,20 +470,27 @@ void TFormTabInd::BitBtn2Click()
         Seams::showMessage(text);
         return;
     }
+    m_finished = true;
     close();
+}
+
+bool TFormTabInd::restoreCaptured()
+{
+    QStringList captured;
+    for (const QLabel *l : std::as_const(Labell))
+        captured << l->text();
+    if (!postDays(withoutZeroDays(captured))) {
+        Seams::showMessage(m_table->errorText());
+        return false;
+    }
+    return true;
 }
 
 void TFormTabInd::BitBtn1Click()
 {
-    if (m_recNo > 0) {
-        QStringList captured;
-        for (const QLabel *l : std::as_const(Labell))
-            captured << l->text();
-        if (!postDays(withoutZeroDays(captured))) {
-            Seams::showMessage(m_table->errorText());
-            return;
-        }
-    }
+    if (m_recNo > 0 && !restoreCaptured())
+        return;
+    m_finished = true;
     close();
 }
 

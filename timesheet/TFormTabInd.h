@@ -13,7 +13,8 @@
 // (RegisterTimesheetRowEditor). The timesheet window shows it with exec()
 // and deletes it afterwards (a window run by exec() belongs to its caller;
 // shown otherwise it frees itself when closed). The month table changes
-// while it is open: a day's first typed key posts the emptied day at once.
+// while it is open: a day's first typed key posts the emptied day at once;
+// closing by the close box or Esc puts the opening days back, as "Отказ".
 #include "shell/SystemWindow.h"
 
 #include <QList>
@@ -74,6 +75,7 @@ private:
     void showCodeList();
     bool writeDay(int day, const QString &value);
     bool postDays(const QStringList &values);
+    bool restoreCaptured();
     QStringList currentDays() const;
 
     qint64 m_kod = 0;
@@ -87,6 +89,7 @@ private:
     int m_enteredDay = 0;
     QString m_enteredValue;
     bool m_typed = false;
+    bool m_finished = false; // closed by "Сохранить" or "Отказ"
 };
 
 // Registers "TFormTabInd" with the window registry.

@@ -2,6 +2,7 @@
 
 #include "shell/WindowRegistry.h"
 #include "timesheet/TFormTabInd.h"
+#include "timesheet/TimesheetRow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -273,6 +274,66 @@ TEST_F(TFormTabIndTest, CancelPutsBackTheOpeningDays)
     const auto r = row(7);
     EXPECT_EQ(days(r, 1, 4), S("8||ОТ|"));
     EXPECT_EQ(r.value(S("R001")), S("17"));
+}
+
+TEST_F(TFormTabIndTest, CloseBoxAndEscPutBackTheOpeningDays)
+{
+    monthTable(7, {{1, S("8")}, {2, S("8")}});
+    for (const bool esc : {false, true}) {
+        TFormTabInd w(7);
+        w.show();
+        type(w.DBEdit[0], S("5"));
+        EXPECT_EQ(day(7, 1), S(""));
+        if (esc)
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else
+            w.close();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(days(row(7), 1, 2), S("8|8")) << esc;
+    }
+}
+
+// The marker reading of the totals alone: March 2005, the 9th a holiday
+// (a Wednesday), the 5th a Saturday, a five-day week.
+TEST(TimesheetRowTotals, MarkersCountByKindOfDay)
+{
+    TimesheetMonth month(QDate(2005, 3, 1));
+    month.holidays.insert(QDate(2005, 3, 9));
+    const TotalMarkers fiveDays{&month, 5};
+    QStringList days(31);
+    days[4] = S("8");  // Saturday
+    days[8] = S("8");  // holiday
+    days[9] = S("8");  // Thursday
+    struct Case { const char *tip; const char *formula; const char *withMarkers; const char *computation; };
+    const Case cases[] = {
+        {"R", "8/", "3", "3"},
+        {"R", "8/+#", "2", ""},  // the computation leaves "+#" empty
+        {"R", "8/-#", "1", "3"}, // and does not restrict "-#"
+        {"R", "8/+#-#", "", ""},
+        {"H", "8/-#", "8", "24"},
+        {"H", "", nullptr, nullptr},
+    };
+    QList<TotalColumn> totals;
+    for (const Case &c : cases)
+        totals << TotalColumn{S(c.tip), S(c.formula)};
+    QString error;
+    const auto marked = ComputeRowTotals(days, 1, 31, totals, &fiveDays, &error);
+    const auto plain = ComputeRowTotals(days, 1, 31, totals, nullptr, &error);
+    ASSERT_TRUE(marked && plain) << error.toStdString();
+    for (int i = 0; i < totals.size(); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        EXPECT_EQ((*marked)[i].has_value(), cases[i].withMarkers != nullptr);
+        if (cases[i].withMarkers) {
+            EXPECT_EQ(*(*marked)[i], S(cases[i].withMarkers));
+            EXPECT_EQ(*(*plain)[i], S(cases[i].computation));
+        }
+    }
+    // Days outside the range do not count; a code that is no number fails
+    // an hours total.
+    EXPECT_EQ(*(*ComputeRowTotals(days, 6, 31, {{S("R"), S("8/")}}, &fiveDays, nullptr))[0], S("2"));
+    days[10] = S("ОТ");
+    EXPECT_FALSE(ComputeRowTotals(days, 1, 31, {{S("H"), S("ОТ/")}}, &fiveDays, &error));
+    EXPECT_TRUE(error.contains(S("ОТ")));
 }
 
 TEST_F(TFormTabIndTest, OpensThroughTheRegistryOnTheCurrentRow)
