@@ -33,8 +33,10 @@ QString dayField(int day) { return QStringLiteral("D%1").arg(day, 2, 10, QChar(u
 // date when the texts say nothing.
 QDate accountingMonth()
 {
-    const QDate d = TextToDate(QStringLiteral("01/") + PeriodMonth + u'/' + PeriodYear);
-    return d.isValid() ? d : FirstDayOfMonth(PeriodStart);
+    bool okM = false, okY = false;
+    const int m = PeriodMonth.trimmed().toInt(&okM), y = PeriodYear.trimmed().toInt(&okY);
+    const QDate d(y, m, 1);
+    return okM && okY && d.isValid() ? d : FirstDayOfMonth(PeriodStart);
 }
 
 bool isEnter(const QKeyEvent *e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
