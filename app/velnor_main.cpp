@@ -7,6 +7,7 @@
 #include "shell/TFormUstpro.h"
 #include "shell/Startup.h"
 #include "timesheet/TFormSpr.h"
+#include "timesheet/TFormTabInd.h"
 #include "timesheet/TimesheetWindows.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
     // timesheet
     TFormSpr::Register();
     RegisterTimesheetComputationWindows();
+    RegisterTimesheetRowEditor();
 
     return RunVelnor(app);
 }

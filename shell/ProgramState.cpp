@@ -148,6 +148,7 @@ int LogoOnLeft = 0;
 
 
 // --- timesheet row editor ---
+int TimesheetCurrentKod = 0;
 
 
 

@@ -166,6 +166,7 @@ extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
 
 
 // --- timesheet row editor ---
+extern int TimesheetCurrentKod; // KOD of the timesheet window's current row
 
 
 

@@ -566,6 +566,12 @@ bool DepartmentExists(const QString &dataFolder, const QString &code)
     return false;
 }
 
+bool ReadTimesheetHolidays(const QString &dataFolder, TimesheetMonth *month, QString *error)
+{
+    QString scratch;
+    return readHolidays(dataFolder, month, error ? error : &scratch);
+}
+
 bool RecalculateTimesheetRow(const QString &dataFolder, const QDate &periodStart, qint64 kod, QString *error)
 {
     QString scratch;

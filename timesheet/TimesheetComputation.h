@@ -67,6 +67,10 @@ private:
 // characters of code count.
 bool DepartmentExists(const QString &dataFolder, const QString &code);
 
+// The month's holidays from the data folder's PRAZ.DBF, from its first day
+// to the day after its last one.
+bool ReadTimesheetHolidays(const QString &dataFolder, TimesheetMonth *month, QString *error);
+
 // One-row recalculation of the timesheet window: the row of kod in the data
 // folder's month table gets the card's data columns, the day codes and the
 // totals; the card's MET_T becomes "8". false with a message for an error;

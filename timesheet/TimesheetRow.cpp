@@ -256,25 +256,57 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
     TimesheetRowResult result;
     result.firstDay = E;
     result.lastDay = L;
-    result.totals.reserve(totals.size());
+    auto sums = ComputeRowTotals(b.days, E, L, totals, nullptr, error);
+    if (!sums)
+        return std::nullopt;
+    result.totals = std::move(*sums);
+    result.days = std::move(b.days);
+    return result;
+}
+
+bool TotalMarkers::isDayOff(int day) const
+{
+    const QDate x = month->dateOfDay(day);
+    return month->isHoliday(x) || weekday(x) > weekLength;
+}
+
+std::optional<QList<std::optional<QString>>> ComputeRowTotals(const QStringList &days, int firstDay, int lastDay,
+                                                              const QList<TotalColumn> &totals,
+                                                              const TotalMarkers *markers, QString *error)
+{
+    QString scratch;
+    if (!error)
+        error = &scratch;
+    const int from = qMax(firstDay, 1), to = qMin(lastDay, int(days.size()));
     // Each counted day's code with its "/", as the formulas list them.
     QStringList keys;
-    for (int d = qMax(E, 1); d <= qMin(L, n); ++d) {
-        const QString v = b.days.at(d - 1).trimmed();
+    for (int d = from; d <= to; ++d) {
+        const QString v = days.at(d - 1).trimmed();
         keys << (v.isEmpty() ? QString() : v + u'/');
     }
+    QList<std::optional<QString>> out;
+    out.reserve(totals.size());
     for (const TotalColumn &t : totals) {
         const QString &f = t.formula;
         if (f.isEmpty()) {
-            result.totals << std::nullopt; // a typed value stays
+            out << std::nullopt; // a typed value stays
             continue;
         }
+        const bool daysOff = f.contains(u"+#"), workDays = f.contains(u"-#");
         double sum = 0;
-        if (!f.contains(u"+#")) {
+        if (markers || !daysOff) {
             const bool countDays = t.tip == u"R";
-            for (const QString &key : std::as_const(keys)) {
+            for (int i = 0; i < keys.size(); ++i) {
+                const QString &key = keys.at(i);
                 if (key.isEmpty() || !f.contains(key))
                     continue;
+                if (markers && (daysOff || workDays)) {
+                    // "+#" counts only days off, "-#" only working days,
+                    // both together no day.
+                    const bool counted = markers->isDayOff(from + i) ? !workDays : !daysOff;
+                    if (!counted)
+                        continue;
+                }
                 if (countDays) {
                     sum += 1;
                     continue;
@@ -288,8 +320,7 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
                 sum += *x;
             }
         }
-        result.totals << std::optional<QString>(sum > 0 ? NumberText::format(sum) : QString());
+        out << std::optional<QString>(sum > 0 ? NumberText::format(sum) : QString());
     }
-    result.days = std::move(b.days);
-    return result;
+    return out;
 }

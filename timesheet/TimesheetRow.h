@@ -101,6 +101,26 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
                                                       const WorkCalendarBook *calendars,
                                                       const QList<TotalColumn> &totals, QString *error);
 
+// How the totals read the formula markers "+#" and "-#" by the kind of day.
+// The month computation passes none: a "+#" total counts nothing there and
+// "-#" restricts nothing. The row editor passes the employee's week.
+struct TotalMarkers
+{
+    const TimesheetMonth *month = nullptr;
+    int weekLength = 7; // weekday numbers above it are days off
+
+    // A holiday or a weekday above the week length.
+    bool isDayOff(int day) const;
+};
+
+// The totals of a row from its day codes (days[0] is day 1), counting the
+// days firstDay..lastDay: per column nullopt for a blank formula (the column
+// is left as it is), "" for a sum of 0, else the sum's shortest text.
+// nullopt and a message when an hours total lists a code that is no number.
+std::optional<QList<std::optional<QString>>> ComputeRowTotals(const QStringList &days, int firstDay, int lastDay,
+                                                              const QList<TotalColumn> &totals,
+                                                              const TotalMarkers *markers, QString *error);
+
 // The day before a holiday loses an hour when it holds hours.
 QString ShortenedDay(const QString &value);
 // Column name of a total: tip + tab ("R001").
