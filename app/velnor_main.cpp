@@ -4,6 +4,7 @@
 #include "shell/TFormUstpro.h"
 #include "shell/Startup.h"
 #include "timesheet/TFormSpr.h"
+#include "timesheet/TFormTab.h"
 #include "timesheet/TimesheetWindows.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
     // timesheet
     TFormSpr::Register();
     RegisterTimesheetComputationWindows();
+    TFormTab::Register();
 
     return RunVelnor(app);
 }

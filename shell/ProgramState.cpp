@@ -132,6 +132,10 @@ int LogoOnLeft = 0;
 // --- Word fill-in ---
 
 // --- timesheet window ---
+qint64 TimesheetCurrentKod = 0;
+qint64 TimesheetRowKod = 0;
+QString ChosenDepartmentCodes;
+QString ChosenDepartmentNames;
 
 
 
