@@ -125,8 +125,10 @@ TFormTab::TFormTab(QWidget *parent) : SystemChild(parent)
             [this](const QModelIndex &now, const QModelIndex &before) {
                 if (!now.isValid() || !QueryTabel)
                     return;
-                if (now.row() != QueryTabel->currentRow())
+                if (now.row() != QueryTabel->currentRow()) {
                     m_model->setCurrentRow(now.row());
+                    DataSourceTabDataChange();
+                }
                 if (!before.isValid() || now.column() != before.column()) {
                     // Leaving a column ends in-place editing and the search.
                     DBGridTab->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -284,8 +286,10 @@ bool TFormTab::openView()
         return false;
     }
     connect(QueryTabel.get(), &Dataset::currentChanged, this, [this] { DataSourceTabDataChange(); });
-    if (m_opened)
+    if (m_opened) {
         m_model->setDataset(QueryTabel.get());
+        applyColumnLayout();
+    }
     return true;
 }
 
@@ -302,8 +306,10 @@ void TFormTab::detachGrid() { DBGridTab->setUpdatesEnabled(false); }
 
 void TFormTab::attachGrid()
 {
-    if (QueryTabel && m_opened && m_model->dataset() != QueryTabel.get())
+    if (QueryTabel && m_opened && m_model->dataset() != QueryTabel.get()) {
         m_model->setDataset(QueryTabel.get());
+        applyColumnLayout();
+    }
     DBGridTab->setUpdatesEnabled(true);
     if (QueryTabel && m_opened) {
         const int row = QueryTabel->currentRow();
@@ -387,8 +393,14 @@ void TFormTab::Button2Click()
         if (r.tip.trimmed() == u"H")
             m_columns << Column{totalName(r), r.nameS.trimmed(), 3 * s, true};
 
-    // The separators are empty columns of their own: the model shows them
-    // under a name no table has.
+    // The grid shows only fields of the month table: the separators are
+    // the dictionary's spacing and a total the table lacks (dictionary
+    // changed after the computation) has nothing to show.
+    QList<Column> shown;
+    for (const Column &c : m_columns)
+        if (c.field != Separator && QueryTabel && QueryTabel->fieldIndex(c.field) >= 0)
+            shown << c;
+    m_columns = shown;
     QStringList fields, titles;
     auto *delegate = static_cast<AlignDelegate *>(DBGridTab->itemDelegate());
     delegate->right.clear();
@@ -402,27 +414,11 @@ void TFormTab::Button2Click()
             m_nomColumn = i;
     }
     m_model->setColumns(fields, titles);
-    // Unknown fields are left out by the model: keep only what it shows.
-    QList<Column> shown;
-    for (const Column &c : m_columns)
-        if (c.field == Separator || m_model->columnOfField(c.field) >= 0)
-            shown << c;
-    if (shown.size() != m_columns.size()) {
-        m_columns = shown;
-        fields.clear();
-        titles.clear();
-        delegate->right.clear();
-        m_nomColumn = -1;
-        for (int i = 0; i < m_columns.size(); ++i) {
-            fields << m_columns[i].field;
-            titles << m_columns[i].title;
-            if (m_columns[i].right)
-                delegate->right.insert(i);
-            if (m_columns[i].field == u"NOM")
-                m_nomColumn = i;
-        }
-        m_model->setColumns(fields, titles);
-    }
+    applyColumnLayout();
+}
+
+void TFormTab::applyColumnLayout()
+{
     for (int i = 0; i < m_columns.size(); ++i)
         DBGridTab->setColumnWidth(i, m_columns[i].width);
     hideLeadingColumns(true);
@@ -749,7 +745,7 @@ bool TFormTab::DBGridTabKeyPress(QChar key)
     if (!digits.contains(key))
         return false;
     const QModelIndex index = m_model->index(QueryTabel->currentRow(), m_currentColumn);
-    if (!index.isValid() || columnField(m_currentColumn) == Separator)
+    if (!index.isValid())
         return true;
     DBGridTab->setEditTriggers(QAbstractItemView::AllEditTriggers);
     DBGridTab->setCurrentIndex(index);
@@ -873,7 +869,7 @@ void TFormTab::printTimesheet()
         const QString codes[] = {QString(), QStringLiteral("J"), QStringLiteral("N"), QStringLiteral("P")};
         for (int i = 0; i < m_columns.size(); ++i) {
             const Column &c = m_columns[i];
-            if (c.field == Separator || (DBGridTab->isColumnHidden(i) && i != m_nomColumn))
+            if (DBGridTab->isColumnHidden(i) && i != m_nomColumn)
                 continue;
             if ((c.field.startsWith(u'R') || c.field.startsWith(u'H')) && QueryTabel->text(c.field).trimmed().isEmpty())
                 continue;

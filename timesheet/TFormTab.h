@@ -94,6 +94,7 @@ private:
     bool buildPrintCopy();
     void setMainItemsEnabled(bool on);
     void hideLeadingColumns(bool hide);
+    void applyColumnLayout();
     QString selection() const;
 
     std::unique_ptr<SqlDatabase> m_db;
