@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
@@ -143,6 +144,8 @@ TFormTab::TFormTab(QWidget *parent) : SystemChild(parent)
         if (isTotalField(columnField(index.column()))) {
             DBGridTab->setEditTriggers(QAbstractItemView::AllEditTriggers);
             DBGridTab->edit(index);
+            if (QWidget *editor = DBGridTab->indexWidget(index))
+                editor->installEventFilter(this);
         }
     });
 
@@ -440,8 +443,11 @@ void TFormTab::setCurrentColumn(int column)
 
 void TFormTab::FormActivate()
 {
-    if (!QueryTabel)
+    // A modal window of a command closing re-activates this window; the
+    // command in progress must not run a second time from there.
+    if (!QueryTabel || m_inActivation)
         return;
+    QScopedValueRollback<bool> busy(m_inActivation, true);
     DBGridTab->setEnabled(true);
     if (SaveWindowRequest == 1) {
         SystemWindow::saveLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
@@ -750,7 +756,8 @@ bool TFormTab::DBGridTabKeyPress(QChar key)
     DBGridTab->setEditTriggers(QAbstractItemView::AllEditTriggers);
     DBGridTab->setCurrentIndex(index);
     DBGridTab->edit(index);
-    if (QWidget *editor = DBGridTab->indexWidget(index) ? DBGridTab->indexWidget(index) : QApplication::focusWidget()) {
+    if (QWidget *editor = DBGridTab->indexWidget(index)) {
+        editor->installEventFilter(this);
         const QChar typed = key == u',' ? QChar(u'.') : key;
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(typed));
         QApplication::sendEvent(editor, &press);
@@ -847,7 +854,6 @@ void TFormTab::printTimesheet()
     const bool built = buildPrintCopy();
     locateTotals();
     if (built) {
-        hideLeadingColumns(false);
         if (m_nomColumn >= 0)
             DBGridTab->setColumnHidden(m_nomColumn, false);
         PrintTableFile = QStringLiteral("TAB_C.DBF");
@@ -959,6 +965,13 @@ void TFormTab::ToolButton2Click()
 
 bool TFormTab::eventFilter(QObject *watched, QEvent *event)
 {
+    // In a cell editor "," is entered as ".".
+    if (watched != DBGridTab && watched != DBGridTab->viewport() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->text() == u",") {
+        QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+        QApplication::sendEvent(watched, &dot);
+        return true;
+    }
     if (watched == DBGridTab && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Escape) {

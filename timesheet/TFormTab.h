@@ -107,6 +107,7 @@ private:
     QString m_departmentCode, m_groupCode; // EditB_kod, EditBB_k
     QString m_order;                       // field of ORDER BY; empty: table order
     bool m_opened = false;
+    bool m_inActivation = false;
     int m_currentColumn = 0;
     QString m_currentField;
     QString m_searchText;

@@ -1,6 +1,7 @@
 #include "TimesheetFixture.h"
 
 #include "output/PrintJob.h"
+#include "platform/os/TextCodec.h"
 #include "output/TFormPrnast.h"
 #include "platform/db/sql/SqlQuery.h"
 #include "shell/SetupFile.h"
@@ -184,15 +185,15 @@ TEST_F(TFormTabTest, IncrementalSearchAndFindNext)
     EXPECT_EQ(messages.last(), S("Строка \"СИХ\" не найдена "));
     EXPECT_EQ(w->searchText(), QString());
     EXPECT_EQ(w->view()->text(S("FIO")).trimmed(), S("Сидоров"));
-    type(w->DBGridTab, S("и"));
-    EXPECT_EQ(messages.last(), S("Строка \"И\" не найдена "));
+    type(w->DBGridTab, S("ив"));
+    EXPECT_EQ(messages.last(), S("Строка \"ИВ\" не найдена "));
     // "1" searches the personnel number: LK is KOD + 10.
     goTo(S("Иванов"), S("LK"));
     type(w->DBGridTab, S("1"));
     EXPECT_EQ(w->view()->integer(S("LK")), 11);
     FindNextRequest = 1;
     w->activateWindowHandler();
-    EXPECT_EQ(TimesheetCurrentKod, 2);
+    EXPECT_EQ(TimesheetCurrentKod, 3); // LK 13
     EXPECT_EQ(FindNextRequest, 0);
     // 50 characters are the limit.
     goTo(S("Иванов"), S("FIO"));
@@ -228,7 +229,9 @@ TEST_F(TFormTabTest, DeleteOnlyDismissedBeforeTheMonth)
     EXPECT_EQ(confirmations, 1);
     EXPECT_EQ(ConfirmFlag, 0);
     EXPECT_FALSE(fios().contains(S("Петров")));
-    const QString log = ReadTextFile(S("Delet.sdc"));
+    QFile raw(S("Delet.sdc"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QString log = decodeFileText(raw.readAll());
     EXPECT_TRUE(log.startsWith(S("старое\r\n    ====    20.03-T0305-KOD-2;"))) << log.toStdString();
     EXPECT_TRUE(log.contains(S("FIO-Петров;")));
     EXPECT_FALSE(log.contains(S("D01-")));
@@ -240,8 +243,14 @@ TEST_F(TFormTabTest, InPlaceCorrectionClearColumnAndRecalculation)
     TFormTab *w = open();
     goTo(S("Иванов"), S("R002"));
     const QModelIndex cell = w->DBGridTab->currentIndex();
-    type(w->DBGridTab, S("3,5"));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w->DBGridTab, Qt::Key_Return);
+    type(w->DBGridTab, S("3"));
+    QWidget *editor = w->DBGridTab->indexWidget(cell);
+    ASSERT_NE(editor, nullptr);
+    type(editor, S(",5"));
+    EXPECT_EQ(qobject_cast<QLineEdit *>(editor)->text(), S("3.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits queued
+    EXPECT_EQ(w->DBGridTab->model()->data(cell).toString().trimmed(), S("3.5")) << messages.join(u'|').toStdString();
     EXPECT_EQ(rowOf(data, S("T0305.DBF"), 1).value(S("R002")), S("3.5"));
     // Typing in a name column searches instead of editing.
     goTo(S("Иванов"), S("LK"));
