@@ -5,6 +5,7 @@
 #include "shell/Startup.h"
 #include "timesheet/TFormSpr.h"
 #include "timesheet/TFormTab.h"
+#include "timesheet/TimesheetCorrection.h"
 #include "timesheet/TimesheetWindows.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     TFormSpr::Register();
     RegisterTimesheetComputationWindows();
     TFormTab::Register();
+    RegisterTimesheetCorrection();
 
     return RunVelnor(app);
 }
