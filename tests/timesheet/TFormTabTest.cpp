@@ -4,6 +4,7 @@
 #include "platform/os/TextCodec.h"
 #include "output/TFormPrnast.h"
 #include "platform/db/sql/SqlQuery.h"
+#include "shell/CardDictionary.h"
 #include "shell/SetupFile.h"
 #include "shell/TFormDelete.h"
 #include "shell/TextProcedures.h"
@@ -335,6 +336,33 @@ TEST_F(TFormTabTest, RowEditorThroughTheRegistryAndRelayFlags)
     w->DBGridTabDblClick();
     EXPECT_EQ(handed, 0);
     WindowRegistry::unregisterWindow(S("TFormTabInd"));
+}
+
+// The personal card gets a work copy of the employee's card row; an
+// archived or unknown employee has no card.
+TEST_F(TFormTabTest, PersonalCardWorkCopy)
+{
+    ASSERT_TRUE(CreateCardDictionary());
+    int cards = 0;
+    WindowRegistry::registerWindow(S("TFormKart"), [&](QWidget *) -> QWidget * {
+        ++cards;
+        return nullptr;
+    });
+    TFormTab *w = open();
+    goTo(S("Сидоров"), S("FIO"));
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    EXPECT_EQ(cards, 1);
+    EXPECT_EQ(TimesheetRowKod, 3);
+    const auto copy = rows(work, S("DANN.DBF"));
+    ASSERT_EQ(copy.size(), 1);
+    EXPECT_EQ(copy[0].value(S("KOD")), S("3"));
+    EXPECT_EQ(copy[0].value(S("FIO")), S("Сидоров"));
+    EXPECT_EQ(copy[0].value(S("B_KOD")), S("02"));
+    goTo(S("итого:"), S("FIO"));
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    EXPECT_EQ(cards, 1);
+    EXPECT_EQ(messages.last(), S(" Нет Карточки "));
+    WindowRegistry::unregisterWindow(S("TFormKart"));
 }
 
 } // namespace
