@@ -8,6 +8,8 @@
 #include "shell/Startup.h"
 #include "timesheet/TFormSpr.h"
 #include "timesheet/TFormTabInd.h"
+#include "timesheet/TFormTab.h"
+#include "timesheet/TimesheetCorrection.h"
 #include "timesheet/TimesheetWindows.h"
 
 #include <QApplication>
@@ -37,6 +39,8 @@ int main(int argc, char *argv[])
     TFormSpr::Register();
     RegisterTimesheetComputationWindows();
     RegisterTimesheetRowEditor();
+    TFormTab::Register();
+    RegisterTimesheetCorrection();
 
     return RunVelnor(app);
 }

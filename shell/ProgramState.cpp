@@ -144,11 +144,15 @@ int LogoOnLeft = 0;
 // --- Word fill-in ---
 
 // --- timesheet window ---
+qint64 TimesheetCurrentKod = 0;
+qint64 TimesheetRowKod = 0;
+QString ChosenDepartmentCodes;
+QString ChosenDepartmentNames;
 
 
 
 // --- timesheet row editor ---
-int TimesheetCurrentKod = 0;
+// The row editor reads TimesheetCurrentKod of the timesheet window.
 
 
 

@@ -162,11 +162,15 @@ extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
 // --- Word fill-in ---
 
 // --- timesheet window ---
+extern qint64 TimesheetCurrentKod; // KOD of the timesheet window's current row
+extern qint64 TimesheetRowKod;     // KOD handed to the row editor, recalculation, card
+extern QString ChosenDepartmentCodes; // department chooser: department + group code
+extern QString ChosenDepartmentNames;
 
 
 
 // --- timesheet row editor ---
-extern int TimesheetCurrentKod; // KOD of the timesheet window's current row
+// The row editor reads TimesheetCurrentKod of the timesheet window.
 
 
 

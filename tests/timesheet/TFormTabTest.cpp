@@ -1,0 +1,368 @@
+#include "TimesheetFixture.h"
+
+#include "output/PrintJob.h"
+#include "platform/os/TextCodec.h"
+#include "output/TFormPrnast.h"
+#include "platform/db/sql/SqlQuery.h"
+#include "shell/CardDictionary.h"
+#include "shell/SetupFile.h"
+#include "shell/TFormDelete.h"
+#include "shell/TextProcedures.h"
+#include "shell/WindowRegistry.h"
+#include "timesheet/TFormTab.h"
+#include "timesheet/TimesheetComputation.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class TFormTabTest : public TimesheetFolders
+{
+protected:
+    void SetUp() override
+    {
+        TimesheetFolders::SetUp();
+        Seams::setClock([] { return QDateTime(QDate(2005, 3, 20), QTime(10, 0)); });
+        employees({{1, "Иванов", "R", QDate(), QDate()},
+                   {2, "Петров", "Y", QDate(), D(15, 2)},     // dismissed before the month
+                   {3, "Сидоров", "R", QDate(), QDate(), "02"},
+                   {4, "Антонов", "Y", QDate(), D(1)}});      // dismissed on its first day
+        TimesheetRunOptions o;
+        o.dataFolder = data;
+        o.workFolder = work;
+        o.periodStart = PeriodStart;
+        o.department = QStringLiteral("all");
+        o.runScripts = false;
+        ASSERT_TRUE(TimesheetComputation(o).run().ok);
+        ASSERT_TRUE(TimesheetComputation::copyToDataFolder(work, data, S("T0305.DBF")));
+        // Dismissed before the month: not computed, but still listed from
+        // an older computation.
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, S("T0305.DBF")));
+        ASSERT_TRUE(t.append());
+        t.setValue(S("KOD"), 2);
+        t.setValue(S("LK"), 12);
+        t.setValue(S("FIO"), S("Петров"));
+        t.setValue(S("B_KOD"), S("01"));
+        t.setValue(S("BB_K"), S("1"));
+        t.setValue(S("D01"), S("8"));
+        t.setValue(S("R001"), S("1"));
+        ASSERT_TRUE(t.post());
+        ASSERT_TRUE(WriteTextFile(S("setup.sdc"), QString()));
+        WorkMode = S("tav");
+        MainClientWidth = 900;
+        MainClientHeight = 500;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SystemWindow::setDialogAnswerer({});
+        Seams::setClock({});
+        WorkMode.clear();
+        ChosenDepartmentCodes.clear();
+        ChosenDepartmentNames.clear();
+        TimesheetFolders::TearDown();
+    }
+    TFormTab *open()
+    {
+        window = std::make_unique<TFormTab>();
+        window->show();
+        window->activateWindowHandler();
+        return window.get();
+    }
+    QStringList fios()
+    {
+        QStringList out;
+        for (const auto &r : rows(data, S("T0305.DBF")))
+            out << r.value(S("FIO"));
+        return out;
+    }
+    void goTo(const QString &fio, const QString &field)
+    {
+        SqlQuery *q = window->view();
+        for (int r = 0; r < q->recordCount(); ++r) {
+            QVariantList v;
+            q->rowValues(r, &v);
+            if (v[q->fieldIndex(S("FIO"))].toString().trimmed() == fio) {
+                const QModelIndex i = window->DBGridTab->model()->index(r, window->columnOfField(field));
+                window->DBGridTab->setCurrentIndex(i);
+                return;
+            }
+        }
+        FAIL() << fio.toStdString();
+    }
+    // Typed text, Cyrillic included, as key events.
+    static void type(QWidget *target, const QString &text)
+    {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+    std::unique_ptr<TFormTab> window;
+};
+
+TEST_F(TFormTabTest, OpensWithTotalsCaptionAndShortView)
+{
+    TFormTab *w = open();
+    EXPECT_EQ(w->view()->recordCount(), 5);
+    EXPECT_TRUE(w->windowTitle().startsWith(S(" ТАБЕЛЬ за МАРТ 2005 - 4 чел. /"))) << w->windowTitle().toStdString();
+    // Only one totals row; it holds the sums of the working-days column.
+    const auto totals = rowOf(data, S("T0305.DBF"), 99999);
+    int sum = 0;
+    for (qint64 k : {1, 2, 3, 4})
+        sum += rowOf(data, S("T0305.DBF"), k).value(S("R001")).toInt();
+    EXPECT_EQ(totals.value(S("R001")), QString::number(sum));
+    EXPECT_EQ(fios().count(S("итого:")), 1);
+    // The key columns up to NOM are hidden; never stored "6T&": short view.
+    EXPECT_TRUE(w->DBGridTab->isColumnHidden(w->columnOfField(S("KOD"))));
+    EXPECT_TRUE(w->DBGridTab->isColumnHidden(w->columnOfField(S("NOM"))));
+    EXPECT_FALSE(w->DBGridTab->isColumnHidden(w->columnOfField(S("LK"))));
+    EXPECT_FALSE(w->CheckBox1->isChecked());
+    EXPECT_LT(w->columnOfField(S("D01")), 0);
+    QTest::mouseClick(w->CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(ReadSetupValue(S("6T&")), S("1"));
+    EXPECT_LT(w->columnOfField(S("D01")), 0);
+    QTest::mouseClick(w->CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(ReadSetupValue(S("6T&")), S("0"));
+    EXPECT_GE(w->columnOfField(S("D31")), 0);
+    EXPECT_LT(w->columnOfField(S("D32")), 0);
+    w->resize(900, 300);
+    w->grab().save(QStringLiteral(VELNOR_TEST_BINARY) + QStringLiteral("_tformtab.png"));
+}
+
+TEST_F(TFormTabTest, DepartmentViewAndASecondTotalsRowIsDropped)
+{
+    {
+        // A second totals row directly behind the first.
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, S("T0305.DBF")));
+        t.last();
+        ASSERT_TRUE(t.edit());
+        t.setValue(S("KOD"), 99999);
+        t.setValue(S("LK"), 99999);
+        t.setValue(S("FIO"), QString());
+        ASSERT_TRUE(t.post());
+    }
+    WorkMode = S("tao");
+    ChosenDepartmentCodes = S("011");
+    ChosenDepartmentNames = S("Бухгалтерия   ");
+    TFormTab *w = open();
+    EXPECT_EQ(w->view()->recordCount(), 3); // two of "01" and the totals row
+    EXPECT_TRUE(w->windowTitle().startsWith(S(" ТАБЕЛЬ за МАРТ 2005   ОТДЕЛ - Бухгалтерия - 2 чел. /")))
+        << w->windowTitle().toStdString();
+    EXPECT_EQ(fios().count(S("итого:")), 1);
+    // Sort by name keeps the totals row in the view.
+    goTo(S("Иванов"), S("FIO"));
+    IndexRequest = 1;
+    w->activateWindowHandler();
+    EXPECT_EQ(IndexRequest, 0);
+    QVariantList v;
+    w->view()->rowValues(0, &v);
+    EXPECT_EQ(v[w->view()->fieldIndex(S("FIO"))].toString().trimmed(), S("Антонов"));
+    EXPECT_EQ(w->view()->recordCount(), 3);
+    EXPECT_EQ(rows(data, S("T0305.DBF")).size(), 4);
+}
+
+TEST_F(TFormTabTest, IncrementalSearchAndFindNext)
+{
+    TFormTab *w = open();
+    goTo(S("Иванов"), S("FIO"));
+    type(w->DBGridTab, S("си"));
+    EXPECT_EQ(w->view()->text(S("FIO")).trimmed(), S("Сидоров"));
+    EXPECT_EQ(w->Label2->text(), S("     СИ"));
+    EXPECT_EQ(TimesheetCurrentKod, 3);
+    // A name above the cursor is not found; the text is cleared.
+    type(w->DBGridTab, S("х"));
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), S("Строка \"СИХ\" не найдена "));
+    EXPECT_EQ(w->searchText(), QString());
+    EXPECT_EQ(w->view()->text(S("FIO")).trimmed(), S("Сидоров"));
+    type(w->DBGridTab, S("ив"));
+    EXPECT_EQ(messages.last(), S("Строка \"ИВ\" не найдена "));
+    // "1" searches the personnel number: LK is KOD + 10.
+    goTo(S("Иванов"), S("LK"));
+    type(w->DBGridTab, S("1"));
+    EXPECT_EQ(w->view()->integer(S("LK")), 11);
+    FindNextRequest = 1;
+    w->activateWindowHandler();
+    EXPECT_EQ(TimesheetCurrentKod, 3); // LK 13
+    EXPECT_EQ(FindNextRequest, 0);
+    // 50 characters are the limit.
+    goTo(S("Иванов"), S("FIO"));
+    messages.clear();
+    type(w->DBGridTab, QString(51, u'И'));
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains(S(" не найдена ")));
+}
+
+TEST_F(TFormTabTest, DeleteOnlyDismissedBeforeTheMonth)
+{
+    ASSERT_TRUE(WriteTextFile(S("Delet.sdc"), S("старое")));
+    int confirmations = 0;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        if (auto *del = qobject_cast<TFormDelete *>(d)) {
+            ++confirmations;
+            QTest::mouseClick(del->BitBtnDel, Qt::LeftButton);
+        }
+    });
+    TFormTab *w = open();
+    goTo(S("Антонов"), S("FIO"));
+    w->BitBtnTabDelClick();
+    EXPECT_EQ(messages.last(), S(" Антонов не уволен "));
+    goTo(S("Иванов"), S("FIO"));
+    w->BitBtnTabDelClick();
+    EXPECT_EQ(messages.last(), S(" Иванов не уволен "));
+    goTo(S("итого:"), S("FIO"));
+    w->BitBtnTabDelClick();
+    EXPECT_EQ(confirmations, 0);
+    goTo(S("Петров"), S("FIO"));
+    ConfirmFlag = 1; // the relayed delete
+    w->activateWindowHandler();
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(ConfirmFlag, 0);
+    EXPECT_FALSE(fios().contains(S("Петров")));
+    QFile raw(S("Delet.sdc"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QString log = decodeFileText(raw.readAll());
+    EXPECT_TRUE(log.startsWith(S("старое\r\n    ====    20.03-T0305-KOD-2;"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(S("FIO-Петров;")));
+    EXPECT_FALSE(log.contains(S("D01-")));
+    EXPECT_FALSE(log.endsWith(u'\n'));
+}
+
+TEST_F(TFormTabTest, InPlaceCorrectionClearColumnAndRecalculation)
+{
+    TFormTab *w = open();
+    goTo(S("Иванов"), S("R002"));
+    const QModelIndex cell = w->DBGridTab->currentIndex();
+    type(w->DBGridTab, S("3"));
+    QWidget *editor = w->DBGridTab->indexWidget(cell);
+    ASSERT_NE(editor, nullptr);
+    type(editor, S(",5"));
+    EXPECT_EQ(qobject_cast<QLineEdit *>(editor)->text(), S("3.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits queued
+    EXPECT_EQ(w->DBGridTab->model()->data(cell).toString().trimmed(), S("3.5")) << messages.join(u'|').toStdString();
+    EXPECT_EQ(rowOf(data, S("T0305.DBF"), 1).value(S("R002")), S("3.5"));
+    // Typing in a name column searches instead of editing.
+    goTo(S("Иванов"), S("LK"));
+    type(w->DBGridTab, S("9"));
+    EXPECT_EQ(rowOf(data, S("T0305.DBF"), 1).value(S("LK")), S("11"));
+    // The one-row recalculation puts the computed value back and sums.
+    goTo(S("Иванов"), S("R002"));
+    QTest::mouseClick(w->ToolButton4, Qt::LeftButton);
+    EXPECT_EQ(rowOf(data, S("T0305.DBF"), 1).value(S("R002")), QString());
+    EXPECT_EQ(TimesheetCurrentKod, 1);
+    // "Очистить" empties a total column, not a data column.
+    goTo(S("Иванов"), S("FIO"));
+    QTest::mouseClick(w->ToolButton11, Qt::LeftButton);
+    EXPECT_EQ(rowOf(data, S("T0305.DBF"), 1).value(S("FIO")), S("Иванов"));
+    goTo(S("Иванов"), S("R001"));
+    QTest::mouseClick(w->ToolButton11, Qt::LeftButton);
+    for (const auto &r : rows(data, S("T0305.DBF")))
+        EXPECT_EQ(r.value(S("R001")), QString()) << r.value(S("FIO")).toStdString();
+    Q_UNUSED(cell)
+}
+
+TEST_F(TFormTabTest, PrintBuildsTheCopyAndTheColumnModel)
+{
+    ASSERT_TRUE(WriteSetupValue(S("!T2"), S("Подписи")));
+    OrganisationTitle = S("ООО Ромашка");
+    int prints = 0;
+    QStringList fields;
+    int count = -1;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        if (qobject_cast<TFormPrnast *>(d)) {
+            ++prints;
+            fields = PrintFieldNames;
+            count = PrintColumnCount;
+        }
+    });
+    TFormTab *w = open();
+    PrintRequest = 1;
+    ExcelRequest = 0;
+    w->activateWindowHandler();
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(PrintRequest, 0);
+    EXPECT_EQ(PrintTableFile, S("TAB_C.DBF"));
+    EXPECT_EQ(PrintTextAfter, S("Подписи"));
+    EXPECT_EQ(PrintTextBefore, S("ООО Ромашка    ТАБЕЛЬ за МАРТ 2005 - 4 чел. "));
+    EXPECT_TRUE(fields.contains(S("NOM")));
+    EXPECT_TRUE(fields.contains(S("R001")));
+    EXPECT_FALSE(fields.contains(S("R002"))); // nothing in its totals
+    EXPECT_FALSE(fields.contains(S("D01")));  // short view
+    EXPECT_FALSE(fields.contains(S("KOD")));
+    EXPECT_EQ(count, fields.size());
+    EXPECT_TRUE(w->DBGridTab->isColumnHidden(w->columnOfField(S("NOM"))));
+    const auto copy = rows(work, S("TAB_C.DBF"));
+    ASSERT_EQ(copy.size(), 5);
+    EXPECT_EQ(copy[0].value(S("NOM")), S("1"));
+    EXPECT_EQ(copy[4].value(S("NOM")), S("4")); // behind the totals row
+    EXPECT_EQ(copy[3].value(S("NOM")), QString());
+    EXPECT_EQ(copy[3].value(S("LK")), QString());
+    EXPECT_EQ(copy[3].value(S("FIO")), S("итого:"));
+    EXPECT_EQ(copy[0].value(S("D31")).size() <= 4, true);
+    OrganisationTitle.clear();
+}
+
+TEST_F(TFormTabTest, RowEditorThroughTheRegistryAndRelayFlags)
+{
+    qint64 handed = 0;
+    WindowRegistry::registerWindow(S("TFormTabInd"), [&](QWidget *) -> QWidget * {
+        handed = TimesheetCurrentKod;
+        return nullptr;
+    });
+    TFormTab *w = open();
+    goTo(S("Сидоров"), S("FIO"));
+    AddRequest = CopyRequest = 1;
+    FilterRequest = 1;
+    EditRequest = 1;
+    w->activateWindowHandler();
+    EXPECT_EQ(handed, 3);
+    EXPECT_EQ(AddRequest + CopyRequest + EditRequest, 0);
+    EXPECT_EQ(FilterRequest, 1); // not this window's
+    FilterRequest = 0;
+    handed = 0;
+    goTo(S("итого:"), S("FIO"));
+    w->DBGridTabDblClick();
+    EXPECT_EQ(handed, 0);
+    WindowRegistry::unregisterWindow(S("TFormTabInd"));
+}
+
+// The personal card gets a work copy of the employee's card row; an
+// archived or unknown employee has no card.
+TEST_F(TFormTabTest, PersonalCardWorkCopy)
+{
+    ASSERT_TRUE(CreateCardDictionary());
+    int cards = 0;
+    WindowRegistry::registerWindow(S("TFormKart"), [&](QWidget *) -> QWidget * {
+        ++cards;
+        return nullptr;
+    });
+    TFormTab *w = open();
+    goTo(S("Сидоров"), S("FIO"));
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    EXPECT_EQ(cards, 1);
+    EXPECT_EQ(TimesheetRowKod, 3);
+    const auto copy = rows(work, S("DANN.DBF"));
+    ASSERT_EQ(copy.size(), 1);
+    EXPECT_EQ(copy[0].value(S("KOD")), S("3"));
+    EXPECT_EQ(copy[0].value(S("FIO")), S("Сидоров"));
+    EXPECT_EQ(copy[0].value(S("B_KOD")), S("02"));
+    goTo(S("итого:"), S("FIO"));
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    EXPECT_EQ(cards, 1);
+    EXPECT_EQ(messages.last(), S(" Нет Карточки "));
+    WindowRegistry::unregisterWindow(S("TFormKart"));
+}
+
+} // namespace

@@ -1,0 +1,1019 @@
+#include "timesheet/TFormTab.h"
+
+#include "output/PrintJob.h"
+#include "output/TFormPrnast.h"
+#include "output/TFormTabEx.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlDatabase.h"
+#include "platform/os/NumberText.h"
+#include "shell/CardDictionary.h"
+#include "shell/DateProcedures.h"
+#include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/SetupFile.h"
+#include "shell/TFormDelete.h"
+#include "shell/TableCopy.h"
+#include "shell/TextProcedures.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+#include "timesheet/TimesheetComputation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Separator = QStringLiteral("mmm");
+
+QString dayField(int d) { return QStringLiteral("D%1").arg(d, 2, 10, QChar(u'0')); }
+
+QString totalName(const TimesheetColumnRow &r) { return r.tip.trimmed() + r.tab.trimmed(); }
+
+int widthOf(const TimesheetColumnRow &r)
+{
+    return NumberText::parse(r.wid.trimmed()).value_or(0);
+}
+
+bool isTotalField(const QString &field)
+{
+    return field.startsWith(u'R', Qt::CaseInsensitive) || field.startsWith(u'H', Qt::CaseInsensitive)
+        || field.startsWith(u'C', Qt::CaseInsensitive);
+}
+
+// Right alignment of the numeric data columns and the day and hour totals.
+class AlignDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSet<int> right;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = (right.contains(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    }
+};
+
+QWidget *mainWindow() { return zelt_o ? static_cast<QWidget *>(zelt_o.data()) : nullptr; }
+
+} // namespace
+
+TFormTab::TFormTab(QWidget *parent) : SystemChild(parent)
+{
+    setObjectName(QStringLiteral("FormTab"));
+    setWindowFlag(Qt::FramelessWindowHint);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    auto button = [this](QToolButton **member, const char *name, const QString &hint, const QString &text,
+                         void (TFormTab::*handler)()) {
+        auto *b = new QToolButton(ToolBar1);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        b->setText(text);
+        connect(b, &QToolButton::clicked, this, handler);
+        ToolBar1->addWidget(b);
+        *member = b;
+    };
+    button(&ToolButton2, "ToolButton2", QStringLiteral("Личная карточка  F6"), QStringLiteral("Карточка"),
+           &TFormTab::ToolButton2Click);
+    button(&ToolButton4, "ToolButton4", QStringLiteral("Расчет"), QStringLiteral("Расчет"), &TFormTab::RassClick);
+    button(&ToolButton11, "ToolButton11", QStringLiteral("Очистить"), QStringLiteral("Очистить"),
+           &TFormTab::ToolButton11Click);
+    CheckBox1 = new QCheckBox(QStringLiteral("Укороченный"), ToolBar1);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    ToolBar1->addWidget(CheckBox1);
+    Label1 = new QLabel(QStringLiteral("ПОИСК:  "), ToolBar1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    ToolBar1->addWidget(Label1);
+    Label2 = new QLabel(ToolBar1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    ToolBar1->addWidget(Label2);
+
+    DBGridTab = new QTableView(this);
+    DBGridTab->setObjectName(QStringLiteral("DBGridTab"));
+    DBGridTab->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridTab->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridTab->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGridTab->verticalHeader()->setVisible(false);
+    DBGridTab->horizontalHeader()->setMinimumSectionSize(4);
+    DBGridTab->setTextElideMode(Qt::ElideNone);
+    DBGridTab->setWordWrap(false);
+    DBGridTab->setItemDelegate(new AlignDelegate(DBGridTab));
+    DBGridTab->installEventFilter(this);
+    DBGridTab->viewport()->installEventFilter(this);
+    DBGridTab->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_model = new DatasetModel(nullptr, this);
+    m_model->setObjectName(QStringLiteral("DataSourceTab"));
+    DBGridTab->setModel(m_model);
+    connect(DBGridTab->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &now, const QModelIndex &before) {
+                if (!now.isValid() || !QueryTabel)
+                    return;
+                if (now.row() != QueryTabel->currentRow()) {
+                    m_model->setCurrentRow(now.row());
+                    DataSourceTabDataChange();
+                }
+                if (!before.isValid() || now.column() != before.column()) {
+                    // Leaving a column ends in-place editing and the search.
+                    DBGridTab->setEditTriggers(QAbstractItemView::NoEditTriggers);
+                    m_searchText.clear();
+                    Label2->setText(QStringLiteral("     "));
+                    setCurrentColumn(now.column());
+                }
+            });
+    connect(DBGridTab, &QTableView::doubleClicked, this, [this] { DBGridTabDblClick(); });
+    connect(DBGridTab, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        // A total column may be corrected in place.
+        if (isTotalField(columnField(index.column()))) {
+            DBGridTab->setEditTriggers(QAbstractItemView::AllEditTriggers);
+            DBGridTab->edit(index);
+            if (QWidget *editor = DBGridTab->indexWidget(index))
+                editor->installEventFilter(this);
+        }
+    });
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [this](QAction **member, const char *name, const QString &text, const QKeySequence &key) {
+        *member = PopupMenu1->addAction(text);
+        (*member)->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            (*member)->setShortcut(key);
+            (*member)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(*member);
+        }
+    };
+    item(&N5, "N5", QStringLiteral("Редактировать"), QKeySequence(QStringLiteral("Ctrl+R")));
+    item(&N1, "N1", QStringLiteral("Пересчет"), QKeySequence());
+    item(&N2, "N2", QStringLiteral("Удалить"), QKeySequence(QStringLiteral("Ctrl+X")));
+    item(&N6, "N6", QStringLiteral("Личная карточка"), QKeySequence());
+    item(&N3, "N3", QStringLiteral("Поиск"), QKeySequence(QStringLiteral("F7")));
+    connect(N5, &QAction::triggered, this, [this] { DBGridTabDblClick(); });
+    connect(N2, &QAction::triggered, this, [this] { BitBtnTabDelClick(); });
+    connect(N6, &QAction::triggered, this, [this] { ToolButton2Click(); });
+    connect(DBGridTab, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(DBGridTab->viewport()->mapToGlobal(p)); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(DBGridTab);
+
+    FormCreate();
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+}
+
+TFormTab::~TFormTab()
+{
+    m_model->setDataset(nullptr);
+}
+
+void TFormTab::Register()
+{
+    WindowRegistry::registerWindow(QStringLiteral("TFormTab"),
+                                   [](QWidget *) -> QWidget * { return new TFormTab(nullptr); });
+}
+
+// ---- opening ----
+
+void TFormTab::FormCreate()
+{
+    resize(qMax(200, MainClientWidth - 10), qMax(150, MainClientHeight - 10));
+    move(1, 1);
+
+    // Fresh local copy of the card dictionary, for the personal card.
+    CopyTableName = CardDictionaryTable;
+    CopyTableToWorkFolder(CopyTableName);
+    {
+        DbfTable Table1;
+        if (Table1.open(QString(), CardDictionaryTable)) {
+            int count = 0, foto = 0;
+            for (Table1.first(); !Table1.eof(); Table1.next()) {
+                const QString base = Table1.text(QStringLiteral("base")).trimmed();
+                if (base.compare(PersonnelTable, Qt::CaseInsensitive) == 0)
+                    ++count;
+                if (!foto && Table1.text(QStringLiteral("file_n")).trimmed() == u"FOTO")
+                    foto = Table1.recNo();
+            }
+            if (foto && foto < count)
+                UserFieldsPresent = 1;
+        }
+    }
+
+    m_opened = false;
+    m_searchText.clear();
+    Label2->clear();
+    CardSheet1Saved = CardSheet2Saved = 0;
+    EditRequest = FindNextRequest = ConfirmFlag = ArchiveMoveFlag = AddRequest = CopyRequest = PrintRequest = 0;
+    setMainItemsEnabled(false);
+
+    m_mode = WorkMode;
+    m_departmentCode = ChosenDepartmentCodes.mid(0, 2);
+    m_groupCode = ChosenDepartmentCodes.mid(2, 2);
+    DBGridTab->setFont(SystemWindow::interfaceFont());
+    DBGridTab->horizontalHeader()->setFont(SystemWindow::interfaceFont());
+
+    m_tableName = MonthTableName(PeriodMonth, PeriodYear);
+    QString error;
+    if (auto rows = ReadTimesheetDictionary(DataPath, &error)) {
+        for (const TimesheetColumnRow &r : *rows)
+            if (r.inUse())
+                m_dict << r;
+    } else {
+        Seams::showMessage(error);
+    }
+    CheckBox1->setChecked(ReadSetupValue(QStringLiteral("6T&")) == u"1");
+
+    m_db = std::make_unique<SqlDatabase>(DataPath);
+    if (!openView())
+        return;
+
+    // One totals row directly behind the other is a left-over: drop it.
+    if (locateTotals()) {
+        const int rec = QueryTabel->recNo();
+        QueryTabel->next();
+        if (!QueryTabel->eof() && QueryTabel->integer(QStringLiteral("LK")) == TimesheetTotalsKod
+            && QueryTabel->recNo() != rec)
+            QueryTabel->deleteRecord();
+    } else if (QueryTabel->append()) {
+        QueryTabel->setValue(QStringLiteral("KOD"), TimesheetTotalsKod);
+        QueryTabel->setValue(QStringLiteral("LK"), TimesheetTotalsKod);
+        QueryTabel->setValue(QStringLiteral("FIO"), QStringLiteral("итого:"));
+        if (!QueryTabel->post())
+            Seams::showMessage(QueryTabel->errorText());
+        reopenView();
+    }
+    QueryTabel->first();
+    TimesheetCurrentKod = currentKod();
+    Button2Click();
+    setCurrentColumn(0);
+}
+
+QString TFormTab::selection() const
+{
+    QString s = QStringLiteral("SELECT * FROM ") + SqlDatabase::quotedTable(m_tableName);
+    if (m_mode == u"tao")
+        s += QStringLiteral(" WHERE (B_KOD = :b_kod AND BB_K = :bb_k) OR LK = 99999");
+    if (!m_order.isEmpty())
+        s += QStringLiteral(" ORDER BY ") + m_order;
+    return s;
+}
+
+bool TFormTab::openView()
+{
+    QVariantMap params;
+    if (m_mode == u"tao")
+        params = {{QStringLiteral("b_kod"), m_departmentCode}, {QStringLiteral("bb_k"), m_groupCode}};
+    m_model->setDataset(nullptr);
+    QueryTabel = m_db->query(selection(), params, true);
+    if (!QueryTabel) {
+        Seams::showMessage(m_db->errorText());
+        return false;
+    }
+    connect(QueryTabel.get(), &Dataset::currentChanged, this, [this] { DataSourceTabDataChange(); });
+    if (m_opened) {
+        m_model->setDataset(QueryTabel.get());
+        applyColumnLayout();
+    }
+    return true;
+}
+
+void TFormTab::reopenView()
+{
+    const qint64 kod = TimesheetCurrentKod;
+    if (!openView())
+        return;
+    if (m_opened)
+        locateKod(kod);
+}
+
+void TFormTab::detachGrid() { DBGridTab->setUpdatesEnabled(false); }
+
+void TFormTab::attachGrid()
+{
+    if (QueryTabel && m_opened && m_model->dataset() != QueryTabel.get()) {
+        m_model->setDataset(QueryTabel.get());
+        applyColumnLayout();
+    }
+    DBGridTab->setUpdatesEnabled(true);
+    if (QueryTabel && m_opened) {
+        const int row = QueryTabel->currentRow();
+        if (row >= 0) {
+            QSignalBlocker block(DBGridTab->selectionModel());
+            DBGridTab->setCurrentIndex(m_model->index(row, m_currentColumn));
+        }
+    }
+}
+
+bool TFormTab::locateKod(qint64 kod)
+{
+    for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next())
+        if (QueryTabel->integer(QStringLiteral("KOD")) == kod)
+            return true;
+    QueryTabel->first();
+    return false;
+}
+
+bool TFormTab::locateTotals()
+{
+    for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next())
+        if (QueryTabel->integer(QStringLiteral("LK")) == TimesheetTotalsKod)
+            return true;
+    return false;
+}
+
+bool TFormTab::isTotalsRow() const
+{
+    return QueryTabel && !QueryTabel->eof() && QueryTabel->integer(QStringLiteral("LK")) == TimesheetTotalsKod;
+}
+
+qint64 TFormTab::currentKod() const
+{
+    return QueryTabel && !QueryTabel->eof() ? QueryTabel->integer(QStringLiteral("KOD")) : 0;
+}
+
+// ---- columns ----
+
+QString TFormTab::columnField(int column) const
+{
+    return column >= 0 && column < m_columns.size() ? m_columns[column].field : QString();
+}
+
+int TFormTab::columnOfField(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TFormTab::Button2Click()
+{
+    const int s = SystemWindow::interfaceFontSize();
+    m_columns.clear();
+    for (const TimesheetColumnRow &r : m_dict) {
+        if (r.tip.trimmed() != u"D")
+            continue;
+        const QString field = r.formul.section(u';', 0, 0).trimmed().toUpper();
+        const QString letter = r.formul.section(u';', 1).trimmed().left(1);
+        const int w = widthOf(r);
+        m_columns << Column{field, r.nameS.trimmed().isEmpty() ? r.nameL.trimmed() : r.nameS.trimmed(),
+                            w ? w * s : 60, letter == u"N"};
+    }
+    m_columns << Column{Separator, QString(), 10, false};
+    if (!CheckBox1->isChecked() && ReadSetupValue(QStringLiteral("6T&")) == u"0") {
+        const int days = LastDayOfMonth(PeriodStart).day();
+        for (int d = 1; d <= days; ++d)
+            m_columns << Column{dayField(d), QStringLiteral("%1").arg(d, 2, 10, QChar(u'0')), 2 * s, false};
+        m_columns << Column{Separator, QString(), 15, false};
+    }
+    for (const TimesheetColumnRow &r : m_dict)
+        if (r.tip.trimmed() == u"C")
+            m_columns << Column{totalName(r), r.nameS.trimmed(), widthOf(r) * (s / 2), false};
+    for (const TimesheetColumnRow &r : m_dict)
+        if (r.tip.trimmed() == u"R")
+            m_columns << Column{totalName(r), r.nameS.trimmed(), 2 * s, true};
+    m_columns << Column{Separator, QString(), 15, false};
+    for (const TimesheetColumnRow &r : m_dict)
+        if (r.tip.trimmed() == u"H")
+            m_columns << Column{totalName(r), r.nameS.trimmed(), 3 * s, true};
+
+    // The grid shows only fields of the month table: the separators are
+    // the dictionary's spacing and a total the table lacks (dictionary
+    // changed after the computation) has nothing to show.
+    QList<Column> shown;
+    for (const Column &c : m_columns)
+        if (c.field != Separator && QueryTabel && QueryTabel->fieldIndex(c.field) >= 0)
+            shown << c;
+    m_columns = shown;
+    QStringList fields, titles;
+    auto *delegate = static_cast<AlignDelegate *>(DBGridTab->itemDelegate());
+    delegate->right.clear();
+    m_nomColumn = -1;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        fields << m_columns[i].field;
+        titles << m_columns[i].title;
+        if (m_columns[i].right)
+            delegate->right.insert(i);
+        if (m_columns[i].field == u"NOM")
+            m_nomColumn = i;
+    }
+    m_model->setColumns(fields, titles);
+    applyColumnLayout();
+}
+
+void TFormTab::applyColumnLayout()
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        DBGridTab->setColumnWidth(i, m_columns[i].width);
+    hideLeadingColumns(true);
+}
+
+void TFormTab::hideLeadingColumns(bool hide)
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        DBGridTab->setColumnHidden(i, hide && i <= m_nomColumn);
+}
+
+void TFormTab::setCurrentColumn(int column)
+{
+    m_currentColumn = column;
+    m_currentField = columnField(column).toUpper();
+}
+
+// ---- activation ----
+
+void TFormTab::FormActivate()
+{
+    // A modal window of a command closing re-activates this window; the
+    // command in progress must not run a second time from there.
+    if (!QueryTabel || m_inActivation)
+        return;
+    QScopedValueRollback<bool> busy(m_inActivation, true);
+    DBGridTab->setEnabled(true);
+    if (SaveWindowRequest == 1) {
+        SystemWindow::saveLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
+        SaveWindowRequest = 0;
+    }
+    CardSheet1Saved = CardSheet2Saved = 0;
+    if (!m_opened) {
+        const QString month = MonthNameUpper(PeriodStart);
+        const QString year = QString::number(PeriodStart.year());
+        const QString n = QString::number(QueryTabel->recordCount() - 1);
+        if (m_mode == u"tao")
+            m_caption = QStringLiteral(" ТАБЕЛЬ за ") + month + u' ' + year + QStringLiteral("   ОТДЕЛ - ")
+                      + ChosenDepartmentNames.trimmed() + QStringLiteral(" - ") + n + QStringLiteral(" чел. /");
+        else
+            m_caption = QStringLiteral(" ТАБЕЛЬ за ") + month + u' ' + year + QStringLiteral(" - ") + n
+                      + QStringLiteral(" чел. /");
+        setWindowTitle(m_caption);
+        if (subWindow())
+            subWindow()->setWindowTitle(m_caption);
+        m_opened = true;
+        Col_Cou();
+        attachGrid();
+    }
+    if (ConfirmFlag == 1) {
+        BitBtnTabDelClick();
+        ConfirmFlag = 0;
+    }
+    if (IndexRequest == 1) {
+        Ind();
+        IndexRequest = 0;
+    }
+    if (FindNextRequest == 1 && !m_searchText.isEmpty())
+        PrPoClick();
+    if (EditRequest == 1) {
+        EditRequest = 0;
+        DBGridTabDblClick();
+    }
+    AddRequest = CopyRequest = ArchiveMoveFlag = FindNextRequest = EditRequest = 0;
+    if (PrintRequest == 1)
+        printTimesheet();
+    detachGrid();
+    reopenView();
+    attachGrid();
+}
+
+void TFormTab::DataSourceTabDataChange()
+{
+    if (!QueryTabel || QueryTabel->eof())
+        return;
+    if (!isTotalsRow() && !m_caption.isEmpty()) {
+        const QString mark = QStringLiteral("чел. /");
+        const qsizetype at = m_caption.indexOf(mark);
+        const QString head = at >= 0 ? m_caption.left(at + mark.size() + 2) : m_caption;
+        const QString title = head + QStringLiteral("  Т№ ") + QueryTabel->text(QStringLiteral("LK"))
+                            + QStringLiteral("   ") + QueryTabel->text(QStringLiteral("FIO")).trimmed();
+        setWindowTitle(title);
+        if (subWindow())
+            subWindow()->setWindowTitle(title);
+    }
+    TimesheetCurrentKod = currentKod();
+}
+
+// ---- totals ----
+
+void TFormTab::Col_Cou()
+{
+    if (!QueryTabel)
+        return;
+    detachGrid();
+    QStringList names;
+    for (const TimesheetColumnRow &r : m_dict) {
+        const QString tip = r.tip.trimmed();
+        if ((tip == u"R" || tip == u"H") && QueryTabel->fieldIndex(totalName(r)) >= 0)
+            names << totalName(r);
+    }
+    QList<double> sums(names.size(), 0.0);
+    for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
+        if (QueryTabel->integer(QStringLiteral("LK")) == TimesheetTotalsKod)
+            continue;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString v = QueryTabel->text(names[i]).trimmed();
+            if (!v.isEmpty())
+                sums[i] += NumberText::parse(v).value_or(0.0);
+        }
+    }
+    if (locateTotals() && QueryTabel->edit()) {
+        for (int i = 0; i < names.size(); ++i)
+            QueryTabel->setValue(names[i], sums[i] != 0 ? NumberText::format(sums[i]) : QString());
+        if (!QueryTabel->post())
+            Seams::showMessage(QueryTabel->errorText());
+    }
+    QueryTabel->first();
+    attachGrid();
+}
+
+// ---- commands ----
+
+void TFormTab::RassClick()
+{
+    if (!QueryTabel || QueryTabel->eof())
+        return;
+    TimesheetRowKod = currentKod();
+    TimesheetCurrentKod = TimesheetRowKod;
+    if (!isTotalsRow()) {
+        QString error;
+        if (!RecalculateTimesheetRow(DataPath, PeriodStart, TimesheetRowKod, &error))
+            Seams::showMessage(error);
+    }
+    QueryTabel->refresh();
+    Col_Cou();
+    detachGrid();
+    reopenView();
+    locateKod(TimesheetRowKod);
+    attachGrid();
+}
+
+void TFormTab::ToolButton11Click()
+{
+    if (!QueryTabel)
+        return;
+    const QModelIndex index = DBGridTab->currentIndex();
+    const QString field = columnField(index.isValid() ? index.column() : m_currentColumn);
+    if (!isTotalField(field) || QueryTabel->fieldIndex(field) < 0)
+        return;
+    detachGrid();
+    for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
+        if (!QueryTabel->edit())
+            break;
+        QueryTabel->setValue(field, QString());
+        if (!QueryTabel->post()) {
+            Seams::showMessage(QueryTabel->errorText());
+            break;
+        }
+    }
+    QueryTabel->first();
+    attachGrid();
+}
+
+void TFormTab::CheckBox1Click()
+{
+    if (!m_opened)
+        return;
+    WriteSetupValue(QStringLiteral("6T&"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    Button2Click();
+}
+
+void TFormTab::Ind()
+{
+    if (m_currentField != u"LK" && m_currentField != u"FIO")
+        return;
+    m_order = m_currentField;
+    detachGrid();
+    openView();
+    QueryTabel->first();
+    TimesheetCurrentKod = currentKod();
+    attachGrid();
+}
+
+void TFormTab::DBGridTabDblClick()
+{
+    if (!QueryTabel || QueryTabel->eof())
+        return;
+    TimesheetRowKod = currentKod();
+    if (isTotalsRow())
+        return;
+    TimesheetCurrentKod = TimesheetRowKod;
+    QWidget *w = WindowRegistry::create(QStringLiteral("TFormTabInd"), mainWindow());
+    if (!w)
+        return;
+    QPointer<QWidget> guard(w);
+    if (auto *d = qobject_cast<QDialog *>(w))
+        d->exec();
+    if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
+        delete guard.data();
+    QueryTabel->refresh();
+    Col_Cou();
+    detachGrid();
+    reopenView();
+    locateKod(TimesheetRowKod);
+    attachGrid();
+}
+
+void TFormTab::BitBtnTabDelClick()
+{
+    ConfirmFlag = 0;
+    if (!QueryTabel || QueryTabel->eof())
+        return;
+    TimesheetCurrentKod = currentKod();
+    if (isTotalsRow())
+        return;
+    bool ask = true;
+    {
+        DbfTable dann;
+        if (dann.open(DataPath, PersonnelTable)) {
+            for (dann.first(); !dann.eof(); dann.next()) {
+                if (dann.integer(QStringLiteral("KOD")) != TimesheetCurrentKod)
+                    continue;
+                const QString metka = dann.text(QStringLiteral("metka")).trimmed();
+                const QDate dDol = dann.date(QStringLiteral("d_dol"));
+                // An empty dismissal date is no dismissal before the month.
+                ask = (metka == u"A" || metka == u"Y") && dDol.isValid() && dDol < PeriodStart;
+                break;
+            }
+        }
+    }
+    if (!ask) {
+        Seams::showMessage(u' ' + QueryTabel->text(QStringLiteral("FIO")).trimmed() + QStringLiteral(" не уволен "));
+        return;
+    }
+    TFormDelete::Create()->exec();
+    if (ConfirmFlag == 1) {
+        appendDeletionEntry();
+        if (!QueryTabel->deleteRecord())
+            Seams::showMessage(QueryTabel->errorText());
+    }
+    ConfirmFlag = 0;
+}
+
+void TFormTab::appendDeletionEntry()
+{
+    const QString file = QStringLiteral("Delet.sdc");
+    QString old;
+    try {
+        old = ReadTextFile(file);
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(e.message());
+        return;
+    }
+    old.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = old.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QString text;
+    for (const QString &l : lines)
+        text += l + QStringLiteral("\r\n");
+    const QDate today = Seams::today();
+    QString entry = QStringLiteral("    ====    ") + today.toString(QStringLiteral("dd")) + DateSeparatorText.left(1)
+                  + today.toString(QStringLiteral("MM")) + QStringLiteral("-T") + PeriodMonth + PeriodYear.right(2)
+                  + u'-';
+    for (int i = 0; i < QueryTabel->fieldCount(); ++i) {
+        const QString name = QueryTabel->field(i).name;
+        const QString value = QueryTabel->text(i).trimmed();
+        if (value.isEmpty() || name.startsWith(u'D', Qt::CaseInsensitive))
+            continue;
+        entry += name + u'-' + value + u';';
+    }
+    try {
+        WriteTextFile(file, text + entry);
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(e.message());
+    }
+}
+
+// ---- search ----
+
+bool TFormTab::scanFrom(int row)
+{
+    const int count = QueryTabel->recordCount();
+    for (int r = row; r < count; ++r) {
+        QueryTabel->moveToRow(r);
+        if (QueryTabel->text(m_searchField).trimmed().toUpper().startsWith(m_searchText))
+            return true;
+    }
+    return false;
+}
+
+bool TFormTab::DBGridTabKeyPress(QChar key)
+{
+    if (!QueryTabel || !m_opened)
+        return false;
+    if (key == u'\t' || key == u'\r' || key == u'\n' || key == QChar(27))
+        return false;
+    if (m_currentField == u"LK" || m_currentField == u"FIO") {
+        if (m_searchText.isEmpty())
+            m_searchField = key >= u'1' && key <= u'9' ? QStringLiteral("LK") : QStringLiteral("FIO");
+        const int here = QueryTabel->currentRow();
+        bool found = false;
+        if (m_searchText.size() < 50) {
+            m_searchText = (m_searchText + key).toUpper();
+            Label2->setText(QStringLiteral("     ") + m_searchText);
+            detachGrid();
+            if (m_searchText.trimmed().isEmpty())
+                QueryTabel->first();
+            found = scanFrom(qMax(0, QueryTabel->currentRow()));
+        }
+        if (!found) {
+            QueryTabel->moveToRow(here);
+            attachGrid();
+            Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" не найдена "));
+            m_searchText.clear();
+            m_searchField.clear();
+            Label2->setText(QStringLiteral("     "));
+        }
+        TimesheetCurrentKod = currentKod();
+        attachGrid();
+        DBGridTab->setFocus();
+        return true;
+    }
+    // Typing a number corrects the cell in place.
+    const QString digits = QStringLiteral("0123456789.,*");
+    if (!digits.contains(key))
+        return false;
+    const QModelIndex index = m_model->index(QueryTabel->currentRow(), m_currentColumn);
+    if (!index.isValid())
+        return true;
+    DBGridTab->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    DBGridTab->setCurrentIndex(index);
+    DBGridTab->edit(index);
+    if (QWidget *editor = DBGridTab->indexWidget(index)) {
+        editor->installEventFilter(this);
+        const QChar typed = key == u',' ? QChar(u'.') : key;
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(typed));
+        QApplication::sendEvent(editor, &press);
+    }
+    return true;
+}
+
+void TFormTab::PrPoClick()
+{
+    FindNextRequest = 0;
+    if (!QueryTabel || m_searchText.isEmpty() || m_searchField.isEmpty())
+        return;
+    const int here = QueryTabel->currentRow();
+    Label2->setText(QStringLiteral("     ") + m_searchText);
+    detachGrid();
+    if (!scanFrom(here + 1)) {
+        QueryTabel->moveToRow(here);
+        Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" далее не найдена "));
+        m_searchText.clear();
+        m_searchField.clear();
+        Label2->setText(QStringLiteral("     "));
+    }
+    TimesheetCurrentKod = currentKod();
+    attachGrid();
+    DBGridTab->setFocus();
+}
+
+// ---- print ----
+
+bool TFormTab::buildPrintCopy()
+{
+    QString error;
+    auto defs = MonthTableColumns(m_dict, PeriodStart, &error);
+    if (!defs) {
+        Seams::showMessage(error);
+        return false;
+    }
+    // The copy's data columns carry the integer width of the print job.
+    for (FieldDef &f : *defs) {
+        if (f.type == 'N') {
+            PrintNumericFields += f.name + u',';
+        } else if (f.type == 'C' && f.name.size() == 3 && f.name.startsWith(u'D') && f.name.mid(1).toInt() > 0) {
+            f.length = 4;
+        }
+    }
+    const QString copy = QStringLiteral("TAB_C.DBF");
+    if (!DbfTable::create(QString(), copy, *defs, TableFormat::FoxPro, &error)) {
+        Seams::showMessage(error);
+        return false;
+    }
+    DbfTable Table34;
+    if (!Table34.open(QString(), copy, OpenMode::Exclusive)) {
+        Seams::showMessage(Table34.errorText());
+        return false;
+    }
+    // By name, so a month table from an older dictionary still prints what
+    // both have.
+    QList<int> from;
+    for (int i = 0; i < Table34.fieldCount(); ++i)
+        from << QueryTabel->fieldIndex(Table34.field(i).name);
+    const int nom = Table34.fieldIndex(QStringLiteral("NOM"));
+    const int lk = Table34.fieldIndex(QStringLiteral("LK"));
+    int number = 0;
+    for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
+        const bool totals = QueryTabel->integer(QStringLiteral("LK")) == TimesheetTotalsKod;
+        QByteArray record = Table34.blankRecord();
+        for (int i = 0; i < from.size(); ++i) {
+            if (from[i] < 0)
+                continue;
+            QVariant v = QueryTabel->value(from[i]);
+            if (Table34.field(i).type == 'C' && !v.isNull())
+                v = QueryTabel->text(from[i]);
+            Table34.setFieldValue(&record, i, v);
+        }
+        if (!totals && nom >= 0)
+            Table34.setFieldValue(&record, nom, Table34.field(nom).type == 'C' ? QVariant(QString::number(++number))
+                                                                              : QVariant(qint64(++number)));
+        if (totals && lk >= 0)
+            Table34.setFieldValue(&record, lk, QVariant());
+        if (!Table34.appendRecord(record)) {
+            Seams::showMessage(Table34.errorText());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TFormTab::printTimesheet()
+{
+    PrintTableMode = 1;
+    PrintNumericFields.clear();
+    Col_Cou();
+    detachGrid();
+    const bool built = buildPrintCopy();
+    locateTotals();
+    if (built) {
+        if (m_nomColumn >= 0)
+            DBGridTab->setColumnHidden(m_nomColumn, false);
+        PrintTableFile = QStringLiteral("TAB_C.DBF");
+        PrintTextBefore = OrganisationTitle + QStringLiteral("   ") + m_caption.section(u'/', 0, 0);
+        PrintTextAfter = ReadSetupValue(QStringLiteral("!T2"));
+        const QFont title = DBGridTab->horizontalHeader()->font();
+        const QFont cell = DBGridTab->font();
+        auto style = [](const QFont &f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0); };
+        PrintTitleFontName = title.family();
+        PrintTitleFontStyle = style(title);
+        PrintTitleFontSize = 8;
+        // The body font goes with every column of the model.
+        PrintFieldNames.clear();
+        PrintTitles.clear();
+        PrintWidths.clear();
+        PrintStyleCodes.clear();
+        PrintFontNames.clear();
+        PrintFontSizes.clear();
+        const QString codes[] = {QString(), QStringLiteral("J"), QStringLiteral("N"), QStringLiteral("P")};
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const Column &c = m_columns[i];
+            if (DBGridTab->isColumnHidden(i) && i != m_nomColumn)
+                continue;
+            if ((c.field.startsWith(u'R') || c.field.startsWith(u'H')) && QueryTabel->text(c.field).trimmed().isEmpty())
+                continue;
+            PrintFieldNames << c.field;
+            PrintTitles << c.title;
+            PrintWidths << DBGridTab->columnWidth(i);
+            PrintStyleCodes << codes[style(cell)];
+            PrintFontNames << cell.family();
+            PrintFontSizes << 8;
+        }
+        PrintColumnCount = int(PrintFieldNames.size());
+    }
+    QueryTabel->first();
+    attachGrid();
+    if (built) {
+        if (ExcelRequest == 1)
+            ShowExcelExport();
+        else
+            TFormPrnast::Run(mainWindow());
+    }
+    PrintRequest = 0;
+    ExcelRequest = 0;
+    hideLeadingColumns(true);
+    PrintNumericFields.clear();
+}
+
+// ---- personal card ----
+
+void TFormTab::ToolButton2Click()
+{
+    if (!QueryTabel || QueryTabel->eof())
+        return;
+    const qint64 kod = currentKod();
+    SqlQuery *dann = nullptr;
+    auto QueryDann = m_db->query(QStringLiteral("SELECT * FROM \"DANN.DBF\" WHERE METKA <> \"A\" AND KOD = ")
+                                     + QString::number(kod),
+                                 {}, false);
+    dann = QueryDann.get();
+    if (!dann || dann->isEmpty()) {
+        Seams::showMessage(QStringLiteral(" Нет Карточки "));
+        return;
+    }
+    dann->first();
+    TimesheetCurrentKod = kod;
+    TimesheetRowKod = kod;
+    QString error;
+    auto rows = ReadCardDictionary(QString(), CardDictionaryTable, &error);
+    if (!rows) {
+        Seams::showMessage(error);
+        return;
+    }
+    QList<CardFieldRow> own;
+    for (const CardFieldRow &r : *rows)
+        if (r.base.trimmed().compare(PersonnelTable, Qt::CaseInsensitive) == 0)
+            own << r;
+    auto defs = CardFieldDefs(own, &error);
+    if (!defs) {
+        Seams::showMessage(error);
+        return;
+    }
+    if (!DbfTable::create(QString(), PersonnelTable, *defs, TableFormat::FoxPro, &error)) {
+        Seams::showMessage(error);
+        return;
+    }
+    DbfTable TableDann;
+    if (!TableDann.open(QString(), PersonnelTable, OpenMode::Exclusive) || !TableDann.append()) {
+        Seams::showMessage(TableDann.errorText());
+        return;
+    }
+    for (int i = 0; i < TableDann.fieldCount(); ++i) {
+        const int src = dann->fieldIndex(TableDann.field(i).name);
+        if (src >= 0)
+            TableDann.setValue(i, dann->value(src));
+    }
+    if (!TableDann.post()) {
+        Seams::showMessage(TableDann.errorText());
+        return;
+    }
+    TableDann.close();
+    if (zelt_o)
+        zelt_o->openChildWindow(QStringLiteral("TFormKart"));
+    else
+        WindowRegistry::create(QStringLiteral("TFormKart"), nullptr);
+}
+
+// ---- keys and closing ----
+
+bool TFormTab::eventFilter(QObject *watched, QEvent *event)
+{
+    // In a cell editor "," is entered as ".".
+    if (watched != DBGridTab && watched != DBGridTab->viewport() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->text() == u",") {
+        QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+        QApplication::sendEvent(watched, &dot);
+        return true;
+    }
+    if (watched == DBGridTab && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Escape) {
+            (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+            return true;
+        }
+        if (!k->text().isEmpty() && k->text().at(0).isPrint() && !(k->modifiers() & Qt::ControlModifier))
+            return DBGridTabKeyPress(k->text().at(0));
+    }
+    if (watched == DBGridTab && event->type() == QEvent::FocusIn)
+        DBGridTab->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return SystemChild::eventFilter(watched, event);
+}
+
+void TFormTab::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+        return;
+    }
+    SystemChild::keyPressEvent(event);
+}
+
+void TFormTab::setMainItemsEnabled(bool on)
+{
+    if (!zelt_o)
+        return;
+    if (zelt_o->ToolButtonTall)
+        zelt_o->ToolButtonTall->setEnabled(on);
+    const char *items[] = {"S_MenuPeri", "N10", "S_MenuTabA", "N29"};
+    for (const char *name : items)
+        if (QAction *a = zelt_o->menuItem(QLatin1String(name)))
+            a->setEnabled(on);
+    if (on)
+        if (QAction *a = zelt_o->menuItem(QStringLiteral("S_MenuO")))
+            a->setEnabled(true);
+}
+
+void TFormTab::FormClose(CloseAction &action)
+{
+    m_model->setDataset(nullptr);
+    QueryTabel.reset();
+    setMainItemsEnabled(true);
+    action = CloseAction::Free;
+}
