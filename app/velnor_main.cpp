@@ -1,4 +1,5 @@
 #include "output/PrintDefaults.h"
+#include "personnel/TFormFilesDB.h"
 #include "personnel/TFormTel.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
 
     // personnel
     TFormTel::Register();
+    TFormFilesDB::Register();
 
     // timesheet
     TFormSpr::Register();

@@ -148,5 +148,7 @@ int LogoOnLeft = 0;
 
 
 // --- phone book and table browser ---
+QString BrowserCurrentFile;
+QString BrowserExactFilter;
 
 

@@ -162,5 +162,7 @@ extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
 
 
 // --- phone book and table browser ---
+extern QString BrowserCurrentFile; // table browser: full path of the file last chosen in a file list
+extern QString BrowserExactFilter; // table browser: conditions of the exact filter
 
 
