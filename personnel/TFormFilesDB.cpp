@@ -140,7 +140,6 @@ TFormFilesDB::TFormFilesDB(QWidget *parent) : SystemChild(parent)
     Panel1->hide();
     rightLayout->addWidget(Panel1);
     rightLayout->addWidget(DBGrid1, 1);
-    rightLayout->addStretch(0);
 
     auto *body = new QHBoxLayout;
     body->addWidget(left);
