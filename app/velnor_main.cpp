@@ -2,6 +2,8 @@
 #include "output/PrintDefaults.h"
 #include "output/TFormExTab.h"
 #include "output/TFormOtc.h"
+#include "personnel/TFormFilesDB.h"
+#include "personnel/TFormTel.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -34,6 +36,8 @@ int main(int argc, char *argv[])
     // forms
 
     // personnel
+    TFormTel::Register();
+    TFormFilesDB::Register();
 
     // timesheet
     TFormSpr::Register();

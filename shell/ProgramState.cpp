@@ -165,5 +165,7 @@ QString ChosenDepartmentNames;
 
 
 // --- phone book and table browser ---
+QString BrowserCurrentFile;
+QString BrowserExactFilter;
 
 

@@ -183,5 +183,7 @@ extern QString ChosenDepartmentNames;
 
 
 // --- phone book and table browser ---
+extern QString BrowserCurrentFile; // table browser: full path of the file last chosen in a file list
+extern QString BrowserExactFilter; // table browser: conditions of the exact filter
 
 

@@ -1,0 +1,536 @@
+#include "TFormTel.h"
+
+#include "output/PrintJob.h"
+#include "output/TFormPrnast.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlDatabase.h"
+#include "platform/db/sql/SqlQuery.h"
+#include "platform/os/PathResolver.h"
+#include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TFormDelete.h"
+#include "shell/TableCopy.h"
+#include "shell/TableWorkers.h"
+#include "shell/TextProcedures.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString FormName = QStringLiteral("FormTel");
+const QString BookFile = QStringLiteral("TEL_KN.DBF");
+constexpr int FioWidth = 25;
+
+// The grid of the book. A cell being typed into is written to the table
+// before a command, a print or closing touches the table.
+class TelGrid : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+    void commitPending()
+    {
+        if (!editing())
+            return;
+        for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible())
+                continue;
+            commitData(w);
+            closeEditor(w, QAbstractItemDelegate::NoHint);
+        }
+    }
+};
+
+bool fileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
+
+// The row of a window in okna.dbf of the working folder.
+bool readPlace(const QString &name, QRect *place)
+{
+    if (!fileExists(QStringLiteral("okna.dbf")))
+        return false;
+    DbfTable t;
+    if (!t.open(QString(), QStringLiteral("okna.dbf")))
+        return false;
+    for (t.first(); !t.eof(); t.next()) {
+        if (AllTrim(t.text(QStringLiteral("name"))).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        *place = QRect(int(t.integer(QStringLiteral("Left"))), int(t.integer(QStringLiteral("Top"))),
+                       int(t.integer(QStringLiteral("Width"))), int(t.integer(QStringLiteral("Height"))));
+        return place->width() > 0 && place->height() > 0;
+    }
+    return false;
+}
+
+void writePlace(const QString &name, const QRect &place)
+{
+    DbfTable t;
+    if (!t.open(QString(), QStringLiteral("okna.dbf"))) {
+        Seams::showMessage(t.errorText());
+        return;
+    }
+    bool found = false;
+    for (t.first(); !t.eof(); t.next()) {
+        if (AllTrim(t.text(QStringLiteral("name"))).compare(name, Qt::CaseInsensitive) == 0) {
+            found = true;
+            break;
+        }
+    }
+    const bool ok = (found ? t.edit() : t.append()) && t.setValue(QStringLiteral("name"), name) &&
+                    t.setValue(QStringLiteral("Top"), place.top()) && t.setValue(QStringLiteral("Left"), place.left()) &&
+                    t.setValue(QStringLiteral("Height"), place.height()) &&
+                    t.setValue(QStringLiteral("Width"), place.width()) && t.post();
+    if (!ok) {
+        Seams::showMessage(t.errorText());
+        t.cancel();
+    }
+}
+
+void setMainPhoneButton(bool enabled)
+{
+    if (zelt_o && zelt_o->ToolButtonTel)
+        zelt_o->ToolButtonTel->setEnabled(enabled);
+}
+
+QString styleCode(const QFont &f)
+{
+    if (f.bold() && f.italic())
+        return QStringLiteral("P");
+    if (f.bold())
+        return QStringLiteral("J");
+    if (f.italic())
+        return QStringLiteral("N");
+    return QString();
+}
+
+int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0); }
+
+// Appends an entry to the deletion log: the log's whole text, every line
+// ending in CR LF, then the entry without a line end.
+void appendToDeletionLog(const QString &entry)
+{
+    const QString log = QStringLiteral("Delet.sdc");
+    try {
+        WriteTextFile(log, ReadTextFile(log) + entry);
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+const QStringList &TFormTel::letters()
+{
+    static const QStringList list = QStringLiteral("А Б В Г Д Е Ж З И К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Э Ю Я")
+                                        .split(QLatin1Char(' '));
+    return list;
+}
+
+TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
+{
+    setObjectName(FormName);
+    setWindowTitle(QStringLiteral("Телефонная книжка"));
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolButton3 = new QToolButton(ToolBar1);
+    ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
+    ToolButton3->setText(QStringLiteral("☎+"));
+    ToolButton3->setToolTip(QStringLiteral("Добавить записи из карточек"));
+    ToolBar1->addWidget(ToolButton3);
+    CheckBox1 = new QCheckBox(QStringLiteral("Показывать все записи"), ToolBar1);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    ToolBar1->addSeparator();
+    ToolBar1->addWidget(CheckBox1);
+
+    TabControl1 = new QTabBar(this);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabControl1->setExpanding(false);
+    TabControl1->setUsesScrollButtons(true);
+    for (const QString &l : letters())
+        TabControl1->addTab(l);
+    TabControl1->setCurrentIndex(0);
+
+    auto *grid = new TelGrid(this);
+    DBGridTel = grid;
+    DBGridTel->setObjectName(QStringLiteral("DBGridTel"));
+    DBGridTel->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridTel->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGridTel->verticalHeader()->setVisible(false);
+    DBGridTel->setWordWrap(false);
+    DBGridTel->setContextMenuPolicy(Qt::CustomContextMenu);
+    DBGridTel->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    DataSourceTel = new DatasetModel(nullptr, this);
+    DataSourceTel->setObjectName(QStringLiteral("DataSourceTel"));
+    DBGridTel->setModel(DataSourceTel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(TabControl1);
+    layout->addWidget(DBGridTel, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    // The shortcuts are shown in the menu; the keys reach the window through
+    // the main window's relay.
+    N1 = PopupMenu1->addAction(QStringLiteral("Добавить"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N1->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+    N2 = PopupMenu1->addAction(QStringLiteral("Удалить"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N2->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(N2, &QAction::triggered, this, [this] { N2Click(); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(TabControl1, &QTabBar::currentChanged, this, [this] { CheckBox1Click(); });
+    connect(DBGridTel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(DBGridTel->viewport()->mapToGlobal(p)); });
+    DBGridTel->installEventFilter(this);
+
+    m_db = std::make_unique<SqlDatabase>(DataPath);
+    FormCreate();
+}
+
+TFormTel::~TFormTel()
+{
+    // The model must not outlive the query it shows.
+    DataSourceTel->setDataset(nullptr);
+    if (!m_closed)
+        setMainPhoneButton(true);
+}
+
+void TFormTel::Register()
+{
+    WindowRegistry::registerWindow(QStringLiteral("TFormTel"), [](QWidget *main) -> QWidget * {
+        auto *frame = qobject_cast<Tzelt_o *>(main);
+        return Open(frame ? frame->mdiArea() : nullptr);
+    });
+}
+
+TFormTel *TFormTel::Open(QMdiArea *area)
+{
+    auto *w = new TFormTel;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QRect place(5, 10, 790, 450);
+    readPlace(FormName, &place);
+    if (!area) {
+        w->setGeometry(place);
+        return w;
+    }
+    QMdiSubWindow *sub = area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setGeometry(place);
+    sub->show();
+    area->setActiveSubWindow(sub);
+    return w;
+}
+
+void TFormTel::FormCreate()
+{
+    EditRequest = 0;
+    FindNextRequest = 0;
+    ConfirmFlag = 0;
+    ArchiveMoveFlag = 0;
+    AddRequest = 0;
+    IndexRequest = 0;
+    CopyRequest = 0;
+    PrintRequest = 0;
+
+    resize(790, 450);
+    setMainPhoneButton(false);
+
+    const QFont font = SystemWindow::interfaceFont();
+    DBGridTel->setFont(font);
+    DBGridTel->horizontalHeader()->setFont(font);
+    DBGridTel->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    openQuery();
+    DBGridTel->setFocus();
+}
+
+QString TFormTel::selectedLetter() const
+{
+    const int i = TabControl1->currentIndex();
+    return i >= 0 && i < letters().size() ? letters()[i] : letters().first();
+}
+
+bool TFormTel::openQuery()
+{
+    DataSourceTel->setDataset(nullptr);
+    m_query.reset();
+    const QString table = SqlDatabase::quotedTable(BookFile);
+    QString sql = QStringLiteral("SELECT FIO, TEL, TEL1, DA1, NOTE FROM ") + table;
+    QVariantMap params;
+    if (!CheckBox1->isChecked()) {
+        sql += QStringLiteral(" WHERE FIO LIKE :letter");
+        params.insert(QStringLiteral("letter"), selectedLetter() + QLatin1Char('%'));
+    }
+    sql += QStringLiteral(" ORDER BY FIO");
+    m_db->setFolder(DataPath);
+    m_query = m_db->query(sql, params, true);
+    if (!m_query) {
+        Seams::showMessage(m_db->errorText());
+        return false;
+    }
+    DataSourceTel->setDataset(m_query.get());
+    setupColumns();
+    if (m_query->recordCount() > 0)
+        goToRow(0);
+    return true;
+}
+
+void TFormTel::setupColumns()
+{
+    // Widths in tenths of the window width.
+    const int w = width() / 10;
+    m_fields = {QStringLiteral("FIO"), QStringLiteral("TEL"), QStringLiteral("TEL1"), QStringLiteral("DA1"),
+                QStringLiteral("NOTE")};
+    m_titles = {QStringLiteral("Наименование, ФИО"), QStringLiteral("Тел-н"), QStringLiteral("Тел-н"),
+                QStringLiteral("Адрес"), QStringLiteral("Примечания")};
+    const int widths[] = {2 * w, w, w, 3 * w, 2 * w};
+    DataSourceTel->setColumns(m_fields, m_titles);
+    for (int c = 0; c < 5; ++c)
+        DBGridTel->setColumnWidth(c, widths[c]);
+}
+
+void TFormTel::commitGridEdit() { static_cast<TelGrid *>(DBGridTel)->commitPending(); }
+
+int TFormTel::currentRow() const
+{
+    const QModelIndex i = DBGridTel->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+bool TFormTel::goToRow(int row)
+{
+    if (!m_query || row < 0 || row >= DataSourceTel->rowCount())
+        return false;
+    const int column = qMax(0, DBGridTel->currentIndex().column());
+    DBGridTel->setCurrentIndex(DataSourceTel->index(row, column));
+    DBGridTel->scrollTo(DataSourceTel->index(row, column));
+    return m_query->moveToRow(row);
+}
+
+// The query's current record follows the grid's current row.
+bool TFormTel::syncCurrent()
+{
+    if (!m_query || m_query->recordCount() == 0)
+        return false;
+    int row = currentRow();
+    if (row < 0 || row >= m_query->recordCount())
+        row = 0;
+    return m_query->moveToRow(row);
+}
+
+// ---- commands ----
+
+void TFormTel::CheckBox1Click()
+{
+    commitGridEdit();
+    openQuery();
+}
+
+void TFormTel::N1Click()
+{
+    commitGridEdit();
+    if (!m_query)
+        return;
+    const bool ok = m_query->append() && m_query->setValue(QStringLiteral("FIO"), selectedLetter()) && m_query->post();
+    if (!ok) {
+        Seams::showMessage(m_query->errorText());
+        m_query->cancel();
+        return;
+    }
+    DataSourceTel->reload();
+    // The operator completes the new entry in the grid.
+    const int row = m_query->currentRow();
+    goToRow(row >= 0 ? row : DataSourceTel->rowCount() - 1);
+    DBGridTel->setFocus();
+}
+
+void TFormTel::N2Click()
+{
+    commitGridEdit();
+    // Nothing to delete in an empty view: no question, no log entry.
+    if (syncCurrent()) {
+        const int row = currentRow();
+        const QString fio = m_query->text(QStringLiteral("FIO"));
+        QPointer<TFormDelete> ask = TFormDelete::Create();
+        ask->exec();
+        delete ask.data();
+        if (ConfirmFlag == 1 && m_query && syncCurrent()) {
+            appendToDeletionLog(QStringLiteral("(Тел-") + Seams::today().toString(QStringLiteral("dd.MM")).left(5) +
+                                QLatin1Char(';') + fio + QLatin1Char(')'));
+            if (!m_query->deleteRecord())
+                Seams::showMessage(m_query->errorText());
+            DataSourceTel->reload();
+            goToRow(qMin(row, DataSourceTel->rowCount() - 1));
+        }
+    }
+    ConfirmFlag = 0;
+}
+
+void TFormTel::ToolButton3Click()
+{
+    commitGridEdit();
+    DbfTable cards;
+    if (!cards.open(DataPath, QStringLiteral("DANN.DBF"))) {
+        Seams::showMessage(cards.errorText());
+        return;
+    }
+    if (!cards.setFilter(QStringLiteral("metka<>'A'"))) {
+        Seams::showMessage(cards.errorText());
+        return;
+    }
+    DbfTable book;
+    if (!book.open(DataPath, BookFile)) {
+        Seams::showMessage(book.errorText());
+        return;
+    }
+    // The names the book holds, upper case, as the table stores them.
+    QStringList held;
+    for (book.first(); !book.eof(); book.next())
+        held << ChangeCase(book.text(QStringLiteral("FIO")), 1);
+    const int fioField = book.fieldIndex(QStringLiteral("FIO"));
+    const int width = fioField >= 0 ? book.field(fioField).length : FioWidth;
+    for (cards.first(); !cards.eof(); cards.next()) {
+        // A name longer than the book's field is stored cut: compare what the
+        // book can hold, or every press would add the card again.
+        const QString fio = AllTrim(cards.text(QStringLiteral("FIO")).left(width));
+        if (fio.isEmpty())
+            continue;
+        const QString key = ChangeCase(fio, 1);
+        bool found = false;
+        for (const QString &h : held) {
+            if (h.startsWith(key)) {
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            continue;
+        const bool ok = book.append() && book.setValue(QStringLiteral("FIO"), fio) &&
+                        book.setValue(QStringLiteral("TEL"), cards.text(QStringLiteral("TEL"))) &&
+                        book.setValue(QStringLiteral("TEL1"), cards.text(QStringLiteral("TEL1"))) &&
+                        book.setValue(QStringLiteral("DA1"), cards.text(QStringLiteral("DA1"))) && book.post();
+        if (!ok) {
+            Seams::showMessage(book.errorText());
+            book.cancel();
+            return;
+        }
+        held << key;
+    }
+}
+
+void TFormTel::PrintBook()
+{
+    commitGridEdit();
+    PrintTableMode = 1;
+    // A fresh, packed copy of the whole book in the working folder, in name
+    // order, whatever letter is shown.
+    CopyTableName = BookFile;
+    CopyTableToWorkFolder(CopyTableName);
+    SortTableFile(BookFile, QString(), QStringLiteral("FIO"));
+    PrintTableFile = BookFile;
+    PrintTextBefore = windowTitle();
+    PrintTextAfter.clear();
+
+    const QFont titleFont = DBGridTel->horizontalHeader()->font();
+    const QFont cellFont = DBGridTel->font();
+    PrintTitleFontName = titleFont.family();
+    PrintTitleFontStyle = styleNumber(titleFont);
+    PrintTitleFontSize = titleFont.pointSize();
+    PrintFieldNames.clear();
+    PrintTitles.clear();
+    PrintWidths.clear();
+    PrintStyleCodes.clear();
+    PrintFontNames.clear();
+    PrintFontSizes.clear();
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (DBGridTel->isColumnHidden(c))
+            continue;
+        PrintFieldNames << m_fields[c];
+        PrintTitles << m_titles[c];
+        PrintWidths << DBGridTel->columnWidth(c);
+        PrintStyleCodes << styleCode(cellFont);
+        PrintFontNames << cellFont.family();
+        PrintFontSizes << cellFont.pointSize();
+    }
+    PrintColumnCount = int(PrintFieldNames.size());
+    TFormPrnast::Run(this);
+    PrintRequest = 0;
+    ExcelRequest = 0;
+}
+
+// ---- activation and closing ----
+
+void TFormTel::FormActivate()
+{
+    if (m_closed)
+        return;
+    if (SaveWindowRequest == 1) {
+        QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+        writePlace(FormName, frame->geometry());
+        SaveWindowRequest = 0;
+    }
+    if (ConfirmFlag == 1)
+        N2Click();
+    if (AddRequest == 1)
+        N1Click();
+    ConfirmFlag = 0;
+    AddRequest = 0;
+    EditRequest = 0;
+    if (PrintRequest == 1)
+        PrintBook();
+}
+
+void TFormTel::closeWindow()
+{
+    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+    frame->close();
+}
+
+void TFormTel::FormClose(CloseAction &action)
+{
+    if (!m_closed) {
+        m_closed = true;
+        commitGridEdit();
+        DataSourceTel->setDataset(nullptr);
+        m_query.reset();
+        setMainPhoneButton(true);
+    }
+    action = CloseAction::Free;
+}
+
+bool TFormTel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGridTel && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && !static_cast<TelGrid *>(DBGridTel)->editing()) {
+            closeWindow();
+            return true;
+        }
+    }
+    return SystemChild::eventFilter(watched, event);
+}

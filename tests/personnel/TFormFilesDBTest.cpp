@@ -1,0 +1,250 @@
+#include "personnel/TFormFilesDB.h"
+
+#include "support/TempDir.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/SystemWindow.h"
+#include "shell/TFormDelete.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class FilesDBTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        QDir::setCurrent(tmp.path());
+        m_program = QDir::currentPath();
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        BrowserCurrentFile.clear();
+        ASSERT_TRUE(DbfTable::create(tmp.path(), "CREATE.DBF",
+                                     {{"file_n", 'C', 10}, {"file_w", 'C', 3}, {"file_t", 'C', 1}}));
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "CREATE.DBF"));
+        for (auto [n, w, ty] : {std::tuple{"NAME", "20", "C"}, {"KOD", "6", "N"}, {"DR", "8", "D"},
+                                {"SKIP", "5", "S"}, {"SUM", "10", "F"}}) {
+            ASSERT_TRUE(t.append());
+            t.setValue("file_n", n);
+            t.setValue("file_w", w);
+            t.setValue("file_t", ty);
+            ASSERT_TRUE(t.post());
+        }
+        t.close();
+        ASSERT_TRUE(DbfTable::create(tmp.path(), "people.dbf", {{"FIO", 'C', 20}}));
+        ASSERT_TRUE(t.open(tmp.path(), "people.dbf"));
+        for (const char *n : {"Иванов", "Петров", "Петрова", "Сидоров"}) {
+            ASSERT_TRUE(t.append());
+            t.setValue("FIO", QString::fromUtf8(n));
+            ASSERT_TRUE(t.post());
+        }
+        t.close();
+        main = std::make_unique<Tzelt_o>();
+        zelt_o = main.get();
+        main->resize(1000, 700);
+        main->show();
+        TFormFilesDB::Register();
+    }
+    void TearDown() override
+    {
+        WindowRegistry::unregisterWindow("TFormFilesDB");
+        SystemWindow::setDialogAnswerer({});
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Seams::setMessageHandler({});
+        QDir::setCurrent(m_oldCurrent);
+        BrowserCurrentFile.clear();
+        InterfaceLanguage.clear();
+    }
+
+    TFormFilesDB *open()
+    {
+        main->openChildWindow("TFormFilesDB");
+        QApplication::processEvents();
+        return qobject_cast<TFormFilesDB *>(main->currentChild());
+    }
+
+    void choose(TFormFilesDB *w, const QString &file)
+    {
+        const auto items = w->FileListBox1->findItems(file, Qt::MatchFixedString);
+        ASSERT_EQ(items.size(), 1) << file.toStdString();
+        w->FileListBox1->setCurrentItem(items.first());
+        w->FileListBox1Click();
+    }
+
+    QString rowText(TFormFilesDB *w) const
+    {
+        return w->DataSource1->index(w->currentRow(), 0).data().toString().trimmed();
+    }
+
+    TempDir tmp;
+    std::unique_ptr<Tzelt_o> main;
+    QStringList messages;
+    QString m_oldCurrent, m_program;
+};
+
+TEST_F(FilesDBTest, CreateIsOfferedOnlyAfterTheTemplateWasChosen)
+{
+    TFormFilesDB *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Просмотр файлов");
+    EXPECT_FALSE(w->N5->isEnabled());
+    EXPECT_FALSE(w->ToolButton12->isEnabled());
+    EXPECT_TRUE(w->DBGrid1->isHidden());
+    choose(w, "CREATE.DBF");
+    EXPECT_EQ(BrowserCurrentFile, m_program + "/CREATE.DBF");
+
+    TFormFilesDB *second = open();
+    ASSERT_NE(second, w);
+    EXPECT_TRUE(second->N5->isEnabled());
+    EXPECT_TRUE(second->ToolButton12->isEnabled());
+    EXPECT_TRUE(BrowserCurrentFile.isEmpty());
+}
+
+TEST_F(FilesDBTest, NewTableFromTheTemplate)
+{
+    TFormFilesDB *w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, "CREATE.DBF");
+    w->FOpen();
+    ASSERT_TRUE(w->Table1->isActive());
+
+    struct Case
+    {
+        QString typed, caption;
+    };
+    const Case cases[] = {
+        {"new1.DBF", " Файл new1.DBF  создан "},
+        {"new2.dbf", " Файл new2.dbf  создан "},
+        {"new3.txt", " Неверное название файла new3.txt"},
+        {"new1.DBF", " Файл new1.DBF существует "},
+    };
+    for (const Case &c : cases) {
+        w->N5Click();
+        EXPECT_FALSE(w->Panel1->isHidden());
+        EXPECT_EQ(w->BitBtn7->text(), " Создать ");
+        w->Edit1->clear();
+        QTest::keyClicks(w->Edit1, c.typed);
+        QTest::keyClick(w->Edit1, Qt::Key_Return);
+        EXPECT_EQ(w->windowTitle(), c.caption);
+        EXPECT_TRUE(w->Panel1->isHidden());
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("new3.txt")));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "new1.DBF"));
+    QStringList names;
+    for (const FieldDef &f : t.fields())
+        names << f.name + ":" + QChar(f.type);
+    EXPECT_EQ(names, QStringList({"NAME:C", "KOD:N", "DR:D", "SUM:F"})); // "S" gives no field
+    EXPECT_EQ(t.field(0).length, 20);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(FilesDBTest, SearchFindsTheCurrentRowFirstAndFindNextMovesOn)
+{
+    TFormFilesDB *w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, "people.dbf");
+    w->N1->trigger(); // "Просмотр базы"
+    ASSERT_FALSE(w->DBGrid1->isHidden());
+    EXPECT_EQ(w->windowTitle(), "   " + m_program + "/people.dbf     FIO");
+
+    main->relay(&FindNextRequest); // no search yet: the panel
+    EXPECT_FALSE(w->Panel1->isHidden());
+    EXPECT_EQ(w->Label1->text(), "Поиск по FIO = ");
+    w->Edit1->setText("пет"); // QTest types ASCII only
+    QTest::mouseClick(w->BitBtn7, Qt::LeftButton);
+    EXPECT_EQ(rowText(w), "Петров");
+    EXPECT_EQ(w->Label2->text(), "  Поиск по FIO = пет");
+
+    w->BitBtn7->setText(" Начать поиск ");
+    w->BitBtn7Click(); // from the current row itself
+    EXPECT_EQ(rowText(w), "Петров");
+    main->relay(&FindNextRequest);
+    EXPECT_EQ(rowText(w), "Петрова");
+    main->relay(&FindNextRequest);
+    EXPECT_EQ(rowText(w), "Иванов");
+    EXPECT_EQ(w->windowTitle(), "   " + m_program + "/people.dbf    Не найдено FIO = пет");
+    EXPECT_TRUE(w->Label2->text().isEmpty());
+    EXPECT_EQ(FindNextRequest, 0);
+
+    QDir().mkpath(QFileInfo(QString(VELNOR_TEST_BINARY)).absolutePath() + "/shots");
+    w->subWindow()->grab().save(QFileInfo(QString(VELNOR_TEST_BINARY)).absolutePath() + "/shots/TFormFilesDB.png");
+}
+
+TEST_F(FilesDBTest, AddAndDeleteRowsAndFiles)
+{
+    TFormFilesDB *w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, "people.dbf");
+    w->FOpen();
+    main->relay(&AddRequest);
+    EXPECT_EQ(AddRequest, 0);
+    EXPECT_EQ(w->Table1->recordCount(), 5);
+
+    int asked = 0;
+    QString caption;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        auto *del = qobject_cast<TFormDelete *>(d);
+        if (!del) {
+            d->reject(); // the notice before a file is deleted
+            return;
+        }
+        ++asked;
+        caption = del->windowTitle();
+        del->BitBtnDel->click();
+    });
+    w->goToRow(0);
+    QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, w->DBGrid1->visualRect(w->DataSource1->index(0, 0)).center());
+    main->relay(&ConfirmFlag);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(w->Table1->recordCount(), 4);
+    EXPECT_EQ(ConfirmFlag, 0);
+
+    // A file of the list: asked with its name in the caption, then deleted.
+    choose(w, "CREATE.DBF");
+    w->N2Click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(caption.endsWith("/CREATE.DBF")) << caption.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("CREATE.DBF")));
+    // The open table is never deleted so.
+    choose(w, "people.dbf");
+    w->N2Click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(QFileInfo::exists(tmp.file("people.dbf")));
+}
+
+TEST_F(FilesDBTest, EnglishCaptionsAndEscCloses)
+{
+    InterfaceLanguage = "E";
+    TFormFilesDB *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Other bases");
+    EXPECT_EQ(w->BitBtn7->text(), "Find");
+    EXPECT_EQ(w->BitBtn2->text(), "Cancel");
+    QPointer<TFormFilesDB> guard(w);
+    QTest::keyClick(w->Edit1, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+} // namespace
