@@ -194,12 +194,15 @@ TEST_F(TFormVarfTest, PressAndFocusFromTheDescription)
     // Pressed while building: the answer without a window to wait for.
     EXPECT_EQ(ChooseVariant(q("КНОПКА-ЦВЕТНАЯ3.ЗНАЧЕНИЕ.:=Три@КНОПКА-ЦВЕТНАЯ3.НАЖАТЬ.")), 3);
 
-    QWidget *focused = nullptr;
-    answerWith([&](QDialog *d) { focused = d->focusWidget(); });
+    // The window is gone when ChooseVariant returns: keep the name, not the widget.
+    QString focused;
+    answerWith([&](QDialog *d) {
+        if (QWidget *w = d->focusWidget())
+            focused = w->objectName();
+    });
     ChooseVariant(q("КНОПКА-ЦВЕТНАЯ1.ЗНАЧЕНИЕ.:=Да@КНОПКА-ЦВЕТНАЯ2.ЗНАЧЕНИЕ.:=Нет@КНОПКА-ЦВЕТНАЯ2.ФОКУС."
                     "@ТЕКСТ1.ЗНАЧЕНИЕ.:=после фокуса"));
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->objectName(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(focused, QStringLiteral("BitBtn2"));
     EXPECT_TRUE(work.messages.isEmpty());
 }
 
