@@ -144,6 +144,9 @@ int LogoOnLeft = 0;
 
 
 // --- departments and groups ---
+QString ChosenDepartmentCodes;
+QString ChosenDepartmentNames;
+QString ChosenGroupCodes;
 
 
 

@@ -158,6 +158,12 @@ extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
 
 
 // --- departments and groups ---
+// The departments chosen in the department chooser: B_KOD + BB_K + "/" per
+// department, and their names (each followed by "/" when chosen by marks).
+extern QString ChosenDepartmentCodes;
+extern QString ChosenDepartmentNames;
+// BB_K + "/" of the groups chosen last; the chooser's filter keeps using them.
+extern QString ChosenGroupCodes;
 
 
 
