@@ -263,12 +263,18 @@ void TFormPoOtd::FormCreate()
     m_groups = WorkMode.contains(QLatin1Char('g')) || ChooserMode == 3;
     m_editAllowed = ChooserMode > 1 && SettingsLocked != QLatin1String("1");
     const bool editor = ChooserMode > 1;
-    ToolButton3->setVisible(!editor);
-    ToolButton4->setVisible(!editor);
-    ToolButton2->setVisible(!editor);
-    ToolButtonEdit->setVisible(m_editAllowed);
-    ToolButtonAdd->setVisible(m_editAllowed);
-    ToolButtonDelete->setVisible(m_editAllowed);
+    // A tool bar shows and hides its widgets through their actions.
+    const auto showButton = [this](QToolButton *b, bool on) {
+        for (QAction *a : ToolBar1->actions())
+            if (ToolBar1->widgetForAction(a) == b)
+                a->setVisible(on);
+    };
+    showButton(ToolButton3, !editor);
+    showButton(ToolButton4, !editor);
+    showButton(ToolButton2, !editor);
+    showButton(ToolButtonEdit, m_editAllowed);
+    showButton(ToolButtonAdd, m_editAllowed);
+    showButton(ToolButtonDelete, m_editAllowed);
     // Only an editor that may edit has a pop-up menu.
     DBGrid1->setContextMenuPolicy(m_editAllowed ? Qt::CustomContextMenu : Qt::NoContextMenu);
 
