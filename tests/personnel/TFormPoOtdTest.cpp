@@ -423,3 +423,26 @@ TEST_F(PoOtdTest, ActivationSavesPlaceAndClearsFlags)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PoOtdTest, MainMenuOpensEditorsAndChooser)
+{
+    main->menuItem("N40")->trigger();
+    auto *f = qobject_cast<TFormPoOtd *>(main->currentChild());
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->showsGroups());
+    EXPECT_TRUE(f->editCommandsAvailable());
+    f->subWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ChooserMode, 0);
+
+    main->menuItem("N8")->trigger();
+    f = qobject_cast<TFormPoOtd *>(main->currentChild());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(WorkMode, "kao");
+    EXPECT_FALSE(f->editCommandsAvailable());
+    EXPECT_FALSE(f->showsGroups());
+}
+
+} // namespace
