@@ -166,12 +166,10 @@ TFormPoOtd::TFormPoOtd(QWidget *parent) : SystemChild(parent)
 
 TFormPoOtd::~TFormPoOtd()
 {
-    if (!m_closed) {
-        // Freed without closing (program end): the main window's state
-        // still goes back.
-        CloseAction action = CloseAction::Free;
-        FormClose(action);
-    }
+    // Freed without closing (the main window going away): only the
+    // program-wide state goes back; the main window's menus may be gone.
+    if (!m_closed)
+        ChooserMode = 0;
 }
 
 void TFormPoOtd::Register()
