@@ -4,6 +4,7 @@
 #include "output/TFormOtc.h"
 #include "personnel/TFormFilesDB.h"
 #include "personnel/TFormTel.h"
+#include "personnel/TFormPoOtd.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     // personnel
     TFormTel::Register();
     TFormFilesDB::Register();
+    TFormPoOtd::Register();
 
     // timesheet
     TFormSpr::Register();

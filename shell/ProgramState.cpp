@@ -146,8 +146,6 @@ int LogoOnLeft = 0;
 // --- timesheet window ---
 qint64 TimesheetCurrentKod = 0;
 qint64 TimesheetRowKod = 0;
-QString ChosenDepartmentCodes;
-QString ChosenDepartmentNames;
 
 
 
@@ -161,6 +159,9 @@ QString ChosenDepartmentNames;
 
 
 // --- departments and groups ---
+QString ChosenDepartmentCodes;
+QString ChosenDepartmentNames;
+QString ChosenGroupCodes;
 
 
 

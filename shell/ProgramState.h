@@ -164,8 +164,7 @@ extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
 // --- timesheet window ---
 extern qint64 TimesheetCurrentKod; // KOD of the timesheet window's current row
 extern qint64 TimesheetRowKod;     // KOD handed to the row editor, recalculation, card
-extern QString ChosenDepartmentCodes; // department chooser: department + group code
-extern QString ChosenDepartmentNames;
+// The department view reads the chooser's ChosenDepartmentCodes.
 
 
 
@@ -179,6 +178,12 @@ extern QString ChosenDepartmentNames;
 
 
 // --- departments and groups ---
+// The departments chosen in the department chooser: B_KOD + BB_K + "/" per
+// department, and their names (each followed by "/" when chosen by marks).
+extern QString ChosenDepartmentCodes;
+extern QString ChosenDepartmentNames;
+// BB_K + "/" of the groups chosen last; the chooser's filter keeps using them.
+extern QString ChosenGroupCodes;
 
 
 

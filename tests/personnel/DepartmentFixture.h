@@ -1,0 +1,72 @@
+#pragma once
+// Small department, group and employee tables for the department window's
+// tests, written into a temporary folder.
+#include "platform/db/DbfTable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace DepartmentTest {
+
+// One row: the values in the order of the table's fields.
+using Row = QVariantList;
+
+inline bool writeTable(const QString &folder, const QString &name, const FieldDefs &fields, const QList<Row> &rows)
+{
+    if (!DbfTable::create(folder, name, fields, TableFormat::FoxPro))
+        return false;
+    DbfTable t;
+    if (!t.open(folder, name, OpenMode::Exclusive))
+        return false;
+    for (const Row &r : rows) {
+        if (!t.append())
+            return false;
+        for (int i = 0; i < r.size(); ++i)
+            if (!t.setValue(i, r.at(i)))
+                return false;
+        if (!t.post())
+            return false;
+    }
+    return true;
+}
+
+inline FieldDefs podFields()
+{
+    return {FieldDef("POD", 'C', 40), FieldDef("B_KOD", 'C', 2), FieldDef("BB_K", 'C', 2), FieldDef("COLOR", 'C', 1)};
+}
+inline FieldDefs bpodFields()
+{
+    return {FieldDef("BPOD", 'C', 40), FieldDef("BB_K", 'C', 2), FieldDef("COLOR", 'C', 1)};
+}
+inline FieldDefs dannFields()
+{
+    return {FieldDef("KOD", 'N', 6), FieldDef("FIO", 'C', 30), FieldDef("B_KOD", 'C', 2), FieldDef("BB_K", 'C', 2),
+            FieldDef("POD", 'C', 40), FieldDef("METKA", 'C', 1)};
+}
+inline FieldDefs monthFields()
+{
+    return {FieldDef("KOD", 'N', 6), FieldDef("B_KOD", 'C', 2), FieldDef("BB_K", 'C', 2), FieldDef("LK", 'N', 5),
+            FieldDef("FIO", 'C', 30)};
+}
+
+// Every row's fields, joined by "|", for comparisons.
+inline QStringList readRows(const QString &folder, const QString &name, const QStringList &fields)
+{
+    QStringList out;
+    DbfTable t;
+    if (!t.open(folder, name))
+        return {QStringLiteral("<cannot open>")};
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList v;
+        for (const QString &f : fields)
+            v << t.text(f);
+        out << v.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace DepartmentTest
