@@ -1,4 +1,5 @@
 #include "output/PrintDefaults.h"
+#include "personnel/TDannForm.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     // forms
 
     // personnel
+    TDannForm::Register();
 
     // timesheet
     TFormSpr::Register();

@@ -140,6 +140,9 @@ int LogoOnLeft = 0;
 
 
 // --- card-file list ---
+int CurrentKod = 0;
+QString ChosenDepartmentCodes;
+QString ChosenDepartmentNames;
 
 
 

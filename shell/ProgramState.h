@@ -154,6 +154,9 @@ extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
 
 
 // --- card-file list ---
+extern int CurrentKod;                  // KOD of the list's current row
+extern QString ChosenDepartmentCodes;   // department (1-2) and group (3-4) codes of the choice
+extern QString ChosenDepartmentNames;   // names of the chosen departments
 
 
 
