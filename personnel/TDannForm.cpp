@@ -195,7 +195,7 @@ void TDannForm::FormCreate()
         hintOf("ToolButtonDel", QStringLiteral("Удалить")),
         hintOf("ToolButtonNew", QStringLiteral("Добавить")),
         hintOf("ToolButtonFin", QStringLiteral("Продолжить поиск Shift+F7")),
-        hintOf("ToolButtonFilZ", QStringLiteral("Фильтр  F6")),
+        hintOf("ToolButtonFil", QStringLiteral("Фильтр  F6")),
         hintOf("ToolButtonInd", QStringLiteral("Индексы")),
         hintOf("ToolButtonCop", QStringLiteral("Копировать")),
     };
@@ -371,10 +371,12 @@ void TDannForm::FormActivate()
             attachGrid();
             CurrentKod = 0;
             updateEmptyList();
+            // The first row's change runs before the caption is set, so
+            // the saved caption is the list's own.
+            goToRow(0);
             setWindowTitle(CardList::listCaption(m_mode, m_query->recordCount(), ChosenDepartmentNames));
             if (subWindow())
                 subWindow()->setWindowTitle(windowTitle());
-            goToRow(0);
             m_savedCaption = windowTitle();
         }
     }

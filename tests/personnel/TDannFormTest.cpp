@@ -199,8 +199,13 @@ TEST_F(DannFormTest, EachModeListsItsRowsWithItsCaption)
         TDannForm *w = open(c.mode, c.codes, "  Бухгалтерия ");
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(listedLk(w), c.lks);
-        EXPECT_EQ(w->savedCaption().left(QString::fromUtf8(c.caption).size()), QString::fromUtf8(c.caption));
-        EXPECT_TRUE(w->savedCaption().contains(QStringLiteral("    Т№ ") + QString::number(c.lks.first())));
+        EXPECT_EQ(w->savedCaption(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
+        if (c.lks.size() > 1) {
+            ASSERT_TRUE(w->goToRow(1));
+            EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption) + QStringLiteral("    Т№ ") + QString::number(c.lks[1])
+                                            + QStringLiteral("   Борисов Борис"));
+        }
         for (const char *item : ListItems)
             EXPECT_FALSE(main->menuItem(item)->isEnabled()) << item;
         EXPECT_EQ(w->BitBtnDanIns->isEnabled(), QString(c.mode) != "arx");
@@ -225,6 +230,9 @@ TEST_F(DannFormTest, CodesAndSortFieldNeverReachTheStatementText)
     EXPECT_TRUE(s.text.endsWith("ORDER BY FIO"));
     s = CardList::listStatement("ka", "lk", "", "", columns);
     EXPECT_TRUE(s.text.endsWith("ORDER BY LK"));
+    // A department list is ordered by name whatever the sort column.
+    s = CardList::listStatement("kao", "LK", "01", "10", columns);
+    EXPECT_TRUE(s.text.endsWith("ORDER BY FIO"));
     // Unknown sort column (the combined view's section column): by name.
     s = CardList::listStatement("arx", "SUMMA", "", "", columns);
     EXPECT_TRUE(s.text.endsWith("ORDER BY FIO"));
@@ -232,7 +240,7 @@ TEST_F(DannFormTest, CodesAndSortFieldNeverReachTheStatementText)
     TDannForm *w = open("kao", "0' OR '1'='1", "x");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->query()->recordCount(), 0);
-    EXPECT_TRUE(w->savedCaption().startsWith("ОТДЕЛ x  -  0 чел."));
+    EXPECT_EQ(w->savedCaption(), "ОТДЕЛ x  -  0 чел.");
     // An empty list: no card, no row commands, no appointment row.
     for (QAction *a : {w->N1, w->N2, w->N4, w->N5, w->N7})
         EXPECT_FALSE(a->isEnabled());
