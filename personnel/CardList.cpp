@@ -61,11 +61,12 @@ Statement listStatement(const QString &mode, const QString &sortField, const QSt
         order = QStringLiteral("FIO");
     if (mode == u"arx") {
         s.text += QStringLiteral(" WHERE METKA = :metka");
-    } else if (mode == u"kao") {
+    } else if (mode.startsWith(u"kao")) {
         s.text += QStringLiteral(" WHERE METKA <> :metka AND B_KOD = :dep AND BB_K = :grp");
         s.params.insert(QStringLiteral("dep"), departmentCode);
         s.params.insert(QStringLiteral("grp"), groupCode);
-        order = QStringLiteral("FIO");
+        if (mode == u"kao")
+            order = QStringLiteral("FIO");
     } else if (mode == u"kag") {
         s.text += QStringLiteral(" WHERE METKA <> :metka AND BB_K = :grp");
         s.params.insert(QStringLiteral("grp"), groupCode);

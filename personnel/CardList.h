@@ -16,6 +16,8 @@ namespace CardList {
 
 // The statement of a mode ("ka", "kao", "kag", "arx") with its parameters.
 // sortField must be a column of DANN.DBF; anything else orders by FIO.
+// "kao" is ordered by FIO; "kaoSorted" is the same list by sortField (the
+// sort command).
 struct Statement
 {
     QString text;

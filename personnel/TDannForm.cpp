@@ -7,12 +7,14 @@
 #include "platform/os/PathResolver.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
+#include "shell/SetupFile.h"
 #include "shell/TableCopy.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -117,6 +119,11 @@ TDannForm::TDannForm(QWidget *parent) : SystemChild(parent)
     DataSourceDann = new DatasetModel(nullptr, this);
     DBGridDann->setModel(DataSourceDann);
     connect(DBGridDann, &QTableView::doubleClicked, this, [this] { BitBtnDanKarClick(); });
+    connect(DBGridDann->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (previous.isValid() && current.isValid())
+                    DBGridDannColEnter();
+            });
     connect(DBGridDann->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_attached || !m_query || !current.isValid())
@@ -299,7 +306,10 @@ bool TDannForm::openQuery()
 {
     QString error;
     const QString filter = m_query ? m_query->filter() : QString();
-    auto q = CardList::openList(m_mode, ListSortField, m_departmentCode, m_groupCode, &error);
+    // Only the sort command orders a department list by the sort column.
+    const QString mode = m_mode == u"kao" && m_sortedBySortField ? QStringLiteral("kaoSorted") : m_mode;
+    m_sortedBySortField = false;
+    auto q = CardList::openList(mode, ListSortField, m_departmentCode, m_groupCode, &error);
     if (!q) {
         Seams::showMessage(error);
         return false;
@@ -513,14 +523,109 @@ void TDannForm::BitBtnDanKarClick()
 void TDannForm::BitBtnDanDelClick() {}
 void TDannForm::BitBtnDanInsClick() {}
 void TDannForm::BitBtnDanCopClick() {}
-void TDannForm::PrPo() {}
 void TDannForm::BitBtnDanFilzClick() {}
 void TDannForm::BitBtnDanFilClick() {}
 void TDannForm::CancelFilter() {}
 void TDannForm::PrintList() {}
 
+void TDannForm::showStatus(const QString &text)
+{
+    if (zelt_o && zelt_o->Label2) {
+        zelt_o->Label2->setText(text);
+        zelt_o->Label2->repaint();
+    }
+}
+
+QString TDannForm::currentField() const
+{
+    const QModelIndex current = DBGridDann->currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    return column >= 0 && column < m_fields.size() ? m_fields[column] : QString();
+}
+
+int TDannForm::findFrom(int row) const
+{
+    if (!m_query)
+        return -1;
+    const int field = m_query->fieldIndex(currentField());
+    if (field < 0)
+        return -1;
+    const bool fromStart = zelt_o && zelt_o->CheckBox1 ? zelt_o->CheckBox1->isChecked() : true;
+    const bool inText = zelt_o && zelt_o->CheckBox2 ? zelt_o->CheckBox2->isChecked() : false;
+    const FieldDef def = m_query->field(field);
+    QVariantList values;
+    for (int r = qMax(0, row); r < m_query->recordCount(); ++r) {
+        if (!m_query->rowValues(r, &values))
+            continue;
+        const QString value = Dataset::valueText(def, values.value(field)).trimmed().toUpper();
+        const int at = value.indexOf(m_searchText);
+        if (at >= 0 && ((fromStart && at == 0) || inText))
+            return r;
+    }
+    return -1;
+}
+
+void TDannForm::DBGridDannKeyPress(const QString &typed)
+{
+    if (!m_query)
+        return;
+    const int before = qMax(0, DBGridDann->currentIndex().row());
+    int found = -1;
+    if (m_searchText.size() < 50) {
+        m_searchText = (m_searchText + typed).toUpper();
+        showStatus(QStringLiteral("     ") + m_searchText);
+        // Rows are scanned with the grid detached: no row change per row.
+        m_attached = false;
+        found = findFrom(m_searchText.trimmed().isEmpty() ? 0 : before);
+        m_attached = true;
+    }
+    if (found >= 0) {
+        goToRow(found);
+        return;
+    }
+    goToRow(before);
+    Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" не найдена "));
+    m_searchText.clear();
+    showStatus(QStringLiteral("     "));
+}
+
+void TDannForm::PrPo()
+{
+    if (!m_query)
+        return;
+    const int before = qMax(0, DBGridDann->currentIndex().row());
+    const int start = m_searchText.trimmed().isEmpty() ? 0 : before + 1;
+    showStatus(QStringLiteral("     ") + m_searchText);
+    m_attached = false;
+    const int found = findFrom(start);
+    m_attached = true;
+    if (found >= 0) {
+        goToRow(found);
+    } else {
+        goToRow(before);
+        Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" далее не найдена "));
+        m_searchText.clear();
+        showStatus(QStringLiteral("     "));
+    }
+    FindNextRequest = 0;
+}
+
+void TDannForm::DBGridDannColEnter()
+{
+    m_searchText.clear();
+    if (zelt_o && zelt_o->Label2 && !zelt_o->Label2->text().contains(QStringLiteral("Фильтр")))
+        zelt_o->Label2->setText(QStringLiteral("     "));
+}
+
 void TDannForm::Ind()
 {
+    const QString field = currentField();
+    if (!field.isEmpty() && m_query) {
+        ListSortField = field;
+        m_sortedBySortField = true;
+        requery(false);
+        WriteSetupValue(QStringLiteral("iND"), ListSortField);
+    }
     IndexRequest = 0;
 }
 
@@ -564,6 +669,11 @@ bool TDannForm::eventFilter(QObject *watched, QEvent *e)
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             BitBtnDanKarClick();
+            return true;
+        }
+        const QString typed = static_cast<QKeyEvent *>(e)->text();
+        if (key != Qt::Key_Tab && key != Qt::Key_Backtab && !typed.isEmpty()) {
+            DBGridDannKeyPress(typed);
             return true;
         }
     }

@@ -53,6 +53,9 @@ public:
     void BitBtnDanFilzClick(); // exact filter
     void BitBtnDanFilClick();  // filter dialog
     void Ind();                // sort
+    void DBGridDannKeyPress(const QString &typed); // incremental search
+    void DBGridDannColEnter();
+    QString searchText() const { return m_searchText; }
     void CancelFilter();
     void PrintList();
 
@@ -91,6 +94,9 @@ private:
     void showPhotograph(const QString &file);
     void setMenuItemsEnabled(bool on);
     void updateEmptyList();
+    void showStatus(const QString &text);
+    QString currentField() const;
+    int findFrom(int row) const;
 
     QString m_mode;
     QString m_departmentCode;
@@ -104,6 +110,7 @@ private:
     // AddRequest holds the list's own mark for the card of a new employee.
     bool m_ownAddMark = false;
     bool m_gridAttachedOnce = false;
+    bool m_sortedBySortField = false;
     QByteArray m_arrangement;
     int m_personnelRows = 0;
     std::unique_ptr<DbfTable> m_dictionaryTable;

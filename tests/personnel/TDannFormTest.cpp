@@ -9,15 +9,18 @@
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
+#include "shell/SetupFile.h"
 #include "shell/SystemWindow.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -447,6 +450,76 @@ TEST_F(DannFormTest, GridShowsMarkersAndIsGrabbed)
     EXPECT_EQ(grid.pixelColor(cell.topLeft() + QPoint(5, 6)), QColor(Qt::darkGreen));
     const QRect dismissed = w->DBGridDann->visualRect(w->DBGridDann->model()->index(1, 2));
     EXPECT_EQ(grid.pixelColor(dismissed.topLeft() + QPoint(5, 6)), QColor(Qt::red));
+}
+
+} // namespace
+
+namespace {
+
+// Typed characters as the keyboard gives them (Cyrillic included).
+void type(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+TEST_F(DannFormTest, TypingSearchesTheCurrentColumnAndFindNextGoesOn)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    const int fio = 6;
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(0, fio));
+    w->DBGridDann->setFocus();
+    type(w->DBGridDann, "б");
+    EXPECT_EQ(w->currentRow(), 1);
+    EXPECT_EQ(main->Label2->text(), "     Б");
+    type(w->DBGridDann, "о");
+    EXPECT_EQ(w->currentRow(), 1);
+    EXPECT_EQ(w->searchText(), "БО");
+    type(w->DBGridDann, "z");
+    EXPECT_EQ(w->currentRow(), 1);
+    EXPECT_EQ(messages, QStringList("Строка \"БОZ\" не найдена "));
+    EXPECT_TRUE(w->searchText().isEmpty());
+    EXPECT_EQ(main->Label2->text(), "     ");
+
+    // Anywhere in the text: "о" is in every surname after the first.
+    messages.clear();
+    main->CheckBox1->setChecked(false);
+    main->CheckBox2->setChecked(true);
+    ASSERT_TRUE(w->goToRow(0));
+    type(w->DBGridDann, "о");
+    EXPECT_EQ(w->currentRow(), 1);
+    FindNextRequest = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(FindNextRequest, 0);
+    EXPECT_EQ(w->currentRow(), 2);
+    EXPECT_EQ(CurrentKod, 1);
+    w->PrPo();
+    EXPECT_EQ(w->currentRow(), 2);
+    EXPECT_EQ(messages, QStringList("Строка \"О\" далее не найдена "));
+    // Moving to another column starts a new search.
+    type(w->DBGridDann, "о");
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(2, 2));
+    EXPECT_TRUE(w->searchText().isEmpty());
+}
+
+TEST_F(DannFormTest, SortOrdersByTheCurrentColumnAndRemembersIt)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    w->DBGridDann->horizontalHeader()->resizeSection(6, 150);
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(1, 2));
+    IndexRequest = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(IndexRequest, 0);
+    EXPECT_EQ(ListSortField, "LK");
+    EXPECT_EQ(listedLk(w), QList<int>({101, 102, 104}));
+    EXPECT_EQ(CurrentKod, 1);
+    EXPECT_EQ(ReadSetupValue("iND"), "LK");
+    // The user's column arrangement survives the re-query.
+    EXPECT_EQ(w->DBGridDann->horizontalHeader()->sectionSize(6), 150);
 }
 
 } // namespace
