@@ -171,6 +171,63 @@ bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictio
     return true;
 }
 
+bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, QString *error)
+{
+    QList<CardFieldRow> mine;
+    for (const CardFieldRow &r : dictionary)
+        if (r.inPersonnelTable())
+            mine << r;
+    QString err;
+    const QString name = QStringLiteral("DANN_C.DBF");
+    const auto defs = CardFieldDefs(mine, &err);
+    if (!defs || !DbfTable::create(QString(), name, *defs, TableFormat::FoxPro, &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    DbfTable copy;
+    if (!copy.open(QString(), name, OpenMode::Exclusive)) {
+        if (error)
+            *error = copy.errorText();
+        return false;
+    }
+    QList<int> from;
+    for (int to = 0; to < copy.fieldCount(); ++to)
+        from << list.fieldIndex(copy.field(to).name);
+    const int nom = copy.fieldIndex(QStringLiteral("NOM"));
+    QVariantList values;
+    for (int r = 0; r < list.recordCount(); ++r) {
+        if (!list.rowValues(r, &values) || !copy.append())
+            continue;
+        for (int to = 0; to < copy.fieldCount(); ++to) {
+            const int f = from[to];
+            if (f < 0 || f >= values.size() || values.at(f).isNull())
+                continue;
+            if (copy.field(to).kind() == list.field(f).kind())
+                copy.setValue(to, values.at(f));
+            else if (copy.field(to).kind() == FieldKind::Text)
+                copy.setValue(to, Dataset::valueText(list.field(f), values.at(f)));
+        }
+        if (nom >= 0) {
+            const FieldKind kind = copy.field(nom).kind();
+            copy.setValue(nom, kind == FieldKind::Text ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
+        }
+        if (!copy.post()) {
+            if (error)
+                *error = copy.errorText();
+            copy.cancel();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString printTitle(const QString &organisation, const QString &caption)
+{
+    const int mark = caption.indexOf(u'№');
+    return organisation + QStringLiteral("  ") + (mark > 0 ? caption.left(mark - 1) : QString());
+}
+
 LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> &snapshot, QString *error)
 {
     if (present == snapshot)

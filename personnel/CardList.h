@@ -43,6 +43,15 @@ QString rowCaption(const QString &caption, const QString &lk, const QString &fio
 // dictionary's columns marked "*". Returns whether a row was added.
 bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictionary, QString *error = nullptr);
 
+// The print copy "DANN_C.DBF" of the working folder: one column per DANN.DBF
+// row of the dictionary, one row per row that list shows, in its order,
+// NOM numbering them from 1. false with the engine's message on failure.
+bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, QString *error = nullptr);
+
+// The print title of a list caption: the organisation name, two blanks and
+// the caption before the employee that the row change put behind "Т№".
+QString printTitle(const QString &organisation, const QString &caption);
+
 // One grid column as the layout keeps it.
 struct Column
 {

@@ -6,6 +6,9 @@
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/PathResolver.h"
 #include "shell/ProgramState.h"
+#include "output/PrintJob.h"
+#include "output/TFormTabEx.h"
+#include "shell/OrgName.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
 #include "shell/TableCopy.h"
@@ -25,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -526,7 +530,66 @@ void TDannForm::BitBtnDanCopClick() {}
 void TDannForm::BitBtnDanFilzClick() {}
 void TDannForm::BitBtnDanFilClick() {}
 void TDannForm::CancelFilter() {}
-void TDannForm::PrintList() {}
+void TDannForm::PrintList()
+{
+    if (!m_query)
+        return;
+    PrintTableMode = 1;
+    QList<CardFieldRow> mine;
+    for (const CardFieldRow &r : m_dictionary)
+        if (r.inPersonnelTable())
+            mine << r;
+    for (const CardFieldRow &r : mine)
+        if (r.file_t.trimmed() == u"N")
+            PrintNumericFields += r.file_n.trimmed() + u',';
+    PrintColumnCount = int(mine.size());
+    QString error;
+    m_attached = false;
+    const bool built = CardList::buildPrintCopy(m_dictionary, *m_query, &error);
+    m_attached = true;
+    goToRow(0);
+    if (!built) {
+        Seams::showMessage(error);
+        return;
+    }
+    PrintTableFile = QStringLiteral("DANN_C.DBF");
+    // The heading of the filter dialog is not kept by this list yet.
+    PrintTextBefore = CardList::printTitle(ReadOrgName(), windowTitle());
+    PrintTextAfter.clear();
+    const QFont titleFont = DBGridDann->horizontalHeader()->font();
+    const QFont cellFont = DBGridDann->font();
+    PrintTitleFontName = titleFont.family();
+    PrintTitleFontStyle = (titleFont.bold() ? 1 : 0) | (titleFont.italic() ? 2 : 0);
+    PrintTitleFontSize = titleFont.pointSize();
+    PrintHeaderFontName = cellFont.family();
+    PrintHeaderFontStyle = (cellFont.bold() ? 1 : 0) | (cellFont.italic() ? 2 : 0);
+    PrintHeaderFontSize = cellFont.pointSize();
+    PrintFieldNames.clear();
+    PrintTitles.clear();
+    PrintWidths.clear();
+    PrintStyleCodes.clear();
+    PrintFontNames.clear();
+    PrintFontSizes.clear();
+    for (const CardFieldRow &r : mine) {
+        PrintFieldNames << r.file_n.trimmed();
+        PrintTitles << r.file_c;
+        PrintWidths << r.file_v.trimmed().toInt();
+        PrintStyleCodes << QString();
+        PrintFontNames << cellFont.family();
+        PrintFontSizes << cellFont.pointSize();
+    }
+    if (ExcelRequest == 1) {
+        ShowExcelExport();
+        return;
+    }
+    QWidget *w = WindowRegistry::create(QStringLiteral("TFormPrnast"), zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
+    QPointer<QWidget> guard(w);
+    if (auto *d = qobject_cast<QDialog *>(w)) {
+        d->exec();
+        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
+            delete guard.data();
+    }
+}
 
 void TDannForm::showStatus(const QString &text)
 {

@@ -8,6 +8,8 @@
 #include "platform/db/sql/SqlQuery.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
+#include "output/PrintJob.h"
+#include "shell/OrgName.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
 #include "shell/SystemWindow.h"
@@ -520,6 +522,41 @@ TEST_F(DannFormTest, SortOrdersByTheCurrentColumnAndRemembersIt)
     EXPECT_EQ(ReadSetupValue("iND"), "LK");
     // The user's column arrangement survives the re-query.
     EXPECT_EQ(w->DBGridDann->horizontalHeader()->sectionSize(6), 150);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DannFormTest, PrintHandsTheShownRowsAndEveryColumnToThePrintSettings)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->goToRow(1));
+    QStringList copied;
+    QString before;
+    WindowRegistry::registerWindow("TFormPrnast", [&](QWidget *) -> QWidget * {
+        before = PrintTextBefore;
+        DbfTable copy;
+        EXPECT_TRUE(copy.open(QString(), PrintTableFile));
+        for (copy.first(); !copy.eof(); copy.next())
+            copied << copy.text("NOM") + ":" + copy.text("LK") + ":" + copy.text("UF1");
+        return nullptr;
+    });
+    PrintNumericFields.clear();
+    PrintRequest = 1;
+    Tzelt_o::activateChild(w);
+    WindowRegistry::unregisterWindow("TFormPrnast");
+    EXPECT_EQ(PrintRequest, 0);
+    EXPECT_EQ(PrintTableFile, "DANN_C.DBF");
+    EXPECT_EQ(copied, QStringList({"1:102:x2", "2:104:x4", "3:101:x1"}));
+    EXPECT_EQ(before.toStdString(), (ReadOrgName() + "  " + " ВСЕГО - 3 чел.     ").toStdString());
+    EXPECT_EQ(PrintColumnCount, 53);
+    EXPECT_EQ(PrintFieldNames.size(), 53);
+    EXPECT_EQ(PrintTitles.value(2), "Таб №");
+    EXPECT_TRUE(PrintNumericFields.startsWith("KOD,LK,RAZR,"));
+    EXPECT_EQ(w->currentRow(), 0);
+    EXPECT_EQ(CardList::printTitle("Орг", "Фильтр - 2 чел."), "Орг  ");
 }
 
 } // namespace
