@@ -3,6 +3,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
+#include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 #include "shell/ProgramState.h"
@@ -220,6 +221,32 @@ bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, 
         }
     }
     return true;
+}
+
+QString exactCondition(const FieldDef &field, const QVariant &value)
+{
+    const QString name = field.name;
+    switch (field.kind()) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+        return name + QStringLiteral(" = ") + QString::number(value.toLongLong());
+    case FieldKind::Float:
+        return name + QStringLiteral(" = ") + NumberText::format(value.toDouble());
+    case FieldKind::Date:
+        return name + QStringLiteral(" = '") + (value.toDate().isValid() ? value.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString()) + u'\'';
+    default: {
+        QString text = Dataset::valueText(field, value).trimmed();
+        text.replace(u'\'', QStringLiteral("''"));
+        return name + QStringLiteral(" = '") + text + u'\'';
+    }
+    }
+}
+
+QString filteredCaption(const QString &caption, int rows, const QString &tail)
+{
+    const int dash = caption.indexOf(u'-');
+    const QString head = dash >= 0 ? caption.left(dash + 2) : QString();
+    return head + QString::number(rows) + QStringLiteral(" чел.") + tail;
 }
 
 QString printTitle(const QString &organisation, const QString &caption)

@@ -52,6 +52,13 @@ bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, 
 // the caption before the employee that the row change put behind "Т№".
 QString printTitle(const QString &organisation, const QString &caption);
 
+// The exact-filter condition "name = value" for a cell value of that field
+// (text and dates in apostrophes, an apostrophe doubled).
+QString exactCondition(const FieldDef &field, const QVariant &value);
+// The caption of a filtered list: the head up to the character after the
+// first "-", the row count, " чел." and the tail.
+QString filteredCaption(const QString &caption, int rows, const QString &tail);
+
 // One grid column as the layout keeps it.
 struct Column
 {

@@ -527,9 +527,59 @@ void TDannForm::BitBtnDanKarClick()
 void TDannForm::BitBtnDanDelClick() {}
 void TDannForm::BitBtnDanInsClick() {}
 void TDannForm::BitBtnDanCopClick() {}
-void TDannForm::BitBtnDanFilzClick() {}
 void TDannForm::BitBtnDanFilClick() {}
-void TDannForm::CancelFilter() {}
+
+void TDannForm::BitBtnDanFilzClick()
+{
+    ExactFilterRequest = 0;
+    if (!m_query || m_query->recordCount() == 0)
+        return;
+    const int field = m_query->fieldIndex(currentField());
+    if (field < 0)
+        return;
+    const QString condition = CardList::exactCondition(m_query->field(field), m_query->value(field));
+    m_exactFilterText = m_exactFilterText.isEmpty()
+                            ? QStringLiteral("(") + condition + u')'
+                            : QStringLiteral("(") + m_exactFilterText + QStringLiteral(") and (") + condition + u')';
+    m_attached = false;
+    const QByteArray arrangement = DBGridDann->horizontalHeader()->saveState();
+    const bool ok = m_query->setFilter(m_exactFilterText, true);
+    DataSourceDann->reload();
+    DBGridDann->horizontalHeader()->restoreState(arrangement);
+    m_attached = true;
+    if (!ok) {
+        Seams::showMessage(m_query->errorText());
+        return;
+    }
+    updateEmptyList();
+    // The row change of the filtered list runs before the caption is set.
+    goToRow(0);
+    setWindowTitle(CardList::filteredCaption(windowTitle(), m_query->recordCount(),
+                                             QStringLiteral(" Фильтр ") + m_exactFilterText));
+    if (subWindow())
+        subWindow()->setWindowTitle(windowTitle());
+    if (zelt_o && zelt_o->Label2)
+        zelt_o->Label2->setText(zelt_o->Label2->text() + QStringLiteral(" and ") + condition);
+}
+
+void TDannForm::CancelFilter()
+{
+    m_exactFilterText.clear();
+    showStatus(QStringLiteral("     "));
+    if (!m_query)
+        return;
+    m_attached = false;
+    const QByteArray arrangement = DBGridDann->horizontalHeader()->saveState();
+    m_query->setFilter(QString());
+    DataSourceDann->reload();
+    DBGridDann->horizontalHeader()->restoreState(arrangement);
+    m_attached = true;
+    updateEmptyList();
+    goToRow(0);
+    setWindowTitle(m_savedCaption);
+    if (subWindow())
+        subWindow()->setWindowTitle(windowTitle());
+}
 void TDannForm::PrintList()
 {
     if (!m_query)

@@ -560,3 +560,44 @@ TEST_F(DannFormTest, PrintHandsTheShownRowsAndEveryColumnToThePrintSettings)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DannFormTest, ExactFiltersNarrowTheListAndCancelRestoresIt)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    const int grp = 19; // BB_K
+    ASSERT_EQ(w->layoutSnapshot().at(grp).field, "BB_K");
+    w->DBGridDann->horizontalHeader()->resizeSection(6, 150);
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(0, grp)); // Алексеев, group 10
+    ExactFilterRequest = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(ExactFilterRequest, 0);
+    EXPECT_EQ(listedLk(w), QList<int>({102, 101}));
+    EXPECT_TRUE(w->windowTitle().startsWith(" ВСЕГО - 2 чел. Фильтр (BB_K = '10')")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(main->Label2->text().endsWith(" and BB_K = '10'"));
+    EXPECT_EQ(w->DBGridDann->horizontalHeader()->sectionSize(6), 150);
+    // A second condition on another column: both must hold.
+    ASSERT_TRUE(w->goToRow(1)); // Иванов
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(1, 2));
+    w->BitBtnDanFilzClick();
+    EXPECT_EQ(listedLk(w), QList<int>({101}));
+    EXPECT_TRUE(w->windowTitle().endsWith("Фильтр ((BB_K = '10')) and (LK = 101)")) << w->windowTitle().toStdString();
+
+    CancelFilterRequest = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(listedLk(w), QList<int>({102, 104, 101}));
+    EXPECT_EQ(w->windowTitle(), w->savedCaption());
+    EXPECT_EQ(main->Label2->text(), "     ");
+}
+
+TEST_F(DannFormTest, ExactConditionsQuoteTheirValues)
+{
+    EXPECT_EQ(CardList::exactCondition(FieldDef("FAM", 'C', 20), QString("O'Hara  ")), "FAM = 'O''Hara'");
+    EXPECT_EQ(CardList::exactCondition(FieldDef("GR", 'D', 8), QDate(1980, 2, 1)), "GR = '01.02.1980'");
+    EXPECT_EQ(CardList::exactCondition(FieldDef("DOL1", 'F', 12, 2), 1234.5), "DOL1 = 1234.5");
+    EXPECT_EQ(CardList::filteredCaption("ОТДЕЛ А-Б  -  4 чел.", 2, " Фильтр x"), "ОТДЕЛ А-Б2 чел. Фильтр x");
+}
+
+} // namespace
