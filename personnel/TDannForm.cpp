@@ -521,9 +521,9 @@ void TDannForm::BitBtnDanKarClick()
     CardWorkCopy::openCard(m_dictionary, *m_query);
 }
 
-// Adding, copying and deleting employees, the search, the filters, the
-// sort and the print are separate commands of the list; until they are
-// there the relayed requests are only taken off.
+// Adding, copying and deleting employees and the filter dialog are
+// separate commands of the list; until they are there the relayed requests
+// are only taken off.
 void TDannForm::BitBtnDanDelClick() {}
 void TDannForm::BitBtnDanInsClick() {}
 void TDannForm::BitBtnDanCopClick() {}
