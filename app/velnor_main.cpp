@@ -5,6 +5,7 @@
 #include "personnel/TFormFilesDB.h"
 #include "personnel/TFormTel.h"
 #include "personnel/TFormPoOtd.h"
+#include "personnel/TDannForm.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     TFormTel::Register();
     TFormFilesDB::Register();
     TFormPoOtd::Register();
+    TDannForm::Register();
 
     // timesheet
     TFormSpr::Register();

@@ -155,6 +155,7 @@ qint64 TimesheetRowKod = 0;
 
 
 // --- card-file list ---
+int CurrentKod = 0;
 
 
 

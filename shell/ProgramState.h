@@ -174,6 +174,7 @@ extern qint64 TimesheetRowKod;     // KOD handed to the row editor, recalculatio
 
 
 // --- card-file list ---
+extern int CurrentKod;                  // KOD of the list's current row
 
 
 

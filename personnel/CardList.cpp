@@ -1,0 +1,376 @@
+#include "personnel/CardList.h"
+
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlDatabase.h"
+#include "platform/db/sql/SqlQuery.h"
+#include "platform/os/NumberText.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
+#include "shell/ProgramState.h"
+#include "shell/TFormSoob.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace CardList {
+
+namespace {
+
+const QString ArchiveMark = QStringLiteral("A");
+const QString ScratchTable = QStringLiteral("DANN_K.DBF");
+
+// A column name of the table exactly as the table spells it, or empty.
+QString knownColumn(const QString &name, const QStringList &columns)
+{
+    const QString wanted = name.trimmed();
+    for (const QString &c : columns)
+        if (c.compare(wanted, Qt::CaseInsensitive) == 0)
+            return c;
+    return QString();
+}
+
+QString trimmedField(const DbfTable &t, int row, int field)
+{
+    QVariantList values;
+    if (!t.rowValues(row, &values) || field < 0 || field >= values.size())
+        return QString();
+    return values.at(field).toString().trimmed();
+}
+
+} // namespace
+
+QStringList personnelColumns()
+{
+    DbfTable t;
+    if (!t.open(DataPath, PersonnelTable))
+        return {};
+    QStringList names;
+    for (int i = 0; i < t.fieldCount(); ++i)
+        names << t.field(i).name;
+    return names;
+}
+
+Statement listStatement(const QString &mode, const QString &sortField, const QString &departmentCode,
+                        const QString &groupCode, const QStringList &columns)
+{
+    Statement s;
+    s.text = QStringLiteral("SELECT * FROM ") + SqlDatabase::quotedTable(PersonnelTable);
+    s.params.insert(QStringLiteral("metka"), ArchiveMark);
+    QString order = knownColumn(sortField, columns);
+    if (order.isEmpty())
+        order = QStringLiteral("FIO");
+    if (mode == u"arx") {
+        s.text += QStringLiteral(" WHERE METKA = :metka");
+    } else if (mode.startsWith(u"kao")) {
+        s.text += QStringLiteral(" WHERE METKA <> :metka AND B_KOD = :dep AND BB_K = :grp");
+        s.params.insert(QStringLiteral("dep"), departmentCode);
+        s.params.insert(QStringLiteral("grp"), groupCode);
+        if (mode == u"kao")
+            order = QStringLiteral("FIO");
+    } else if (mode == u"kag") {
+        s.text += QStringLiteral(" WHERE METKA <> :metka AND BB_K = :grp");
+        s.params.insert(QStringLiteral("grp"), groupCode);
+    } else {
+        s.text += QStringLiteral(" WHERE METKA <> :metka");
+    }
+    s.text += QStringLiteral(" ORDER BY ") + order;
+    return s;
+}
+
+std::unique_ptr<SqlQuery> openList(const QString &mode, const QString &sortField, const QString &departmentCode,
+                                   const QString &groupCode, QString *error)
+{
+    const Statement s = listStatement(mode, sortField, departmentCode, groupCode, personnelColumns());
+    SqlDatabase db(DataPath);
+    // Read-only: the grid never writes, and a live result would hold the table.
+    auto q = db.query(s.text, s.params, false);
+    if (!q && error)
+        *error = db.errorText();
+    return q;
+}
+
+QString listCaption(const QString &mode, int rows, const QString &departmentNames)
+{
+    const QString n = QString::number(rows);
+    QString caption;
+    if (mode == u"arx")
+        caption = QStringLiteral(" Архив уволенных ") + n + QStringLiteral(" чел.");
+    if (mode.contains(u"ka"))
+        caption = QStringLiteral(" ВСЕГО - ") + n + QStringLiteral(" чел.");
+    if (mode == u"kao")
+        caption = QStringLiteral("ОТДЕЛ ") + departmentNames.trimmed() + QStringLiteral("  -  ") + n + QStringLiteral(" чел.");
+    if (mode == u"kag")
+        caption = QStringLiteral("ГРУППА ") + departmentNames.trimmed() + QStringLiteral("  -  ") + n + QStringLiteral(" чел.");
+    return caption;
+}
+
+QString rowCaption(const QString &caption, const QString &lk, const QString &fio)
+{
+    const int bar = caption.indexOf(u'|');
+    const QString mark = QStringLiteral("чел.");
+    const int at = caption.indexOf(mark);
+    QString head = at >= 0 ? caption.left(at + mark.size() + 1) : caption.left(4);
+    head += QStringLiteral("    Т№ ") + lk + QStringLiteral("   ") + fio.trimmed();
+    if (bar >= 0)
+        head += caption.mid(bar).trimmed();
+    return head;
+}
+
+bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictionary, QString *error)
+{
+    const int kodField = list.fieldIndex(QStringLiteral("KOD"));
+    if (kodField < 0 || (list.eof() && list.bof()))
+        return false;
+    const qint64 kod = list.integer(kodField);
+    SqlDatabase db(DataPath);
+    auto found = db.query(QStringLiteral("SELECT KOD FROM ") + SqlDatabase::quotedTable(AppointmentTable)
+                              + QStringLiteral(" WHERE KOD = :kod"),
+                          {{QStringLiteral("kod"), kod}}, false);
+    if (!found) {
+        if (error)
+            *error = db.errorText();
+        return false;
+    }
+    if (found->recordCount() > 0)
+        return false;
+    found.reset();
+
+    DbfTable nazn;
+    if (!nazn.open(DataPath, AppointmentTable)) {
+        if (error)
+            *error = nazn.errorText();
+        return false;
+    }
+    if (!nazn.append() || !nazn.setValue(QStringLiteral("KOD"), kod)) {
+        if (error)
+            *error = nazn.errorText();
+        nazn.cancel();
+        return false;
+    }
+    for (const CardFieldRow &r : dictionary) {
+        const QString name = r.file_n.trimmed();
+        if (!r.inAppointmentHistory() || name.compare(u"KOD", Qt::CaseInsensitive) == 0)
+            continue;
+        const int to = nazn.fieldIndex(name);
+        const int from = list.fieldIndex(name);
+        if (to < 0 || from < 0)
+            continue;
+        const FieldKind kind = nazn.field(to).kind();
+        // Same kinds take the value itself; a text column takes the text.
+        if (kind == list.field(from).kind())
+            nazn.setValue(to, list.value(from));
+        else if (kind == FieldKind::Text)
+            nazn.setValue(to, list.text(from));
+    }
+    if (!nazn.post()) {
+        if (error)
+            *error = nazn.errorText();
+        nazn.cancel();
+        return false;
+    }
+    return true;
+}
+
+bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, QString *error)
+{
+    QList<CardFieldRow> mine;
+    for (const CardFieldRow &r : dictionary)
+        if (r.inPersonnelTable())
+            mine << r;
+    QString err;
+    const QString name = QStringLiteral("DANN_C.DBF");
+    const auto defs = CardFieldDefs(mine, &err);
+    if (!defs || !DbfTable::create(QString(), name, *defs, TableFormat::FoxPro, &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    DbfTable copy;
+    if (!copy.open(QString(), name, OpenMode::Exclusive)) {
+        if (error)
+            *error = copy.errorText();
+        return false;
+    }
+    QList<int> from;
+    for (int to = 0; to < copy.fieldCount(); ++to)
+        from << list.fieldIndex(copy.field(to).name);
+    const int nom = copy.fieldIndex(QStringLiteral("NOM"));
+    QVariantList values;
+    for (int r = 0; r < list.recordCount(); ++r) {
+        if (!list.rowValues(r, &values) || !copy.append())
+            continue;
+        for (int to = 0; to < copy.fieldCount(); ++to) {
+            const int f = from[to];
+            if (f < 0 || f >= values.size() || values.at(f).isNull())
+                continue;
+            if (copy.field(to).kind() == list.field(f).kind())
+                copy.setValue(to, values.at(f));
+            else if (copy.field(to).kind() == FieldKind::Text)
+                copy.setValue(to, Dataset::valueText(list.field(f), values.at(f)));
+        }
+        if (nom >= 0) {
+            const FieldKind kind = copy.field(nom).kind();
+            copy.setValue(nom, kind == FieldKind::Text ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
+        }
+        if (!copy.post()) {
+            if (error)
+                *error = copy.errorText();
+            copy.cancel();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString exactCondition(const FieldDef &field, const QVariant &value)
+{
+    const QString name = field.name;
+    switch (field.kind()) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+        return name + QStringLiteral(" = ") + QString::number(value.toLongLong());
+    case FieldKind::Float:
+        return name + QStringLiteral(" = ") + NumberText::format(value.toDouble());
+    case FieldKind::Date:
+        return name + QStringLiteral(" = '") + (value.toDate().isValid() ? value.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString()) + u'\'';
+    default: {
+        QString text = Dataset::valueText(field, value).trimmed();
+        text.replace(u'\'', QStringLiteral("''"));
+        return name + QStringLiteral(" = '") + text + u'\'';
+    }
+    }
+}
+
+QString filteredCaption(const QString &caption, int rows, const QString &tail)
+{
+    const int dash = caption.indexOf(u'-');
+    const QString head = dash >= 0 ? caption.left(dash + 2) : QString();
+    return head + QString::number(rows) + QStringLiteral(" чел.") + tail;
+}
+
+QString printTitle(const QString &organisation, const QString &caption)
+{
+    const int mark = caption.indexOf(u'№');
+    return organisation + QStringLiteral("  ") + (mark > 0 ? caption.left(mark - 1) : QString());
+}
+
+LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> &snapshot, QString *error)
+{
+    if (present == snapshot)
+        return LayoutResult::Unchanged;
+
+    // The exclusive open is the test that no other workstation has the
+    // dictionary open; it is held until the file has been replaced.
+    DbfTable shared;
+    if (!shared.open(DataPath, CardDictionaryTable, OpenMode::Exclusive)) {
+        ShowNotice(QStringLiteral(" Не удается сохранить размеры колонок "), QStringLiteral(" База структуры блокирована"),
+                   QString(), QString());
+        return LayoutResult::Locked;
+    }
+    const int nameField = shared.fieldIndex(QStringLiteral("file_n"));
+    const int baseField = shared.fieldIndex(QStringLiteral("base"));
+    const int widthField = shared.fieldIndex(QStringLiteral("file_v"));
+    if (nameField < 0 || baseField < 0 || widthField < 0) {
+        if (error)
+            *error = QStringLiteral("Нет полей словаря в ") + CardDictionaryTable;
+        return LayoutResult::Failed;
+    }
+
+    const int rows = shared.recordCount();
+    QList<QVariantList> values(rows);
+    int marker = -1;
+    int lastPersonnel = -1;
+    for (int i = 0; i < rows; ++i) {
+        shared.rowValues(i, &values[i]);
+        const QString base = trimmedField(shared, i, baseField);
+        if (base.compare(PersonnelTable, Qt::CaseInsensitive) != 0)
+            continue;
+        lastPersonnel = i;
+        if (marker < 0 && trimmedField(shared, i, nameField).compare(u"FOTO", Qt::CaseInsensitive) == 0)
+            marker = i;
+    }
+    // Without the marker every row of DANN.DBF counts as a fixed field.
+    if (marker < 0)
+        marker = lastPersonnel;
+
+    auto rowOf = [&](const QString &field) {
+        for (int i = 0; i < rows; ++i)
+            if (trimmedField(shared, i, baseField).compare(PersonnelTable, Qt::CaseInsensitive) == 0
+                && trimmedField(shared, i, nameField).compare(field.trimmed(), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+
+    QList<QVariantList> out;
+    QSet<int> taken;
+    QSet<QString> names;
+    const int widthLength = shared.field(widthField).length;
+    for (const Column &c : present) {
+        const int i = rowOf(c.field);
+        if (i < 0 || i > marker || taken.contains(i))
+            continue;
+        QVariantList row = values[i];
+        QString width = QString::number(qMax(0, c.width));
+        // The width column is short: a width it cannot hold keeps the widest it can.
+        if (width.size() > widthLength)
+            width = QString(widthLength, u'9');
+        row[widthField] = width;
+        out << row;
+        taken.insert(i);
+        names.insert(c.field.trimmed().toUpper());
+    }
+    int i = 0;
+    for (; i < rows && trimmedField(shared, i, baseField).compare(PersonnelTable, Qt::CaseInsensitive) == 0; ++i) {
+        if (taken.contains(i) || names.contains(trimmedField(shared, i, nameField).toUpper()))
+            continue;
+        out << values[i];
+        taken.insert(i);
+    }
+    for (; i < rows; ++i)
+        if (!taken.contains(i))
+            out << values[i];
+
+    // The scratch table takes the dictionary's structure.
+    const QString scratch = PathResolver::resolve(ScratchTable);
+    QFile::remove(scratch);
+    QString err;
+    if (!DbfTable::create(QString(), ScratchTable, shared.fields(), shared.format(), &err)) {
+        if (error)
+            *error = err;
+        return LayoutResult::Failed;
+    }
+    {
+        DbfTable k;
+        if (!k.open(QString(), ScratchTable, OpenMode::Exclusive)) {
+            if (error)
+                *error = k.errorText();
+            QFile::remove(scratch);
+            return LayoutResult::Failed;
+        }
+        for (const QVariantList &row : out) {
+            k.append();
+            for (int f = 0; f < row.size() && f < k.fieldCount(); ++f)
+                k.setValue(f, row.at(f));
+            if (!k.post()) {
+                if (error)
+                    *error = k.errorText();
+                k.close();
+                QFile::remove(scratch);
+                return LayoutResult::Failed;
+            }
+        }
+    }
+    const QString target = shared.path();
+    const bool copied = SafeFile::copyAtomic(scratch, target, &err);
+    shared.close();
+    QFile::remove(scratch);
+    if (!copied) {
+        if (error)
+            *error = err;
+        return LayoutResult::Failed;
+    }
+    return LayoutResult::Saved;
+}
+
+} // namespace CardList

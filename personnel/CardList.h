@@ -1,0 +1,80 @@
+#pragma once
+// The card-file list without its window: the list queries of DANN.DBF, the
+// captions, the appointment check of a row and the column layout save into
+// the dictionary DANN_SK.DBF.
+#include "shell/CardDictionary.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+class Dataset;
+class SqlQuery;
+
+namespace CardList {
+
+// The statement of a mode ("ka", "kao", "kag", "arx") with its parameters.
+// sortField must be a column of DANN.DBF; anything else orders by FIO.
+// "kao" is ordered by FIO; "kaoSorted" is the same list by sortField (the
+// sort command).
+struct Statement
+{
+    QString text;
+    QVariantMap params;
+};
+Statement listStatement(const QString &mode, const QString &sortField, const QString &departmentCode,
+                        const QString &groupCode, const QStringList &personnelColumns);
+
+// Runs the list query in the data folder. nullptr and error on failure.
+std::unique_ptr<SqlQuery> openList(const QString &mode, const QString &sortField, const QString &departmentCode,
+                                   const QString &groupCode, QString *error);
+
+// Column names of DANN.DBF in the data folder (empty when it cannot be read).
+QStringList personnelColumns();
+
+// The caption of the first activation.
+QString listCaption(const QString &mode, int rows, const QString &departmentNames);
+// The caption after a row change.
+QString rowCaption(const QString &caption, const QString &lk, const QString &fio);
+
+// Appointment check of the current row of list: when NAZN.DBF of the data
+// folder has no row with this KOD, one is made from the row's values of the
+// dictionary's columns marked "*". Returns whether a row was added.
+bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictionary, QString *error = nullptr);
+
+// The print copy "DANN_C.DBF" of the working folder: one column per DANN.DBF
+// row of the dictionary, one row per row that list shows, in its order,
+// NOM numbering them from 1. false with the engine's message on failure.
+bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, QString *error = nullptr);
+
+// The print title of a list caption: the organisation name, two blanks and
+// the caption before the employee that the row change put behind "Т№".
+QString printTitle(const QString &organisation, const QString &caption);
+
+// The exact-filter condition "name = value" for a cell value of that field
+// (text and dates in apostrophes, an apostrophe doubled).
+QString exactCondition(const FieldDef &field, const QVariant &value);
+// The caption of a filtered list: the head up to the character after the
+// first "-", the row count, " чел." and the tail.
+QString filteredCaption(const QString &caption, int rows, const QString &tail);
+
+// One grid column as the layout keeps it.
+struct Column
+{
+    QString field;
+    int width = 0;
+    bool operator==(const Column &o) const = default;
+};
+
+enum class LayoutResult { Unchanged, Saved, Locked, Failed };
+
+// Writes a changed column order and changed widths into the data folder's
+// DANN_SK.DBF (only while nobody else holds it), using DANN_K.DBF of the
+// working folder as the scratch table. The rows of the shown fixed fields
+// move to the head in the grid's order with their new widths; hidden rows,
+// the marker "FOTO", the user fields after it and the rows of other tables
+// keep their order and values. Locked shows the two-line notice.
+LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> &snapshot, QString *error = nullptr);
+
+} // namespace CardList

@@ -1,0 +1,67 @@
+#include "personnel/CardWorkCopy.h"
+
+#include "platform/db/DbfTable.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+namespace CardWorkCopy {
+
+bool build(const QList<CardFieldRow> &dictionary, const Dataset &row, QString *error)
+{
+    QList<CardFieldRow> mine;
+    for (const CardFieldRow &r : dictionary)
+        if (r.inPersonnelTable())
+            mine << r;
+    QString err;
+    const auto defs = CardFieldDefs(mine, &err);
+    // The table is replaced as a whole, and only when nobody holds it.
+    if (!defs || !DbfTable::create(QString(), PersonnelTable, *defs, TableFormat::FoxPro, &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    DbfTable copy;
+    if (!copy.open(QString(), PersonnelTable, OpenMode::Exclusive) || !copy.append()) {
+        if (error)
+            *error = copy.errorText();
+        return false;
+    }
+    const bool hasRow = !(row.eof() && row.bof());
+    for (int to = 0; hasRow && to < copy.fieldCount(); ++to) {
+        const int from = row.fieldIndex(copy.field(to).name);
+        if (from < 0 || row.isNull(from))
+            continue;
+        if (copy.field(to).kind() == row.field(from).kind())
+            copy.setValue(to, row.value(from));
+        else if (copy.field(to).kind() == FieldKind::Text)
+            copy.setValue(to, row.text(from));
+    }
+    if (!copy.post()) {
+        if (error)
+            *error = copy.errorText();
+        copy.cancel();
+        return false;
+    }
+    return true;
+}
+
+QWidget *openCard(const QList<CardFieldRow> &dictionary, const Dataset &row)
+{
+    const int kod = row.fieldIndex(QStringLiteral("KOD"));
+    CurrentKod = kod >= 0 && !(row.eof() && row.bof()) ? int(row.integer(kod)) : 0;
+    QString error;
+    if (!build(dictionary, row, &error)) {
+        Seams::showMessage(error);
+        return nullptr;
+    }
+    const QString card = QStringLiteral("TFormKart");
+    if (!WindowRegistry::isRegistered(card))
+        return nullptr;
+    if (zelt_o)
+        return zelt_o->openChildWindow(card);
+    return WindowRegistry::create(card, nullptr);
+}
+
+} // namespace CardWorkCopy

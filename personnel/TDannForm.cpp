@@ -1,0 +1,794 @@
+#include "personnel/TDannForm.h"
+
+#include "personnel/CardWorkCopy.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlQuery.h"
+#include "platform/os/PathResolver.h"
+#include "shell/ProgramState.h"
+#include "output/PrintJob.h"
+#include "output/TFormTabEx.h"
+#include "shell/OrgName.h"
+#include "shell/Seams.h"
+#include "shell/SetupFile.h"
+#include "shell/TableCopy.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+// The main-window items that only one list may use at a time.
+const char *const ListItems[] = {"N7", "N8", "N5", "S_MenuTabA", "S_MenuO", "N45", "S_MenuRTab"};
+
+// The marks of the personnel-number column: timesheet data entered on the
+// card, dismissed employee (drawn last, over the first).
+class MarkerDelegate : public QStyledItemDelegate
+{
+public:
+    MarkerDelegate(TDannForm *form) : QStyledItemDelegate(form), m_form(form) {}
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(p, option, index);
+        SqlQuery *q = m_form->query();
+        if (!q)
+            return;
+        QVariantList values;
+        if (!q->rowValues(index.row(), &values))
+            return;
+        auto at = [&](const char *name) {
+            const int i = q->fieldIndex(QString::fromLatin1(name));
+            return i >= 0 && i < values.size() ? values.at(i).toString().trimmed() : QString();
+        };
+        const QPoint corner = option.rect.topLeft() + QPoint(2, 3);
+        if (at("MET_T") == u"*" && !m_form->PictureTimesheet.isNull())
+            p->drawPixmap(corner, m_form->PictureTimesheet);
+        if (at("METKA") == u"Y" && !m_form->PictureDismissed.isNull())
+            p->drawPixmap(corner, m_form->PictureDismissed);
+    }
+
+private:
+    TDannForm *m_form;
+};
+
+QString hintOf(const char *button, const QString &fallback)
+{
+    if (zelt_o)
+        if (QToolButton *b = zelt_o->toolButton(QString::fromLatin1(button)))
+            if (!b->toolTip().isEmpty())
+                return b->toolTip();
+    return fallback;
+}
+
+} // namespace
+
+TDannForm::TDannForm(QWidget *parent) : SystemChild(parent)
+{
+    setObjectName(QStringLiteral("DannForm"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Panel1 = new QFrame(this);
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(Panel1);
+    Image1 = new QLabel(Panel1);
+    Image1->setScaledContents(true);
+    Image1->setFrameShape(QFrame::Box);
+
+    auto button = [this](QPushButton **member, const char *name, void (TDannForm::*handler)()) {
+        *member = new QPushButton(Panel1);
+        (*member)->setObjectName(QString::fromLatin1(name));
+        (*member)->setFocusPolicy(Qt::NoFocus);
+        connect(*member, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    button(&BitBtnDanKar, "BitBtnDanKar", &TDannForm::BitBtnDanKarClick);
+    button(&BitBtnDanDel, "BitBtnDanDel", &TDannForm::BitBtnDanDelClick);
+    button(&BitBtnDanIns, "BitBtnDanIns", &TDannForm::BitBtnDanInsClick);
+    button(&BitBtnPrPo, "BitBtnPrPo", &TDannForm::PrPo);
+    button(&BitBtnDanFilz, "BitBtnDanFilz", &TDannForm::BitBtnDanFilzClick);
+    button(&BitBtnInd, "BitBtnInd", &TDannForm::Ind);
+    button(&BitBtnDanCop, "BitBtnDanCop", &TDannForm::BitBtnDanCopClick);
+
+    DBGridDann = new QTableView(this);
+    DBGridDann->setObjectName(QStringLiteral("DBGridDann"));
+    DBGridDann->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridDann->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGridDann->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridDann->horizontalHeader()->setSectionsMovable(true);
+    // Dictionary widths may be as small as one pixel.
+    DBGridDann->horizontalHeader()->setMinimumSectionSize(1);
+    DBGridDann->verticalHeader()->setDefaultSectionSize(QFontMetrics(SystemWindow::interfaceFont()).height() + 6);
+    DBGridDann->verticalHeader()->hide();
+    DBGridDann->setContextMenuPolicy(Qt::CustomContextMenu);
+    DBGridDann->installEventFilter(this);
+    layout->addWidget(DBGridDann, 1);
+    DataSourceDann = new DatasetModel(nullptr, this);
+    DBGridDann->setModel(DataSourceDann);
+    connect(DBGridDann, &QTableView::doubleClicked, this, [this] { BitBtnDanKarClick(); });
+    connect(DBGridDann->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (previous.isValid() && current.isValid())
+                    DBGridDannColEnter();
+            });
+    connect(DBGridDann->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_attached || !m_query || !current.isValid())
+                    return;
+                m_query->moveToRow(current.row());
+                DataSourceDannDataChange();
+            });
+
+    PopupMenu1 = new QMenu(this);
+    auto item = [this](QAction **member, const QString &caption, const QString &shortcut,
+                       void (TDannForm::*handler)()) {
+        *member = PopupMenu1->addAction(caption);
+        if (!shortcut.isEmpty())
+            (*member)->setShortcut(QKeySequence(shortcut));
+        connect(*member, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    item(&N1, QStringLiteral("Карточка"), QStringLiteral("Ctrl+R"), &TDannForm::BitBtnDanKarClick);
+    item(&N2, QStringLiteral("Удалить"), QStringLiteral("Ctrl+X"), &TDannForm::BitBtnDanDelClick);
+    item(&N3, QStringLiteral("Добавить"), QStringLiteral("Ins"), &TDannForm::BitBtnDanInsClick);
+    item(&N4, QStringLiteral("Продолжить поиск"), QStringLiteral("F3"), &TDannForm::PrPo);
+    item(&N5, QStringLiteral("Фильтр"), QStringLiteral("F6"), &TDannForm::BitBtnDanFilzClick);
+    item(&N6, QStringLiteral("Копировать"), QString(), &TDannForm::BitBtnDanCopClick);
+    item(&N7, QStringLiteral("Индексировать"), QString(), &TDannForm::Ind);
+    connect(DBGridDann, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(DBGridDann->viewport()->mapToGlobal(at)); });
+
+    FormCreate();
+}
+
+TDannForm::~TDannForm()
+{
+    // The grid must not outlive the query it shows.
+    DataSourceDann->setDataset(nullptr);
+}
+
+void TDannForm::Register()
+{
+    WindowRegistry::registerWindow(QStringLiteral("TDannForm"), [](QWidget *main) -> QWidget * {
+        auto *frame = qobject_cast<Tzelt_o *>(main);
+        return Open(frame ? frame->mdiArea() : nullptr);
+    });
+}
+
+TDannForm *TDannForm::Open(QMdiArea *area)
+{
+    auto *w = new TDannForm;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!area)
+        return w;
+    QMdiSubWindow *sub = area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(w->windowTitle());
+    sub->setGeometry(1, 1, qMax(200, MainClientWidth - 10), qMax(150, MainClientHeight - 10));
+    sub->show();
+    area->setActiveSubWindow(sub);
+    return w;
+}
+
+void TDannForm::FormCreate()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_mode = WorkMode;
+    const int width = MainClientWidth > 210 ? MainClientWidth - 10 : 800;
+    const int height = MainClientHeight > 160 ? MainClientHeight - 10 : 560;
+    resize(width, height);
+    if (ListSortField.trimmed().isEmpty())
+        ListSortField = QStringLiteral("FIO");
+
+    // Panel: the photograph, then seven buttons 7 pixels apart.
+    const int fontSize = SystemWindow::interfaceFontSize();
+    const int panelWidth = height / 4 + 2 * fontSize;
+    Panel1->setFixedWidth(panelWidth);
+    Image1->setGeometry(0, 0, panelWidth, panelWidth + fontSize);
+    const QString captions[] = {
+        hintOf("ToolButtonEdi", QStringLiteral("Редактировать")),
+        hintOf("ToolButtonDel", QStringLiteral("Удалить")),
+        hintOf("ToolButtonNew", QStringLiteral("Добавить")),
+        hintOf("ToolButtonFin", QStringLiteral("Продолжить поиск Shift+F7")),
+        hintOf("ToolButtonFil", QStringLiteral("Фильтр  F6")),
+        hintOf("ToolButtonInd", QStringLiteral("Индексы")),
+        hintOf("ToolButtonCop", QStringLiteral("Копировать")),
+    };
+    QPushButton *buttons[] = {BitBtnDanKar, BitBtnDanDel, BitBtnDanIns, BitBtnPrPo, BitBtnDanFilz, BitBtnInd, BitBtnDanCop};
+    const int buttonWidth = panelWidth - fontSize;
+    const int buttonHeight = SystemWindow::scaled(30);
+    int top = Image1->height() + 7;
+    for (int i = 0; i < 7; ++i) {
+        buttons[i]->setFont(SystemWindow::interfaceFont());
+        buttons[i]->setText(captions[i]);
+        buttons[i]->setGeometry((panelWidth - buttonWidth) / 2, top, buttonWidth, buttonHeight);
+        top += buttonHeight + 7;
+    }
+
+    m_activated = false;
+    m_searchText.clear();
+    if (zelt_o && zelt_o->Label2)
+        zelt_o->Label2->setText(QStringLiteral("     "));
+    for (int *flag : {&CardSheet1Saved, &CardSheet2Saved, &EditRequest, &FindNextRequest, &ConfirmFlag,
+                      &ArchiveMoveFlag, &ExcelRequest, &AddRequest, &CopyRequest, &PrintRequest, &FilterRequest,
+                      &CancelFilterRequest, &ExactFilterRequest})
+        *flag = 0;
+
+    PictureDismissed = SystemWindow::loadPicture(QStringLiteral("skrprv.bmp"));
+    PictureTimesheet = SystemWindow::loadPicture(QStringLiteral("check.bmp"));
+
+    // Only one list of the kind at a time; the archive may stand beside it.
+    setMenuItemsEnabled(false);
+
+    CopyTableName = CardDictionaryTable;
+    if (zelt_o)
+        zelt_o->Button1Click();
+    else
+        CopyTableToWorkFolder(CopyTableName);
+    m_dictionaryTable = std::make_unique<DbfTable>();
+    QString error;
+    if (!m_dictionaryTable->open(QString(), CardDictionaryTable))
+        Seams::showMessage(m_dictionaryTable->errorText());
+    const auto rows = ReadCardDictionary(QString(), CardDictionaryTable, &error);
+    if (rows)
+        m_dictionary = *rows;
+    else
+        Seams::showMessage(error);
+
+    int marker = -1;
+    m_personnelRows = 0;
+    for (const CardFieldRow &r : m_dictionary) {
+        if (!r.inPersonnelTable())
+            continue;
+        if (marker < 0 && r.file_n.trimmed().compare(u"FOTO", Qt::CaseInsensitive) == 0)
+            marker = m_personnelRows;
+        ++m_personnelRows;
+    }
+    if (marker >= 0 && marker + 1 < m_personnelRows)
+        UserFieldsPresent = 1;
+
+    // Grid columns: the shown rows of DANN.DBF in dictionary order.
+    DBGridDann->setFont(SystemWindow::interfaceFont());
+    DBGridDann->horizontalHeader()->setFont(SystemWindow::interfaceFont());
+    QStringList titles;
+    QList<int> widths;
+    m_fields.clear();
+    for (const CardFieldRow &r : m_dictionary) {
+        if (!r.inPersonnelTable() || r.vis.trimmed().isEmpty())
+            continue;
+        m_fields << r.file_n.trimmed();
+        titles << (InterfaceLanguage == u"U" ? r.file_cu : InterfaceLanguage == u"E" ? r.file_ce : r.file_c);
+        const QString v = r.file_v.trimmed();
+        widths << (v.isEmpty() || v == u"0" ? 1 : qMax(1, v.toInt()));
+    }
+    DataSourceDann->setColumns(m_fields, titles);
+    m_snapshot.clear();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_snapshot << CardList::Column{m_fields[i], widths[i]};
+    const int lk = m_fields.indexOf(QStringLiteral("LK"));
+    if (lk >= 0)
+        DBGridDann->setItemDelegateForColumn(lk, new MarkerDelegate(this));
+
+    m_departmentCode = ChosenDepartmentCodes.mid(0, 2);
+    m_groupCode = ChosenDepartmentCodes.mid(2, 2);
+
+    if (m_mode == u"arx") {
+        BitBtnDanIns->setEnabled(false);
+        BitBtnDanCop->setEnabled(false);
+        N3->setEnabled(false);
+        N6->setEnabled(false);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TDannForm::setMenuItemsEnabled(bool on)
+{
+    if (!zelt_o)
+        return;
+    for (const char *name : ListItems)
+        if (QAction *a = zelt_o->menuItem(QString::fromLatin1(name)))
+            a->setEnabled(on);
+}
+
+bool TDannForm::openQuery()
+{
+    QString error;
+    const QString filter = m_query ? m_query->filter() : QString();
+    // Only the sort command orders a department list by the sort column.
+    const QString mode = m_mode == u"kao" && m_sortedBySortField ? QStringLiteral("kaoSorted") : m_mode;
+    m_sortedBySortField = false;
+    auto q = CardList::openList(mode, ListSortField, m_departmentCode, m_groupCode, &error);
+    if (!q) {
+        Seams::showMessage(error);
+        return false;
+    }
+    // A re-query keeps the filter in force.
+    if (!filter.isEmpty())
+        q->setFilter(filter);
+    if (m_gridAttachedOnce)
+        m_arrangement = DBGridDann->horizontalHeader()->saveState();
+    DataSourceDann->setDataset(nullptr);
+    m_query = std::move(q);
+    return true;
+}
+
+void TDannForm::attachGrid()
+{
+    // Attaching resets the grid's columns: the arrangement is carried over,
+    // the first time from the dictionary.
+    QHeaderView *header = DBGridDann->horizontalHeader();
+    DataSourceDann->setDataset(m_query.get());
+    if (m_gridAttachedOnce) {
+        header->restoreState(m_arrangement);
+    } else {
+        for (int i = 0; i < m_snapshot.size(); ++i)
+            DBGridDann->setColumnWidth(i, m_snapshot[i].width);
+        m_gridAttachedOnce = true;
+    }
+    m_attached = true;
+}
+
+void TDannForm::updateEmptyList()
+{
+    const bool any = m_query && m_query->recordCount() > 0;
+    for (QAction *a : {N1, N2, N4, N5, N7, N3, N6})
+        a->setEnabled(any);
+    if (m_mode == u"arx") {
+        N3->setEnabled(false);
+        N6->setEnabled(false);
+    }
+}
+
+void TDannForm::requery(bool keepRow)
+{
+    m_attached = false;
+    if (!openQuery())
+        return;
+    attachGrid();
+    int row = 0;
+    if (keepRow) {
+        const int kod = m_query->fieldIndex(QStringLiteral("KOD"));
+        QVariantList values;
+        for (int r = 0; kod >= 0 && r < m_query->recordCount(); ++r)
+            if (m_query->rowValues(r, &values) && values.value(kod).toLongLong() == CurrentKod) {
+                row = r;
+                break;
+            }
+    }
+    updateEmptyList();
+    goToRow(row);
+}
+
+void TDannForm::FormActivate()
+{
+    if (m_closed)
+        return;
+    if (!m_activated) {
+        m_attached = false;
+        if (openQuery()) {
+            attachGrid();
+            CurrentKod = 0;
+            updateEmptyList();
+            // The first row's change runs before the caption is set, so
+            // the saved caption is the list's own.
+            goToRow(0);
+            setWindowTitle(CardList::listCaption(m_mode, m_query->recordCount(), ChosenDepartmentNames));
+            if (subWindow())
+                subWindow()->setWindowTitle(windowTitle());
+            m_savedCaption = windowTitle();
+        }
+    }
+    if (m_activated && (CardSheet1Saved == 1 || CardSheet2Saved == 1))
+        requery(true);
+    CardSheet1Saved = 0;
+    CardSheet2Saved = 0;
+    m_activated = true;
+
+    if (CancelFilterRequest == 1) {
+        CancelFilter();
+        CancelFilterRequest = 0;
+        ExactFilterRequest = 0;
+    }
+    if (FilterRequest == 1)
+        BitBtnDanFilClick();
+    if (ExactFilterRequest == 1)
+        BitBtnDanFilzClick();
+    if (IndexRequest == 1)
+        Ind();
+    if (EditRequest == 1) {
+        EditRequest = 0;
+        BitBtnDanKarClick();
+    }
+    if (ConfirmFlag == 1)
+        BitBtnDanDelClick();
+    if (AddRequest == 1 && !m_ownAddMark)
+        BitBtnDanInsClick();
+    if (CopyRequest == 1)
+        BitBtnDanCopClick();
+    ConfirmFlag = 0;
+    CopyRequest = 0;
+    ArchiveMoveFlag = 0;
+    EditRequest = 0;
+    FilterRequest = 0;
+    ExactFilterRequest = 0;
+    CancelFilterRequest = 0;
+
+    if (FindNextRequest == 1 && !m_searchText.isEmpty())
+        PrPo();
+    if (PrintRequest == 1) {
+        PrintList();
+        PrintRequest = 0;
+        ExcelRequest = 0;
+    }
+}
+
+void TDannForm::DataSourceDannDataChange()
+{
+    if (!m_query || !m_attached)
+        return;
+    const bool hasRow = m_query->recordCount() > 0 && !(m_query->eof() && m_query->bof());
+    if (hasRow) {
+        const QString lk = m_query->text(QStringLiteral("LK"));
+        setWindowTitle(CardList::rowCaption(windowTitle(), lk, m_query->text(QStringLiteral("FIO"))));
+        if (subWindow())
+            subWindow()->setWindowTitle(windowTitle());
+    }
+    showPhotograph(hasRow ? m_query->text(QStringLiteral("FOTO")).trimmed() : QString());
+    if (!hasRow)
+        return;
+    CurrentKod = int(m_query->integer(QStringLiteral("KOD")));
+    if (AddRequest != 1) {
+        QString error;
+        if (!CardList::ensureAppointmentRow(*m_query, m_dictionary, &error) && !error.isEmpty())
+            Seams::showMessage(error);
+    }
+}
+
+void TDannForm::showPhotograph(const QString &file)
+{
+    const QString name = file.isEmpty() ? QStringLiteral("FOTO\\EMPTY.BMP") : QStringLiteral("FOTO\\") + file;
+    QPixmap picture;
+    const QString path = PathResolver::resolve(DataPath + name);
+    // A missing or unreadable picture leaves the area empty.
+    if (QFileInfo(path).isFile())
+        picture.load(path);
+    if (picture.isNull())
+        Image1->clear();
+    else
+        Image1->setPixmap(picture);
+}
+
+bool TDannForm::goToRow(int row)
+{
+    if (!m_query || row < 0 || row >= m_query->recordCount())
+        return false;
+    const QModelIndex current = DBGridDann->currentIndex();
+    const QModelIndex target = DataSourceDann->index(row, current.isValid() ? current.column() : 0);
+    if (current.isValid() && current.row() == row) {
+        m_query->moveToRow(row);
+        DataSourceDannDataChange();
+        return true;
+    }
+    DBGridDann->setCurrentIndex(target);
+    if (!target.isValid()) {
+        // A grid without shown columns still follows the rows.
+        m_query->moveToRow(row);
+        DataSourceDannDataChange();
+    }
+    return true;
+}
+
+int TDannForm::currentRow() const
+{
+    return m_query ? m_query->currentRow() : -1;
+}
+
+QList<CardList::Column> TDannForm::presentColumns() const
+{
+    QList<CardList::Column> columns;
+    QHeaderView *header = DBGridDann->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical >= 0 && logical < m_fields.size())
+            columns << CardList::Column{m_fields[logical], header->sectionSize(logical)};
+    }
+    return columns;
+}
+
+void TDannForm::BitBtnDanKarClick()
+{
+    // An empty list has no employee whose card could be opened.
+    if (!m_query || m_query->recordCount() == 0)
+        return;
+    const int row = DBGridDann->currentIndex().isValid() ? DBGridDann->currentIndex().row() : m_query->currentRow();
+    m_query->moveToRow(qMax(0, row));
+    CardWorkCopy::openCard(m_dictionary, *m_query);
+}
+
+// Adding, copying and deleting employees and the filter dialog are
+// separate commands of the list; until they are there the relayed requests
+// are only taken off.
+void TDannForm::BitBtnDanDelClick() {}
+void TDannForm::BitBtnDanInsClick() {}
+void TDannForm::BitBtnDanCopClick() {}
+void TDannForm::BitBtnDanFilClick() {}
+
+void TDannForm::BitBtnDanFilzClick()
+{
+    ExactFilterRequest = 0;
+    if (!m_query || m_query->recordCount() == 0)
+        return;
+    const int field = m_query->fieldIndex(currentField());
+    if (field < 0)
+        return;
+    const QString condition = CardList::exactCondition(m_query->field(field), m_query->value(field));
+    m_exactFilterText = m_exactFilterText.isEmpty()
+                            ? QStringLiteral("(") + condition + u')'
+                            : QStringLiteral("(") + m_exactFilterText + QStringLiteral(") and (") + condition + u')';
+    m_attached = false;
+    const QByteArray arrangement = DBGridDann->horizontalHeader()->saveState();
+    const bool ok = m_query->setFilter(m_exactFilterText, true);
+    DataSourceDann->reload();
+    DBGridDann->horizontalHeader()->restoreState(arrangement);
+    m_attached = true;
+    if (!ok) {
+        Seams::showMessage(m_query->errorText());
+        return;
+    }
+    updateEmptyList();
+    // The row change of the filtered list runs before the caption is set.
+    goToRow(0);
+    setWindowTitle(CardList::filteredCaption(windowTitle(), m_query->recordCount(),
+                                             QStringLiteral(" Фильтр ") + m_exactFilterText));
+    if (subWindow())
+        subWindow()->setWindowTitle(windowTitle());
+    if (zelt_o && zelt_o->Label2)
+        zelt_o->Label2->setText(zelt_o->Label2->text() + QStringLiteral(" and ") + condition);
+}
+
+void TDannForm::CancelFilter()
+{
+    m_exactFilterText.clear();
+    showStatus(QStringLiteral("     "));
+    if (!m_query)
+        return;
+    m_attached = false;
+    const QByteArray arrangement = DBGridDann->horizontalHeader()->saveState();
+    m_query->setFilter(QString());
+    DataSourceDann->reload();
+    DBGridDann->horizontalHeader()->restoreState(arrangement);
+    m_attached = true;
+    updateEmptyList();
+    goToRow(0);
+    setWindowTitle(m_savedCaption);
+    if (subWindow())
+        subWindow()->setWindowTitle(windowTitle());
+}
+void TDannForm::PrintList()
+{
+    if (!m_query)
+        return;
+    PrintTableMode = 1;
+    QList<CardFieldRow> mine;
+    for (const CardFieldRow &r : m_dictionary)
+        if (r.inPersonnelTable())
+            mine << r;
+    for (const CardFieldRow &r : mine)
+        if (r.file_t.trimmed() == u"N")
+            PrintNumericFields += r.file_n.trimmed() + u',';
+    PrintColumnCount = int(mine.size());
+    QString error;
+    m_attached = false;
+    const bool built = CardList::buildPrintCopy(m_dictionary, *m_query, &error);
+    m_attached = true;
+    goToRow(0);
+    if (!built) {
+        Seams::showMessage(error);
+        return;
+    }
+    PrintTableFile = QStringLiteral("DANN_C.DBF");
+    // The heading of the filter dialog is not kept by this list yet.
+    PrintTextBefore = CardList::printTitle(ReadOrgName(), windowTitle());
+    PrintTextAfter.clear();
+    const QFont titleFont = DBGridDann->horizontalHeader()->font();
+    const QFont cellFont = DBGridDann->font();
+    PrintTitleFontName = titleFont.family();
+    PrintTitleFontStyle = (titleFont.bold() ? 1 : 0) | (titleFont.italic() ? 2 : 0);
+    PrintTitleFontSize = titleFont.pointSize();
+    PrintHeaderFontName = cellFont.family();
+    PrintHeaderFontStyle = (cellFont.bold() ? 1 : 0) | (cellFont.italic() ? 2 : 0);
+    PrintHeaderFontSize = cellFont.pointSize();
+    PrintFieldNames.clear();
+    PrintTitles.clear();
+    PrintWidths.clear();
+    PrintStyleCodes.clear();
+    PrintFontNames.clear();
+    PrintFontSizes.clear();
+    for (const CardFieldRow &r : mine) {
+        PrintFieldNames << r.file_n.trimmed();
+        PrintTitles << r.file_c;
+        PrintWidths << r.file_v.trimmed().toInt();
+        PrintStyleCodes << QString();
+        PrintFontNames << cellFont.family();
+        PrintFontSizes << cellFont.pointSize();
+    }
+    if (ExcelRequest == 1) {
+        ShowExcelExport();
+        return;
+    }
+    QWidget *w = WindowRegistry::create(QStringLiteral("TFormPrnast"), zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
+    QPointer<QWidget> guard(w);
+    if (auto *d = qobject_cast<QDialog *>(w)) {
+        d->exec();
+        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
+            delete guard.data();
+    }
+}
+
+void TDannForm::showStatus(const QString &text)
+{
+    if (zelt_o && zelt_o->Label2) {
+        zelt_o->Label2->setText(text);
+        zelt_o->Label2->repaint();
+    }
+}
+
+QString TDannForm::currentField() const
+{
+    const QModelIndex current = DBGridDann->currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    return column >= 0 && column < m_fields.size() ? m_fields[column] : QString();
+}
+
+int TDannForm::findFrom(int row) const
+{
+    if (!m_query)
+        return -1;
+    const int field = m_query->fieldIndex(currentField());
+    if (field < 0)
+        return -1;
+    const bool fromStart = zelt_o && zelt_o->CheckBox1 ? zelt_o->CheckBox1->isChecked() : true;
+    const bool inText = zelt_o && zelt_o->CheckBox2 ? zelt_o->CheckBox2->isChecked() : false;
+    const FieldDef def = m_query->field(field);
+    QVariantList values;
+    for (int r = qMax(0, row); r < m_query->recordCount(); ++r) {
+        if (!m_query->rowValues(r, &values))
+            continue;
+        const QString value = Dataset::valueText(def, values.value(field)).trimmed().toUpper();
+        const int at = value.indexOf(m_searchText);
+        if (at >= 0 && ((fromStart && at == 0) || inText))
+            return r;
+    }
+    return -1;
+}
+
+void TDannForm::DBGridDannKeyPress(const QString &typed)
+{
+    if (!m_query)
+        return;
+    const int before = qMax(0, DBGridDann->currentIndex().row());
+    int found = -1;
+    if (m_searchText.size() < 50) {
+        m_searchText = (m_searchText + typed).toUpper();
+        showStatus(QStringLiteral("     ") + m_searchText);
+        // Rows are scanned with the grid detached: no row change per row.
+        m_attached = false;
+        found = findFrom(m_searchText.trimmed().isEmpty() ? 0 : before);
+        m_attached = true;
+    }
+    if (found >= 0) {
+        goToRow(found);
+        return;
+    }
+    goToRow(before);
+    Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" не найдена "));
+    m_searchText.clear();
+    showStatus(QStringLiteral("     "));
+}
+
+void TDannForm::PrPo()
+{
+    if (!m_query)
+        return;
+    const int before = qMax(0, DBGridDann->currentIndex().row());
+    const int start = m_searchText.trimmed().isEmpty() ? 0 : before + 1;
+    showStatus(QStringLiteral("     ") + m_searchText);
+    m_attached = false;
+    const int found = findFrom(start);
+    m_attached = true;
+    if (found >= 0) {
+        goToRow(found);
+    } else {
+        goToRow(before);
+        Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" далее не найдена "));
+        m_searchText.clear();
+        showStatus(QStringLiteral("     "));
+    }
+    FindNextRequest = 0;
+}
+
+void TDannForm::DBGridDannColEnter()
+{
+    m_searchText.clear();
+    if (zelt_o && zelt_o->Label2 && !zelt_o->Label2->text().contains(QStringLiteral("Фильтр")))
+        zelt_o->Label2->setText(QStringLiteral("     "));
+}
+
+void TDannForm::Ind()
+{
+    const QString field = currentField();
+    if (!field.isEmpty() && m_query) {
+        ListSortField = field;
+        m_sortedBySortField = true;
+        requery(false);
+        WriteSetupValue(QStringLiteral("iND"), ListSortField);
+    }
+    IndexRequest = 0;
+}
+
+void TDannForm::FormCloseQuery(bool &canClose)
+{
+    canClose = true;
+    if (m_closed)
+        return;
+    if (zelt_o && zelt_o->Label2)
+        zelt_o->Label2->setText(QStringLiteral("     "));
+    m_dictionaryTable.reset();
+    QString error;
+    if (CardList::saveColumnLayout(presentColumns(), m_snapshot, &error) == CardList::LayoutResult::Failed)
+        Seams::showMessage(error);
+    setMenuItemsEnabled(true);
+    m_closed = true;
+}
+
+void TDannForm::FormClose(CloseAction &action)
+{
+    m_dictionaryTable.reset();
+    action = CloseAction::Free;
+}
+
+void TDannForm::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+        return;
+    }
+    SystemChild::keyPressEvent(e);
+}
+
+bool TDannForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == DBGridDann && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Escape) {
+            (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            BitBtnDanKarClick();
+            return true;
+        }
+        const QString typed = static_cast<QKeyEvent *>(e)->text();
+        if (key != Qt::Key_Tab && key != Qt::Key_Backtab && !typed.isEmpty()) {
+            DBGridDannKeyPress(typed);
+            return true;
+        }
+    }
+    return SystemChild::eventFilter(watched, e);
+}

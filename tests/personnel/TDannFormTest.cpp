@@ -1,0 +1,603 @@
+#include "personnel/TDannForm.h"
+
+#include "personnel/CardList.h"
+#include "personnel/CardWorkCopy.h"
+#include "support/TempDir.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlDatabase.h"
+#include "platform/db/sql/SqlQuery.h"
+#include "shell/CardDictionary.h"
+#include "shell/ProgramState.h"
+#include "output/PrintJob.h"
+#include "shell/OrgName.h"
+#include "shell/Seams.h"
+#include "shell/SetupFile.h"
+#include "shell/SystemWindow.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct Employee
+{
+    int kod;
+    int lk;
+    const char *fio;
+    const char *metka;
+    const char *dep;
+    const char *grp;
+    const char *metT;
+};
+
+const Employee Staff[] = {
+    {1, 101, "Иванов Иван Иванович", "R", "01", "10", "*"},
+    {2, 102, "Алексеев Алексей", "R", "02", "10", ""},
+    {3, 103, "Петров Пётр", "A", "01", "10", ""},
+    {4, 104, "Борисов Борис", "Y", "01", "20", ""},
+};
+
+const char *const ListItems[] = {"N7", "N8", "N5", "S_MenuTabA", "S_MenuO", "N45", "S_MenuRTab"};
+
+void appendDictionaryRow(const QString &folder, const QString &name, const QString &type, const QString &width,
+                         const QString &base, const QString &caption)
+{
+    DbfTable t;
+    ASSERT_TRUE(t.open(folder, CardDictionaryTable)) << t.errorText().toStdString();
+    ASSERT_TRUE(t.append());
+    t.setValue(QStringLiteral("file_n"), name);
+    t.setValue(QStringLiteral("file_c"), caption);
+    t.setValue(QStringLiteral("file_t"), type);
+    t.setValue(QStringLiteral("file_w"), width);
+    t.setValue(QStringLiteral("file_v"), QStringLiteral("33"));
+    t.setValue(QStringLiteral("base"), base);
+    t.setValue(QStringLiteral("vis"), QStringLiteral("*"));
+    t.setValue(QStringLiteral("file_ce"), caption + QStringLiteral(" en"));
+    ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+}
+
+QStringList dictionaryNames(const QString &folder)
+{
+    QStringList names;
+    const auto rows = ReadCardDictionary(folder, CardDictionaryTable, nullptr);
+    for (const CardFieldRow &r : rows.value_or(QList<CardFieldRow>{}))
+        names << r.file_n.trimmed();
+    return names;
+}
+
+class DannFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        m_oldData = DataPath;
+        QDir::setCurrent(tmp.path());
+        QDir(tmp.path()).mkdir("data");
+        DataPath = tmp.path() + "/data\\";
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        SystemWindow::setDialogAnswerer([this](QDialog *) { notices << DialogLine1 + DialogLine2; });
+        ChosenDepartmentCodes.clear();
+        ChosenDepartmentNames.clear();
+        ListSortField.clear();
+        UserFieldsPresent = 0;
+        AddRequest = 0;
+        CurrentKod = 0;
+
+        ASSERT_TRUE(CreateCardDictionary());
+        // One user field behind the marker, one row of a section table.
+        appendDictionaryRow(data(), "UF1", "C", "8", PersonnelTable, "Поле 1");
+        appendDictionaryRow(data(), "SUMMA", "N", "0", "BOLL.DBF", "Сумма");
+        ASSERT_TRUE(CreatePersonnelTable());
+        ASSERT_TRUE(CreateAppointmentHistory());
+        SqlDatabase db(DataPath);
+        for (const Employee &e : Staff)
+            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO \"DANN.DBF\" (KOD, LK, FIO, METKA, B_KOD, BB_K, MET_T, "
+                                                  "POD, DOL, UF1, GR) VALUES (:k, :l, :f, :m, :d, :g, :t, :p, :o, :u, :r)"),
+                                   {{"k", e.kod}, {"l", e.lk}, {"f", QString::fromUtf8(e.fio)},
+                                    {"m", QString::fromUtf8(e.metka)}, {"d", QString::fromUtf8(e.dep)},
+                                    {"g", QString::fromUtf8(e.grp)}, {"t", QString::fromUtf8(e.metT)},
+                                    {"p", QStringLiteral("Бухгалтерия")}, {"o", QStringLiteral("Бухгалтер")},
+                                    {"u", QStringLiteral("x") + QString::number(e.kod)}, {"r", QDate(1980, 2, e.kod)}}))
+                << db.errorText().toStdString();
+
+        main = std::make_unique<Tzelt_o>();
+        zelt_o = main.get();
+        main->resize(1100, 760);
+        main->show();
+        MainClientWidth = 1000;
+        MainClientHeight = 600;
+        TDannForm::Register();
+    }
+    void TearDown() override
+    {
+        if (main)
+            main->closeAllChildren();
+        WindowRegistry::unregisterWindow("TDannForm");
+        WindowRegistry::unregisterWindow("TFormKart");
+        SystemWindow::setDialogAnswerer({});
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Seams::setMessageHandler({});
+        DataPath = m_oldData;
+        QDir::setCurrent(m_oldCurrent);
+        for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
+                       &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest})
+            *f = 0;
+    }
+
+    QString data() const { return tmp.path() + "/data"; }
+
+    TDannForm *open(const QString &mode, const QString &codes = QString(), const QString &names = QString())
+    {
+        WorkMode = mode;
+        ChosenDepartmentCodes = codes;
+        ChosenDepartmentNames = names;
+        auto *w = qobject_cast<TDannForm *>(main->openChildWindow("TDannForm"));
+        if (w)
+            Tzelt_o::activateChild(w);
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    QList<int> listedLk(TDannForm *w) const
+    {
+        QList<int> lks;
+        SqlQuery *q = w->query();
+        const int lk = q->fieldIndex("LK");
+        QVariantList values;
+        for (int r = 0; r < q->recordCount(); ++r)
+            if (q->rowValues(r, &values))
+                lks << values.value(lk).toInt();
+        return lks;
+    }
+
+    int appointmentRows(int kod) const
+    {
+        SqlDatabase db(DataPath);
+        auto q = db.query("SELECT KOD FROM \"NAZN.DBF\" WHERE KOD = :k", {{"k", kod}}, false);
+        return q ? q->recordCount() : -1;
+    }
+
+    void closeList(TDannForm *w) { w->subWindow()->close(); QCoreApplication::processEvents(); }
+
+    TempDir tmp;
+    std::unique_ptr<Tzelt_o> main;
+    QStringList messages;
+    QStringList notices;
+    QString m_oldCurrent;
+    QString m_oldData;
+};
+
+TEST_F(DannFormTest, EachModeListsItsRowsWithItsCaption)
+{
+    struct Case
+    {
+        const char *mode;
+        const char *codes;
+        QList<int> lks;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {"ka", "", {102, 104, 101}, " ВСЕГО - 3 чел."},
+        {"kao", "0110", {101}, "ОТДЕЛ Бухгалтерия  -  1 чел."},
+        {"kag", "0120", {104}, "ГРУППА Бухгалтерия  -  1 чел."},
+        {"arx", "", {103}, " Архив уволенных 1 чел."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        TDannForm *w = open(c.mode, c.codes, "  Бухгалтерия ");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(listedLk(w), c.lks);
+        EXPECT_EQ(w->savedCaption(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
+        if (c.lks.size() > 1) {
+            ASSERT_TRUE(w->goToRow(1));
+            EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption) + QStringLiteral("    Т№ ") + QString::number(c.lks[1])
+                                            + QStringLiteral("   Борисов Борис"));
+        }
+        for (const char *item : ListItems)
+            EXPECT_FALSE(main->menuItem(item)->isEnabled()) << item;
+        EXPECT_EQ(w->BitBtnDanIns->isEnabled(), QString(c.mode) != "arx");
+        EXPECT_EQ(w->BitBtnDanCop->isEnabled(), QString(c.mode) != "arx");
+        closeList(w);
+        for (const char *item : ListItems)
+            EXPECT_TRUE(main->menuItem(item)->isEnabled() || !WindowRegistry::isRegistered("TFormNewTab")) << item;
+        EXPECT_TRUE(main->menuItem("N7")->isEnabled());
+    }
+    EXPECT_EQ(ListSortField, "FIO");
+    EXPECT_EQ(UserFieldsPresent, 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(DannFormTest, CodesAndSortFieldNeverReachTheStatementText)
+{
+    const QStringList columns = CardList::personnelColumns();
+    auto s = CardList::listStatement("kao", "FIO; DROP", "0'", "\" OR 1=1 --", columns);
+    EXPECT_FALSE(s.text.contains("0'"));
+    EXPECT_FALSE(s.text.contains("OR 1=1"));
+    EXPECT_FALSE(s.text.contains("DROP"));
+    EXPECT_TRUE(s.text.endsWith("ORDER BY FIO"));
+    s = CardList::listStatement("ka", "lk", "", "", columns);
+    EXPECT_TRUE(s.text.endsWith("ORDER BY LK"));
+    // A department list is ordered by name whatever the sort column.
+    s = CardList::listStatement("kao", "LK", "01", "10", columns);
+    EXPECT_TRUE(s.text.endsWith("ORDER BY FIO"));
+    // Unknown sort column (the combined view's section column): by name.
+    s = CardList::listStatement("arx", "SUMMA", "", "", columns);
+    EXPECT_TRUE(s.text.endsWith("ORDER BY FIO"));
+
+    TDannForm *w = open("kao", "0' OR '1'='1", "x");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->query()->recordCount(), 0);
+    EXPECT_EQ(w->savedCaption(), "ОТДЕЛ x  -  0 чел.");
+    // An empty list: no card, no row commands, no appointment row.
+    for (QAction *a : {w->N1, w->N2, w->N4, w->N5, w->N7})
+        EXPECT_FALSE(a->isEnabled());
+    bool opened = false;
+    WindowRegistry::registerWindow("TFormKart", [&](QWidget *) { opened = true; return nullptr; });
+    w->BitBtnDanKarClick();
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(DannFormTest, RowCaptionKeepsTheHeadAndTheFilterTail)
+{
+    EXPECT_EQ(CardList::rowCaption(" ВСЕГО - 3 чел.    Т№ 1   A", "7", " Б "), " ВСЕГО - 3 чел.     Т№ 7   Б");
+    EXPECT_EQ(CardList::rowCaption("ABCDEF", "7", "Б"), "ABCD    Т№ 7   Б");
+    EXPECT_EQ(CardList::rowCaption(" ВСЕГО - 3 чел. |  фильтр ", "7", "Б"), " ВСЕГО - 3 чел.     Т№ 7   Б|  фильтр");
+}
+
+TEST_F(DannFormTest, RowChangeMakesTheMissingAppointmentRowOnce)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(CurrentKod, 2);
+    EXPECT_EQ(appointmentRows(2), 1);
+    EXPECT_EQ(appointmentRows(1), 0);
+    ASSERT_TRUE(w->goToRow(2));
+    EXPECT_EQ(CurrentKod, 1);
+    EXPECT_TRUE(w->windowTitle().endsWith("Т№ 101   Иванов Иван Иванович"));
+    ASSERT_TRUE(w->goToRow(0));
+    ASSERT_TRUE(w->goToRow(2));
+    EXPECT_EQ(appointmentRows(1), 1);
+    EXPECT_EQ(appointmentRows(2), 1);
+    DbfTable nazn;
+    ASSERT_TRUE(nazn.open(DataPath, AppointmentTable));
+    ASSERT_TRUE(nazn.first());
+    EXPECT_EQ(nazn.integer("KOD"), 2);
+    EXPECT_EQ(nazn.text("POD"), "Бухгалтерия");
+    EXPECT_EQ(nazn.text("B_KOD"), "02");
+    EXPECT_EQ(nazn.text("METKA"), "R");
+
+    // While a new employee's card is pending, no appointment row is made.
+    AddRequest = 1;
+    ASSERT_TRUE(w->goToRow(1));
+    EXPECT_EQ(appointmentRows(4), 0);
+    AddRequest = 0;
+}
+
+TEST_F(DannFormTest, OpeningACardRebuildsTheWorkCopy)
+{
+    QStringList seen;
+    WindowRegistry::registerWindow("TFormKart", [&](QWidget *) -> QWidget * {
+        DbfTable copy;
+        EXPECT_TRUE(copy.open(QString(), "DANN.DBF"));
+        EXPECT_EQ(copy.recordCount(), 1);
+        copy.first();
+        seen << copy.text("FIO") << copy.text("LK") << copy.text("UF1") << copy.date("GR").toString("dd.MM.yyyy")
+             << QString::number(copy.fieldCount());
+        return nullptr;
+    });
+    // A stale work copy is replaced as a whole.
+    QFile::remove(tmp.file("DANN.DBF"));
+    ASSERT_TRUE(DbfTable::create(QString(), "DANN.DBF", {FieldDef("OLD", 'C', 3)}, TableFormat::FoxPro));
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->goToRow(2));
+    CurrentKod = 0;
+    EditRequest = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(EditRequest, 0);
+    EXPECT_EQ(CurrentKod, 1);
+    // 52 default rows and the user field; the section row has no column.
+    EXPECT_EQ(seen, QStringList({"Иванов Иван Иванович", "101", "x1", "01.02.1980", "53"}));
+
+    // Enter on the grid opens the card as well.
+    seen.clear();
+    w->DBGridDann->setFocus();
+    QTest::keyClick(w->DBGridDann, Qt::Key_Return);
+    EXPECT_EQ(seen.value(0), "Иванов Иван Иванович");
+}
+
+TEST_F(DannFormTest, SavedCardSheetRequeriesAndFindsTheRowAgain)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->goToRow(2));
+    SqlDatabase db(DataPath);
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET FIO = :f WHERE KOD = 1", {{"f", QStringLiteral("Аарон")}}));
+    CardSheet2Saved = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(CardSheet2Saved, 0);
+    EXPECT_EQ(listedLk(w), QList<int>({101, 102, 104}));
+    EXPECT_EQ(w->currentRow(), 0);
+    EXPECT_EQ(CurrentKod, 1);
+    // Without a saved sheet the list does not follow outside changes.
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET FIO = :f WHERE KOD = 1", {{"f", QStringLiteral("Яков")}}));
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(listedLk(w), QList<int>({101, 102, 104}));
+}
+
+TEST_F(DannFormTest, RelayedFlagsAreTakenOffAsTheListDoes)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    ConfirmFlag = CopyRequest = ArchiveMoveFlag = FilterRequest = ExactFilterRequest = CancelFilterRequest = 1;
+    PrintRequest = ExcelRequest = IndexRequest = FindNextRequest = SaveWindowRequest = 1;
+    AddRequest = 1;
+    Tzelt_o::activateChild(w);
+    for (int f : {ConfirmFlag, CopyRequest, ArchiveMoveFlag, FilterRequest, ExactFilterRequest, CancelFilterRequest,
+                  PrintRequest, ExcelRequest, IndexRequest})
+        EXPECT_EQ(f, 0);
+    // No search text: find next stays set; the add mark is the card's to clear.
+    EXPECT_EQ(FindNextRequest, 1);
+    EXPECT_EQ(AddRequest, 1);
+    EXPECT_EQ(SaveWindowRequest, 1);
+    SaveWindowRequest = 0;
+}
+
+TEST_F(DannFormTest, ClosingWithoutChangesLeavesTheDictionaryAlone)
+{
+    QFile f(data() + "/DANN_SK.DBF");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->presentColumns(), w->layoutSnapshot());
+    closeList(w);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_FALSE(QFile::exists(tmp.file("DANN_K.DBF")));
+}
+
+TEST_F(DannFormTest, MovedAndResizedColumnsGoToTheHeadOfTheDictionary)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    QHeaderView *header = w->DBGridDann->horizontalHeader();
+    const int fio = 6, uf = 52; // logical columns: FIO, the user field
+    ASSERT_EQ(w->layoutSnapshot().at(fio).field, "FIO");
+    ASSERT_EQ(w->layoutSnapshot().at(uf).field, "UF1");
+    header->moveSection(header->visualIndex(fio), 0);
+    header->resizeSection(fio, 140);
+    header->moveSection(header->visualIndex(uf), 1);
+    header->resizeSection(uf, 77);
+    closeList(w);
+
+    const auto rows = ReadCardDictionary(data(), CardDictionaryTable, nullptr);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 54);
+    EXPECT_EQ(rows->at(0).file_n, "FIO");
+    EXPECT_EQ(rows->at(0).file_v, "140");
+    EXPECT_EQ(rows->at(0).file_c, "ФИО");
+    EXPECT_EQ(rows->at(1).file_n, "KOD");
+    EXPECT_EQ(rows->at(51).file_n, "FOTO");
+    // The user field stays behind the marker with its stored width.
+    EXPECT_EQ(rows->at(52).file_n, "UF1");
+    EXPECT_EQ(rows->at(52).file_v, "33");
+    EXPECT_EQ(rows->at(52).file_ce, "Поле 1 en");
+    EXPECT_EQ(rows->at(53).file_n, "SUMMA");
+    EXPECT_EQ(rows->at(53).base, "BOLL.DBF");
+    EXPECT_FALSE(QFile::exists(tmp.file("DANN_K.DBF")));
+}
+
+TEST_F(DannFormTest, HeldDictionaryIsNotSavedAndTheMenuComesBack)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    w->DBGridDann->horizontalHeader()->resizeSection(0, 99);
+    const QStringList before = dictionaryNames(data());
+    DbfTable other;
+    ASSERT_TRUE(other.open(DataPath, CardDictionaryTable, OpenMode::Exclusive));
+    closeList(w);
+    EXPECT_EQ(notices, QStringList(" Не удается сохранить размеры колонок  База структуры блокирована"));
+    other.close();
+    const auto rows = ReadCardDictionary(data(), CardDictionaryTable, nullptr);
+    EXPECT_EQ(rows->at(0).file_v, "10");
+    EXPECT_EQ(dictionaryNames(data()), before);
+    EXPECT_TRUE(main->menuItem("N7")->isEnabled());
+}
+
+TEST_F(DannFormTest, GridShowsMarkersAndIsGrabbed)
+{
+    QDir().mkpath(tmp.path() + "/data/FOTO");
+    QPixmap photo(40, 50);
+    photo.fill(Qt::darkCyan);
+    ASSERT_TRUE(photo.save(tmp.path() + "/data/FOTO/EMPTY.BMP", "BMP"));
+    QPixmap mark(12, 12);
+    mark.fill(Qt::red);
+    ASSERT_TRUE(mark.save(tmp.file("skrprv.bmp"), "BMP"));
+    mark.fill(Qt::darkGreen);
+    ASSERT_TRUE(mark.save(tmp.file("check.bmp"), "BMP"));
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->PictureDismissed.isNull());
+    EXPECT_FALSE(w->Image1->pixmap().isNull());
+    for (int i = 0; i < 4; ++i)
+        w->DBGridDann->setColumnWidth(i, i == 2 ? 60 : 40);
+    w->DBGridDann->setColumnWidth(6, 200);
+    QCoreApplication::processEvents();
+    const QImage image = main->grab().toImage();
+    QDir().mkpath(QStringLiteral(VELNOR_TEST_BINARY "_grabs"));
+    image.save(QStringLiteral(VELNOR_TEST_BINARY "_grabs/card_list.png"));
+    // Row 2 (Иванов) carries the timesheet mark in its LK cell.
+    const QRect cell = w->DBGridDann->visualRect(w->DBGridDann->model()->index(2, 2));
+    const QImage grid = w->DBGridDann->viewport()->grab().toImage();
+    EXPECT_EQ(grid.pixelColor(cell.topLeft() + QPoint(5, 6)), QColor(Qt::darkGreen));
+    const QRect dismissed = w->DBGridDann->visualRect(w->DBGridDann->model()->index(1, 2));
+    EXPECT_EQ(grid.pixelColor(dismissed.topLeft() + QPoint(5, 6)), QColor(Qt::red));
+}
+
+} // namespace
+
+namespace {
+
+// Typed characters as the keyboard gives them (Cyrillic included).
+void type(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+TEST_F(DannFormTest, TypingSearchesTheCurrentColumnAndFindNextGoesOn)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    const int fio = 6;
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(0, fio));
+    w->DBGridDann->setFocus();
+    type(w->DBGridDann, "б");
+    EXPECT_EQ(w->currentRow(), 1);
+    EXPECT_EQ(main->Label2->text(), "     Б");
+    type(w->DBGridDann, "о");
+    EXPECT_EQ(w->currentRow(), 1);
+    EXPECT_EQ(w->searchText(), "БО");
+    type(w->DBGridDann, "z");
+    EXPECT_EQ(w->currentRow(), 1);
+    EXPECT_EQ(messages, QStringList("Строка \"БОZ\" не найдена "));
+    EXPECT_TRUE(w->searchText().isEmpty());
+    EXPECT_EQ(main->Label2->text(), "     ");
+
+    // Anywhere in the text: "о" is in every surname after the first.
+    messages.clear();
+    main->CheckBox1->setChecked(false);
+    main->CheckBox2->setChecked(true);
+    ASSERT_TRUE(w->goToRow(0));
+    type(w->DBGridDann, "о");
+    EXPECT_EQ(w->currentRow(), 1);
+    FindNextRequest = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(FindNextRequest, 0);
+    EXPECT_EQ(w->currentRow(), 2);
+    EXPECT_EQ(CurrentKod, 1);
+    w->PrPo();
+    EXPECT_EQ(w->currentRow(), 2);
+    EXPECT_EQ(messages, QStringList("Строка \"О\" далее не найдена "));
+    // Moving to another column starts a new search.
+    type(w->DBGridDann, "о");
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(2, 2));
+    EXPECT_TRUE(w->searchText().isEmpty());
+}
+
+TEST_F(DannFormTest, SortOrdersByTheCurrentColumnAndRemembersIt)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    w->DBGridDann->horizontalHeader()->resizeSection(6, 150);
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(1, 2));
+    IndexRequest = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(IndexRequest, 0);
+    EXPECT_EQ(ListSortField, "LK");
+    EXPECT_EQ(listedLk(w), QList<int>({101, 102, 104}));
+    EXPECT_EQ(CurrentKod, 1);
+    EXPECT_EQ(ReadSetupValue("iND"), "LK");
+    // The user's column arrangement survives the re-query.
+    EXPECT_EQ(w->DBGridDann->horizontalHeader()->sectionSize(6), 150);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DannFormTest, PrintHandsTheShownRowsAndEveryColumnToThePrintSettings)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->goToRow(1));
+    QStringList copied;
+    QString before;
+    WindowRegistry::registerWindow("TFormPrnast", [&](QWidget *) -> QWidget * {
+        before = PrintTextBefore;
+        DbfTable copy;
+        EXPECT_TRUE(copy.open(QString(), PrintTableFile));
+        for (copy.first(); !copy.eof(); copy.next())
+            copied << copy.text("NOM") + ":" + copy.text("LK") + ":" + copy.text("UF1");
+        return nullptr;
+    });
+    PrintNumericFields.clear();
+    PrintRequest = 1;
+    Tzelt_o::activateChild(w);
+    WindowRegistry::unregisterWindow("TFormPrnast");
+    EXPECT_EQ(PrintRequest, 0);
+    EXPECT_EQ(PrintTableFile, "DANN_C.DBF");
+    EXPECT_EQ(copied, QStringList({"1:102:x2", "2:104:x4", "3:101:x1"}));
+    EXPECT_EQ(before.toStdString(), (ReadOrgName() + "  " + " ВСЕГО - 3 чел.     ").toStdString());
+    EXPECT_EQ(PrintColumnCount, 53);
+    EXPECT_EQ(PrintFieldNames.size(), 53);
+    EXPECT_EQ(PrintTitles.value(2), "Таб №");
+    EXPECT_TRUE(PrintNumericFields.startsWith("KOD,LK,RAZR,"));
+    EXPECT_EQ(w->currentRow(), 0);
+    EXPECT_EQ(CardList::printTitle("Орг", "Фильтр - 2 чел."), "Орг  ");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DannFormTest, ExactFiltersNarrowTheListAndCancelRestoresIt)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    const int grp = 19; // BB_K
+    ASSERT_EQ(w->layoutSnapshot().at(grp).field, "BB_K");
+    w->DBGridDann->horizontalHeader()->resizeSection(6, 150);
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(0, grp)); // Алексеев, group 10
+    ExactFilterRequest = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(ExactFilterRequest, 0);
+    EXPECT_EQ(listedLk(w), QList<int>({102, 101}));
+    EXPECT_TRUE(w->windowTitle().startsWith(" ВСЕГО - 2 чел. Фильтр (BB_K = '10')")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(main->Label2->text().endsWith(" and BB_K = '10'"));
+    EXPECT_EQ(w->DBGridDann->horizontalHeader()->sectionSize(6), 150);
+    // A second condition on another column: both must hold.
+    ASSERT_TRUE(w->goToRow(1)); // Иванов
+    w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(1, 2));
+    w->BitBtnDanFilzClick();
+    EXPECT_EQ(listedLk(w), QList<int>({101}));
+    EXPECT_TRUE(w->windowTitle().endsWith("Фильтр ((BB_K = '10')) and (LK = 101)")) << w->windowTitle().toStdString();
+
+    CancelFilterRequest = 1;
+    Tzelt_o::activateChild(w);
+    EXPECT_EQ(listedLk(w), QList<int>({102, 104, 101}));
+    EXPECT_EQ(w->windowTitle(), w->savedCaption());
+    EXPECT_EQ(main->Label2->text(), "     ");
+}
+
+TEST_F(DannFormTest, ExactConditionsQuoteTheirValues)
+{
+    EXPECT_EQ(CardList::exactCondition(FieldDef("FAM", 'C', 20), QString("O'Hara  ")), "FAM = 'O''Hara'");
+    EXPECT_EQ(CardList::exactCondition(FieldDef("GR", 'D', 8), QDate(1980, 2, 1)), "GR = '01.02.1980'");
+    EXPECT_EQ(CardList::exactCondition(FieldDef("DOL1", 'F', 12, 2), 1234.5), "DOL1 = 1234.5");
+    EXPECT_EQ(CardList::filteredCaption("ОТДЕЛ А-Б  -  4 чел.", 2, " Фильтр x"), "ОТДЕЛ А-Б2 чел. Фильтр x");
+}
+
+} // namespace
