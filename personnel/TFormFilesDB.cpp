@@ -1,4 +1,5 @@
 #include "TFormFilesDB.h"
+#include "shell/DataGrid.h"
 
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
@@ -36,24 +37,6 @@ namespace {
 
 const QString SearchCaption = QStringLiteral(" Начать поиск ");
 const QString CreateCaption = QStringLiteral(" Создать ");
-
-class BrowserGrid : public QTableView
-{
-public:
-    using QTableView::QTableView;
-    bool editing() const { return state() == QAbstractItemView::EditingState; }
-    void commitPending()
-    {
-        if (!editing())
-            return;
-        for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!w->isVisible())
-                continue;
-            commitData(w);
-            closeEditor(w, QAbstractItemDelegate::NoHint);
-        }
-    }
-};
 
 bool isTableName(const QString &path)
 {
@@ -105,7 +88,7 @@ TFormFilesDB::TFormFilesDB(QWidget *parent) : SystemChild(parent)
     leftLayout->addWidget(FileListBox1, 2);
     left->setFixedWidth(200);
 
-    auto *grid = new BrowserGrid(this);
+    auto *grid = new DataGrid(this);
     DBGrid1 = grid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->verticalHeader()->setVisible(false);
@@ -346,7 +329,7 @@ bool TFormFilesDB::goToRow(int row)
     return Table1->moveToRow(row);
 }
 
-void TFormFilesDB::commitGridEdit() { static_cast<BrowserGrid *>(DBGrid1)->commitPending(); }
+void TFormFilesDB::commitGridEdit() { static_cast<DataGrid *>(DBGrid1)->commitPending(); }
 
 void TFormFilesDB::FOpen()
 {
@@ -613,7 +596,7 @@ bool TFormFilesDB::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && !(watched == DBGrid1 && static_cast<BrowserGrid *>(DBGrid1)->editing())) {
+        if (key->key() == Qt::Key_Escape && !(watched == DBGrid1 && static_cast<DataGrid *>(DBGrid1)->editing())) {
             closeWindow();
             return true;
         }

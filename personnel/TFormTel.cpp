@@ -1,4 +1,5 @@
 #include "TFormTel.h"
+#include "shell/DataGrid.h"
 
 #include "output/PrintJob.h"
 #include "output/TFormPrnast.h"
@@ -36,28 +37,6 @@ namespace {
 const QString FormName = QStringLiteral("FormTel");
 const QString BookFile = QStringLiteral("TEL_KN.DBF");
 constexpr int FioWidth = 25;
-
-// The grid of the book. A cell being typed into is written to the table
-// before a command, a print or closing touches the table.
-class TelGrid : public QTableView
-{
-public:
-    using QTableView::QTableView;
-
-    bool editing() const { return state() == QAbstractItemView::EditingState; }
-
-    void commitPending()
-    {
-        if (!editing())
-            return;
-        for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!w->isVisible())
-                continue;
-            commitData(w);
-            closeEditor(w, QAbstractItemDelegate::NoHint);
-        }
-    }
-};
 
 bool fileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
 
@@ -168,7 +147,7 @@ TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
         TabControl1->addTab(l);
     TabControl1->setCurrentIndex(0);
 
-    auto *grid = new TelGrid(this);
+    auto *grid = new DataGrid(this);
     DBGridTel = grid;
     DBGridTel->setObjectName(QStringLiteral("DBGridTel"));
     DBGridTel->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -314,7 +293,7 @@ void TFormTel::setupColumns()
         DBGridTel->setColumnWidth(c, widths[c]);
 }
 
-void TFormTel::commitGridEdit() { static_cast<TelGrid *>(DBGridTel)->commitPending(); }
+void TFormTel::commitGridEdit() { static_cast<DataGrid *>(DBGridTel)->commitPending(); }
 
 int TFormTel::currentRow() const
 {
@@ -527,7 +506,7 @@ bool TFormTel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DBGridTel && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && !static_cast<TelGrid *>(DBGridTel)->editing()) {
+        if (key->key() == Qt::Key_Escape && !static_cast<DataGrid *>(DBGridTel)->editing()) {
             closeWindow();
             return true;
         }

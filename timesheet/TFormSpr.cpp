@@ -1,4 +1,5 @@
 #include "TFormSpr.h"
+#include "shell/DataGrid.h"
 
 #include "NormComputation.h"
 #include "output/PrintJob.h"
@@ -32,28 +33,6 @@
 namespace {
 
 constexpr int BookHeight = 460;
-
-// The grid of the book. A cell being typed into is written to the table
-// before anything else touches the table (a command, a print, closing).
-class SprGrid : public QTableView
-{
-public:
-    using QTableView::QTableView;
-
-    bool editing() const { return state() == QAbstractItemView::EditingState; }
-
-    void commitPending()
-    {
-        if (!editing())
-            return;
-        for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!w->isVisible())
-                continue;
-            commitData(w);
-            closeEditor(w, QAbstractItemDelegate::NoHint);
-        }
-    }
-};
 
 int mainTag() { return zelt_o ? zelt_o->Tag : 0; }
 
@@ -114,7 +93,7 @@ TFormSpr::TFormSpr(QWidget *parent) : SystemChild(parent)
 {
     setObjectName(QStringLiteral("FormSpr"));
 
-    auto *grid = new SprGrid(this);
+    auto *grid = new DataGrid(this);
     DBGridSpr = grid;
     DBGridSpr->setObjectName(QStringLiteral("DBGridSpr"));
     DBGridSpr->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -389,7 +368,7 @@ void TFormSpr::showTableError()
         Seams::showMessage(text);
 }
 
-void TFormSpr::commitGridEdit() { static_cast<SprGrid *>(DBGridSpr)->commitPending(); }
+void TFormSpr::commitGridEdit() { static_cast<DataGrid *>(DBGridSpr)->commitPending(); }
 
 // ---- grid position ----
 
@@ -767,7 +746,7 @@ bool TFormSpr::eventFilter(QObject *watched, QEvent *event)
 
 bool TFormSpr::DBGridSprKeyPress(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape && !static_cast<SprGrid *>(DBGridSpr)->editing()) {
+    if (e->key() == Qt::Key_Escape && !static_cast<DataGrid *>(DBGridSpr)->editing()) {
         closeWindow();
         return true;
     }

@@ -1,0 +1,15 @@
+#pragma once
+// The grid of a table window. A cell being typed into is written to the
+// table before a command, a print or closing touches the table, as the
+// data-aware grids did.
+#include <QTableView>
+
+class DataGrid : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // Writes the open cell editor's text to the model and closes it.
+    void commitPending();
+};
