@@ -117,7 +117,9 @@ void keepUntilExit(QWidget *window)
     static bool hooked = false;
     if (!hooked && QCoreApplication::instance()) {
         hooked = true;
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        // Released when the application object goes, whether or not its
+        // event loop ever ran (tests and headless runs never quit it).
+        qAddPostRoutine([] {
             const QList<QPointer<QWidget>> kept = std::exchange(g_kept, {});
             for (const QPointer<QWidget> &w : kept)
                 delete w.data();

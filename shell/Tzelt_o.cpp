@@ -152,7 +152,14 @@ Tzelt_o::Tzelt_o(QWidget *parent) : QMainWindow(parent)
         zelt_o = this;
 }
 
-Tzelt_o::~Tzelt_o() { WindowRegistry::unsubscribe(m_registrySubscription); }
+Tzelt_o::~Tzelt_o()
+{
+    WindowRegistry::unsubscribe(m_registrySubscription);
+    // Child windows go while this is still the main window: their closing
+    // handlers reach it through zelt_o (menu items, tool buttons).
+    if (m_mdi)
+        qDeleteAll(m_mdi->subWindowList());
+}
 
 QAction *Tzelt_o::addItem(QMenu *menu, const char *name, const QString &caption, void (Tzelt_o::*handler)(),
                           const QString &shortcut)
