@@ -170,4 +170,10 @@ QString ChosenGroupCodes;
 QString BrowserCurrentFile;
 QString BrowserExactFilter;
 
+// --- staff schedule ---
+
+
+
+// --- adding and archiving employees ---
+
 

@@ -192,4 +192,10 @@ extern QString ChosenGroupCodes;
 extern QString BrowserCurrentFile; // table browser: full path of the file last chosen in a file list
 extern QString BrowserExactFilter; // table browser: conditions of the exact filter
 
+// --- staff schedule ---
+
+
+
+// --- adding and archiving employees ---
+
 
