@@ -3,11 +3,17 @@
 
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
+#include "output/PrintJob.h"
+#include "output/TFormFilter.h"
+#include "output/TFormPrnast.h"
+#include "output/TFormTabEx.h"
+#include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
 #include "shell/TFormSoob.h"
+#include "shell/TableWorkers.h"
 #include "shell/TextProcedures.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
@@ -38,9 +44,42 @@ namespace {
 const QString SearchCaption = QStringLiteral(" Начать поиск ");
 const QString CreateCaption = QStringLiteral(" Создать ");
 
+const QString FormName = QStringLiteral("FormFilesDB");
+
 bool isTableName(const QString &path)
 {
     return path.contains(QStringLiteral(".dbf")) || path.contains(QStringLiteral(".DBF"));
+}
+
+// The saved place of the window in okna.dbf of the working folder.
+bool readPlace(QRect *place)
+{
+    if (!QFileInfo::exists(PathResolver::resolve(QStringLiteral("okna.dbf"))))
+        return false;
+    DbfTable t;
+    if (!t.open(QString(), QStringLiteral("okna.dbf")))
+        return false;
+    for (t.first(); !t.eof(); t.next()) {
+        if (AllTrim(t.text(QStringLiteral("name"))).compare(FormName, Qt::CaseInsensitive) == 0) {
+            *place = QRect(t.value(QStringLiteral("Left")).toInt(), t.value(QStringLiteral("Top")).toInt(),
+                           t.value(QStringLiteral("Width")).toInt(), t.value(QStringLiteral("Height")).toInt());
+            return place->width() > 0 && place->height() > 0;
+        }
+    }
+    return false;
+}
+
+int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0); }
+
+QString styleCode(const QFont &f)
+{
+    if (f.bold() && f.italic())
+        return QStringLiteral("P");
+    if (f.bold())
+        return QStringLiteral("J");
+    if (f.italic())
+        return QStringLiteral("N");
+    return QString();
 }
 
 } // namespace
@@ -145,6 +184,8 @@ TFormFilesDB::TFormFilesDB(QWidget *parent) : SystemChild(parent)
     connect(N2, &QAction::triggered, this, [this] { N2Click(); });
     connect(N5, &QAction::triggered, this, [this] { N5Click(); });
     connect(ToolButton12, &QToolButton::clicked, this, [this] { N5Click(); });
+    connect(ToolButton11, &QToolButton::clicked, this, [this] { ToolButton11Click(); });
+    connect(ToolButton14, &QToolButton::clicked, this, [this] { ToolButton14Click(); });
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
     connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
@@ -188,7 +229,8 @@ TFormFilesDB *TFormFilesDB::Open(QMdiArea *area)
 {
     auto *w = new TFormFilesDB;
     w->setAttribute(Qt::WA_DeleteOnClose);
-    const QRect place(1, 1, qMax(400, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
+    QRect place(1, 1, qMax(400, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
+    readPlace(&place);
     if (!area) {
         w->setGeometry(place);
         return w;
@@ -222,8 +264,8 @@ void TFormFilesDB::FormCreate()
         CheckBox2->setText(QStringLiteral(" Autofind  "));
     }
 
-    // The filter builder's expression and text are emptied once that window is
-    // part of the program; the exact filter starts over here.
+    FilterExpression.clear();
+    FilterText.clear();
     FilterRequest = 0;
     CancelFilterRequest = 0;
     ExactFilterRequest = 0;
@@ -341,6 +383,8 @@ void TFormFilesDB::FOpen()
     DBGrid1->show();
     DataSource1->setDataset(nullptr);
     Table1->close();
+    m_filterOn = false;
+    m_filterText.clear();
     if (!Table1->open(QString(), BrowserCurrentFile)) {
         m_openFile.clear();
         Seams::showMessage(Table1->errorText());
@@ -538,12 +582,315 @@ void TFormFilesDB::createTable()
     fillLists();
 }
 
+// ---- filters ----
+
+bool TFormFilesDB::applyFilter(const QString &expression)
+{
+    commitGridEdit();
+    const int column = qMax(0, DBGrid1->currentIndex().column());
+    if (!Table1->setFilter(expression, true)) {
+        Seams::showMessage(Table1->errorText());
+        // The table keeps the filtering it had.
+        Table1->setFilter(m_filterOn ? m_filterText : QString(), true);
+        DataSource1->reload();
+        return false;
+    }
+    m_filterText = expression;
+    m_filterOn = !expression.isEmpty();
+    DataSource1->reload();
+    if (DataSource1->rowCount() > 0)
+        DBGrid1->setCurrentIndex(DataSource1->index(0, column));
+    goToRow(0);
+    return true;
+}
+
+void TFormFilesDB::Filz()
+{
+    if (!Table1->isActive() || currentRow() < 0 || !Table1->moveToRow(currentRow()))
+        return;
+    const QString name = fieldName();
+    const int f = Table1->fieldIndex(name);
+    if (f < 0)
+        return;
+    setWindowTitle(QStringLiteral("   ") + BrowserCurrentFile + QStringLiteral("  Фильтр ") + name +
+                   QStringLiteral(" = ") + AllTrim(Table1->text(f)));
+    const QVariant v = Table1->value(f);
+    QString value;
+    switch (Table1->field(f).kind()) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::Float:
+        // An empty number equals only the empty constant.
+        value = v.isNull() ? QStringLiteral("''") : NumberText::format(v.toDouble());
+        break;
+    case FieldKind::Date:
+        value = QLatin1Char('\'') + (v.isNull() ? QString() : v.toDate().toString(QStringLiteral("dd.MM.yyyy"))) +
+                QLatin1Char('\'');
+        break;
+    case FieldKind::Text: {
+        QString text = Table1->text(f);
+        // A stored apostrophe must not end the constant.
+        text.replace(QLatin1Char('\''), QStringLiteral("''"));
+        value = QLatin1Char('\'') + text + QLatin1Char('\'');
+        break;
+    }
+    default:
+        Seams::showMessage(QStringLiteral(" Фильтр по полю ") + name + QStringLiteral(" невозможен "));
+        return;
+    }
+    const QString condition = name + QStringLiteral(" = ") + value;
+    const QString previous = BrowserExactFilter;
+    BrowserExactFilter = previous.isEmpty()
+                             ? QStringLiteral("(") + condition + QStringLiteral(")")
+                             : QStringLiteral("(") + previous + QStringLiteral(") and (") + condition +
+                                   QStringLiteral(")");
+    const QString expression =
+        IsBlank(FilterExpression) ? BrowserExactFilter
+                                  : QStringLiteral("(") + BrowserExactFilter + QStringLiteral(") and (") +
+                                        FilterExpression + QStringLiteral(")");
+    // Set after the grid reloaded, which rewrites the caption.
+    if (applyFilter(expression))
+        setWindowTitle(QStringLiteral("   ") + BrowserCurrentFile + QStringLiteral("  Фильтр ") + BrowserExactFilter);
+    else
+        BrowserExactFilter = previous;
+    Edit1->clear();
+}
+
+void TFormFilesDB::FiltO()
+{
+    if (!Table1->isActive())
+        return;
+    commitGridEdit();
+    FilterFieldNames.clear();
+    FilterFieldTitles.clear();
+    FilterFieldTypes.clear();
+    FilterLookupTables.clear();
+    for (int c = 0; c < DataSource1->columnCount(); ++c) {
+        if (DBGrid1->isColumnHidden(c))
+            continue;
+        const int f = DataSource1->fieldOfColumn(c);
+        if (f < 0)
+            continue;
+        const FieldDef def = Table1->field(f);
+        QString type;
+        switch (def.kind()) {
+        case FieldKind::SmallInt:
+        case FieldKind::Integer:
+        case FieldKind::Float: type = QStringLiteral("N"); break;
+        case FieldKind::Text: type = QStringLiteral("C"); break;
+        case FieldKind::Date: type = QStringLiteral("D"); break;
+        default: break;
+        }
+        FilterFieldNames << def.name;
+        FilterFieldTitles << DataSource1->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        FilterFieldTypes << type;
+        FilterLookupTables << QString();
+    }
+    FilterFieldCount = int(FilterFieldNames.size());
+    FilterAccepted = 0;
+    RunFilterDialog(this);
+    update();
+    if (FilterAccepted == 1)
+        applyFilter(FilterExpression);
+    FilterRequest = 0;
+    ExactFilterRequest = 0;
+    CancelFilterRequest = 0;
+}
+
+void TFormFilesDB::Filno()
+{
+    CancelFilterRequest = 0;
+    ExactFilterRequest = 0;
+    BrowserExactFilter.clear();
+    if (Table1->isActive()) {
+        commitGridEdit();
+        const QString kept = m_filterText;
+        Table1->setFilter(QString(), true);
+        m_filterOn = false;
+        m_filterText = kept;
+        DataSource1->reload();
+        goToRow(0);
+    }
+    setWindowTitle(QStringLiteral("   ") + BrowserCurrentFile);
+    Edit1->clear();
+}
+
+// ---- sort, print, row moves ----
+
+bool TFormFilesDB::reopenTable()
+{
+    if (!Table1->open(QString(), m_openFile)) {
+        Seams::showMessage(Table1->errorText());
+        m_openFile.clear();
+        return false;
+    }
+    // The filtering comes back as it was before the table was closed.
+    if (m_filterOn && !Table1->setFilter(m_filterText, true))
+        m_filterOn = false;
+    DataSource1->setDataset(Table1);
+    goToRow(0);
+    return true;
+}
+
+// A table with a production index (".mdx") keeps its order by that index:
+// sorting or moving its rows is refused.
+bool TFormFilesDB::indexed()
+{
+    const QFileInfo file(m_openFile);
+    const QString mdx = QDir(file.absolutePath()).filePath(TableNameWithoutExtension(file.fileName()) +
+                                                          QStringLiteral(".mdx"));
+    if (!QFileInfo::exists(PathResolver::resolve(mdx)))
+        return false;
+    Seams::showMessage(QStringLiteral(" Файл ") + m_openFile + QStringLiteral(" индексирован "));
+    return true;
+}
+
+void TFormFilesDB::Ind()
+{
+    if (!Table1->isActive() || indexed())
+        return;
+    const QString order = fieldName();
+    if (order.isEmpty())
+        return;
+    commitGridEdit();
+    DataSource1->setDataset(nullptr);
+    Table1->close();
+    const QFileInfo file(m_openFile);
+    SortTableFile(QDir(file.absolutePath()).filePath(AllTrim(TableNameWithoutExtension(file.fileName()))),
+                  QString(), order);
+    reopenTable();
+    IndexRequest = 0;
+}
+
+void TFormFilesDB::PrintTable()
+{
+    if (!Table1->isActive())
+        return;
+    // The print engine reads the table by its bare name from the working
+    // folder, so only a table of that very folder can be printed.
+    const QFileInfo file(m_openFile);
+    if (QDir::cleanPath(file.absolutePath()).compare(QDir::cleanPath(m_programFolder), Qt::CaseInsensitive) != 0) {
+        Seams::showMessage(QStringLiteral("  Печать только из текущего каталога "));
+        return;
+    }
+    commitGridEdit();
+    PrintTableMode = 1;
+    PrintNumericFields.clear();
+    const QFont titleFont = DBGrid1->horizontalHeader()->font();
+    const QFont cellFont = DBGrid1->font();
+    PrintTitleFontName = titleFont.family();
+    PrintTitleFontStyle = styleNumber(titleFont);
+    PrintTitleFontSize = titleFont.pointSize();
+    PrintFieldNames.clear();
+    PrintTitles.clear();
+    PrintWidths.clear();
+    PrintStyleCodes.clear();
+    PrintFontNames.clear();
+    PrintFontSizes.clear();
+    for (int c = 0; c < DataSource1->columnCount(); ++c) {
+        const int f = DataSource1->fieldOfColumn(c);
+        if (DBGrid1->isColumnHidden(c) || f < 0)
+            continue;
+        PrintFieldNames << Table1->field(f).name;
+        PrintTitles << DataSource1->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        PrintWidths << DBGrid1->columnWidth(c);
+        PrintStyleCodes << QString();
+        PrintFontNames << cellFont.family();
+        PrintFontSizes << cellFont.pointSize();
+    }
+    PrintColumnCount = int(PrintFieldNames.size());
+    DataSource1->setDataset(nullptr);
+    Table1->close();
+    PrintTableFile = file.fileName();
+    PrintTextBefore = windowTitle();
+    PrintTextAfter.clear();
+    if (ExcelRequest == 1)
+        ShowExcelExport();
+    else
+        TFormPrnast::Run(this);
+    reopenTable();
+    PrintNumericFields.clear();
+}
+
+void TFormFilesDB::ToolButton11Click() { moveRow(-1); }
+void TFormFilesDB::ToolButton14Click() { moveRow(1); }
+
+// Swaps the values of the current row and its neighbour, so the order of
+// the file changes; the cursor follows the moved row.
+void TFormFilesDB::moveRow(int step)
+{
+    if (!Table1->isActive() || indexed())
+        return;
+    commitGridEdit();
+    const int row = currentRow();
+    const int other = row + step;
+    if (row < 0 || other < 0 || other >= DataSource1->rowCount())
+        return;
+    QVariantList mine, theirs;
+    if (!Table1->rowValues(row, &mine) || !Table1->rowValues(other, &theirs))
+        return;
+    auto write = [this](int at, const QVariantList &values) {
+        if (!Table1->moveToRow(at) || !Table1->edit())
+            return false;
+        for (int f = 0; f < values.size() && f < Table1->fieldCount(); ++f)
+            if (!Table1->setValue(f, values[f]))
+                return false;
+        return Table1->post();
+    };
+    if (!write(other, mine)) {
+        Seams::showMessage(Table1->errorText());
+        Table1->cancel();
+        DataSource1->reload();
+        return;
+    }
+    if (!write(row, theirs)) {
+        // Put the neighbour back so that no row is lost.
+        Seams::showMessage(Table1->errorText());
+        Table1->cancel();
+        write(other, theirs);
+        DataSource1->reload();
+        return;
+    }
+    DataSource1->reload();
+    goToRow(qMin(other, DataSource1->rowCount() - 1));
+}
+
+void TFormFilesDB::SaveWindowPlace()
+{
+    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+    const QRect place = frame->geometry();
+    DbfTable t;
+    if (!t.open(QDir(m_programFolder).filePath(QString()), QStringLiteral("okna.dbf"))) {
+        Seams::showMessage(t.errorText());
+        return;
+    }
+    bool found = false;
+    for (t.first(); !t.eof(); t.next()) {
+        if (AllTrim(t.text(QStringLiteral("name"))).compare(FormName, Qt::CaseInsensitive) == 0) {
+            found = true;
+            break;
+        }
+    }
+    const bool ok = (found ? t.edit() : t.append()) && t.setValue(QStringLiteral("name"), FormName) &&
+                    t.setValue(QStringLiteral("Top"), place.top()) && t.setValue(QStringLiteral("Left"), place.left()) &&
+                    t.setValue(QStringLiteral("Height"), place.height()) &&
+                    t.setValue(QStringLiteral("Width"), place.width()) && t.post();
+    if (!ok) {
+        Seams::showMessage(t.errorText());
+        t.cancel();
+    }
+}
+
 // ---- relay, keys, closing ----
 
 void TFormFilesDB::FormActivate()
 {
     if (m_closed)
         return;
+    if (SaveWindowRequest == 1) {
+        SaveWindowPlace();
+        SaveWindowRequest = 0;
+    }
     if (EditRequest == 1)
         FOpen();
     if (ConfirmFlag == 1)
@@ -553,6 +900,16 @@ void TFormFilesDB::FormActivate()
         FindAga();
     if (AddRequest == 1 && chosen)
         appendRow();
+    if (ExactFilterRequest == 1 && chosen)
+        Filz();
+    if (FilterRequest == 1 && chosen)
+        FiltO();
+    if (CancelFilterRequest == 1 && chosen)
+        Filno();
+    if (IndexRequest == 1 && chosen)
+        Ind();
+    if (PrintRequest == 1 && chosen)
+        PrintTable();
     for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &ArchiveMoveFlag, &FindNextRequest, &EditRequest,
                    &IndexRequest, &FilterRequest, &CancelFilterRequest, &ExactFilterRequest, &PrintRequest,
                    &ExcelRequest})

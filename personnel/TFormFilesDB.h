@@ -66,6 +66,14 @@ public:
     void BitBtn7Click();
     void BitBtn2Click();
     void FindAga();
+    void Filz();   // exact filter by the current cell
+    void FiltO();  // the filter builder
+    void Filno();  // filtering off
+    void Ind();    // physical sort by the current column
+    void PrintTable();
+    void ToolButton11Click(); // row up
+    void ToolButton14Click(); // row down
+    void SaveWindowPlace();
 
     bool goToRow(int row);
     int currentRow() const;
@@ -87,10 +95,18 @@ private:
     void commitGridEdit();
     QString fieldName() const;
     void setGridCaption();
+    bool applyFilter(const QString &expression);
+    bool reopenTable();
+    bool indexed();
+    void moveRow(int step);
 
     QString m_programFolder;
     QString m_folder;
     QString m_openFile;
     bool m_closed = false;
     bool m_fileListFocused = false;
+    // Filtering kept apart from its text: cancelling switches it off, a
+    // later filter command replaces the text.
+    QString m_filterText;
+    bool m_filterOn = false;
 };

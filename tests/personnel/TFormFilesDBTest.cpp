@@ -7,6 +7,8 @@
 #include "shell/Seams.h"
 #include "shell/SystemWindow.h"
 #include "shell/TFormDelete.h"
+#include "output/PrintJob.h"
+#include "output/TFormPrnast.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
@@ -245,6 +247,185 @@ TEST_F(FilesDBTest, EnglishCaptionsAndEscCloses)
     QTest::keyClick(w->Edit1, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+class FilesDBGridTest : public FilesDBTest
+{
+protected:
+    void SetUp() override
+    {
+        FilesDBTest::SetUp();
+        ASSERT_TRUE(DbfTable::create(tmp.path(), "nums.dbf", {{"FIO", 'C', 10}, {"KOD", 'N', 3}}));
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "nums.dbf"));
+        for (auto [n, k] : {std::pair{"Petrov", 3}, {"Ivanov", 2}, {"Petrov", 2}, {"O'Hara", 1}}) {
+            ASSERT_TRUE(t.append());
+            t.setValue("FIO", n);
+            t.setValue("KOD", k);
+            ASSERT_TRUE(t.post());
+        }
+        t.close();
+        FilterExpression.clear();
+        w = open();
+        ASSERT_NE(w, nullptr);
+        choose(w, "nums.dbf");
+        w->FOpen();
+        ASSERT_TRUE(w->Table1->isActive());
+    }
+    void at(int row, int column)
+    {
+        w->DBGrid1->setCurrentIndex(w->DataSource1->index(row, column));
+        w->goToRow(row);
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int r = 0; r < w->DataSource1->rowCount(); ++r)
+            out << w->DataSource1->index(r, 0).data().toString().trimmed() + "/" +
+                       w->DataSource1->index(r, 1).data().toString().trimmed();
+        return out;
+    }
+    TFormFilesDB *w = nullptr;
+};
+
+TEST_F(FilesDBGridTest, ExactFiltersAccumulateJoinTheBuilderAndCancel)
+{
+    at(0, 0);
+    main->relay(&ExactFilterRequest);
+    EXPECT_EQ(rows(), QStringList({"Petrov/3", "Petrov/2"}));
+    at(1, 1);
+    main->relay(&ExactFilterRequest);
+    EXPECT_EQ(BrowserExactFilter, "((FIO = 'Petrov')) and (KOD = 2)");
+    EXPECT_EQ(w->windowTitle(), "   " + BrowserCurrentFile + "  Фильтр " + BrowserExactFilter);
+    EXPECT_EQ(rows(), QStringList({"Petrov/2"}));
+
+    main->relay(&CancelFilterRequest);
+    EXPECT_TRUE(BrowserExactFilter.isEmpty());
+    EXPECT_EQ(rows().size(), 4);
+    EXPECT_EQ(w->windowTitle(), "   " + BrowserCurrentFile);
+
+    // The builder's expression is joined to a later exact filter; an
+    // apostrophe in a value stays inside the constant.
+    FilterExpression = "KOD < 3";
+    at(3, 0);
+    main->relay(&ExactFilterRequest);
+    EXPECT_EQ(BrowserExactFilter, "(FIO = 'O''Hara')");
+    EXPECT_EQ(w->Table1->filter(), "((FIO = 'O''Hara')) and (KOD < 3)");
+    EXPECT_EQ(rows(), QStringList({"O'Hara/1"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(FilesDBGridTest, FilterBuilderGetsTheColumnsAndItsExpressionIsApplied)
+{
+    QStringList names, types;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        names = FilterFieldNames;
+        types = FilterFieldTypes;
+        FilterExpression = "fio = 'petrov'"; // letter case does not matter
+        FilterAccepted = 1;
+        d->accept();
+    });
+    main->relay(&FilterRequest);
+    EXPECT_EQ(names, QStringList({"FIO", "KOD"}));
+    EXPECT_EQ(types, QStringList({"C", "N"}));
+    EXPECT_EQ(FilterFieldCount, 2);
+    EXPECT_EQ(rows(), QStringList({"Petrov/3", "Petrov/2"}));
+    EXPECT_EQ(FilterRequest, 0);
+
+    // Refused by the builder: the filter stays as it was.
+    SystemWindow::setDialogAnswerer([](QDialog *d) { FilterAccepted = 0; d->reject(); });
+    main->relay(&FilterRequest);
+    EXPECT_EQ(rows().size(), 2);
+}
+
+TEST_F(FilesDBGridTest, SortRewritesTheFileByTheCurrentColumnUnlessIndexed)
+{
+    at(0, 1);
+    main->relay(&IndexRequest);
+    EXPECT_EQ(rows(), QStringList({"O'Hara/1", "Ivanov/2", "Petrov/2", "Petrov/3"}));
+    EXPECT_EQ(w->currentRow(), 0);
+
+    QFile mdx(tmp.file("nums.mdx"));
+    ASSERT_TRUE(mdx.open(QIODevice::WriteOnly));
+    mdx.close();
+    at(0, 0);
+    main->relay(&IndexRequest);
+    EXPECT_EQ(messages, QStringList({" Файл " + BrowserCurrentFile + " индексирован "}));
+    EXPECT_EQ(rows().first(), "O'Hara/1");
+}
+
+TEST_F(FilesDBGridTest, RowMovesSwapWithTheNeighbourAndStopAtTheEnds)
+{
+    at(0, 0);
+    QTest::mouseClick(w->ToolButton14, Qt::LeftButton);
+    EXPECT_EQ(rows(), QStringList({"Ivanov/2", "Petrov/3", "Petrov/2", "O'Hara/1"}));
+    EXPECT_EQ(w->currentRow(), 1);
+    w->ToolButton11Click();
+    EXPECT_EQ(rows().first(), "Petrov/3");
+    EXPECT_EQ(w->currentRow(), 0);
+    w->ToolButton11Click(); // first row up: nothing
+    at(3, 0);
+    w->ToolButton14Click(); // last row down: nothing
+    EXPECT_EQ(rows(), QStringList({"Petrov/3", "Ivanov/2", "Petrov/2", "O'Hara/1"}));
+    EXPECT_EQ(w->currentRow(), 3);
+    EXPECT_TRUE(messages.isEmpty());
+    // Stored so.
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "nums.dbf"));
+    ASSERT_TRUE(t.first());
+    EXPECT_EQ(t.text("FIO").trimmed(), "Petrov");
+}
+
+TEST_F(FilesDBGridTest, PrintHandsTheColumnModelOverAndReopensTheTable)
+{
+    at(0, 0);
+    main->relay(&ExactFilterRequest);
+    int shown = 0;
+    QString table;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        ++shown;
+        table = PrintTableFile;
+        d->reject();
+    });
+    main->relay(&PrintRequest);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(table, "nums.dbf");
+    EXPECT_EQ(PrintFieldNames, QStringList({"FIO", "KOD"}));
+    EXPECT_EQ(PrintTableMode, 1);
+    EXPECT_EQ(PrintRequest, 0);
+    ASSERT_TRUE(w->Table1->isActive());
+    EXPECT_EQ(rows().size(), 2); // the filter is back
+
+    // A table of another folder is not printed.
+    QDir(tmp.path()).mkdir("sub");
+    ASSERT_TRUE(DbfTable::create(tmp.path() + "/sub", "other.dbf", {{"A", 'C', 2}}));
+    w->showFolder(tmp.path() + "/sub");
+    choose(w, "other.dbf");
+    w->FOpen();
+    main->relay(&PrintRequest);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(messages.last(), "  Печать только из текущего каталога ");
+}
+
+TEST_F(FilesDBGridTest, RememberWindowWritesItsRow)
+{
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "okna.dbf",
+                                 {{"name", 'C', 20}, {"Top", 'N', 5}, {"Left", 'N', 5}, {"Height", 'N', 5},
+                                  {"Width", 'N', 5}}));
+    main->relay(&SaveWindowRequest);
+    main->relay(&SaveWindowRequest); // the same row again, not a second one
+    EXPECT_EQ(SaveWindowRequest, 0);
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "okna.dbf"));
+    ASSERT_EQ(t.recordCount(), 1);
+    ASSERT_TRUE(t.first());
+    EXPECT_EQ(t.text("name").trimmed(), "FormFilesDB");
+    EXPECT_EQ(t.value("Width").toInt(), w->subWindow()->width());
+    t.close();
+    // A browser opened later takes the place.
+    TFormFilesDB *second = open();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->subWindow()->geometry(), w->subWindow()->geometry());
 }
 
 } // namespace
