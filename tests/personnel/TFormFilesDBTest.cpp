@@ -407,6 +407,22 @@ TEST_F(FilesDBGridTest, PrintHandsTheColumnModelOverAndReopensTheTable)
     EXPECT_EQ(messages.last(), "  Печать только из текущего каталога ");
 }
 
+TEST_F(FilesDBGridTest, ExcelRequestExportsInsteadOfThePrintWindow)
+{
+    int shown = 0;
+    QStringList opened;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) { ++shown; d->reject(); });
+    Seams::setDocumentOpener([&](const QString &f) { opened << f; return true; });
+    ExcelRequest = 1;
+    main->relay(&PrintRequest);
+    Seams::setDocumentOpener({});
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(ExcelRequest, 0);
+    EXPECT_TRUE(w->Table1->isActive());
+    EXPECT_EQ(rows().size(), 4);
+}
+
 TEST_F(FilesDBGridTest, RememberWindowWritesItsRow)
 {
     ASSERT_TRUE(DbfTable::create(tmp.path(), "okna.dbf",
