@@ -71,17 +71,6 @@ bool readPlace(QRect *place)
 
 int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0); }
 
-QString styleCode(const QFont &f)
-{
-    if (f.bold() && f.italic())
-        return QStringLiteral("P");
-    if (f.bold())
-        return QStringLiteral("J");
-    if (f.italic())
-        return QStringLiteral("N");
-    return QString();
-}
-
 } // namespace
 
 TFormFilesDB::TFormFilesDB(QWidget *parent) : SystemChild(parent)
