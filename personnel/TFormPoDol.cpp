@@ -431,6 +431,12 @@ QString TFormPoDol::AllocatePositionCode()
     }
     keys.first();
     const qint64 next = keys.integer(QStringLiteral("kdol")) + 1;
+    // Employee rows hold three characters: a fourth digit would be cut and
+    // give two positions the same code.
+    if (next > 999) {
+        Seams::showMessage(QStringLiteral(" Коды должностей исчерпаны "));
+        return QString();
+    }
     const bool ok = !keys.eof() && keys.edit() && keys.setValue(QStringLiteral("kdol"), next) && keys.post();
     if (!ok) {
         Seams::showMessage(keys.errorText());

@@ -285,6 +285,29 @@ TEST_F(PoDolTest, PrintAndExportDescribeTheGrid)
     EXPECT_TRUE(QFileInfo::exists(tmp.path() + "/DOL.DBF")) << "local copy made";
     EXPECT_EQ(w->DataSource1->rowCount(), 3) << "list opened again";
     EXPECT_EQ(PrintRequest, 0);
+
+    dialogs.clear();
+    ExcelRequest = 1;
+    main->relay(&PrintRequest);
+    EXPECT_FALSE(dialogs.contains("TFormPrnast"));
+    EXPECT_EQ(ExcelRequest, 0);
+    EXPECT_EQ(w->DataSource1->rowCount(), 3);
+}
+
+TEST_F(PoDolTest, NoFourDigitCodes)
+{
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "KOD_IND.DBF"));
+        t.first();
+        ASSERT_TRUE(t.edit() && t.setValue("kdol", 999) && t.post());
+    }
+    TFormPoDol *w = openSchedule();
+    ASSERT_NE(w, nullptr);
+    main->relay(&CopyRequest);
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_EQ(counter(), 999);
+    EXPECT_TRUE(messages.contains(" Коды должностей исчерпаны "));
 }
 
 TEST_F(PoDolTest, ChooserReturnsTheChosenCodeOrNothing)
