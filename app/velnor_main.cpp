@@ -6,6 +6,7 @@
 #include "personnel/TFormTel.h"
 #include "personnel/TFormPoOtd.h"
 #include "personnel/TDannForm.h"
+#include "personnel/TFormPoDol.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
     TFormFilesDB::Register();
     TFormPoOtd::Register();
     TDannForm::Register();
+    TFormPoDol::Register();
 
     // timesheet
     TFormSpr::Register();

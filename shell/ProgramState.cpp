@@ -171,6 +171,7 @@ QString BrowserCurrentFile;
 QString BrowserExactFilter;
 
 // --- staff schedule ---
+QString CardPositionCode;
 
 
 

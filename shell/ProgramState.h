@@ -193,6 +193,7 @@ extern QString BrowserCurrentFile; // table browser: full path of the file last 
 extern QString BrowserExactFilter; // table browser: conditions of the exact filter
 
 // --- staff schedule ---
+extern QString CardPositionCode; // kdol of the card's position, both ways of the chooser
 
 
 

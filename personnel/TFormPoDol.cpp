@@ -1,0 +1,734 @@
+#include "TFormPoDol.h"
+
+#include "forms/TFormHard.h"
+#include "output/PrintJob.h"
+#include "output/TFormPrnast.h"
+#include "output/TFormTabEx.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlDatabase.h"
+#include "platform/db/sql/SqlQuery.h"
+#include "platform/os/PathResolver.h"
+#include "shell/Colours.h"
+#include "shell/DataGrid.h"
+#include "shell/DateProcedures.h"
+#include "shell/NumberProcedures.h"
+#include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TFormDelete.h"
+#include "shell/TFormSoob.h"
+#include "shell/TableCopy.h"
+#include "shell/TextProcedures.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString FormName = QStringLiteral("FormPoDol");
+const QString ScheduleFile = QStringLiteral("DOL.DBF");
+const QString BufferFile = QStringLiteral("doc_buf");
+const QString FormResultFile = QStringLiteral("doc_frm");
+
+bool fileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
+
+bool readPlace(const QString &name, QRect *place)
+{
+    if (!fileExists(QStringLiteral("okna.dbf")))
+        return false;
+    DbfTable t;
+    if (!t.open(QString(), QStringLiteral("okna.dbf")))
+        return false;
+    for (t.first(); !t.eof(); t.next()) {
+        if (AllTrim(t.text(QStringLiteral("name"))).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        *place = QRect(int(t.integer(QStringLiteral("Left"))), int(t.integer(QStringLiteral("Top"))),
+                       int(t.integer(QStringLiteral("Width"))), int(t.integer(QStringLiteral("Height"))));
+        return place->width() > 0 && place->height() > 0;
+    }
+    return false;
+}
+
+void writePlace(const QString &name, const QRect &place)
+{
+    DbfTable t;
+    if (!t.open(QString(), QStringLiteral("okna.dbf"))) {
+        Seams::showMessage(t.errorText());
+        return;
+    }
+    bool found = false;
+    for (t.first(); !t.eof(); t.next()) {
+        if (AllTrim(t.text(QStringLiteral("name"))).compare(name, Qt::CaseInsensitive) == 0) {
+            found = true;
+            break;
+        }
+    }
+    const bool ok = (found ? t.edit() : t.append()) && t.setValue(QStringLiteral("name"), name) &&
+                    t.setValue(QStringLiteral("Top"), place.top()) && t.setValue(QStringLiteral("Left"), place.left()) &&
+                    t.setValue(QStringLiteral("Height"), place.height()) &&
+                    t.setValue(QStringLiteral("Width"), place.width()) && t.post();
+    if (!ok) {
+        Seams::showMessage(t.errorText());
+        t.cancel();
+    }
+}
+
+int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0); }
+
+// Rows whose colour word is not blank draw their text in that colour,
+// selected or not.
+class ColourDelegate : public QStyledItemDelegate
+{
+public:
+    ColourDelegate(std::function<QString(int)> colourOf, QObject *parent)
+        : QStyledItemDelegate(parent), m_colourOf(std::move(colourOf))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString word = AllTrim(m_colourOf(index.row())).toUpper();
+        if (word.isEmpty())
+            return;
+        const QColor c = ColorFromValue(ColorByName(word));
+        option->palette.setColor(QPalette::Text, c);
+        option->palette.setColor(QPalette::HighlightedText, c);
+    }
+
+private:
+    std::function<QString(int)> m_colourOf;
+};
+
+} // namespace
+
+// ---- record hand-off ----
+
+bool WriteRecordBuffer(const Dataset &row)
+{
+    QString text;
+    const QString crlf = QStringLiteral("\r\n");
+    for (int i = 0; i < row.fieldCount(); ++i) {
+        const FieldDef def = row.field(i);
+        const QString head = QLatin1Char('#') + def.name + QLatin1Char('.');
+        text += head + QStringLiteral("ЗНАЧЕНИЕ.|") + row.text(i) + QLatin1Char('|') + crlf;
+        switch (def.kind()) {
+        case FieldKind::Float:
+            text += head + QStringLiteral("ТИП.|F|") + crlf;
+            break;
+        case FieldKind::SmallInt:
+        case FieldKind::Integer:
+            text += head + QStringLiteral("ТИП.|I|") + crlf;
+            break;
+        case FieldKind::Date:
+            text += head + QStringLiteral("ТИП.|D|") + crlf;
+            break;
+        case FieldKind::Text:
+            text += head + QStringLiteral("ТИП.|C|") + crlf;
+            text += head + QStringLiteral("РАЗМЕР.|") + QString::number(def.length) + QLatin1Char('|') + crlf;
+            break;
+        default:
+            break;
+        }
+    }
+    try {
+        return WriteTextFile(BufferFile, text);
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool ApplyRecordForm(Dataset &row)
+{
+    if (!fileExists(FormResultFile))
+        return false;
+    QString text;
+    try {
+        text = ReadTextFile(FormResultFile);
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (AllTrim(text).isEmpty())
+        return false;
+    const QString marker = QStringLiteral(".ЗНАЧЕНИЕ.");
+    bool editing = false;
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1Char('#')))
+            continue;
+        const int m = line.indexOf(marker, 1, Qt::CaseInsensitive);
+        if (m < 0)
+            continue;
+        const QString name = line.mid(1, m - 1);
+        const int field = row.fieldIndex(name);
+        if (field < 0)
+            continue;
+        const int open = line.indexOf(QLatin1Char('|'), m + marker.size());
+        if (open < 0)
+            continue;
+        const int close = line.indexOf(QLatin1Char('|'), open + 1);
+        QString value = close < 0 ? line.mid(open + 1) : line.mid(open + 1, close - open - 1);
+        const FieldKind kind = row.field(field).kind();
+        if (isNumeric(kind) && AllTrim(value).isEmpty())
+            value = QStringLiteral("0");
+        QVariant stored;
+        switch (kind) {
+        case FieldKind::SmallInt:
+        case FieldKind::Integer: {
+            const int dot = value.indexOf(QLatin1Char('.'));
+            bool ok = false;
+            const qint64 n = AllTrim(dot < 0 ? value : value.left(dot)).toLongLong(&ok);
+            stored = ok ? n : 0;
+            break;
+        }
+        case FieldKind::Float:
+            stored = TextToNumber(value);
+            break;
+        case FieldKind::Date:
+            stored = TextToDate(value);
+            break;
+        default:
+            stored = value;
+            break;
+        }
+        if (!editing) {
+            if (!row.edit()) {
+                Seams::showMessage(row.errorText());
+                return false;
+            }
+            editing = true;
+        }
+        if (!row.setValue(field, stored)) {
+            Seams::showMessage(row.errorText());
+            row.cancel();
+            return false;
+        }
+    }
+    if (editing && !row.post()) {
+        Seams::showMessage(row.errorText());
+        row.cancel();
+        return false;
+    }
+    QFile::remove(PathResolver::resolve(FormResultFile));
+    return editing;
+}
+
+// ---- window ----
+
+TFormPoDol::TFormPoDol(QWidget *parent) : SystemChild(parent), m_mode(ChooserMode == 5 ? 5 : 4)
+{
+    setObjectName(FormName);
+    setWindowTitle(QStringLiteral(" Штатное расписание "));
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolButton5 = new QToolButton(ToolBar1);
+    ToolButton5->setObjectName(QStringLiteral("ToolButton5"));
+    ToolButton5->setText(QStringLiteral("↓"));
+    ToolButton5->setToolTip(QStringLiteral("Передвинуть на одну строку вниз"));
+    ToolButton3 = new QToolButton(ToolBar1);
+    ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
+    ToolButton3->setText(QStringLiteral("↑"));
+    ToolButton3->setToolTip(QStringLiteral("Передвинуть на одну строку вверх"));
+    ToolBar1->addWidget(ToolButton5);
+    ToolBar1->addWidget(ToolButton3);
+
+    auto *grid = new DataGrid(this);
+    DBGrid1 = grid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->verticalHeader()->setVisible(false);
+    DBGrid1->setWordWrap(false);
+    DataSource1 = new DatasetModel(nullptr, this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DBGrid1->setModel(DataSource1);
+    DBGrid1->setItemDelegate(new ColourDelegate(
+        [this](int row) {
+            QVariantList values;
+            if (!m_query || !m_query->rowValues(row, &values))
+                return QString();
+            const int f = m_query->fieldIndex(QStringLiteral("color"));
+            return f >= 0 && f < values.size() ? values[f].toString() : QString();
+        },
+        DBGrid1));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(DBGrid1, 1);
+
+    connect(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1DblClick(); });
+    DBGrid1->installEventFilter(this);
+
+    m_db = std::make_unique<SqlDatabase>(DataPath);
+    FormCreate();
+}
+
+TFormPoDol::~TFormPoDol() { DataSource1->setDataset(nullptr); }
+
+void TFormPoDol::Register()
+{
+    WindowRegistry::registerWindow(QStringLiteral("TFormPoDol"), [](QWidget *main) -> QWidget * {
+        if (ChooserMode == 5) {
+            RunChooser(main);
+            return nullptr;
+        }
+        auto *frame = qobject_cast<Tzelt_o *>(main);
+        return Open(frame ? frame->mdiArea() : nullptr);
+    });
+}
+
+TFormPoDol *TFormPoDol::Open(QMdiArea *area)
+{
+    auto *w = new TFormPoDol;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QRect place(0, 0, 760, 450);
+    readPlace(FormName, &place);
+    if (!area) {
+        w->setGeometry(place);
+        return w;
+    }
+    QMdiSubWindow *sub = area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setGeometry(place);
+    sub->show();
+    area->setActiveSubWindow(sub);
+    return w;
+}
+
+bool TFormPoDol::RunChooser(QWidget *parent)
+{
+    ChooserMode = 5;
+    QPointer<TFormPoDol> w = new TFormPoDol(parent);
+    w->setWindowFlags(Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::ApplicationModal);
+    QRect place(0, 0, 760, 450);
+    readPlace(FormName, &place);
+    w->setGeometry(place);
+    QEventLoop loop;
+    connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    w->show();
+    if (w)
+        loop.exec();
+    return AddRequest == 2;
+}
+
+void TFormPoDol::FormCreate()
+{
+    FindNextRequest = 0;
+    ConfirmFlag = 0;
+    AddRequest = 0;
+    CopyRequest = 0;
+    EditRequest = 0;
+    PrintRequest = 0;
+
+    ToolBar1->setVisible(m_mode != 5);
+
+    const QFont font = SystemWindow::interfaceFont();
+    QFont title = font;
+    title.setBold(true);
+    DBGrid1->setFont(font);
+    DBGrid1->horizontalHeader()->setFont(title);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    openQuery();
+    if (m_mode == 5 && m_query) {
+        const QString code = AllTrim(CardPositionCode);
+        for (int r = 0; r < m_query->recordCount(); ++r) {
+            QVariantList values;
+            const int f = m_query->fieldIndex(QStringLiteral("kdol"));
+            if (f >= 0 && m_query->rowValues(r, &values) && AllTrim(values.value(f).toString()) == code) {
+                goToRow(r);
+                break;
+            }
+        }
+    }
+    DBGrid1->setFocus();
+}
+
+bool TFormPoDol::openQuery()
+{
+    DataSource1->setDataset(nullptr);
+    m_query.reset();
+    m_db->setFolder(DataPath);
+    m_query = m_db->query(QStringLiteral("Select * From ") + SqlDatabase::quotedTable(ScheduleFile), {}, true);
+    if (!m_query) {
+        Seams::showMessage(m_db->errorText());
+        return false;
+    }
+    DataSource1->setDataset(m_query.get());
+    m_fields = {QStringLiteral("dol"),  QStringLiteral("dol1"), QStringLiteral("razr"),   QStringLiteral("klas"),
+                QStringLiteral("kat"),  QStringLiteral("stat"), QStringLiteral("s_stat"), QStringLiteral("kdol")};
+    m_titles = {QStringLiteral("Должность"), QStringLiteral("Оклад"), QStringLiteral("Разряд"),
+                QStringLiteral("Класс"),     QStringLiteral("Кат"),   QStringLiteral("Штат"),
+                QStringLiteral("СВШ"),       QStringLiteral("КД")};
+    DataSource1->setColumns(m_fields, m_titles);
+    const int widths[] = {353, 90, 65, 50, 40, 48, 40, 40};
+    for (int c = 0; c < 8; ++c)
+        DBGrid1->setColumnWidth(c, widths[c]);
+    if (m_query->recordCount() > 0)
+        goToRow(0);
+    return true;
+}
+
+int TFormPoDol::currentRow() const
+{
+    const QModelIndex i = DBGrid1->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+bool TFormPoDol::goToRow(int row)
+{
+    if (!m_query || row < 0 || row >= DataSource1->rowCount())
+        return false;
+    const int column = qMax(0, DBGrid1->currentIndex().column());
+    DBGrid1->setCurrentIndex(DataSource1->index(row, column));
+    DBGrid1->scrollTo(DataSource1->index(row, column));
+    return m_query->moveToRow(row);
+}
+
+bool TFormPoDol::syncCurrent()
+{
+    if (!m_query || m_query->recordCount() == 0)
+        return false;
+    int row = currentRow();
+    if (row < 0 || row >= m_query->recordCount())
+        row = 0;
+    return m_query->moveToRow(row);
+}
+
+// ---- commands ----
+
+QString TFormPoDol::AllocatePositionCode()
+{
+    DbfTable keys;
+    if (!keys.open(DataPath, QStringLiteral("KOD_IND.DBF"), OpenMode::Exclusive)) {
+        Seams::showMessage(QStringLiteral(" База блокирована "));
+        return QString();
+    }
+    keys.first();
+    const qint64 next = keys.integer(QStringLiteral("kdol")) + 1;
+    // Employee rows hold three characters: a fourth digit would be cut and
+    // give two positions the same code.
+    if (next > 999) {
+        Seams::showMessage(QStringLiteral(" Коды должностей исчерпаны "));
+        return QString();
+    }
+    const bool ok = !keys.eof() && keys.edit() && keys.setValue(QStringLiteral("kdol"), next) && keys.post();
+    if (!ok) {
+        Seams::showMessage(keys.errorText());
+        keys.cancel();
+        return QString();
+    }
+    keys.close();
+    return QString::number(next).rightJustified(3, QLatin1Char('0'));
+}
+
+void TFormPoDol::BitBtnDolRedClick()
+{
+    if (syncCurrent()) {
+        const int row = currentRow();
+        if (WriteRecordBuffer(*m_query)) {
+            EditorMode = 1;
+            FormLayoutFile = QStringLiteral("kr_dol1.frm");
+            FormFillFile = QStringLiteral("kr_dol2.frm");
+            FormProcessingFile = QStringLiteral("kr_dol3.frm");
+            FormTransitionFile = QStringLiteral("kr_dol4.frm");
+            QPointer<TFormHard> form = new TFormHard(this);
+            form->exec();
+            delete form.data();
+            if (m_query && m_query->moveToRow(row))
+                ApplyRecordForm(*m_query);
+            DataSource1->reload();
+            goToRow(qMax(0, qMin(row, DataSource1->rowCount() - 1)));
+        }
+    }
+    DBGrid1->setFocus();
+    EditRequest = 0;
+    AddRequest = 0;
+}
+
+void TFormPoDol::BitBtnDolInsClick()
+{
+    if (!m_query)
+        return;
+    const QString code = AllocatePositionCode();
+    if (code.isEmpty())
+        return;
+    if (!(m_query->append() && m_query->setValue(QStringLiteral("kdol"), code) && m_query->post())) {
+        Seams::showMessage(m_query->errorText());
+        m_query->cancel();
+        return;
+    }
+    DataSource1->reload();
+    const int row = m_query->currentRow();
+    goToRow(row >= 0 ? row : DataSource1->rowCount() - 1);
+    BitBtnDolRedClick();
+}
+
+void TFormPoDol::CopyClick()
+{
+    if (!syncCurrent())
+        return;
+    QVariantList values;
+    if (!m_query->rowValues(currentRow() < 0 ? 0 : currentRow(), &values))
+        return;
+    const QString code = AllocatePositionCode();
+    if (code.isEmpty())
+        return;
+    bool ok = m_query->append();
+    for (int i = 0; ok && i < values.size() && i < m_query->fieldCount(); ++i)
+        ok = m_query->setValue(i, values[i]);
+    ok = ok && m_query->setValue(QStringLiteral("kdol"), code) && m_query->post();
+    if (!ok) {
+        Seams::showMessage(m_query->errorText());
+        m_query->cancel();
+        return;
+    }
+    DataSource1->reload();
+    const int row = m_query->currentRow();
+    goToRow(row >= 0 ? row : DataSource1->rowCount() - 1);
+}
+
+void TFormPoDol::BitBtnDolDelClick()
+{
+    if (syncCurrent()) {
+        const int row = currentRow();
+        const QString code = AllTrim(m_query->text(QStringLiteral("kdol")));
+        DbfTable cards;
+        bool used = false;
+        if (!cards.open(DataPath, QStringLiteral("DANN.DBF"))) {
+            // Without the card file the check cannot be made: keep the row.
+            Seams::showMessage(cards.errorText());
+            ConfirmFlag = 0;
+            return;
+        }
+        for (cards.first(); !cards.eof() && !used; cards.next())
+            used = AllTrim(cards.text(QStringLiteral("KDOL"))) == code &&
+                   AllTrim(cards.text(QStringLiteral("METKA"))) == QStringLiteral("R");
+        cards.close();
+        if (used) {
+            ShowNotice(QStringLiteral(" Данная должность "), QStringLiteral(" используется в картотеке сотрудников "),
+                       QStringLiteral(" Удаление невозможно "), QString());
+        } else {
+            ConfirmFlag = 0;
+            QPointer<TFormDelete> ask = TFormDelete::Create();
+            ask->exec();
+            delete ask.data();
+            if (ConfirmFlag == 1 && m_query && m_query->moveToRow(row)) {
+                if (!m_query->deleteRecord())
+                    Seams::showMessage(m_query->errorText());
+                DataSource1->reload();
+                goToRow(qMin(row, DataSource1->rowCount() - 1));
+            }
+        }
+    }
+    ConfirmFlag = 0;
+}
+
+void TFormPoDol::exchangeWith(int other)
+{
+    const int row = currentRow();
+    QVariantList a, b;
+    if (!m_query->rowValues(row, &a) || !m_query->rowValues(other, &b))
+        return;
+    static const char *const moved[] = {"dol", "kdol", "dol1", "razr", "klas", "kat", "stat", "s_stat", "color", "color1"};
+    auto store = [this](int target, const QVariantList &from) {
+        if (!m_query->moveToRow(target) || !m_query->edit())
+            return false;
+        for (const char *name : moved) {
+            const int f = m_query->fieldIndex(QLatin1String(name));
+            if (f >= 0 && !m_query->setValue(f, from.value(f)))
+                return false;
+        }
+        return m_query->post();
+    };
+    if (!store(row, b) || !store(other, a)) {
+        Seams::showMessage(m_query->errorText());
+        m_query->cancel();
+    }
+    DataSource1->reload();
+    goToRow(other);
+}
+
+void TFormPoDol::ToolButton5Click()
+{
+    if (!syncCurrent())
+        return;
+    if (currentRow() >= m_query->recordCount() - 1) {
+        Seams::showMessage(QStringLiteral(" Конец справочника "));
+        return;
+    }
+    exchangeWith(currentRow() + 1);
+}
+
+void TFormPoDol::ToolButton3Click()
+{
+    if (!syncCurrent())
+        return;
+    if (currentRow() <= 0) {
+        Seams::showMessage(QStringLiteral(" Начало справочника "));
+        return;
+    }
+    exchangeWith(currentRow() - 1);
+}
+
+void TFormPoDol::DBGrid1DblClick()
+{
+    if (m_mode != 5) {
+        BitBtnDolRedClick();
+        return;
+    }
+    if (!syncCurrent())
+        return;
+    AddRequest = 2;
+    CardPositionCode = m_query->text(QStringLiteral("kdol"));
+    closeWindow();
+}
+
+void TFormPoDol::PrintSchedule()
+{
+    PrintTableMode = 1;
+    PrintNumericFields.clear();
+    const QFont titleFont = DBGrid1->horizontalHeader()->font();
+    const QFont cellFont = DBGrid1->font();
+    PrintTitleFontName = titleFont.family();
+    PrintTitleFontStyle = styleNumber(titleFont);
+    PrintTitleFontSize = titleFont.pointSize();
+    PrintFieldNames.clear();
+    PrintTitles.clear();
+    PrintWidths.clear();
+    PrintStyleCodes.clear();
+    PrintFontNames.clear();
+    PrintFontSizes.clear();
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (DBGrid1->isColumnHidden(c))
+            continue;
+        PrintFieldNames << m_fields[c];
+        PrintTitles << m_titles[c];
+        PrintWidths << DBGrid1->columnWidth(c);
+        PrintStyleCodes << QString();
+        PrintFontNames << cellFont.family();
+        PrintFontSizes << cellFont.pointSize();
+    }
+    PrintColumnCount = int(PrintFieldNames.size());
+
+    // The list lets go of the table while the local copy is made.
+    const int row = currentRow();
+    DataSource1->setDataset(nullptr);
+    m_query.reset();
+    CopyTableName = ScheduleFile;
+    CopyTableToWorkFolder(CopyTableName);
+    PrintTableFile = ScheduleFile;
+    PrintTextBefore = windowTitle();
+    PrintTextAfter.clear();
+    if (ExcelRequest == 1)
+        ShowExcelExport();
+    else
+        TFormPrnast::Run(this);
+    openQuery();
+    goToRow(row);
+    PrintRequest = 0;
+    ExcelRequest = 0;
+}
+
+// ---- activation and closing ----
+
+void TFormPoDol::FormActivate()
+{
+    if (m_closed)
+        return;
+    if (SaveWindowRequest == 1) {
+        QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+        writePlace(FormName, frame->geometry());
+        SaveWindowRequest = 0;
+    }
+    FilterRequest = 0;
+    CancelFilterRequest = 0;
+    if (m_mode != 5) {
+        if (EditRequest == 1)
+            BitBtnDolRedClick();
+        if (ConfirmFlag == 1)
+            BitBtnDolDelClick();
+        if (AddRequest == 1)
+            BitBtnDolInsClick();
+        if (CopyRequest == 1)
+            CopyClick();
+    }
+    ConfirmFlag = 0;
+    CopyRequest = 0;
+    EditRequest = 0;
+    FindNextRequest = 0;
+    if (m_mode != 5) {
+        AddRequest = 0;
+        if (PrintRequest == 1)
+            PrintSchedule();
+    }
+    PrintRequest = 0;
+    ExcelRequest = 0;
+}
+
+void TFormPoDol::closeWindow()
+{
+    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+    frame->close();
+}
+
+void TFormPoDol::FormClose(CloseAction &action)
+{
+    if (!m_closed) {
+        m_closed = true;
+        EditorMode = 0;
+        DataSource1->setDataset(nullptr);
+        m_query.reset();
+        ChooserMode = 0;
+    }
+    action = CloseAction::Free;
+}
+
+bool TFormPoDol::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            closeWindow();
+            return true;
+        }
+        // Typed characters are swallowed; navigation keys go to the grid.
+        if (!key->text().isEmpty() && key->text().at(0).isPrint())
+            return true;
+    }
+    return SystemChild::eventFilter(watched, event);
+}
+
+void TFormPoDol::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        closeWindow();
+        return;
+    }
+    e->accept();
+}

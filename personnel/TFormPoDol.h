@@ -1,0 +1,86 @@
+#pragma once
+// The staff schedule " Штатное расписание " over DOL.DBF of the data folder.
+// ChooserMode 4: an MDI child that edits, adds, copies, deletes, reorders,
+// prints and exports the positions (commands through the relay).
+// ChooserMode 5: the personnel card's position chooser, shown modally
+// without a tool bar; a double click hands the row's kdol back in
+// CardPositionCode with AddRequest 2.
+#include "shell/SystemWindow.h"
+
+#include <QStringList>
+#include <memory>
+
+class Dataset;
+class DatasetModel;
+class SqlDatabase;
+class SqlQuery;
+class QMdiArea;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+// Record hand-off to a run-time form: the current row of the dataset as
+// exchange lines in "doc_buf" of the working folder.
+bool WriteRecordBuffer(const Dataset &row);
+// Stores the values of "doc_frm" into the current row, posts it once and
+// deletes the file. A missing or blank file changes nothing (false).
+bool ApplyRecordForm(Dataset &row);
+
+class TFormPoDol : public SystemChild
+{
+    Q_OBJECT
+public:
+    explicit TFormPoDol(QWidget *parent = nullptr);
+    ~TFormPoDol() override;
+
+    static void Register();
+    // Mode 4: creates the window in the MDI area (on its own without one).
+    static TFormPoDol *Open(QMdiArea *area);
+    // Mode 5: shows the chooser modally; true when a position was chosen.
+    static bool RunChooser(QWidget *parent = nullptr);
+
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *ToolButton3 = nullptr; // one row up
+    QToolButton *ToolButton5 = nullptr; // one row down
+    QTableView *DBGrid1 = nullptr;
+    DatasetModel *DataSource1 = nullptr;
+
+    SqlQuery *Query1() const { return m_query.get(); }
+    bool chooserMode() const { return m_mode == 5; }
+
+    void BitBtnDolRedClick(); // edit the current row
+    void BitBtnDolInsClick(); // add
+    void CopyClick();         // copy
+    void BitBtnDolDelClick(); // delete
+    void ToolButton5Click();  // one row down
+    void ToolButton3Click();  // one row up
+    void DBGrid1DblClick();
+    void PrintSchedule();     // print or Excel export
+
+    bool goToRow(int row);
+    int currentRow() const;
+
+    // The next position code from KOD_IND.DBF, three digits; empty when the
+    // counters are locked (the message is shown).
+    static QString AllocatePositionCode();
+
+protected:
+    void FormCreate() override;
+    void FormActivate() override;
+    void FormClose(CloseAction &action) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    bool openQuery();
+    bool syncCurrent();
+    void exchangeWith(int other);
+    void closeWindow();
+
+    std::unique_ptr<SqlDatabase> m_db;
+    std::unique_ptr<SqlQuery> m_query;
+    QStringList m_fields;
+    QStringList m_titles;
+    int m_mode = 4;
+    bool m_closed = false;
+};
