@@ -288,3 +288,20 @@ QString ListCaptionAfterDelete(const QString &mode, int rowCount, const QString 
 }
 
 } // namespace EmployeeRecords
+
+namespace EmployeeRecords {
+
+bool RekeyWorkCopy(int kod, QString *error)
+{
+    DbfTable t;
+    if (!t.open(QString(), PersonnelTable, OpenMode::Exclusive))
+        return failTable(error, t, PersonnelTable);
+    if (!t.first() || t.eof() || !t.edit() || !setNamed(t, QStringLiteral("KOD"), kod)
+        || !setNamed(t, QStringLiteral("LK"), 0) || !t.post()) {
+        t.cancel();
+        return failTable(error, t, PersonnelTable);
+    }
+    return true;
+}
+
+} // namespace EmployeeRecords

@@ -56,3 +56,9 @@ bool SetEmployeeStatus(int kod, const QString &metka, QString *error);
 QString ListCaptionAfterDelete(const QString &mode, int rowCount, const QString &departmentNames);
 
 } // namespace EmployeeRecords
+
+namespace EmployeeRecords {
+// The copy's work copy (working folder's DANN.DBF) under the new key with
+// no personnel number yet.
+bool RekeyWorkCopy(int kod, QString *error);
+} // namespace EmployeeRecords
