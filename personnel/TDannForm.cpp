@@ -1,6 +1,9 @@
 #include "personnel/TDannForm.h"
 
 #include "personnel/CardWorkCopy.h"
+#include "personnel/EmployeeRecords.h"
+#include "personnel/TFormDelYv.h"
+#include "shell/TFormSoob.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlQuery.h"
@@ -521,12 +524,139 @@ void TDannForm::BitBtnDanKarClick()
     CardWorkCopy::openCard(m_dictionary, *m_query);
 }
 
-// Adding, copying and deleting employees and the filter dialog are
-// separate commands of the list; until they are there the relayed requests
-// are only taken off.
-void TDannForm::BitBtnDanDelClick() {}
-void TDannForm::BitBtnDanInsClick() {}
-void TDannForm::BitBtnDanCopClick() {}
+void TDannForm::rebuildAt(int kod)
+{
+    CurrentKod = kod;
+    requery(true);
+    CurrentKod = kod;
+}
+
+void TDannForm::BitBtnDanInsClick()
+{
+    AddRequest = 1;
+    m_ownAddMark = true;
+    if (StationNumber.isEmpty())
+        return;
+    const std::optional<int> key = EmployeeRecords::AllocateEmployeeKey();
+    if (!key)
+        return;
+    m_attached = false;
+    QString error;
+    const QString name = EmployeeRecords::DepartmentName(m_departmentCode);
+    if (!EmployeeRecords::InsertAddedEmployee(*key, m_departmentCode, m_groupCode, name, m_dictionary, &error)) {
+        Seams::showMessage(error);
+        rebuildAt(*key);
+        return;
+    }
+    rebuildAt(*key);
+    if (!EmployeeRecords::InsertSectionRows(*key, &error)) {
+        Seams::showMessage(error);
+        return;
+    }
+    // The card takes the new row from the table: the list's filter may hide it.
+    DbfTable row;
+    if (!row.open(DataPath, PersonnelTable)) {
+        Seams::showMessage(row.errorText());
+        return;
+    }
+    const int kod = row.fieldIndex(QStringLiteral("KOD"));
+    for (bool ok = row.first(); ok && !row.eof(); ok = row.next())
+        if (row.integer(kod) == *key) {
+            CardWorkCopy::openCard(m_dictionary, row);
+            return;
+        }
+}
+
+void TDannForm::BitBtnDanCopClick()
+{
+    CopyRequest = 0;
+    if (StationNumber.isEmpty() || !m_query || m_query->recordCount() == 0)
+        return;
+    AddRequest = 1;
+    m_ownAddMark = true;
+    const std::optional<int> key = EmployeeRecords::AllocateEmployeeKey();
+    if (!key)
+        return;
+    CurrentKod = int(m_query->integer(QStringLiteral("KOD")));
+    QString error;
+    if (!CardWorkCopy::build(m_dictionary, *m_query, &error) || !EmployeeRecords::RekeyWorkCopy(*key, &error)) {
+        Seams::showMessage(error);
+        return;
+    }
+    m_attached = false;
+    if (!EmployeeRecords::InsertCopiedEmployee(*key, m_departmentCode, m_groupCode, &error))
+        Seams::showMessage(error);
+    rebuildAt(*key);
+    if (!error.isEmpty())
+        return;
+    const QString card = QStringLiteral("TFormKart");
+    if (!WindowRegistry::isRegistered(card))
+        return;
+    if (zelt_o)
+        zelt_o->openChildWindow(card);
+    else
+        WindowRegistry::create(card, nullptr);
+}
+
+void TDannForm::BitBtnDanDelClick()
+{
+    ConfirmFlag = 0;
+    ArchiveMoveFlag = 0;
+    if (StationNumber.isEmpty() || !m_query || m_query->recordCount() == 0)
+        return;
+    const int kod = int(m_query->integer(QStringLiteral("KOD")));
+    const QString metka = m_query->text(QStringLiteral("METKA")).trimmed();
+    const int lk = int(m_query->integer(QStringLiteral("LK")));
+    const QString fio = m_query->text(QStringLiteral("FIO"));
+    QString error;
+    switch (EmployeeRecords::ClassifyDelete(kod, metka, lk, fio)) {
+    case EmployeeRecords::DeleteAction::RefuseWorking:
+        Seams::showMessage(EmployeeRecords::DismissFirstMessage);
+        return;
+    case EmployeeRecords::DeleteAction::DeleteAtOnce:
+        m_attached = false;
+        if (!EmployeeRecords::DeleteEmployeeRow(kod, &error))
+            Seams::showMessage(error);
+        requery(false);
+        return;
+    case EmployeeRecords::DeleteAction::Nothing:
+        break;
+    case EmployeeRecords::DeleteAction::AskDialog: {
+        TFormDelYv dialog(metka, this);
+        dialog.exec();
+        break;
+    }
+    }
+    if (ConfirmFlag == 1) {
+        m_attached = false;
+        if (!EmployeeRecords::DeleteEmployee(kod, &error))
+            Seams::showMessage(error);
+        ConfirmFlag = 0;
+        requery(false);
+    } else if (ArchiveMoveFlag == 1) {
+        ArchiveMoveFlag = 0;
+        if (metka == QLatin1String("R")) {
+            bool named = false;
+            for (const char *column : {"FIO", "IM", "OT", "FAM"})
+                named = named || !m_query->text(QString::fromLatin1(column)).trimmed().isEmpty();
+            if (named) {
+                ShowNotice(QStringLiteral("До удаления в архив"), QStringLiteral("надо сотрудника уволить"), QString(), QString());
+                return;
+            }
+        } else if (metka == QLatin1String("A") || metka == QLatin1String("Y")) {
+            m_attached = false;
+            if (!EmployeeRecords::SetEmployeeStatus(kod, metka == QLatin1String("A") ? QStringLiteral("Y") : QStringLiteral("A"), &error))
+                Seams::showMessage(error);
+            requery(false);
+        }
+    }
+    setWindowTitle(EmployeeRecords::ListCaptionAfterDelete(m_mode, m_query ? m_query->recordCount() : 0,
+                                                           ChosenDepartmentNames));
+    if (subWindow())
+        subWindow()->setWindowTitle(windowTitle());
+    DBGridDann->setFocus();
+}
+
 void TDannForm::BitBtnDanFilClick() {}
 
 void TDannForm::BitBtnDanFilzClick()

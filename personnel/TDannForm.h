@@ -90,6 +90,8 @@ protected:
 private:
     bool openQuery();
     void requery(bool keepRow);
+    // Re-query and stand on the employee kod; CurrentKod := kod.
+    void rebuildAt(int kod);
     void attachGrid();
     void showPhotograph(const QString &file);
     void setMenuItemsEnabled(bool on);

@@ -601,3 +601,123 @@ TEST_F(DannFormTest, ExactConditionsQuoteTheirValues)
 }
 
 } // namespace
+
+namespace {
+
+class DannFormChangeTest : public DannFormTest
+{
+protected:
+    void SetUp() override
+    {
+        DannFormTest::SetUp();
+        m_oldStation = StationNumber;
+        m_oldPeriod = PeriodStart;
+        StationNumber = "2";
+        PeriodStart = QDate(2026, 11, 1);
+    }
+    void TearDown() override
+    {
+        StationNumber = m_oldStation;
+        PeriodStart = m_oldPeriod;
+        DannFormTest::TearDown();
+    }
+    // Answers the delete-card dialog with the named button, noting what it offered.
+    void answerWith(const QString &button)
+    {
+        SystemWindow::setDialogAnswerer([this, button](QDialog *d) {
+            for (auto *b : d->findChildren<QPushButton *>())
+                if (b->isVisibleTo(d))
+                    offered << b->text();
+            d->findChild<QPushButton *>(button)->click();
+        });
+    }
+    QStringList offered;
+    QString m_oldStation;
+    QDate m_oldPeriod;
+};
+
+TEST_F(DannFormChangeTest, ArchiveMoveAndDeleteFollowTheStatus)
+{
+    ASSERT_TRUE(DbfTable::create(data(), "DELET_D.DBF", {FieldDef("KOD", 'N', 6), FieldDef("FIO", 'C', 40),
+                                                          FieldDef("DATEP", 'D'), FieldDef("NM", 'N', 3)}));
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    // A working employee with number and name is refused without a dialog.
+    ASSERT_TRUE(w->goToRow(2));
+    ASSERT_EQ(CurrentKod, 1);
+    answerWith("BitBtn3");
+    w->BitBtnDanDel->click();
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(messages.value(messages.size() - 1), " До удаления сотрудника надо уволить ");
+
+    // The dismissed one can only go to the archive.
+    int row = listedLk(w).indexOf(104);
+    ASSERT_TRUE(w->goToRow(row));
+    answerWith("BitBtn2");
+    w->BitBtnDanDel->click();
+    EXPECT_EQ(offered, QStringList({"Отказаться", "В архив уволенных"}));
+    EXPECT_EQ(listedLk(w), QList<int>({102, 101}));
+    EXPECT_EQ(w->windowTitle(), " ВСЕГО - 2 чел.");
+    closeList(w);
+
+    w = open("arx");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(listedLk(w).size(), 2);
+    EXPECT_FALSE(w->BitBtnDanIns->isEnabled());
+    ASSERT_TRUE(w->goToRow(listedLk(w).indexOf(104)));
+    offered.clear();
+    answerWith("BitBtn1");
+    w->BitBtnDanDel->click();
+    EXPECT_EQ(offered, QStringList({"Отказаться", "В общий список", "Удалить"}));
+    EXPECT_EQ(listedLk(w), QList<int>({103}));
+    EXPECT_EQ(w->windowTitle(), " Архив уволенных 1 чел.");
+    DbfTable archive;
+    ASSERT_TRUE(archive.open(data(), "DELET_D.DBF"));
+    ASSERT_EQ(archive.recordCount(), 1);
+    archive.first();
+    EXPECT_EQ(archive.text("FIO"), "Борисов Борис");
+    EXPECT_EQ(archive.integer("NM"), 2);
+    SystemWindow::setDialogAnswerer({});
+}
+
+TEST_F(DannFormChangeTest, AddMakesTheRowAndOpensItsCardAndALockedCounterAddsNothing)
+{
+    DbfTable::create(data(), "KOD_IND.DBF", {FieldDef("KOD", 'I')});
+    {
+        DbfTable k;
+        ASSERT_TRUE(k.open(data(), "KOD_IND.DBF"));
+        ASSERT_TRUE(k.append() && k.setValue(0, 10) && k.post());
+    }
+    for (const char *t : {"OBRS.DBF", "SPOLS.DBF", "VOEN.DBF"})
+        ASSERT_TRUE(DbfTable::create(data(), t, {FieldDef("KOD", 'N', 6)}));
+    QStringList seen;
+    WindowRegistry::registerWindow("TFormKart", [&](QWidget *) -> QWidget * {
+        DbfTable copy;
+        EXPECT_TRUE(copy.open(QString(), "DANN.DBF"));
+        copy.first();
+        seen << copy.text("KOD") << copy.text("METKA") << copy.date("GR").toString("dd.MM.yyyy");
+        return nullptr;
+    });
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    const int before = listedLk(w).size();
+    {
+        DbfTable holder;
+        ASSERT_TRUE(holder.open(data(), "KOD_IND.DBF", OpenMode::Exclusive));
+        w->BitBtnDanIns->click();
+    }
+    EXPECT_EQ(messages.value(messages.size() - 1), " База блокирована ");
+    EXPECT_EQ(listedLk(w).size(), before);
+    EXPECT_TRUE(seen.isEmpty());
+
+    w->BitBtnDanIns->click();
+    EXPECT_EQ(AddRequest, 1);
+    EXPECT_EQ(CurrentKod, 11);
+    EXPECT_EQ(seen, QStringList({"11", "R", "01.11.2026"}));
+    EXPECT_EQ(listedLk(w).size(), before + 1);
+    DbfTable voen;
+    ASSERT_TRUE(voen.open(data(), "VOEN.DBF"));
+    EXPECT_EQ(voen.recordCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "personnel/EmployeeRecords.h"
+
+#include "DepartmentFixture.h"
+#include "platform/db/DbfTable.h"
+#include "shell/CardDictionary.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace EmployeeRecords;
+
+namespace {
+
+class EmployeeRecordsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        m_oldData = DataPath;
+        m_oldStation = StationNumber;
+        m_oldPeriod = PeriodStart;
+        QDir::setCurrent(tmp.path());
+        QDir(tmp.path()).mkdir("data");
+        DataPath = tmp.path() + "/data\\";
+        StationNumber = "3";
+        PeriodStart = QDate(2026, 11, 1);
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        Seams::setClock([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); });
+        ASSERT_TRUE(CreateCardDictionary());
+        ASSERT_TRUE(CreatePersonnelTable());
+        ASSERT_TRUE(CreateAppointmentHistory());
+        ASSERT_TRUE(DepartmentTest::writeTable(data(), "KOD_IND.DBF", {FieldDef("KOD", 'I')}, {{41}}));
+        for (const char *t : {"OBRS.DBF", "SPOLS.DBF", "VOEN.DBF"})
+            ASSERT_TRUE(DepartmentTest::writeTable(data(), t, {FieldDef("KOD", 'N', 6)}, {}));
+    }
+    void TearDown() override
+    {
+        Seams::setMessageHandler({});
+        Seams::setClock({});
+        DataPath = m_oldData;
+        StationNumber = m_oldStation;
+        PeriodStart = m_oldPeriod;
+        QDir::setCurrent(m_oldCurrent);
+    }
+    QString data() const { return tmp.path() + "/data"; }
+
+    // Values of one column for the rows of a table, in table order.
+    QVariantList column(const QString &table, const QString &name)
+    {
+        QVariantList out;
+        DbfTable t;
+        EXPECT_TRUE(t.open(DataPath, table)) << table.toStdString();
+        const int i = t.fieldIndex(name);
+        for (bool ok = t.first(); ok && !t.eof(); ok = t.next())
+            out << t.value(i);
+        return out;
+    }
+    QVariant valueOf(int kod, const QString &name)
+    {
+        DbfTable t;
+        EXPECT_TRUE(t.open(DataPath, PersonnelTable));
+        for (bool ok = t.first(); ok && !t.eof(); ok = t.next())
+            if (t.value(t.fieldIndex("KOD")).toInt() == kod)
+                return t.value(t.fieldIndex(name));
+        return {};
+    }
+
+    TempDir tmp;
+    QStringList messages;
+    QString m_oldCurrent, m_oldData, m_oldStation;
+    QDate m_oldPeriod;
+};
+
+TEST_F(EmployeeRecordsTest, KeysComeInTurnAndALockedCounterGivesNone)
+{
+    EXPECT_EQ(AllocateEmployeeKey(), 42);
+    EXPECT_EQ(AllocateEmployeeKey(), 43);
+    {
+        DbfTable holder; // another workstation
+        ASSERT_TRUE(holder.open(DataPath, KeyCounterTable, OpenMode::Exclusive));
+        EXPECT_EQ(AllocateEmployeeKey(), std::nullopt);
+    }
+    EXPECT_EQ(messages, QStringList{" База блокирована "});
+    EXPECT_EQ(column(KeyCounterTable, "KOD"), QVariantList{43});
+    EXPECT_EQ(AllocateEmployeeKey(), 44);
+}
+
+TEST_F(EmployeeRecordsTest, AddedEmployeeGetsDatesDefaultsAndSectionRows)
+{
+    ASSERT_TRUE(DepartmentTest::writeTable(tmp.path(), "POD.DBF", DepartmentTest::podFields(),
+                                           {{"Бухгалтерия", "01", "", ""}, {"Склад", "02", "", ""}}));
+    EXPECT_EQ(DepartmentName("02"), "Склад");
+    EXPECT_EQ(DepartmentName("  "), "");
+    EXPECT_EQ(DepartmentName("09"), "");
+
+    QList<CardFieldRow> dict = DefaultCardRows();
+    for (CardFieldRow &r : dict) {
+        if (r.file_n == "NACH")
+            r.file_p = "русский";
+        if (r.file_n == "KKV")
+            r.file_p = "01.01.2000";
+    }
+    QString error;
+    ASSERT_TRUE(InsertAddedEmployee(42, "02", "10", "Склад", dict, &error)) << error.toStdString();
+    ASSERT_TRUE(InsertSectionRows(42, &error)) << error.toStdString();
+
+    EXPECT_EQ(valueOf(42, "KNET").toString().trimmed(), "3");
+    EXPECT_EQ(valueOf(42, "B_KOD").toString().trimmed(), "02");
+    EXPECT_EQ(valueOf(42, "BB_K").toString().trimmed(), "10");
+    EXPECT_EQ(valueOf(42, "METKA").toString().trimmed(), "R");
+    EXPECT_EQ(valueOf(42, "LK").toInt(), 0);
+    EXPECT_EQ(valueOf(42, "POD").toString().trimmed(), "Склад");
+    EXPECT_EQ(valueOf(42, "GR").toDate(), QDate(2026, 11, 1));
+    EXPECT_EQ(valueOf(42, "NTD").toDate(), QDate(2026, 11, 1));
+    EXPECT_EQ(valueOf(42, "KKV").toDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(valueOf(42, "NACH").toString().trimmed(), "русский");
+    for (const char *t : {"OBRS.DBF", "SPOLS.DBF", "VOEN.DBF"})
+        EXPECT_EQ(column(t, "KOD"), QVariantList{42}) << t;
+}
+
+TEST_F(EmployeeRecordsTest, CopiedEmployeeHoldsOnlyTheBareRow)
+{
+    QString error;
+    ASSERT_TRUE(InsertCopiedEmployee(50, "01", "20", &error)) << error.toStdString();
+    EXPECT_EQ(valueOf(50, "METKA").toString().trimmed(), "R");
+    EXPECT_EQ(valueOf(50, "D_DOL").toDate(), QDate(2026, 11, 1));
+    EXPECT_EQ(valueOf(50, "NSD").toDate(), QDate(2026, 11, 1));
+    EXPECT_FALSE(valueOf(50, "GR").toDate().isValid());
+    EXPECT_TRUE(column("OBRS.DBF", "KOD").isEmpty());
+}
+
+TEST_F(EmployeeRecordsTest, DeleteActionFollowsStatusNumberAndName)
+{
+    struct Case { int kod; const char *metka; int lk; const char *fio; DeleteAction want; };
+    const Case cases[] = {
+        {1, "R", 7, "Иванов", DeleteAction::RefuseWorking},
+        {1, "Y", 0, "  ", DeleteAction::DeleteAtOnce},
+        {1, "R", 0, "", DeleteAction::DeleteAtOnce},
+        {1, "R", 0, "Иванов", DeleteAction::AskDialog},
+        {1, "R", 7, "", DeleteAction::AskDialog},
+        {1, "Y", 7, "Иванов", DeleteAction::AskDialog},
+        {1, "A", 7, "Иванов", DeleteAction::AskDialog},
+        {0, "A", 7, "Иванов", DeleteAction::Nothing},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ClassifyDelete(c.kod, c.metka, c.lk, QString::fromUtf8(c.fio)), c.want)
+            << c.metka << " " << c.lk << " " << c.fio;
+}
+
+TEST_F(EmployeeRecordsTest, DeleteArchivesPresentTablesAndDeletesHistoryRegardless)
+{
+    QString error;
+    ASSERT_TRUE(InsertCopiedEmployee(7, "01", "", &error));
+    ASSERT_TRUE(InsertCopiedEmployee(8, "01", "", &error));
+    DbfTable nazn;
+    ASSERT_TRUE(nazn.open(DataPath, AppointmentTable));
+    for (int kod : {7, 8, 7}) {
+        ASSERT_TRUE(nazn.append());
+        ASSERT_TRUE(nazn.setValue(nazn.fieldIndex("KOD"), kod));
+        ASSERT_TRUE(nazn.post());
+    }
+    nazn.close();
+    ASSERT_TRUE(DepartmentTest::writeTable(data(), "BOLL.DBF", {FieldDef("KOD", 'N', 6), FieldDef("SUMMA", 'N', 10, 2)},
+                                           {{7, 12.5}, {8, 1.0}}));
+    // The archive keeps a few columns only, and one the source lacks.
+    ASSERT_TRUE(DepartmentTest::writeTable(data(), "DELET_D.DBF",
+                                           {FieldDef("KOD", 'N', 6), FieldDef("B_KOD", 'C', 2), FieldDef("DATEP", 'D'),
+                                            FieldDef("NM", 'N', 3), FieldDef("EXTRA", 'C', 4)},
+                                           {}));
+    ASSERT_TRUE(DepartmentTest::writeTable(data(), "DELET_B.DBF",
+                                           {FieldDef("KOD", 'N', 6), FieldDef("SUMMA", 'N', 10, 2), FieldDef("DATEP", 'D'),
+                                            FieldDef("NM", 'N', 3)},
+                                           {}));
+    ASSERT_TRUE(SetEmployeeStatus(7, "A", &error)) << error.toStdString();
+    ASSERT_TRUE(DeleteEmployee(7, &error)) << error.toStdString();
+
+    EXPECT_EQ(column(PersonnelTable, "KOD"), QVariantList{8});
+    EXPECT_EQ(column(AppointmentTable, "KOD"), QVariantList{8}); // DELET_N.DBF absent: no copy, still deleted
+    EXPECT_FALSE(QFile::exists(data() + "/DELET_N.DBF"));
+    EXPECT_EQ(column("BOLL.DBF", "KOD"), QVariantList{8});
+    EXPECT_EQ(column("DELET_D.DBF", "KOD"), QVariantList{7});
+    EXPECT_EQ(column("DELET_D.DBF", "B_KOD").value(0).toString().trimmed(), "01");
+    EXPECT_EQ(column("DELET_D.DBF", "DATEP"), QVariantList{QDate(2026, 12, 15)});
+    EXPECT_EQ(column("DELET_D.DBF", "NM"), QVariantList{3});
+    EXPECT_EQ(column("DELET_B.DBF", "SUMMA"), QVariantList{12.5});
+    EXPECT_EQ(column("DELET_B.DBF", "NM"), QVariantList{3});
+}
+
+TEST_F(EmployeeRecordsTest, EmptyCardGoesAloneAndStatusMovesBothWays)
+{
+    QString error;
+    ASSERT_TRUE(InsertCopiedEmployee(9, "", "", &error));
+    ASSERT_TRUE(InsertSectionRows(9, &error));
+    ASSERT_TRUE(SetEmployeeStatus(9, "Y", &error));
+    EXPECT_EQ(valueOf(9, "METKA").toString().trimmed(), "Y");
+    ASSERT_TRUE(SetEmployeeStatus(9, "A", &error));
+    EXPECT_EQ(valueOf(9, "METKA").toString().trimmed(), "A");
+    ASSERT_TRUE(DeleteEmployeeRow(9, &error));
+    EXPECT_TRUE(column(PersonnelTable, "KOD").isEmpty());
+    EXPECT_EQ(column("OBRS.DBF", "KOD"), QVariantList{9});
+}
+
+TEST(EmployeeRecordsCaption, TakesTheFormOfTheMode)
+{
+    EXPECT_EQ(ListCaptionAfterDelete("arx", 3, "x"), " Архив уволенных 3 чел.");
+    EXPECT_EQ(ListCaptionAfterDelete("kao", 5, "  Бухгалтерия "), "5 чел. - ОТДЕЛ  Бухгалтерия");
+    EXPECT_EQ(ListCaptionAfterDelete("ka", 12, ""), " ВСЕГО - 12 чел.");
+    EXPECT_EQ(ListCaptionAfterDelete("kag", 2, "Цех"), "2 чел. - ГРУППА  Цех");
+}
+
+} // namespace
