@@ -1,4 +1,5 @@
 #include "TFormFilesDB.h"
+#include "shell/WindowPlaces.h"
 #include "shell/DataGrid.h"
 
 #include "platform/db/DatasetModel.h"
@@ -49,24 +50,6 @@ const QString FormName = QStringLiteral("FormFilesDB");
 bool isTableName(const QString &path)
 {
     return path.contains(QStringLiteral(".dbf")) || path.contains(QStringLiteral(".DBF"));
-}
-
-// The saved place of the window in okna.dbf of the working folder.
-bool readPlace(QRect *place)
-{
-    if (!QFileInfo::exists(PathResolver::resolve(QStringLiteral("okna.dbf"))))
-        return false;
-    DbfTable t;
-    if (!t.open(QString(), QStringLiteral("okna.dbf")))
-        return false;
-    for (t.first(); !t.eof(); t.next()) {
-        if (AllTrim(t.text(QStringLiteral("name"))).compare(FormName, Qt::CaseInsensitive) == 0) {
-            *place = QRect(t.value(QStringLiteral("Left")).toInt(), t.value(QStringLiteral("Top")).toInt(),
-                           t.value(QStringLiteral("Width")).toInt(), t.value(QStringLiteral("Height")).toInt());
-            return place->width() > 0 && place->height() > 0;
-        }
-    }
-    return false;
 }
 
 int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0); }
@@ -219,7 +202,7 @@ TFormFilesDB *TFormFilesDB::Open(QMdiArea *area)
     auto *w = new TFormFilesDB;
     w->setAttribute(Qt::WA_DeleteOnClose);
     QRect place(1, 1, qMax(400, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
-    readPlace(&place);
+    ReadWindowPlace(FormName, &place);
     if (!area) {
         w->setGeometry(place);
         return w;
@@ -847,27 +830,7 @@ void TFormFilesDB::moveRow(int step)
 void TFormFilesDB::SaveWindowPlace()
 {
     QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-    const QRect place = frame->geometry();
-    DbfTable t;
-    if (!t.open(QDir(m_programFolder).filePath(QString()), QStringLiteral("okna.dbf"))) {
-        Seams::showMessage(t.errorText());
-        return;
-    }
-    bool found = false;
-    for (t.first(); !t.eof(); t.next()) {
-        if (AllTrim(t.text(QStringLiteral("name"))).compare(FormName, Qt::CaseInsensitive) == 0) {
-            found = true;
-            break;
-        }
-    }
-    const bool ok = (found ? t.edit() : t.append()) && t.setValue(QStringLiteral("name"), FormName) &&
-                    t.setValue(QStringLiteral("Top"), place.top()) && t.setValue(QStringLiteral("Left"), place.left()) &&
-                    t.setValue(QStringLiteral("Height"), place.height()) &&
-                    t.setValue(QStringLiteral("Width"), place.width()) && t.post();
-    if (!ok) {
-        Seams::showMessage(t.errorText());
-        t.cancel();
-    }
+    WriteWindowPlace(FormName, frame->geometry(), m_programFolder);
 }
 
 // ---- relay, keys, closing ----

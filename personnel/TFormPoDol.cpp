@@ -9,6 +9,7 @@
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/PathResolver.h"
+#include "shell/WindowPlaces.h"
 #include "shell/Colours.h"
 #include "shell/DataGrid.h"
 #include "shell/DateProcedures.h"
@@ -46,47 +47,6 @@ const QString BufferFile = QStringLiteral("doc_buf");
 const QString FormResultFile = QStringLiteral("doc_frm");
 
 bool fileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
-
-bool readPlace(const QString &name, QRect *place)
-{
-    if (!fileExists(QStringLiteral("okna.dbf")))
-        return false;
-    DbfTable t;
-    if (!t.open(QString(), QStringLiteral("okna.dbf")))
-        return false;
-    for (t.first(); !t.eof(); t.next()) {
-        if (AllTrim(t.text(QStringLiteral("name"))).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        *place = QRect(int(t.integer(QStringLiteral("Left"))), int(t.integer(QStringLiteral("Top"))),
-                       int(t.integer(QStringLiteral("Width"))), int(t.integer(QStringLiteral("Height"))));
-        return place->width() > 0 && place->height() > 0;
-    }
-    return false;
-}
-
-void writePlace(const QString &name, const QRect &place)
-{
-    DbfTable t;
-    if (!t.open(QString(), QStringLiteral("okna.dbf"))) {
-        Seams::showMessage(t.errorText());
-        return;
-    }
-    bool found = false;
-    for (t.first(); !t.eof(); t.next()) {
-        if (AllTrim(t.text(QStringLiteral("name"))).compare(name, Qt::CaseInsensitive) == 0) {
-            found = true;
-            break;
-        }
-    }
-    const bool ok = (found ? t.edit() : t.append()) && t.setValue(QStringLiteral("name"), name) &&
-                    t.setValue(QStringLiteral("Top"), place.top()) && t.setValue(QStringLiteral("Left"), place.left()) &&
-                    t.setValue(QStringLiteral("Height"), place.height()) &&
-                    t.setValue(QStringLiteral("Width"), place.width()) && t.post();
-    if (!ok) {
-        Seams::showMessage(t.errorText());
-        t.cancel();
-    }
-}
 
 int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0); }
 
@@ -306,7 +266,7 @@ TFormPoDol *TFormPoDol::Open(QMdiArea *area)
     auto *w = new TFormPoDol;
     w->setAttribute(Qt::WA_DeleteOnClose);
     QRect place(0, 0, 760, 450);
-    readPlace(FormName, &place);
+    ReadWindowPlace(FormName, &place);
     if (!area) {
         w->setGeometry(place);
         return w;
@@ -327,7 +287,7 @@ bool TFormPoDol::RunChooser(QWidget *parent)
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
     QRect place(0, 0, 760, 450);
-    readPlace(FormName, &place);
+    ReadWindowPlace(FormName, &place);
     w->setGeometry(place);
     QEventLoop loop;
     connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -663,7 +623,7 @@ void TFormPoDol::FormActivate()
         return;
     if (SaveWindowRequest == 1) {
         QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-        writePlace(FormName, frame->geometry());
+        WriteWindowPlace(FormName, frame->geometry());
         SaveWindowRequest = 0;
     }
     FilterRequest = 0;

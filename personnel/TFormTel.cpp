@@ -1,4 +1,5 @@
 #include "TFormTel.h"
+#include "shell/WindowPlaces.h"
 #include "shell/DataGrid.h"
 
 #include "output/PrintJob.h"
@@ -38,49 +39,6 @@ const QString FormName = QStringLiteral("FormTel");
 const QString BookFile = QStringLiteral("TEL_KN.DBF");
 constexpr int FioWidth = 25;
 
-bool fileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
-
-// The row of a window in okna.dbf of the working folder.
-bool readPlace(const QString &name, QRect *place)
-{
-    if (!fileExists(QStringLiteral("okna.dbf")))
-        return false;
-    DbfTable t;
-    if (!t.open(QString(), QStringLiteral("okna.dbf")))
-        return false;
-    for (t.first(); !t.eof(); t.next()) {
-        if (AllTrim(t.text(QStringLiteral("name"))).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        *place = QRect(int(t.integer(QStringLiteral("Left"))), int(t.integer(QStringLiteral("Top"))),
-                       int(t.integer(QStringLiteral("Width"))), int(t.integer(QStringLiteral("Height"))));
-        return place->width() > 0 && place->height() > 0;
-    }
-    return false;
-}
-
-void writePlace(const QString &name, const QRect &place)
-{
-    DbfTable t;
-    if (!t.open(QString(), QStringLiteral("okna.dbf"))) {
-        Seams::showMessage(t.errorText());
-        return;
-    }
-    bool found = false;
-    for (t.first(); !t.eof(); t.next()) {
-        if (AllTrim(t.text(QStringLiteral("name"))).compare(name, Qt::CaseInsensitive) == 0) {
-            found = true;
-            break;
-        }
-    }
-    const bool ok = (found ? t.edit() : t.append()) && t.setValue(QStringLiteral("name"), name) &&
-                    t.setValue(QStringLiteral("Top"), place.top()) && t.setValue(QStringLiteral("Left"), place.left()) &&
-                    t.setValue(QStringLiteral("Height"), place.height()) &&
-                    t.setValue(QStringLiteral("Width"), place.width()) && t.post();
-    if (!ok) {
-        Seams::showMessage(t.errorText());
-        t.cancel();
-    }
-}
 
 void setMainPhoneButton(bool enabled)
 {
@@ -213,7 +171,7 @@ TFormTel *TFormTel::Open(QMdiArea *area)
     auto *w = new TFormTel;
     w->setAttribute(Qt::WA_DeleteOnClose);
     QRect place(5, 10, 790, 450);
-    readPlace(FormName, &place);
+    ReadWindowPlace(FormName, &place);
     if (!area) {
         w->setGeometry(place);
         return w;
@@ -470,7 +428,7 @@ void TFormTel::FormActivate()
         return;
     if (SaveWindowRequest == 1) {
         QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-        writePlace(FormName, frame->geometry());
+        WriteWindowPlace(FormName, frame->geometry());
         SaveWindowRequest = 0;
     }
     if (ConfirmFlag == 1)
