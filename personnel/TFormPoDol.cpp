@@ -354,31 +354,12 @@ bool TFormPoDol::openQuery()
     return true;
 }
 
-int TFormPoDol::currentRow() const
-{
-    const QModelIndex i = DBGrid1->currentIndex();
-    return i.isValid() ? i.row() : -1;
-}
+int TFormPoDol::currentRow() const { return static_cast<DataGrid *>(DBGrid1)->currentRow(); }
 
-bool TFormPoDol::goToRow(int row)
-{
-    if (!m_query || row < 0 || row >= DataSource1->rowCount())
-        return false;
-    const int column = qMax(0, DBGrid1->currentIndex().column());
-    DBGrid1->setCurrentIndex(DataSource1->index(row, column));
-    DBGrid1->scrollTo(DataSource1->index(row, column));
-    return m_query->moveToRow(row);
-}
+bool TFormPoDol::goToRow(int row) { return static_cast<DataGrid *>(DBGrid1)->goToRow(m_query.get(), row); }
 
-bool TFormPoDol::syncCurrent()
-{
-    if (!m_query || m_query->recordCount() == 0)
-        return false;
-    int row = currentRow();
-    if (row < 0 || row >= m_query->recordCount())
-        row = 0;
-    return m_query->moveToRow(row);
-}
+// The query's current record follows the grid's current row.
+bool TFormPoDol::syncCurrent() { return static_cast<DataGrid *>(DBGrid1)->syncCurrent(m_query.get()); }
 
 // ---- commands ----
 

@@ -253,32 +253,12 @@ void TFormTel::setupColumns()
 
 void TFormTel::commitGridEdit() { static_cast<DataGrid *>(DBGridTel)->commitPending(); }
 
-int TFormTel::currentRow() const
-{
-    const QModelIndex i = DBGridTel->currentIndex();
-    return i.isValid() ? i.row() : -1;
-}
+int TFormTel::currentRow() const { return static_cast<DataGrid *>(DBGridTel)->currentRow(); }
 
-bool TFormTel::goToRow(int row)
-{
-    if (!m_query || row < 0 || row >= DataSourceTel->rowCount())
-        return false;
-    const int column = qMax(0, DBGridTel->currentIndex().column());
-    DBGridTel->setCurrentIndex(DataSourceTel->index(row, column));
-    DBGridTel->scrollTo(DataSourceTel->index(row, column));
-    return m_query->moveToRow(row);
-}
+bool TFormTel::goToRow(int row) { return static_cast<DataGrid *>(DBGridTel)->goToRow(m_query.get(), row); }
 
 // The query's current record follows the grid's current row.
-bool TFormTel::syncCurrent()
-{
-    if (!m_query || m_query->recordCount() == 0)
-        return false;
-    int row = currentRow();
-    if (row < 0 || row >= m_query->recordCount())
-        row = 0;
-    return m_query->moveToRow(row);
-}
+bool TFormTel::syncCurrent() { return static_cast<DataGrid *>(DBGridTel)->syncCurrent(m_query.get()); }
 
 // ---- commands ----
 

@@ -4,6 +4,8 @@
 // data-aware grids did.
 #include <QTableView>
 
+class Dataset;
+
 class DataGrid : public QTableView
 {
 public:
@@ -12,4 +14,11 @@ public:
     bool editing() const { return state() == QAbstractItemView::EditingState; }
     // Writes the open cell editor's text to the model and closes it.
     void commitPending();
+
+    // The grid's rows are the dataset's rows in order.
+    int currentRow() const;
+    // Puts the grid and the dataset on the row, keeping the column.
+    bool goToRow(Dataset *data, int row);
+    // Puts the dataset on the grid's current row (the first when none).
+    bool syncCurrent(Dataset *data);
 };
