@@ -19,13 +19,6 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 
-// Record hand-off to a run-time form: the current row of the dataset as
-// exchange lines in "doc_buf" of the working folder.
-bool WriteRecordBuffer(const Dataset &row);
-// Stores the values of "doc_frm" into the current row, posts it once and
-// deletes the file. A missing or blank file changes nothing (false).
-bool ApplyRecordForm(Dataset &row);
-
 class TFormPoDol : public SystemChild
 {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "personnel/TFormPoDol.h"
+#include "personnel/RecordHandoff.h"
 
 #include "support/TempDir.h"
 #include "output/PrintJob.h"
@@ -243,10 +244,16 @@ TEST_F(PoDolTest, EditHandsTheRowToTheFormAndStoresItsResult)
     TFormPoDol *w = openSchedule();
     ASSERT_NE(w, nullptr);
     w->goToRow(1);
-    // What the form's scripts leave behind (the form files are not part of
-    // the fixture, so the form closes at once).
-    tmp.write("doc_frm", encodeText(QStringLiteral("#DOL.ЗНАЧЕНИЕ.|Главбух|\r\n#DOL1.ЗНАЧЕНИЕ.| |\r\n"
-                                                   "#RAZR.ЗНАЧЕНИЕ.|12.5|\r\n#NOSUCH.ЗНАЧЕНИЕ.|x|\r\n")));
+    // A left-over answer of an earlier form is never applied.
+    tmp.write("doc_frm", encodeText(QStringLiteral("#DOL.ЗНАЧЕНИЕ.|Старое|\r\n")));
+    // What the form's scripts leave behind: the form files are not part of
+    // the fixture, so the form reports them missing and closes; its answer
+    // is written while that message is shown.
+    Seams::setMessageHandler([this](const QString &m) {
+        messages << m;
+        tmp.write("doc_frm", encodeText(QStringLiteral("#DOL.ЗНАЧЕНИЕ.|Главбух|\r\n#DOL1.ЗНАЧЕНИЕ.| |\r\n"
+                                                       "#RAZR.ЗНАЧЕНИЕ.|12.5|\r\n#NOSUCH.ЗНАЧЕНИЕ.|x|\r\n")));
+    });
     main->relay(&EditRequest);
     QFile b(tmp.path() + "/doc_buf");
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
@@ -261,11 +268,25 @@ TEST_F(PoDolTest, EditHandsTheRowToTheFormAndStoresItsResult)
     EXPECT_EQ(EditRequest, 0);
 }
 
+TEST_F(PoDolTest, StaleFormResultIsNeverApplied)
+{
+    TFormPoDol *w = openSchedule();
+    ASSERT_NE(w, nullptr);
+    tmp.write("doc_frm", encodeText(QStringLiteral("#DOL.ЗНАЧЕНИЕ.|Старое|\r\n")));
+    const QStringList before = rows();
+    main->relay(&EditRequest);
+    EXPECT_EQ(rows(), before);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/doc_frm"));
+}
+
 TEST_F(PoDolTest, BlankFormResultChangesNothing)
 {
     TFormPoDol *w = openSchedule();
     ASSERT_NE(w, nullptr);
-    tmp.write("doc_frm", "  \r\n");
+    Seams::setMessageHandler([this](const QString &m) {
+        messages << m;
+        tmp.write("doc_frm", "  \r\n");
+    });
     const QStringList before = rows();
     main->relay(&EditRequest);
     EXPECT_EQ(rows(), before);
