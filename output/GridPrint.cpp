@@ -40,19 +40,22 @@ void SetPrintColumns(const QTableView *grid, const QList<GridColumn> &columns, c
     PrintColumnCount = int(PrintFieldNames.size());
 }
 
+// Through the registry where the windows are registered, so that a caller
+// may stand in for them.
+void RunPrintSettings(QWidget *owner)
+{
+    if (WindowRegistry::isRegistered(QStringLiteral("TFormPrnast")))
+        EditorWindows::OpenPrintSettings(owner);
+    else
+        TFormPrnast::Run(owner);
+}
+
 void RunPrintJob(QWidget *owner)
 {
-    // Through the registry where the windows are registered, so that a
-    // caller may stand in for them.
-    const bool excel = ExcelRequest == 1;
-    if (WindowRegistry::isRegistered(excel ? QStringLiteral("TFormTabEx") : QStringLiteral("TFormPrnast"))) {
-        if (excel)
-            EditorWindows::RunExcelExport(owner);
-        else
-            EditorWindows::OpenPrintSettings(owner);
-    } else if (excel) {
+    if (ExcelRequest != 1)
+        RunPrintSettings(owner);
+    else if (WindowRegistry::isRegistered(QStringLiteral("TFormTabEx")))
+        EditorWindows::RunExcelExport(owner);
+    else
         ShowExcelExport();
-    } else {
-        TFormPrnast::Run(owner);
-    }
 }

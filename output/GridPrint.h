@@ -19,3 +19,5 @@ struct GridPrintFonts
 void SetPrintColumns(const QTableView *grid, const QList<GridColumn> &columns, const GridPrintFonts &fonts = {});
 // The print settings window, or the Excel export when ExcelRequest is 1.
 void RunPrintJob(QWidget *owner);
+// The print settings window whatever ExcelRequest holds.
+void RunPrintSettings(QWidget *owner);
