@@ -17,6 +17,10 @@ constexpr int MaxSlots = 201;
 constexpr int MessageTurns = 1000;
 // Bounds that keep a runaway script from eating the machine's memory.
 constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
+// Every statement is kept compiled for the run (about a kilobyte each), so
+// their number is bounded: a script of a million statements took a
+// gigabyte. Checked once, when the text is split.
+constexpr qsizetype MaxStatements = 100000;
 
 bool startsValue(QChar c)
 {
@@ -96,6 +100,15 @@ bool ScriptRun::split()
     if (!s.ok) {
         m_host.showNotice(s.line1, s.line2, QString(), QString());
         m_statementTexts.clear();
+        return false;
+    }
+    if (m_statementTexts.size() > MaxStatements) {
+        m_host.showNotice(QStringLiteral("В сценарии %1 операторов").arg(m_statementTexts.size()),
+                          QStringLiteral("Допускается не больше %1").arg(MaxStatements),
+                          QStringLiteral("Обработка прервана"), QString());
+        m_statementTexts.clear();
+        m_listing.clear();
+        InterpStopRequested = 1;
         return false;
     }
     return true;
