@@ -64,11 +64,22 @@ public:
     char type() const;
     // The text read as a floating-point number ("." as the point); nothing
     // when it is no number.
-    std::optional<double> toNumber() const;
+    std::optional<double> toNumber() const
+    {
+        // Inline, so that loops over known numbers pass no optional
+        // through memory.
+        if (m_numState > 0)
+            return m_num;
+        if (m_numState < 0)
+            return std::nullopt;
+        return parseNumber();
+    }
     // Plain value: a string loses its first and last character.
     QString plain() const;
 
 private:
+    std::optional<double> parseNumber() const;
+
     mutable QString m_text;
     mutable double m_num = 0;
     mutable bool m_lazyText = false;
