@@ -26,13 +26,19 @@ bool startsValue(QChar c)
 
 const QString &trueText()
 {
-    static const QString t = QStringLiteral(".T.");
+    static const QString t = ScriptValue::logical(true).text(); // shares its characters
     return t;
 }
 const QString &falseText()
 {
-    static const QString f = QStringLiteral(".F.");
+    static const QString f = ScriptValue::logical(false).text();
     return f;
+}
+
+// Logical results share the texts above, so most tests end at the pointer.
+inline bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
 // Quote codes shown as the "'" the script wrote.
@@ -645,12 +651,9 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
                         return false;
                 }
             }
-            if (v->type() != 'N')
+            if (v->type() != 'N' || !v->readNumber(stack[top]))
                 return false;
-            const auto n = v->toNumber();
-            if (!n)
-                return false;
-            stack[top++] = *n;
+            ++top;
             continue;
         }
         const double b = stack[--top], a = stack[--top];
@@ -736,9 +739,9 @@ void ScriptRun::loop()
                 else {
                     debugHook();
                     const QString &v = m_formula.text();
-                    if (v == trueText() && s.link >= 0)
+                    if (sameText(v, trueText()) && s.link >= 0)
                         m_st[size_t(s.link)].skip = true;
-                    else if (v == falseText()) {
+                    else if (sameText(v, falseText())) {
                         if (s.link >= 0) {
                             m_st[size_t(s.link)].skip = false;
                             m_current = s.link;
@@ -765,9 +768,9 @@ void ScriptRun::loop()
                 else {
                     debugHook();
                     const QString &v = m_formula.text();
-                    if (v == trueText() && s.link >= 0)
+                    if (sameText(v, trueText()) && s.link >= 0)
                         m_st[size_t(s.link)].skip = true;
-                    else if (v == falseText()) {
+                    else if (sameText(v, falseText())) {
                         if (s.link >= 0) {
                             m_st[size_t(s.link)].skip = false;
                             m_current = s.link;
@@ -797,7 +800,7 @@ void ScriptRun::loop()
                     suspended = true;
                 else {
                     debugHook();
-                    if (m_formula.text() == falseText())
+                    if (sameText(m_formula.text(), falseText()))
                         m_current = s.link;
                 }
             }
@@ -1352,9 +1355,20 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
 {
     if (!value.isEmpty() && !startsValue(value.first()))
         value = lookup(value, -1, false);
+    // A name slot never holds the code of "[" (compile marks those indexed).
+    if (target.nameId >= 0 && !target.indexed) {
+        Variable &var = m_vars[size_t(target.nameId)];
+        if (!var.defined) {
+            var.defined = true;
+            m_varOrder.push_back(target.nameId);
+        }
+        var.value = value;
+        m_lastAssigned = std::move(value);
+        return;
+    }
     const QString &t = target.v.text();
     if (!target.indexed && !t.contains(IndexOpen)) {
-        const int id = target.nameId >= 0 ? target.nameId : nameId(t);
+        const int id = nameId(t);
         Variable &var = m_vars[size_t(id)];
         if (!var.defined) {
             var.defined = true;

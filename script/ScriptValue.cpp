@@ -67,13 +67,6 @@ char scriptTypeOf(const QString &s)
     return 'U';
 }
 
-char ScriptValue::type() const
-{
-    if (m_lazyText)
-        return 'N';
-    return scriptTypeOf(m_text);
-}
-
 std::optional<double> ScriptValue::parseNumber() const
 {
     const auto n = NumberText::parse(m_text);
