@@ -203,6 +203,7 @@ TFormJDoc::TFormJDoc(QWidget *parent) : SystemChild(parent)
     connect(DBGridD, &QTableView::doubleClicked, this, [this] { DBGridDDblClick(); });
     connect(DBGridL, &QTableView::doubleClicked, this, [this] { DBGridLDblClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(DBGridD->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { kindChanged(); });
     DBGridD->installEventFilter(this);
     DBGridL->installEventFilter(this);
 
@@ -294,8 +295,6 @@ bool TFormJDoc::readKinds(qint64 standOn)
         DBGridD->setColumnWidth(2, 30);
     }
     DBGridD->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    connect(DBGridD->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { kindChanged(); },
-            Qt::UniqueConnection);
     int row = 0;
     if (standOn > 0)
         for (int r = 0; r < m_kinds->recordCount(); ++r)
@@ -648,7 +647,14 @@ void TFormJDoc::deleteKind()
 
 // ---- relay, activation and closing ----
 
-bool TFormJDoc::kindsFocused() const { return m_lastList == DBGridD; }
+bool TFormJDoc::kindsFocused() const
+{
+    // The focus a list had before the menu or tool bar took the command.
+    const QWidget *fw = focusWidget();
+    if (fw == DBGridD || fw == DBGridL)
+        return fw == DBGridD;
+    return m_lastList == DBGridD;
+}
 
 void TFormJDoc::FormActivate()
 {

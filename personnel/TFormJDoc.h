@@ -6,6 +6,7 @@
 // relay; what a document holds is written by its kind's run-time forms.
 // Only workstation "1" edits the kinds; a workstation without a number
 // only looks.
+#include "forms/TFormHard.h"
 #include "personnel/DocumentJournal.h"
 #include "shell/SystemWindow.h"
 
@@ -24,7 +25,6 @@ class QStackedWidget;
 class QTableView;
 class QToolBar;
 class QToolButton;
-class TFormHard;
 
 class TFormJDoc : public SystemChild
 {
