@@ -52,6 +52,9 @@ protected:
         Starter::layOut(QStringLiteral("data"), data(), &error);
         ASSERT_TRUE(QFileInfo(data() + "/DOCLISTK.DBF").isFile()) << error.toStdString();
         DataPath = data() + "\\";
+        // Work files the start-up makes in the working folder.
+        tmp.write("soobfrm", QByteArray());
+        tmp.write("zarp_frm", QByteArray());
         StationNumber = QStringLiteral("1");
         PeriodYear = QStringLiteral("2025");
         PeriodStart = QDate(2025, 5, 1);

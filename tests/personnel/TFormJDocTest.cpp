@@ -418,3 +418,104 @@ TEST_F(JournalWindow, AKindsOwnFormStaysOpenAndHearsTheRelay)
 }
 
 } // namespace
+
+namespace {
+
+// The shipped forms of a plain order: the fill shows the row, "Записать"
+// writes it back.
+TEST_F(JournalWindow, TheShippedOrderFormFillsAndSavesTheDocument)
+{
+    StationNumber = "2";
+    TFormJDoc *w = open();
+    ASSERT_TRUE(w);
+    QStringList shownValues;
+    onForm = [&] {
+        auto *form = qobject_cast<TFormHard *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(form);
+        auto *number = form->findChild<QLineEdit *>("Edit1");
+        auto *signer = form->findChild<QLineEdit *>("Edit2");
+        auto *date = form->findChild<QDateEdit *>("DateTimePicker1");
+        ASSERT_TRUE(number && signer && date);
+        EXPECT_EQ(form->windowTitle(), "Приказ по личному составу");
+        shownValues << number->text() << date->date().toString("dd.MM.yyyy") << signer->text();
+        number->setText("7-к");
+        signer->setText("Директор Петров П.П.");
+        date->setDate(QDate(2025, 5, 12));
+        WriteTextFile("coun_frm", "#КНОПКА-ЦВЕТНАЯ1.НАЖАТЬ.");
+        form->ButtonVidClick();
+    };
+    focusDocuments(w);
+    main->N27Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(shownValues, QStringList({"1", "01.05.2025", ""}));
+    EXPECT_EQ(rowsOf(data(), Journal, {"lich_n", "n_prik", "data", "podp", "sb"}),
+              QStringList({"1|7-к|12.05.2025|Директор Петров П.П.|"}));
+    // Reopened, the form shows what was saved.
+    shownValues.clear();
+    onForm = [&] {
+        auto *form = qobject_cast<TFormHard *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(form);
+        shownValues << form->findChild<QLineEdit *>("Edit1")->text() << form->findChild<QLineEdit *>("Edit2")->text();
+    };
+    w->ToolButton3->click();
+    w->DBGridLDblClick();
+    EXPECT_EQ(shownValues, QStringList({"7-к", "Директор Петров П.П."}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JournalWindow, EveryShippedKindsFormOpensAndSaves)
+{
+    StationNumber = "2";
+    TFormJDoc *w = open();
+    ASSERT_TRUE(w);
+    for (int kind = 0; kind < 3; ++kind) {
+        QString title;
+        onForm = [&] {
+            auto *form = qobject_cast<TFormHard *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(form);
+            title = form->windowTitle();
+            form->findChild<QLineEdit *>("Edit1")->setText(QStringLiteral("%1/к").arg(kind + 10));
+            if (kind > 0)
+                form->findChild<QLineEdit *>("Edit2")->setText(QStringLiteral("Сидоров С.С."));
+            WriteTextFile("coun_frm", "#КНОПКА-ЦВЕТНАЯ1.НАЖАТЬ.");
+            form->ButtonVidClick();
+        };
+        w->goToKindRow(kind);
+        focusDocuments(w);
+        main->N27Click();
+        EXPECT_EQ(title, shown(w->DBGridD)[kind]);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(rowsOf(data(), Journal, {"n_vid", "n_prik", "fio"}),
+              QStringList({"1|10/к|", "2|11/к|Сидоров С.С.", "3|12/к|Сидоров С.С."}));
+}
+
+TEST_F(JournalWindow, TheShippedKindEditorEditsTheKind)
+{
+    TFormJDoc *w = open();
+    ASSERT_TRUE(w);
+    w->goToKindRow(1);
+    QStringList seen;
+    onForm = [&] {
+        auto *form = qobject_cast<TFormHard *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(form);
+        for (const char *e : {"Edit1", "Edit2", "Edit5", "Edit7"})
+            seen << form->findChild<QLineEdit *>(e)->text();
+        form->findChild<QLineEdit *>("Edit1")->setText("Приказ об отпуске");
+        form->findChild<QLineEdit *>("Edit2")->setText("1");
+        WriteTextFile("coun_frm", "#КНОПКА-ЦВЕТНАЯ1.НАЖАТЬ.");
+        form->ButtonVidClick();
+    };
+    w->DBGridD->setFocus();
+    main->N26Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(seen, QStringList({"Приказ о предоставлении отпуска", "0", "50,80,300,80,80", "potp1.frm"}));
+    EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "grup", "nazv", "raz", "nAvto", "frm1", "frm4", "n_spr"})[1],
+              "2|1|Приказ об отпуске|50,80,300,80,80|*|potp1.frm|potp4.frm|");
+    EXPECT_EQ(shown(w->DBGridD)[1], "Приказ об отпуске");
+}
+
+} // namespace
