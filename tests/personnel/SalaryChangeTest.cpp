@@ -2,7 +2,9 @@
 
 #include "personnel/SalaryChange.h"
 #include "personnel/TFormIzokl.h"
+#include "script/ScriptEntry.h"
 #include "shell/CardDictionary.h"
+#include "shell/TextProcedures.h"
 #include "shell/NumberProcedures.h"
 #include "shell/DocumentRunner.h"
 #include "shell/SystemWindow.h"
@@ -312,6 +314,44 @@ TEST_F(SalaryDialog, OnlyTheMainWorkstationChangesSalaries)
         EXPECT_EQ(notices, QStringList({" Данный режим  только для РС № 1 "})) << station;
         EXPECT_EQ(tmp.read("data/DANN.DBF"), dann);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The shipped order script, run by the real document runner.
+TEST_F(SalaryDialog, TheShippedOrderScriptListsTheChangedEmployees)
+{
+    addEmployees(staff());
+    ScriptEntry::InstallDocumentRunner();
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        auto *w = qobject_cast<TFormIzokl *>(d);
+        if (!w) {
+            messages << DialogLine1 + "/" + DialogLine2 + "/" + DialogLine3;
+            return;
+        }
+        w->RadioButton2->click();
+        QTest::keyClicks(w->Edit1, "+20");
+        QTest::keyClicks(w->Edit2, "100");
+        QTest::keyClicks(w->Edit3, "17");
+        w->DateTimePicker1->setDate(QDate(2025, 5, 20));
+        w->BitBtn1->click();
+        w->BitBtn3->click();
+        w->BitBtn2->click();
+    });
+    auto *w = qobject_cast<TFormIzokl *>(WindowRegistry::create("TFormIzokl", nullptr));
+    ASSERT_TRUE(w);
+    w->exec();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(appointments().size(), 3);
+    const QString order = ReadTextFile("prikaz_o.txt");
+    EXPECT_TRUE(order.contains("ПРИКАЗ № 17 от 20.05.2025")) << order.toStdString();
+    EXPECT_TRUE(order.contains("1. Андреева, Бухгалтер (Бухгалтерия) - 1 200.00")) << order.toStdString();
+    EXPECT_TRUE(order.contains("2. Борисов, Токарь (Цех № 2) - 174 600.00")) << order.toStdString();
+    EXPECT_TRUE(order.contains("3. Дёмин, Слесарь (Цех № 2) - 400.00")) << order.toStdString();
+    EXPECT_TRUE(order.contains("Всего сотрудников: 3")) << order.toStdString();
+    EXPECT_TRUE(ReadTextFile("out_file").contains("@ОТЧЕТ.ТЕКСТ"));
 }
 
 } // namespace
