@@ -1,6 +1,7 @@
 #include "JournalFixture.h"
 
 #include "forms/TFormHard.h"
+#include "output/PrintJob.h"
 #include "personnel/DocumentJournal.h"
 #include "personnel/TFormJDoc.h"
 #include "platform/db/DatasetModel.h"
@@ -411,6 +412,10 @@ TEST_F(JournalWindow, AKindsOwnFormStaysOpenAndHearsTheRelay)
     EXPECT_EQ(printed, 1);
     EXPECT_EQ(PrintRequest, 0);
     TFormHard::setPrintSettingsOpener({});
+    // The print settings window was not there to take the form's lines.
+    PrintLinesReady = 0;
+    PrintTableMode = 0;
+    PrintLines.clear();
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(form);
