@@ -291,8 +291,10 @@ bool TFormJDoc::readKinds(qint64 standOn)
     }
     DataSourceD->setColumns(fields, titles);
     if (mainStation()) {
-        DBGridD->setColumnWidth(1, 30);
-        DBGridD->setColumnWidth(2, 30);
+        // 30 pixels, or what the title needs in a larger interface font.
+        const int w = qMax(30, DBGridD->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("№№")) + 12);
+        DBGridD->setColumnWidth(1, w);
+        DBGridD->setColumnWidth(2, w);
     }
     DBGridD->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     int row = 0;

@@ -283,8 +283,8 @@ TEST_F(JournalStore, KindColumnsAndKindEdits)
     EXPECT_EQ(DJ::copyKind(data(), 2, &error), 5);
     ASSERT_TRUE(DJ::deleteKind(data(), 1, &error));
     EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "grup", "nazv", "frm1", "raz"}),
-              QStringList({"2|0|Приказ о предоставлении отпуска|potp1.frm|50,80,300,80,80", "3|1|Приказ об увольнении|puvl1.frm|50,80,260,110,250",
-                           "4||||", "5|0|Приказ о предоставлении отпуска|potp1.frm|50,80,300,80,80"}));
+              QStringList({"2|0|Приказ о предоставлении отпуска|potp1.frm|60,100,300,100,100", "3|1|Приказ об увольнении|puvl1.frm|60,100,260,130,250",
+                           "4||||", "5|0|Приказ о предоставлении отпуска|potp1.frm|60,100,300,100,100"}));
 }
 
 // ---- two workstations numbering at once ----

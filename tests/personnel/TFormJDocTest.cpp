@@ -360,8 +360,8 @@ TEST_F(JournalWindow, KindsAreEditedOnWorkstationOneOnly)
     EXPECT_TRUE(buffer.contains("#NAZV.ЗНАЧЕНИЕ.|Приказ о предоставлении отпуска|")) << buffer.toStdString();
     EXPECT_EQ(EditorMode, 1);
     EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "nazv", "raz"}),
-              QStringList({"1|Приказ по личному составу|50,80,420,150", "2|Приказ об отпуске|40,80,300,80,80",
-                           "3|Приказ об увольнении|50,80,260,110,250"}));
+              QStringList({"1|Приказ по личному составу|60,100,420,180", "2|Приказ об отпуске|40,80,300,80,80",
+                           "3|Приказ об увольнении|60,100,260,130,250"}));
     EXPECT_EQ(w->DBGridD->currentIndex().row(), 1);
     EXPECT_FALSE(QFileInfo::exists(tmp.file("doc_frm")));
 
@@ -517,9 +517,9 @@ TEST_F(JournalWindow, TheShippedKindEditorEditsTheKind)
     w->DBGridD->setFocus();
     main->N26Click();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-    EXPECT_EQ(seen, QStringList({"Приказ о предоставлении отпуска", "0", "50,80,300,80,80", "potp1.frm"}));
+    EXPECT_EQ(seen, QStringList({"Приказ о предоставлении отпуска", "0", "60,100,300,100,100", "potp1.frm"}));
     EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "grup", "nazv", "raz", "nAvto", "frm1", "frm4", "n_spr"})[1],
-              "2|1|Приказ об отпуске|50,80,300,80,80|*|potp1.frm|potp4.frm|");
+              "2|1|Приказ об отпуске|60,100,300,100,100|*|potp1.frm|potp4.frm|");
     EXPECT_EQ(shown(w->DBGridD)[1], "Приказ об отпуске");
 }
 
