@@ -90,9 +90,11 @@ TFormIzokl::TFormIzokl(QWidget *parent) : SystemDialog(parent)
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
     int row = 0;
     grid->addWidget(RadioButton1, row++, 0, 1, 6);
     auto *percentRow = new QHBoxLayout;
+    percentRow->setSpacing(8);
     percentRow->addWidget(RadioButton2);
     percentRow->addWidget(Edit1);
     percentRow->addWidget(new QLabel(QStringLiteral("%   Округлить до"), this));
@@ -100,13 +102,16 @@ TFormIzokl::TFormIzokl(QWidget *parent) : SystemDialog(parent)
     percentRow->addStretch();
     grid->addLayout(percentRow, row++, 0, 1, 6);
     auto *rangeRow = new QHBoxLayout;
-    rangeRow->addWidget(new QLabel(QStringLiteral("      Оклад / тариф от"), this));
+    rangeRow->setSpacing(8);
+    rangeRow->addSpacing(22);
+    rangeRow->addWidget(new QLabel(QStringLiteral("Оклад / тариф от"), this));
     rangeRow->addWidget(MaskEditN1);
     rangeRow->addWidget(new QLabel(QStringLiteral("до"), this));
     rangeRow->addWidget(MaskEditN2);
     rangeRow->addStretch();
     grid->addLayout(rangeRow, row++, 0, 1, 6);
     auto *orderRow = new QHBoxLayout;
+    orderRow->setSpacing(8);
     orderRow->addWidget(new QLabel(QStringLiteral("ПРИКАЗ №"), this));
     orderRow->addWidget(Edit3);
     orderRow->addWidget(new QLabel(QStringLiteral("от"), this));
@@ -117,6 +122,7 @@ TFormIzokl::TFormIzokl(QWidget *parent) : SystemDialog(parent)
     orderRow->addStretch();
     grid->addLayout(orderRow, row++, 0, 1, 6);
     auto *exampleRow = new QHBoxLayout;
+    exampleRow->setSpacing(8);
     exampleRow->addWidget(new QLabel(QStringLiteral("ПРИМЕР - старый оклад  "), this));
     exampleRow->addWidget(MaskEditN3);
     exampleRow->addWidget(BitBtn4);
