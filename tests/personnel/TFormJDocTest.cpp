@@ -14,6 +14,7 @@
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
+#include <QImage>
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
@@ -521,6 +522,43 @@ TEST_F(JournalWindow, TheShippedKindEditorEditsTheKind)
     EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "grup", "nazv", "raz", "nAvto", "frm1", "frm4", "n_spr"})[1],
               "2|1|Приказ об отпуске|60,100,300,100,100|*|potp1.frm|potp4.frm|");
     EXPECT_EQ(shown(w->DBGridD)[1], "Приказ об отпуске");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JournalWindow, KindRowsTakeTheirStylingFields)
+{
+    QFile::remove(data() + "/DOCLISTK.DBF");
+    ASSERT_TRUE(DbfTable::create(data(), "DOCLISTK.DBF",
+                                 {{"N_VID", 'N', 4}, {"GRUP", 'N', 4}, {"NAZV", 'C', 60}, {"FIL", 'C', 60},
+                                  {"NAM", 'C', 60}, {"RAZ", 'C', 60}, {"NAVTO", 'C', 1}, {"FRM1", 'C', 12},
+                                  {"N_SPR", 'C', 1}, {"JIR", 'C', 1}, {"COLOR", 'C', 15}, {"FON", 'C', 15}}));
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "DOCLISTK.DBF"));
+        for (int n : {1, 2}) {
+            ASSERT_TRUE(t.append());
+            t.setValue("N_VID", n);
+            t.setValue("NAZV", QStringLiteral("Вид %1").arg(n));
+            if (n == 2) {
+                t.setValue("JIR", "*");
+                t.setValue("FON", "желтый");
+            }
+            ASSERT_TRUE(t.post());
+        }
+    }
+    TFormJDoc *w = open();
+    ASSERT_TRUE(w);
+    w->goToKindRow(0);
+    QApplication::processEvents();
+    const QImage shot = w->DBGridD->viewport()->grab().toImage();
+    const QRect plain = w->DBGridD->visualRect(w->DataSourceD->index(0, 0));
+    const QRect styled = w->DBGridD->visualRect(w->DataSourceD->index(1, 0));
+    // The selected row keeps the highlight; the other is filled with its own background.
+    EXPECT_EQ(QColor(shot.pixel(styled.right() - 3, styled.center().y())), QColor(255, 255, 0));
+    EXPECT_NE(QColor(shot.pixel(plain.right() - 3, plain.center().y())), QColor(255, 255, 0));
 }
 
 } // namespace
