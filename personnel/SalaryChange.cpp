@@ -179,12 +179,16 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
         return fail(error, dann.errorText());
     if (!nazn.open(folder, AppointmentTable))
         return fail(error, nazn.errorText());
-    if (!pod.open(folder, QStringLiteral("POD.DBF")))
-        return fail(error, pod.errorText());
+    // Department names for the new rows; without the departments table
+    // (a new installation) the rows get none.
     QHash<QString, QString> departments;
-    for (pod.first(); !pod.eof(); pod.next())
-        departments.insert(pod.text(QStringLiteral("B_KOD")).trimmed(), pod.text(QStringLiteral("POD")).trimmed());
-    pod.close();
+    if (QFileInfo(DbfTable::tablePath(folder, QStringLiteral("POD.DBF"))).isFile()) {
+        if (!pod.open(folder, QStringLiteral("POD.DBF")))
+            return fail(error, pod.errorText());
+        for (pod.first(); !pod.eof(); pod.next())
+            departments.insert(pod.text(QStringLiteral("B_KOD")).trimmed(), pod.text(QStringLiteral("POD")).trimmed());
+        pod.close();
+    }
 
     struct Position
     {

@@ -157,6 +157,17 @@ TEST_F(SalaryTables, ByPercentageWithItsAppointmentRows)
                                            "5|Цех № 2|Слесарь|009|417.6|20.05.2025||02|17|20.05.2025"}));
 }
 
+TEST_F(SalaryTables, WithoutTheDepartmentsTableTheRowsGetNoDepartmentName)
+{
+    addEmployees(staff());
+    QFile::remove(data() + "/POD.DBF");
+    int changed = 0;
+    QString error;
+    ASSERT_TRUE(SC::apply(data(), percentOrder(), &changed, &error)) << error.toStdString();
+    EXPECT_EQ(changed, 3);
+    EXPECT_EQ(appointments()[0], "1||Бухгалтер|001|1201.2|20.05.2025||01|17|20.05.2025");
+}
+
 TEST_F(SalaryTables, RangeAndDepartmentNarrowTheChange)
 {
     addEmployees(staff());
