@@ -1,0 +1,247 @@
+// The user documents of a new installation, run as their windows run them:
+// a fresh data folder is laid out, a row goes out through the record
+// hand-off, the shipped form is answered by typing and pressing its
+// buttons, and what it leaves in "doc_frm" is checked and stored back.
+#include "StarterDocumentsSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the user does in the form before pressing "Записать".
+using Actions = std::function<void(ShippedForm &)>;
+
+struct RowCase
+{
+    const char *base;       // the form files base + 1..4 + ".frm"
+    FieldDefs fields;       // the row's table
+    QVariantList values;    // its one row
+    Actions actions;        // typing in the form
+    const char *answer;     // the exact "doc_frm", value lines joined by "\n"
+    QVariantList stored;    // the row after the hand-off applied the answer
+};
+
+const QDate Mar1(2024, 3, 1);
+
+std::vector<RowCase> rowCases()
+{
+    return {
+        // A vacation: days counted from the span when left at 0, the
+        // timesheet code from the kind, empty dates stay empty.
+        {"otp",
+         {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 3}, {"DATA2", 'D', 8}, {"OTPER", 'C', 20},
+          {"S_DATA1", 'D', 8}, {"S_DATA2", 'D', 8}, {"OTP", 'C', 10}, {"DATA3", 'D', 8}, {"OTP_P", 'C', 2},
+          {"MET_T", 'C', 1}},
+         {7, Mar1, 1, Mar1, QString(), QVariant(), QVariant(), QString(), Mar1, QString(), QString()},
+         [](ShippedForm &f) {
+             f.setDate("DateTimePicker1", QDate(2024, 3, 4));
+             f.setDate("DateTimePicker2", QDate(2024, 3, 17));
+             f.type("Edit1", "0");
+             f.choose("ComboBox1", "трудовой");
+             f.type("Edit2", "01.03.2023");
+             f.type("Edit3", "29.02.2024");
+             f.type("Edit4", "12-к");
+             f.type("Edit5", "");
+         },
+         "#DATA1.ЗНАЧЕНИЕ.|04.03.2024|\n#DATA2.ЗНАЧЕНИЕ.|17.03.2024|\n#KOL_D.ЗНАЧЕНИЕ.|14|\n"
+         "#OTPER.ЗНАЧЕНИЕ.|трудовой|\n#S_DATA1.ЗНАЧЕНИЕ.|01.03.2023|\n#S_DATA2.ЗНАЧЕНИЕ.|29.02.2024|\n"
+         "#OTP.ЗНАЧЕНИЕ.|12-к|\n#DATA3.ЗНАЧЕНИЕ.||\n#OTP_P.ЗНАЧЕНИЕ.|ОТ|\n",
+         {7, QDate(2024, 3, 4), 14, QDate(2024, 3, 17), q("трудовой"), QDate(2023, 3, 1), QDate(2024, 2, 29),
+          q("12-к"), QVariant(), q("ОТ"), QString()}},
+        // A study leave keeps the typed days and gets its own code.
+        {"otp",
+         {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 3}, {"DATA2", 'D', 8}, {"OTPER", 'C', 20},
+          {"S_DATA1", 'D', 8}, {"S_DATA2", 'D', 8}, {"OTP", 'C', 10}, {"DATA3", 'D', 8}, {"OTP_P", 'C', 2},
+          {"MET_T", 'C', 1}},
+         {7, Mar1, 1, Mar1, q("учебный"), QVariant(), QVariant(), q("3"), Mar1, q("ОТ"), QString()},
+         [](ShippedForm &f) {
+             f.setDate("DateTimePicker2", QDate(2024, 3, 10));
+             f.type("Edit1", "6");
+         },
+         "#DATA1.ЗНАЧЕНИЕ.|01.03.2024|\n#DATA2.ЗНАЧЕНИЕ.|10.03.2024|\n#KOL_D.ЗНАЧЕНИЕ.|6|\n"
+         "#OTPER.ЗНАЧЕНИЕ.|учебный|\n#S_DATA1.ЗНАЧЕНИЕ.||\n#S_DATA2.ЗНАЧЕНИЕ.||\n"
+         "#OTP.ЗНАЧЕНИЕ.|3|\n#DATA3.ЗНАЧЕНИЕ.|01.03.2024|\n#OTP_P.ЗНАЧЕНИЕ.|УЧ|\n",
+         {7, Mar1, 6, QDate(2024, 3, 10), q("учебный"), QVariant(), QVariant(), q("3"), Mar1, q("УЧ"), QString()}},
+        {"boll",
+         {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"DATA2", 'D', 8}, {"KOL_D", 'N', 3}, {"NBOL", 'C', 15},
+          {"MET", 'C', 1}, {"DIAG", 'C', 50}, {"DAT", 'C', 4}, {"MET_T", 'C', 1}},
+         {7, Mar1, Mar1, 1, QString(), q("1"), QString(), q("0324"), QString()},
+         [](ShippedForm &f) {
+             f.setDate("DateTimePicker1", QDate(2024, 3, 11));
+             f.setDate("DateTimePicker2", QDate(2024, 3, 15));
+             f.type("Edit1", "0");
+             f.type("Edit2", "АБ 123456");
+             f.type("Edit4", "ОРВИ");
+         },
+         "#DATA1.ЗНАЧЕНИЕ.|11.03.2024|\n#DATA2.ЗНАЧЕНИЕ.|15.03.2024|\n#KOL_D.ЗНАЧЕНИЕ.|5|\n"
+         "#NBOL.ЗНАЧЕНИЕ.|АБ 123456|\n#MET.ЗНАЧЕНИЕ.|1|\n#DIAG.ЗНАЧЕНИЕ.|ОРВИ|\n",
+         {7, QDate(2024, 3, 11), QDate(2024, 3, 15), 5, q("АБ 123456"), q("1"), q("ОРВИ"), q("0324"), QString()}},
+        {"kom",
+         {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"DATA2", 'D', 8}, {"NOMKOM", 'C', 10}, {"DATA3", 'D', 8},
+          {"KOM", 'C', 50}, {"MET_T", 'C', 1}},
+         {7, Mar1, Mar1, QString(), Mar1, QString(), QString()},
+         [](ShippedForm &f) {
+             f.setDate("DateTimePicker2", QDate(2024, 3, 3));
+             f.type("Edit1", "15");
+             f.type("Edit2", "28.02.2024");
+             f.type("Edit3", "Самарканд, филиал");
+         },
+         "#DATA1.ЗНАЧЕНИЕ.|01.03.2024|\n#DATA2.ЗНАЧЕНИЕ.|03.03.2024|\n#NOMKOM.ЗНАЧЕНИЕ.|15|\n"
+         "#DATA3.ЗНАЧЕНИЕ.|28.02.2024|\n#KOM.ЗНАЧЕНИЕ.|Самарканд, филиал|\n",
+         {7, Mar1, QDate(2024, 3, 3), q("15"), QDate(2024, 2, 28), q("Самарканд, филиал"), QString()}},
+        // An earlier appointment row; the salary keeps its decimals.
+        {"Nazn",
+         {{"KOD", 'N', 10}, {"POD", 'C', 50}, {"DOL", 'C', 40}, {"KDOL", 'C', 3}, {"DOL1", 'F', 12, 2},
+          {"D_DOL", 'D', 8}, {"RAZR", 'N', 2}, {"KLAS", 'N', 2}, {"B_KOD", 'C', 2}, {"BB_K", 'C', 2},
+          {"MET_T", 'C', 1}, {"METKA", 'C', 1}, {"KNET", 'C', 2}, {"FOTO", 'C', 20}, {"OSN", 'C', 20},
+          {"DATA1", 'D', 8}},
+         {7, q("Бухгалтерия"), q("Бухгалтер"), q("002"), 3000.0, QDate(2020, 1, 15), 8, 2, q("01"), q("01"),
+          QString(), QString(), QString(), QString(), q("5"), QDate(2020, 1, 14)},
+         [](ShippedForm &f) {
+             f.type("Edit1", "Главный бухгалтер");
+             f.type("MaskEditN1", "4500.5");
+             f.type("Edit9", "");
+         },
+         "#D_DOL.ЗНАЧЕНИЕ.|15.01.2020|\n#DOL.ЗНАЧЕНИЕ.|Главный бухгалтер|\n#KDOL.ЗНАЧЕНИЕ.|002|\n"
+         "#POD.ЗНАЧЕНИЕ.|Бухгалтерия|\n#B_KOD.ЗНАЧЕНИЕ.|01|\n#BB_K.ЗНАЧЕНИЕ.|01|\n#DOL1.ЗНАЧЕНИЕ.|4500.5|\n"
+         "#RAZR.ЗНАЧЕНИЕ.|8|\n#KLAS.ЗНАЧЕНИЕ.|2|\n#OSN.ЗНАЧЕНИЕ.|5|\n#DATA1.ЗНАЧЕНИЕ.||\n",
+         {7, q("Бухгалтерия"), q("Главный бухгалтер"), q("002"), 4500.5, QDate(2020, 1, 15), 8, 2, q("01"),
+          q("01"), QString(), QString(), QString(), QString(), q("5"), QVariant()}},
+        // The dismissal row as the card inserts it.
+        {"uvol",
+         {{"KOD", 'N', 10}, {"POD", 'C', 50}, {"DOL", 'C', 40}, {"D_DOL", 'D', 8}, {"OSN", 'C', 20},
+          {"DATA1", 'D', 8}},
+         {7, QString(), q("Уволен"), Mar1, QString(), Mar1},
+         [](ShippedForm &f) {
+             f.setDate("DateTimePicker1", QDate(2024, 3, 20));
+             f.type("Edit2", "44-у");
+             f.setDate("DateTimePicker2", QDate(2024, 3, 19));
+         },
+         "#D_DOL.ЗНАЧЕНИЕ.|20.03.2024|\n#OSN.ЗНАЧЕНИЕ.|44-у|\n#DATA1.ЗНАЧЕНИЕ.|19.03.2024|\n",
+         {7, QString(), q("Уволен"), QDate(2024, 3, 20), q("44-у"), QDate(2024, 3, 19)}},
+        // A staff-schedule row: the code is shown, never written.
+        {"kr_dol",
+         {{"DOL", 'C', 40}, {"DOL1", 'N', 10, 2}, {"RAZR", 'N', 2}, {"KLAS", 'N', 2}, {"KAT", 'C', 10},
+          {"STAT", 'N', 5, 2}, {"S_STAT", 'N', 5, 2}, {"KDOL", 'C', 3}, {"COLOR", 'C', 15}, {"COLOR1", 'C', 15}},
+         {q("Новая должность"), 0.0, 0, 0, QString(), 1.0, 0.0, q("004"), QString(), QString()},
+         [](ShippedForm &f) {
+             f.type("Edit2", "Инженер");
+             f.type("MaskEditN1", "2750");
+             f.type("Edit3", "9");
+             f.type("MaskEditN2", "1.5");
+             f.choose("ComboBox1", "СИНИЙ");
+         },
+         "#DOL.ЗНАЧЕНИЕ.|Инженер|\n#DOL1.ЗНАЧЕНИЕ.|2750|\n#RAZR.ЗНАЧЕНИЕ.|9|\n#KLAS.ЗНАЧЕНИЕ.|0|\n"
+         "#KAT.ЗНАЧЕНИЕ.||\n#STAT.ЗНАЧЕНИЕ.|1.5|\n#S_STAT.ЗНАЧЕНИЕ.|0|\n#COLOR.ЗНАЧЕНИЕ.|СИНИЙ|\n",
+         {q("Инженер"), 2750.0, 9, 0, QString(), 1.5, 0.0, q("004"), q("СИНИЙ"), QString()}},
+    };
+}
+
+} // namespace
+
+TEST(StarterDocuments, RowFormsAnswerTheirWindows)
+{
+    for (const RowCase &c : rowCases()) {
+        SCOPED_TRACE(c.base);
+        FreshData fresh;
+        DbfTable row;
+        fresh.makeRow(row, c.fields, c.values);
+        ASSERT_TRUE(WriteRecordBuffer(row));
+        {
+            ShippedForm f(QString::fromUtf8(c.base));
+            ASSERT_TRUE(f.window && f.window->formReady()) << fresh.messages.join(u'\n').toStdString();
+            f.show();
+            c.actions(f);
+            f.press("BitBtn1");
+            EXPECT_TRUE(f.closed());
+        }
+        EXPECT_TRUE(fresh.messages.isEmpty()) << fresh.messages.join(u'\n').toStdString();
+        EXPECT_EQ(fresh.read("doc_frm").replace(q("\r\n"), q("\n")), q(c.answer));
+        ASSERT_TRUE(ApplyRecordForm(row));
+        EXPECT_FALSE(fresh.exists("doc_frm"));
+        for (int i = 0; i < c.fields.size(); ++i) {
+            const QVariant want = c.stored[i];
+            const QVariant got = row.value(i);
+            if (want.typeId() == QMetaType::QDate || c.fields[i].type == 'D')
+                EXPECT_EQ(got.toDate(), want.toDate()) << c.fields[i].name.toStdString();
+            else if (want.typeId() == QMetaType::QString || !want.isValid())
+                EXPECT_EQ(row.text(i).trimmed(), want.toString()) << c.fields[i].name.toStdString();
+            else
+                EXPECT_DOUBLE_EQ(got.toDouble(), want.toDouble()) << c.fields[i].name.toStdString();
+        }
+    }
+}
+
+TEST(StarterDocuments, CancelAndEscLeaveNoAnswer)
+{
+    for (const RowCase &c : rowCases()) {
+        for (bool esc : {false, true}) {
+            SCOPED_TRACE(std::string(c.base) + (esc ? " Esc" : " Отказ"));
+            FreshData fresh;
+            DbfTable row;
+            fresh.makeRow(row, c.fields, c.values);
+            ASSERT_TRUE(WriteRecordBuffer(row));
+            ShippedForm f(QString::fromUtf8(c.base));
+            f.show();
+            c.actions(f);
+            if (esc)
+                f.escape();
+            else
+                f.press("BitBtn2");
+            EXPECT_TRUE(f.closed());
+            EXPECT_FALSE(fresh.exists("doc_frm"));
+            EXPECT_TRUE(fresh.messages.isEmpty()) << fresh.messages.join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST(StarterDocuments, RowFormsRefuseAnEndBeforeTheStartAndAWrongDate)
+{
+    struct Case
+    {
+        const char *base;
+        Actions actions;
+        const char *message;
+    } cases[] = {
+        {"otp",
+         [](ShippedForm &f) {
+             f.setDate("DateTimePicker1", QDate(2024, 3, 10));
+             f.setDate("DateTimePicker2", QDate(2024, 3, 9));
+         },
+         "Дата окончания раньше даты начала"},
+        {"kom",
+         [](ShippedForm &f) {
+             f.setDate("DateTimePicker1", QDate(2024, 3, 10));
+             f.setDate("DateTimePicker2", QDate(2024, 3, 1));
+         },
+         "Дата окончания раньше даты начала"},
+        {"otp", [](ShippedForm &f) { f.type("Edit2", "31.02.2023"); }, "31.02.2023"},
+    };
+    const RowCase vacation = rowCases()[0];
+    const RowCase trip = rowCases()[3];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.base);
+        const RowCase &rc = QByteArray(c.base) == "kom" ? trip : vacation;
+        FreshData fresh;
+        DbfTable row;
+        fresh.makeRow(row, rc.fields, rc.values);
+        ASSERT_TRUE(WriteRecordBuffer(row));
+        ShippedForm f(QString::fromUtf8(c.base));
+        f.show();
+        c.actions(f);
+        f.press("BitBtn1");
+        EXPECT_FALSE(f.closed()) << "the form stays open to be corrected";
+        EXPECT_FALSE(fresh.exists("doc_frm"));
+        ASSERT_FALSE(fresh.messages.isEmpty());
+        EXPECT_TRUE(fresh.messages.join(u'\n').contains(q(c.message))) << fresh.messages.join(u'\n').toStdString();
+        // Corrected, it answers.
+        fresh.messages.clear();
+        f.setDate("DateTimePicker1", QDate(2024, 3, 1));
+        f.setDate("DateTimePicker2", QDate(2024, 3, 12));
+        if (QByteArray(c.base) == "otp")
+            f.type("Edit2", "");
+        f.press("BitBtn1");
+        EXPECT_TRUE(f.closed());
+        EXPECT_TRUE(fresh.read("doc_frm").contains(q("#DATA2.ЗНАЧЕНИЕ.|12.03.2024|")));
+    }
+}
