@@ -17,6 +17,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -34,6 +37,7 @@ struct FreshData {
     QString oldDataPath = DataPath;
     QStringList messages;
     QStringList laidOut;
+    bool confirm = true;
     FreshData()
     {
         QDir::setCurrent(dir.path());
@@ -43,7 +47,13 @@ struct FreshData {
         Seams::setMessageHandler([this](const QString &m) { messages << m; });
         Seams::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0)); });
         // The message window of the scripts: its first line, then closed.
-        SystemWindow::setDialogAnswerer([this](QDialog *) { messages << DialogLine1; });
+        // Questions are confirmed unless a test says otherwise.
+        SystemWindow::setDialogAnswerer([this](QDialog *d) {
+            messages << DialogLine1;
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (confirm && b->text().contains(QStringLiteral("Подтвердить")))
+                    b->click();
+        });
         write(QStringLiteral("soobfrm"), QString());
     }
     ~FreshData()

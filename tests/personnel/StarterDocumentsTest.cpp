@@ -245,3 +245,169 @@ TEST(StarterDocuments, RowFormsRefuseAnEndBeforeTheStartAndAWrongDate)
         EXPECT_TRUE(fresh.read("doc_frm").contains(q("#DATA2.ЗНАЧЕНИЕ.|12.03.2024|")));
     }
 }
+
+namespace {
+
+struct SectionCase
+{
+    const char *base;
+    const char *table;
+    FieldDefs fields; // KOD first
+    const char *firstCaption;
+};
+
+std::vector<SectionCase> sectionCases()
+{
+    return {
+        {"kr_voe", "VOEN.DBF",
+         {{"KOD", 'N', 11}, {"GRUP", 'C', 20}, {"KATEG", 'C', 10}, {"SOSTAV", 'C', 20}, {"ZVAN", 'C', 30},
+          {"VUS", 'C', 10}, {"GODN", 'C', 10}, {"VOENK", 'C', 60}, {"SPUCH", 'C', 20}},
+         "Группа учета"},
+        {"kr_sem", "SPOLS.DBF",
+         {{"KOD", 'N', 11}, {"SPOL", 'C', 20}, {"ROD", 'C', 20}, {"FIO", 'C', 40}, {"GR", 'D', 8}, {"RAB", 'C', 60}},
+         "Семейное положение"},
+        {"kr_obr", "OBRS.DBF",
+         {{"KOD", 'N', 11}, {"VID", 'C', 30}, {"UCHZ", 'C', 60}, {"SPEC", 'C', 50}, {"KVAL", 'C', 40},
+          {"DIPLOM", 'C', 20}, {"GOD", 'C', 4}},
+         "Образование"},
+        {"kr_ates", "ATEST.DBF",
+         {{"KOD", 'N', 11}, {"DATA", 'D', 8}, {"REZ", 'C', 60}, {"OSN", 'C', 30}, {"DATA_SL", 'D', 8}},
+         "Дата аттестации"},
+        {"kr_nag", "NAGR.DBF", {{"KOD", 'N', 11}, {"NAGR", 'C', 60}, {"OSN", 'C', 30}, {"DATA", 'D', 8}},
+         "Поощрение, награда"},
+        {"kr_lich", "LICEN.DBF",
+         {{"KOD", 'N', 11}, {"NAME", 'C', 60}, {"NOM", 'C', 20}, {"DATA1", 'D', 8}, {"DATA2", 'D', 8},
+          {"KEM", 'C', 60}},
+         "Лицензия, сертификат"},
+        // A table with a column no caption is known for shows its name.
+        {"kr_nag", "NAGR.DBF", {{"KOD", 'N', 11}, {"SUMMA", 'N', 10, 2}, {"NAGR", 'C', 60}}, "SUMMA"},
+    };
+}
+
+// The card context of an open card: its key in ERROR.DBF and the work copy.
+void openCardContext(FreshData &fresh, int kod)
+{
+    DbfTable ctx;
+    FreshData::makeTable(ctx, fresh.dir.path(), q("ERROR.DBF"),
+                         {{"Kod", 'I', 4}, {"LK", 'C', 5}, {"fio", 'C', 20}, {"error", 'I', 4}, {"Dbf", 'C', 16}},
+                         {{kod, q("12"), QVariant(), QVariant(), QVariant()}});
+    DbfTable copy;
+    FreshData::makeTable(copy, fresh.dir.path(), q("DANN.DBF"),
+                         {{"KOD", 'N', 10}, {"FIO", 'C', 25}, {"TRUK", 'C', 12}},
+                         {{kod, q("Петрова А.В."), q("ТК-123")}});
+}
+
+// A value a user would type into the field's input, told apart by a mark.
+QString typed(const FieldDef &f, int mark)
+{
+    if (f.type == 'D')
+        return QDate(2020, 6, mark).toString(q("dd.MM.yyyy"));
+    if (f.type == 'N')
+        return QString::number(mark * 10);
+    return f.name.left(3) + QString::number(mark);
+}
+
+// The employee's rows of a section table as text, field by field.
+QStringList rowsOf(const FreshData &fresh, const char *table, int kod)
+{
+    DbfTable t;
+    EXPECT_TRUE(t.open(fresh.data(), q(table)));
+    QStringList rows;
+    for (t.first(); !t.eof(); t.next()) {
+        if (t.integer(0) != kod)
+            continue;
+        QStringList cells;
+        for (int i = 1; i < t.fieldCount(); ++i) {
+            if (t.field(i).type == 'D')
+                cells << t.date(i).toString(q("dd.MM.yyyy"));
+            else if (t.field(i).type == 'N')
+                cells << QString::number(t.number(i));
+            else
+                cells << t.text(i).trimmed();
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+void typeRow(ShippedForm &f, const FieldDefs &fields, int mark)
+{
+    for (int i = 1; i < fields.size(); ++i)
+        f.type(("Edit" + std::to_string(i)).c_str(), typed(fields[i], mark).toUtf8().constData());
+}
+
+QString expectedRow(const FieldDefs &fields, int mark)
+{
+    QStringList cells;
+    for (int i = 1; i < fields.size(); ++i)
+        cells << typed(fields[i], mark);
+    return cells.join(u'|');
+}
+
+} // namespace
+
+TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
+{
+    for (const SectionCase &c : sectionCases()) {
+        SCOPED_TRACE(std::string(c.base) + " " + c.table);
+        FreshData fresh;
+        openCardContext(fresh, 7);
+        DbfTable other;
+        QVariantList otherRow{8};
+        for (int i = 1; i < c.fields.size(); ++i)
+            otherRow << QVariant();
+        FreshData::makeTable(other, fresh.data(), q(c.table), c.fields, {otherRow});
+        other.close();
+        const QString others = rowsOf(fresh, c.table, 8).join(u'\n');
+
+        ShippedForm f(QString::fromUtf8(c.base));
+        ASSERT_TRUE(f.window && f.window->formReady());
+        f.show();
+        EXPECT_TRUE(f.window->windowTitle().endsWith(q("Петрова А.В."))) << f.window->windowTitle().toStdString();
+        EXPECT_EQ(f.get<QLabel>("Label1")->text(), q(c.firstCaption));
+        EXPECT_TRUE(f.get<QLabel>("Label1")->isVisible());
+        EXPECT_FALSE(f.get<QLineEdit>(("Edit" + std::to_string(c.fields.size())).c_str())->isVisible())
+            << "no input beyond the table's fields";
+        EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Новая запись (еще не записана)"));
+
+        // The first row is added, then a second one.
+        typeRow(f, c.fields, 1);
+        f.press("BitBtn1");
+        EXPECT_EQ(rowsOf(fresh, c.table, 7), QStringList{expectedRow(c.fields, 1)});
+        EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Запись 1 из 1 записана"));
+        f.press("BitBtn2");
+        EXPECT_EQ(f.get<QLineEdit>("Edit1")->text(), QString());
+        typeRow(f, c.fields, 2);
+        f.press("BitBtn1");
+        EXPECT_EQ(rowsOf(fresh, c.table, 7), (QStringList{expectedRow(c.fields, 1), expectedRow(c.fields, 2)}));
+
+        // Back to the first, changed in place.
+        f.press("BitBtn4");
+        EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Запись 1 из 2"));
+        EXPECT_EQ(f.get<QLineEdit>("Edit1")->text(), typed(c.fields[1], 1));
+        typeRow(f, c.fields, 3);
+        f.press("BitBtn1");
+        EXPECT_EQ(rowsOf(fresh, c.table, 7), (QStringList{expectedRow(c.fields, 3), expectedRow(c.fields, 2)}));
+        f.press("BitBtn5");
+        EXPECT_EQ(f.get<QLineEdit>("Edit1")->text(), typed(c.fields[1], 2));
+
+        // Deleting asks first; refused, nothing goes.
+        fresh.confirm = false;
+        f.press("BitBtn3");
+        EXPECT_EQ(rowsOf(fresh, c.table, 7).size(), 2);
+        fresh.confirm = true;
+        f.press("BitBtn4");
+        f.press("BitBtn3");
+        EXPECT_EQ(rowsOf(fresh, c.table, 7), QStringList{expectedRow(c.fields, 2)});
+        EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Запись 1 из 1"));
+
+        f.press("BitBtn6");
+        EXPECT_TRUE(f.closed());
+        EXPECT_EQ(rowsOf(fresh, c.table, 8).join(u'\n'), others) << "another employee's rows stay";
+        EXPECT_FALSE(fresh.exists("doc_frm"));
+        QStringList unexpected = fresh.messages;
+        unexpected.removeAll(q("Удалить запись 2 из 2?")); // refused
+        unexpected.removeAll(q("Удалить запись 1 из 2?")); // confirmed
+        EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
+    }
+}
