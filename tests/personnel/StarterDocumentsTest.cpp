@@ -411,3 +411,169 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
     }
 }
+
+#include "script/ScriptEntry.h"
+#include "script/ScriptTestSupport.h"
+
+namespace {
+
+// One employee of a small base with a row in every table the card print
+// reads, and a second employee whose rows must stay out.
+void smallBase(FreshData &fresh)
+{
+    openCardContext(fresh, 7);
+    DbfTable t;
+    FreshData::makeTable(t, fresh.data(), q("DANN_SK.DBF"),
+                         {{"FILE_N", 'C', 10}, {"FILE_C", 'C', 50}, {"BASE", 'C', 15}},
+                         {{q("KOD"), q("КОД"), q("DANN.DBF")},
+                          {q("FIO"), q("ФИО"), q("DANN.DBF")},
+                          {q("TRUK"), q("№ трудовой"), q("DANN.DBF")},
+                          {q("MNTD"), QString(), q("DANN.DBF")},
+                          {q("VUS"), q("ВУС"), q("VOEN.DBF")}});
+    t.close();
+    const FieldDefs people = {{"KOD", 'N', 10}, {"LK", 'N', 6},  {"FAM", 'C', 20}, {"IM", 'C', 12},
+                              {"OT", 'C', 15},  {"GR", 'D', 8},  {"POD", 'C', 50}, {"DOL", 'C', 40},
+                              {"METKA", 'C', 1}};
+    FreshData::makeTable(t, fresh.data(), q("DANN.DBF"), people,
+                         {{7, 12, q("Петрова"), q("Анна"), q("Викторовна"), QDate(1985, 3, 9), q("Бухгалтерия"),
+                           q("Бухгалтер"), q("R")},
+                          {8, 13, q("Алиев"), q("Бахтиёр"), q("Рустамович"), QDate(1990, 3, 2), q("Бухгалтерия"),
+                           q("Кассир"), q("R")},
+                          {9, 14, q("Волков"), q("Иван"), q("Петрович"), QDate(1970, 3, 20), q("Склад"),
+                           q("Кладовщик"), q("R")},
+                          {10, 15, q("Зайцев"), q("Олег"), QString(), QDate(1980, 3, 1), q("Склад"),
+                           q("Грузчик"), q("Y")},
+                          {11, 16, q("Белова"), q("Нина"), QString(), QDate(1992, 7, 5), q("Склад"),
+                           q("Кладовщик"), q("R")}});
+    t.close();
+    FreshData::makeTable(t, fresh.data(), q("NAZN.DBF"),
+                         {{"KOD", 'N', 10}, {"POD", 'C', 50}, {"DOL", 'C', 40}, {"DOL1", 'F', 12, 2},
+                          {"D_DOL", 'D', 8}, {"OSN", 'C', 20}, {"DATA1", 'D', 8}},
+                         {{7, q("Бухгалтерия"), q("Кассир"), 2000.0, QDate(2019, 2, 1), q("3-к"), QDate(2019, 1, 30)},
+                          {8, q("Бухгалтерия"), q("Кассир"), 2000.0, QDate(2020, 1, 1), QString(), QVariant()},
+                          {7, q("Бухгалтерия"), q("Бухгалтер"), 3000.5, QDate(2021, 5, 4), QString(), QVariant()}});
+    t.close();
+    FreshData::makeTable(t, fresh.data(), q("OTP.DBF"),
+                         {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 4}, {"DATA2", 'D', 8},
+                          {"OTPER", 'C', 20}},
+                         {{7, QDate(2024, 3, 4), 14, QDate(2024, 3, 17), q("трудовой")},
+                          {8, QDate(2024, 4, 1), 5, QDate(2024, 4, 5), q("учебный")}});
+    t.close();
+    FreshData::makeTable(t, fresh.data(), q("KOM.DBF"),
+                         {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"DATA2", 'D', 8}, {"KOM", 'C', 60}},
+                         {{7, QDate(2024, 2, 1), QDate(2024, 2, 3), q("Самарканд")}});
+    t.close();
+    FreshData::makeTable(t, fresh.data(), q("OBRS.DBF"),
+                         {{"KOD", 'N', 11}, {"VID", 'C', 30}, {"UCHZ", 'C', 60}, {"GOD", 'C', 4}},
+                         {{7, q("высшее"), q("Финансовый институт"), q("2007")}, {8, q("среднее"), QString(), q("")}});
+    t.close();
+    // No BOLL.DBF and no SPOLS.DBF: those parts say so and the print goes on.
+}
+
+struct RunnerCase
+{
+    const char *file;
+    const char *output;   // the report file the editor opens
+    const char *expected; // its text, lines joined by "\n"
+};
+
+const RunnerCase runnerCases[] = {
+    {"KARTA.FRM", "karta.txt",
+     "\n\n"
+     "                      ЛИЧНАЯ КАРТОЧКА РАБОТНИКА\n"
+     "                      (на 15.03.2024)\n\n"
+     "ФИО                       : Петрова А.В.\n"
+     "№ трудовой                : ТК-123\n\n"
+     "НАЗНАЧЕНИЯ И ПЕРЕМЕЩЕНИЯ\n"
+     "Дата        Должность, отдел, оклад, приказ\n"
+     "01.02.2019  Кассир, Бухгалтерия, оклад 2000, приказ № 3-к от 30.01.2019\n"
+     "04.05.2021  Бухгалтер, Бухгалтерия, оклад 3000.5\n\n"
+     "ОТПУСКА\n"
+     "04.03.2024 - 17.03.2024, дней 14, трудовой\n\n"
+     "БОЛЬНИЧНЫЕ ЛИСТЫ\n\n"
+     "КОМАНДИРОВКИ\n"
+     "01.02.2024 - 03.02.2024, Самарканд\n\n"
+     "ОБРАЗОВАНИЕ\n"
+     "высшее, Финансовый институт, 2007\n\n"
+     "СЕМЬЯ\n\n\n"
+     "Подпись работника ______________    Работник кадровой службы ______________\n"},
+    {"SPIS_POD.FRM", "spis_pod.txt",
+     "\n\n"
+     "          СПИСОК СОТРУДНИКОВ ПО ОТДЕЛАМ на 15.03.2024\n\n"
+     "Бухгалтерия\n"
+     "1.   13     Алиев Бахтиёр Рустамович                Кассир\n"
+     "2.   12     Петрова Анна Викторовна                 Бухгалтер\n"
+     "      Всего в отделе: 2\n\n"
+     "Склад\n"
+     "1.   16     Белова Нина                             Кладовщик\n"
+     "2.   14     Волков Иван Петрович                    Кладовщик\n"
+     "      Всего в отделе: 2\n\n"
+     "Всего сотрудников: 4\n"},
+    {"DR_MES.FRM", "dr_mes.txt",
+     "\n\n"
+     "          ДНИ РОЖДЕНИЯ СОТРУДНИКОВ: Март 2024\n\n"
+     "Дата    Сотрудник                           Отдел                         Лет\n"
+     "02.03   Алиев Бахтиёр Рустамович            Бухгалтерия                   34\n"
+     "09.03   Петрова Анна Викторовна             Бухгалтерия                   39\n"
+     "20.03   Волков Иван Петрович                Склад                         54\n"},
+};
+
+} // namespace
+
+TEST(StarterDocuments, CardPrintAndReportsWriteTheirReports)
+{
+    for (const RunnerCase &c : runnerCases) {
+        SCOPED_TRACE(c.file);
+        FreshData fresh;
+        smallBase(fresh);
+        RecordingHost host;
+        EXPECT_TRUE(ScriptEntry::RunFormFile(host, fresh.data(q("DOCUM/FRMK/") + q(c.file)), 1));
+        EXPECT_TRUE(host.errors.isEmpty() && host.notices.isEmpty() && host.plain.isEmpty())
+            << (host.errors + host.notices + host.plain).join(u'\n').toStdString();
+        EXPECT_TRUE(host.calls.contains(q("editor:|||0"))) << host.calls.join(u' ').toStdString();
+        const QString out = fresh.read("out_file");
+        EXPECT_EQ(ScriptEntry::DirectiveValue(out, q("@ВЫХОДНОЙ ФАЙЛ.")), q(c.output));
+        EXPECT_EQ(ScriptEntry::DirectiveValue(out, q("@ШРИФТ.")), q("Courier New"));
+        EXPECT_EQ(fresh.read(c.output).replace(q("\r\n"), q("\n")), q(c.expected));
+    }
+}
+
+TEST(StarterDocuments, TheReportListOfANewInstallation)
+{
+    FreshData fresh;
+    DbfTable t;
+    ASSERT_TRUE(t.open(fresh.data(), q("OTCHETK.DBF")));
+    QStringList rows;
+    for (t.first(); !t.eof(); t.next()) {
+        rows << t.text(q("name")).trimmed() + u'|' + t.text(q("fiel")).trimmed();
+        EXPECT_TRUE(QFile::exists(fresh.data(q("DOCUM/FRMK/") + t.text(q("fiel")).trimmed())));
+    }
+    EXPECT_EQ(rows, (QStringList{q("Сотрудники по отделам|SPIS_POD.FRM"), q("Дни рождения месяца|DR_MES.FRM")}));
+    EXPECT_EQ(t.fieldIndex(q("peri")) >= 0 && t.fieldIndex(q("NET")) >= 0, true) << "the list moves and shows them";
+}
+
+TEST(StarterDocuments, WithoutAnOpenCardThePrintSaysSo)
+{
+    FreshData fresh;
+    RecordingHost host;
+    ScriptEntry::RunFormFile(host, fresh.data(q("DOCUM/FRMK/KARTA.FRM")), 1);
+    EXPECT_EQ(host.notices, QStringList{q("Не открыта личная карточка||")});
+    EXPECT_FALSE(host.calls.contains(q("editor:|||0")));
+}
+
+TEST(StarterDocuments, WorkBookListsTheAppointments)
+{
+    FreshData fresh;
+    smallBase(fresh);
+    ShippedForm f(q("kr_trud"));
+    ASSERT_TRUE(f.window && f.window->formReady());
+    f.show();
+    EXPECT_EQ(f.window->windowTitle(), q(" Трудовая книжка - Петрова А.В."));
+    EXPECT_EQ(f.get<QLabel>("Label1")->text(), q("Трудовая книжка № ТК-123"));
+    EXPECT_EQ(f.get<QPlainTextEdit>("Memo1")->toPlainText(),
+              q("01.02.2019  Кассир, Бухгалтерия  (приказ № 3-к от 30.01.2019)\n04.05.2021  Бухгалтер, Бухгалтерия"));
+    EXPECT_TRUE(f.get<QPlainTextEdit>("Memo1")->isReadOnly());
+    f.press("BitBtn1");
+    EXPECT_TRUE(f.closed());
+    EXPECT_TRUE(fresh.messages.isEmpty()) << fresh.messages.join(u'\n').toStdString();
+}

@@ -7,12 +7,14 @@
 #STRFILE('coun_frm', '')
 #S:=''
 #K:=0
+#IF FILEEXISTS('ERROR.DBF')
 #T1.NAME('ERROR.DBF')
 #T1.OPEN()
 #IF .NOT. T1.EOF()
 #K:=T1.ZNACH('KOD')
 #ENDI
 #T1.CLOSE()
+#ENDI
 #P:=CTON(ALLTRIM(STR_PARAM(H+'ТЕКСТ14.ЗНАЧЕНИЕ.', SN)))
 #T2.NAME(NETPATH()+'OBRS.DBF')
 #T2.OPEN()
@@ -78,12 +80,14 @@
 #STRFILE('coun_frm', '')
 #S:=''
 #K:=0
+#IF FILEEXISTS('ERROR.DBF')
 #T1.NAME('ERROR.DBF')
 #T1.OPEN()
 #IF .NOT. T1.EOF()
 #K:=T1.ZNACH('KOD')
 #ENDI
 #T1.CLOSE()
+#ENDI
 #P:=CTON(ALLTRIM(STR_PARAM(H+'ТЕКСТ14.ЗНАЧЕНИЕ.', SN)))
 #T2.NAME(NETPATH()+'OBRS.DBF')
 #T2.OPEN()
@@ -106,12 +110,14 @@
 #STRFILE('coun_frm', '')
 #S:=''
 #K:=0
+#IF FILEEXISTS('ERROR.DBF')
 #T1.NAME('ERROR.DBF')
 #T1.OPEN()
 #IF .NOT. T1.EOF()
 #K:=T1.ZNACH('KOD')
 #ENDI
 #T1.CLOSE()
+#ENDI
 #P:=CTON(ALLTRIM(STR_PARAM(H+'ТЕКСТ14.ЗНАЧЕНИЕ.', SN)))
 #T2.NAME(NETPATH()+'OBRS.DBF')
 #T2.OPEN()
@@ -174,12 +180,14 @@
 #STRFILE('coun_frm', '')
 #S:=''
 #K:=0
+#IF FILEEXISTS('ERROR.DBF')
 #T1.NAME('ERROR.DBF')
 #T1.OPEN()
 #IF .NOT. T1.EOF()
 #K:=T1.ZNACH('KOD')
 #ENDI
 #T1.CLOSE()
+#ENDI
 #P:=CTON(ALLTRIM(STR_PARAM(H+'ТЕКСТ14.ЗНАЧЕНИЕ.', SN)))
 #T2.NAME(NETPATH()+'OBRS.DBF')
 #T2.OPEN()
@@ -241,12 +249,14 @@
 #STRFILE('coun_frm', '')
 #S:=''
 #K:=0
+#IF FILEEXISTS('ERROR.DBF')
 #T1.NAME('ERROR.DBF')
 #T1.OPEN()
 #IF .NOT. T1.EOF()
 #K:=T1.ZNACH('KOD')
 #ENDI
 #T1.CLOSE()
+#ENDI
 #P:=CTON(ALLTRIM(STR_PARAM(H+'ТЕКСТ14.ЗНАЧЕНИЕ.', SN)))
 #T2.NAME(NETPATH()+'OBRS.DBF')
 #T2.OPEN()
