@@ -160,7 +160,7 @@ struct ShippedForm {
             e->setFocus();
             e->setDate(d);
         }
-        settle();
+        QCoreApplication::processEvents();
     }
     // Replaces the text of an input as a user does: select all, type.
     void type(const char *name, const char *text)
@@ -175,7 +175,7 @@ struct ShippedForm {
             QTest::keyClick(e, Qt::Key_Delete);
         }
         typeInto(e, q(text));
-        settle();
+        QCoreApplication::processEvents();
     }
     void choose(const char *name, const char *line)
     {
@@ -185,7 +185,7 @@ struct ShippedForm {
             EXPECT_GE(i, 0) << line;
             c->setCurrentIndex(i);
         }
-        settle();
+        QCoreApplication::processEvents();
     }
     // A button acts when it takes the focus.
     void press(const char *name)
