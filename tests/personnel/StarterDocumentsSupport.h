@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -203,4 +204,18 @@ struct ShippedForm {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     bool closed() const { return window.isNull() || !window->isVisible(); }
+    // With VELNOR_SHOT_DIR set (a run on a real display), the screen as it
+    // stands is saved there under the name, to be looked at.
+    void shot(const char *name) const
+    {
+        const QString dir = qEnvironmentVariable("VELNOR_SHOT_DIR");
+        if (dir.isEmpty() || !window)
+            return;
+        window->raise();
+        window->activateWindow();
+        (void)QTest::qWaitForWindowExposed(window);
+        QTest::qWait(300); // the window manager draws its frame
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(dir + u'/' + q(name) + QStringLiteral(".png"));
+    }
 };

@@ -152,6 +152,7 @@ TEST(StarterDocuments, RowFormsAnswerTheirWindows)
             ASSERT_TRUE(f.window && f.window->formReady()) << fresh.messages.join(u'\n').toStdString();
             f.show();
             c.actions(f);
+            f.shot(c.base);
             f.press("BitBtn1");
             EXPECT_TRUE(f.closed());
         }
@@ -387,6 +388,7 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         EXPECT_EQ(f.get<QLineEdit>("Edit1")->text(), QString());
         typeRow(f, c.fields, 2);
         f.press("BitBtn1");
+        f.shot(c.base);
         EXPECT_EQ(rowsOf(fresh, c.table, 7), (QStringList{expectedRow(c.fields, 1), expectedRow(c.fields, 2)}));
 
         // Back to the first, changed in place.
@@ -505,7 +507,7 @@ const RunnerCase runnerCases[] = {
      "высшее, Финансовый институт, 2007\n\n"
      "СЕМЬЯ\n\n\n"
      "Подпись работника ______________    Работник кадровой службы ______________\n"},
-    {"SPIS_POD.FRM", "spis_pod.txt",
+    {"SP_POD.FRM", "sp_pod.txt",
      "\n\n"
      "          СПИСОК СОТРУДНИКОВ ПО ОТДЕЛАМ на 15.03.2024\n\n"
      "Бухгалтерия\n"
@@ -556,7 +558,7 @@ TEST(StarterDocuments, TheReportListOfANewInstallation)
         rows << t.text(q("name")).trimmed() + u'|' + t.text(q("fiel")).trimmed();
         EXPECT_TRUE(QFile::exists(fresh.data(q("DOCUM/FRMK/") + t.text(q("fiel")).trimmed())));
     }
-    EXPECT_EQ(rows, (QStringList{q("Сотрудники по отделам|SPIS_POD.FRM"), q("Дни рождения месяца|DR_MES.FRM")}));
+    EXPECT_EQ(rows, (QStringList{q("Сотрудники по отделам|SP_POD.FRM"), q("Дни рождения месяца|DR_MES.FRM")}));
     EXPECT_EQ(t.fieldIndex(q("peri")) >= 0 && t.fieldIndex(q("NET")) >= 0, true) << "the list moves and shows them";
 }
 
@@ -581,6 +583,7 @@ TEST(StarterDocuments, WorkBookListsTheAppointments)
     EXPECT_EQ(f.get<QPlainTextEdit>("Memo1")->toPlainText(),
               q("01.02.2019  Кассир, Бухгалтерия  (приказ № 3-к от 30.01.2019)\n04.05.2021  Бухгалтер, Бухгалтерия"));
     EXPECT_TRUE(f.get<QPlainTextEdit>("Memo1")->isReadOnly());
+    f.shot("kr_trud");
     f.press("BitBtn1");
     EXPECT_TRUE(f.closed());
     EXPECT_TRUE(fresh.messages.isEmpty()) << fresh.messages.join(u'\n').toStdString();
@@ -589,7 +592,7 @@ TEST(StarterDocuments, WorkBookListsTheAppointments)
 TEST(StarterDocuments, ANewDataFolderHoldsEveryDocumentItsWindowsOpen)
 {
     FreshData fresh;
-    QStringList names{q("KARTA.FRM"), q("SPIS_POD.FRM"), q("DR_MES.FRM")};
+    QStringList names{q("KARTA.FRM"), q("SP_POD.FRM"), q("DR_MES.FRM")};
     // The journal's documents (kr_doc, CHOICE_O.FRM) come with the journal.
     for (const char *base : {"Nazn", "otp", "boll", "kom", "uvol", "kr_voe", "kr_sem", "kr_obr", "kr_ates", "kr_nag",
                              "kr_lich", "kr_trud", "kr_dol"})
