@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -43,8 +44,11 @@ struct FreshData {
     {
         QDir::setCurrent(dir.path());
         DataPath = dir.path() + QStringLiteral("/data/");
-        QString error;
-        laidOut = Starter::layOut(QStringLiteral("data"), dir.file(QStringLiteral("data")), &error);
+        // The starter is laid out once per run and copied for each test.
+        static TempDir pattern;
+        static const QStringList written = Starter::layOut(QStringLiteral("data"), pattern.path());
+        laidOut = written;
+        copyTree(pattern.path(), dir.file(QStringLiteral("data")));
         Seams::setMessageHandler([this](const QString &m) { messages << m; });
         Seams::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0)); });
         // The message window of the scripts: its first line, then closed.
@@ -64,6 +68,17 @@ struct FreshData {
         Seams::setMessageHandler({});
         Seams::setClock({});
         SystemWindow::setDialogAnswerer({});
+    }
+    static void copyTree(const QString &from, const QString &to)
+    {
+        QDir().mkpath(to);
+        const QDir src(from);
+        for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (fi.isDir())
+                copyTree(fi.filePath(), to + u'/' + fi.fileName());
+            else
+                QFile::copy(fi.filePath(), to + u'/' + fi.fileName());
+        }
     }
     void write(const QString &name, const QString &text) const
     {

@@ -45,9 +45,9 @@ std::vector<RowCase> rowCases()
          },
          "#DATA1.ЗНАЧЕНИЕ.|04.03.2024|\n#DATA2.ЗНАЧЕНИЕ.|17.03.2024|\n#KOL_D.ЗНАЧЕНИЕ.|14|\n"
          "#OTPER.ЗНАЧЕНИЕ.|трудовой|\n#S_DATA1.ЗНАЧЕНИЕ.|01.03.2023|\n#S_DATA2.ЗНАЧЕНИЕ.|29.02.2024|\n"
-         "#OTP.ЗНАЧЕНИЕ.|12-к|\n#DATA3.ЗНАЧЕНИЕ.||\n#OTP_P.ЗНАЧЕНИЕ.|ОТ|\n",
+         "#OTP.ЗНАЧЕНИЕ.|12-к|\n#OTP_P.ЗНАЧЕНИЕ.|ОТ|\n",
          {7, QDate(2024, 3, 4), 14, QDate(2024, 3, 17), q("трудовой"), QDate(2023, 3, 1), QDate(2024, 2, 29),
-          q("12-к"), QVariant(), q("ОТ"), QString()}},
+          q("12-к"), Mar1, q("ОТ"), QString()}},
         // A study leave keeps the typed days and gets its own code.
         {"otp",
          {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 3}, {"DATA2", 'D', 8}, {"OTPER", 'C', 20},
@@ -59,7 +59,7 @@ std::vector<RowCase> rowCases()
              f.type("Edit1", "6");
          },
          "#DATA1.ЗНАЧЕНИЕ.|01.03.2024|\n#DATA2.ЗНАЧЕНИЕ.|10.03.2024|\n#KOL_D.ЗНАЧЕНИЕ.|6|\n"
-         "#OTPER.ЗНАЧЕНИЕ.|учебный|\n#S_DATA1.ЗНАЧЕНИЕ.||\n#S_DATA2.ЗНАЧЕНИЕ.||\n"
+         "#OTPER.ЗНАЧЕНИЕ.|учебный|\n"
          "#OTP.ЗНАЧЕНИЕ.|3|\n#DATA3.ЗНАЧЕНИЕ.|01.03.2024|\n#OTP_P.ЗНАЧЕНИЕ.|УЧ|\n",
          {7, Mar1, 6, QDate(2024, 3, 10), q("учебный"), QVariant(), QVariant(), q("3"), Mar1, q("УЧ"), QString()}},
         {"boll",
@@ -104,9 +104,9 @@ std::vector<RowCase> rowCases()
          },
          "#D_DOL.ЗНАЧЕНИЕ.|15.01.2020|\n#DOL.ЗНАЧЕНИЕ.|Главный бухгалтер|\n#KDOL.ЗНАЧЕНИЕ.|002|\n"
          "#POD.ЗНАЧЕНИЕ.|Бухгалтерия|\n#B_KOD.ЗНАЧЕНИЕ.|01|\n#BB_K.ЗНАЧЕНИЕ.|01|\n#DOL1.ЗНАЧЕНИЕ.|4500.5|\n"
-         "#RAZR.ЗНАЧЕНИЕ.|8|\n#KLAS.ЗНАЧЕНИЕ.|2|\n#OSN.ЗНАЧЕНИЕ.|5|\n#DATA1.ЗНАЧЕНИЕ.||\n",
+         "#RAZR.ЗНАЧЕНИЕ.|8|\n#KLAS.ЗНАЧЕНИЕ.|2|\n#OSN.ЗНАЧЕНИЕ.|5|\n",
          {7, q("Бухгалтерия"), q("Главный бухгалтер"), q("002"), 4500.5, QDate(2020, 1, 15), 8, 2, q("01"),
-          q("01"), QString(), QString(), QString(), QString(), q("5"), QVariant()}},
+          q("01"), QString(), QString(), QString(), QString(), q("5"), QDate(2020, 1, 14)}},
         // The dismissal row as the card inserts it.
         {"uvol",
          {{"KOD", 'N', 10}, {"POD", 'C', 50}, {"DOL", 'C', 40}, {"D_DOL", 'D', 8}, {"OSN", 'C', 20},
@@ -612,4 +612,38 @@ TEST(StarterDocuments, ANewDataFolderHoldsEveryDocumentItsWindowsOpen)
     fresh.write(q("data/DOCUM/FRMK/otp1.frm"), q("#ФОРМА.ЗАГОЛОВОК.:=Свой отпуск"));
     EXPECT_EQ(Starter::layOut(q("data"), fresh.data()), QStringList{});
     EXPECT_EQ(fresh.read("data/DOCUM/FRMK/otp1.frm"), q("#ФОРМА.ЗАГОЛОВОК.:=Свой отпуск"));
+}
+
+TEST(StarterDocuments, TheSharedApplyKeepsEmptyDatesAndRefusesWrongOnes)
+{
+    struct Case
+    {
+        const char *answer;
+        bool applied;
+        const char *data1; // the row's DATA1 afterwards
+        const char *kom;
+        const char *message;
+    } cases[] = {
+        {"#DATA1.ЗНАЧЕНИЕ.||\r\n#KOM.ЗНАЧЕНИЕ.|Бухара|\r\n", true, "", "Бухара", nullptr},
+        {"#DATA1.ЗНАЧЕНИЕ.|05.03.2024|\r\n#KOM.ЗНАЧЕНИЕ.|Бухара|\r\n", true, "05.03.2024", "Бухара", nullptr},
+        // A date that is no date stops the apply and stores nothing.
+        {"#KOM.ЗНАЧЕНИЕ.|Бухара|\r\n#DATA1.ЗНАЧЕНИЕ.|31.02.2024|\r\n", false, "01.03.2024", "Самарканд", "31.02.2024"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        FreshData fresh;
+        DbfTable row;
+        fresh.makeRow(row, {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOM", 'C', 60}}, {7, Mar1, q("Самарканд")});
+        ASSERT_TRUE(WriteRecordBuffer(row));
+        fresh.write(q("doc_frm"), q(c.answer));
+        EXPECT_EQ(ApplyRecordForm(row), c.applied);
+        EXPECT_EQ(row.date(q("DATA1")).toString(q("dd.MM.yyyy")), q(c.data1));
+        EXPECT_EQ(row.text(q("KOM")).trimmed(), q(c.kom));
+        if (c.message) {
+            ASSERT_EQ(fresh.messages.size(), 1);
+            EXPECT_TRUE(fresh.messages[0].contains(q(c.message))) << fresh.messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(fresh.messages.isEmpty()) << fresh.messages.join(u'\n').toStdString();
+        }
+    }
 }

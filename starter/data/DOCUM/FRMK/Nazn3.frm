@@ -29,7 +29,9 @@
 #T:=T+H+'RAZR.ЗНАЧЕНИЕ.|'+NTOC(CTON(V8)*1)+'|'+L
 #T:=T+H+'KLAS.ЗНАЧЕНИЕ.|'+NTOC(CTON(V9)*1)+'|'+L
 #T:=T+H+'OSN.ЗНАЧЕНИЕ.|'+V10+'|'+L
+#IF .NOT. EMPTY(V11)
 #T:=T+H+'DATA1.ЗНАЧЕНИЕ.|'+V11+'|'+L
+#ENDI
 #STRFILE('doc_frm', T)
 #STRFILE('coun_frm', H+'ВЫХОД ИЗ КАРТОЧКИ.')
 #rez:=0

@@ -19,7 +19,9 @@
 #T:=T+H+'DATA1.ЗНАЧЕНИЕ.|'+V1+'|'+L
 #T:=T+H+'DATA2.ЗНАЧЕНИЕ.|'+V2+'|'+L
 #T:=T+H+'NOMKOM.ЗНАЧЕНИЕ.|'+V3+'|'+L
+#IF .NOT. EMPTY(V4)
 #T:=T+H+'DATA3.ЗНАЧЕНИЕ.|'+V4+'|'+L
+#ENDI
 #T:=T+H+'KOM.ЗНАЧЕНИЕ.|'+V5+'|'+L
 #STRFILE('doc_frm', T)
 #STRFILE('coun_frm', H+'ВЫХОД ИЗ КАРТОЧКИ.')

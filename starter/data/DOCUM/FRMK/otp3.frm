@@ -32,10 +32,16 @@
 #T:=T+H+'DATA2.ЗНАЧЕНИЕ.|'+V2+'|'+L
 #T:=T+H+'KOL_D.ЗНАЧЕНИЕ.|'+NTOC(CTON(V3)*1)+'|'+L
 #T:=T+H+'OTPER.ЗНАЧЕНИЕ.|'+V4+'|'+L
+#IF .NOT. EMPTY(V5)
 #T:=T+H+'S_DATA1.ЗНАЧЕНИЕ.|'+V5+'|'+L
+#ENDI
+#IF .NOT. EMPTY(V6)
 #T:=T+H+'S_DATA2.ЗНАЧЕНИЕ.|'+V6+'|'+L
+#ENDI
 #T:=T+H+'OTP.ЗНАЧЕНИЕ.|'+V7+'|'+L
+#IF .NOT. EMPTY(V8)
 #T:=T+H+'DATA3.ЗНАЧЕНИЕ.|'+V8+'|'+L
+#ENDI
 #Z:=SUBS(V4, 1, 4)
 #C:='ОТ'
 #DO CASE
