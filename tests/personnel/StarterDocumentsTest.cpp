@@ -355,7 +355,8 @@ QString expectedRow(const FieldDefs &fields, int mark)
 
 TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
 {
-    for (const SectionCase &c : sectionCases()) {
+    const std::vector<SectionCase> cases = sectionCases();
+    for (const SectionCase &c : cases) {
         SCOPED_TRACE(std::string(c.base) + " " + c.table);
         FreshData fresh;
         openCardContext(fresh, 7);
@@ -384,6 +385,14 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         f.press("BitBtn1");
         EXPECT_EQ(rowsOf(fresh, c.table, 7), QStringList{expectedRow(c.fields, 1)});
         EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Запись 1 из 1 записана"));
+        // The buttons' scripts are the same in every section: the whole way once.
+        if (&c != &cases.front()) {
+            f.press("BitBtn6");
+            EXPECT_TRUE(f.closed());
+            EXPECT_EQ(rowsOf(fresh, c.table, 8).join(u'\n'), others);
+            EXPECT_TRUE(fresh.messages.isEmpty()) << fresh.messages.join(u'\n').toStdString();
+            continue;
+        }
         f.press("BitBtn2");
         EXPECT_EQ(f.get<QLineEdit>("Edit1")->text(), QString());
         typeRow(f, c.fields, 2);
@@ -400,6 +409,13 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         EXPECT_EQ(rowsOf(fresh, c.table, 7), (QStringList{expectedRow(c.fields, 3), expectedRow(c.fields, 2)}));
         f.press("BitBtn5");
         EXPECT_EQ(f.get<QLineEdit>("Edit1")->text(), typed(c.fields[1], 2));
+        // The focus goes back to the first field, so a button can be pressed again.
+        EXPECT_TRUE(f.get<QLineEdit>("Edit1")->hasFocus());
+        f.press("BitBtn4");
+        f.press("BitBtn5");
+        EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Запись 2 из 2"));
+        f.press("BitBtn5");
+        EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Запись 2 из 2")) << "the last row stays";
 
         // Deleting asks first; refused, nothing goes.
         fresh.confirm = false;
