@@ -151,6 +151,12 @@ TEST(StarterDocuments, RowFormsAnswerTheirWindows)
             ShippedForm f(QString::fromUtf8(c.base));
             ASSERT_TRUE(f.window && f.window->formReady()) << fresh.messages.join(u'\n').toStdString();
             f.show();
+            // The first field has the focus once the window is shown.
+            EXPECT_FALSE(fresh.exists("CheckF"));
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_FALSE(focused->inherits("QPushButton"));
+            EXPECT_TRUE(f.window->isAncestorOf(focused));
             c.actions(f);
             f.shot(c.base);
             f.press("BitBtn1");
