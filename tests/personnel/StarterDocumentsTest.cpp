@@ -383,6 +383,7 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         EXPECT_FALSE(f.get<QLineEdit>(("Edit" + std::to_string(c.fields.size())).c_str())->isVisible())
             << "no input beyond the table's fields";
         EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Новая запись (еще не записана)"));
+        EXPECT_TRUE(f.get<QLineEdit>("Edit1")->hasFocus()) << "the first field takes the focus";
         if (QByteArray(c.firstCaption) == "SUMMA")
             continue; // the rows work as above; only the caption differs
 
