@@ -1,5 +1,7 @@
 #include "TFormHard.h"
 
+#include "FormDataStatements.h"
+#include "FormDataViews.h"
 #include "FormPrintExport.h"
 #include "output/PrintJob.h"
 #include "output/TFormPrnast.h"
@@ -8,6 +10,7 @@
 #include "script/ScriptEntry.h"
 #include "script/WindowScriptHost.h"
 #include "shell/Colours.h"
+#include "shell/DataGrid.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -15,6 +18,8 @@
 #include "shell/TextProcedures.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -56,6 +61,43 @@ public:
     using QSpinBox::QSpinBox;
     QLineEdit *edit() const { return lineEdit(); }
 };
+
+// The input table's grid: moving down from the last row offers a new row,
+// as the data-aware grid appended one.
+class InputGrid : public DataGrid
+{
+public:
+    using DataGrid::DataGrid;
+    std::function<void()> movingPastLast;
+    std::function<void()> doubleClicked;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        DataGrid::mouseDoubleClickEvent(e);
+        if (e->button() == Qt::LeftButton && doubleClicked)
+            doubleClicked();
+    }
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveDown && model() && currentIndex().row() == model()->rowCount() - 1 && movingPastLast)
+            movingPastLast();
+        return DataGrid::moveCursor(action, modifiers);
+    }
+};
+
+// Geometry of a component aligned to an edge of its parent, as a panel's.
+QRect alignedGeometry(int align, QRect r, QSize parent)
+{
+    switch (align) {
+    case 1: return {0, 0, r.width(), parent.height()};
+    case 2: return {parent.width() - r.width(), 0, r.width(), parent.height()};
+    case 3: return {0, 0, parent.width(), r.height()};
+    case 4: return {0, parent.height() - r.height(), parent.width(), r.height()};
+    case 5: return {0, 0, parent.width(), parent.height()};
+    default: return r;
+    }
+}
 
 // A panel: a framed area with its caption in the centre.
 class Panel : public QFrame
@@ -192,6 +234,14 @@ public:
         w.Timer1->stop();
         w.Timer2->stop();
     }
+    void focusInputTable() override
+    {
+        QWidget *c = w.DBGridTab;
+        if (!w.isVisible() || !c->isVisibleTo(&w) || !c->isEnabled())
+            throw StatementError(QStringLiteral("Cannot focus a disabled or invisible window"));
+        c->setFocus(Qt::OtherFocusReason);
+    }
+    void tableReplaced() override { w.m_tabModel->reload(); }
 };
 
 void TFormHard::setPrintSettingsOpener(PrintSettingsOpener opener)
@@ -230,6 +280,39 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
     Edit_etalon->setObjectName(QStringLiteral("Edit_etalon"));
     Edit_etalon->setFont(SystemWindow::interfaceFont());
     Edit_etalon->hide();
+
+    // The input table and the charts, hidden until statements show them.
+    auto *grid = new InputGrid(m_client);
+    DBGridTab = grid;
+    DBGridTab->setObjectName(QStringLiteral("DBGridTab"));
+    DBGridTab->hide();
+    DBGridTab->verticalHeader()->setDefaultSectionSize(QFontMetrics(SystemWindow::interfaceFont()).height() + 6);
+    DBGridTab->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridTab->horizontalHeader()->setMinimumSectionSize(1);
+    DBGridTab->installEventFilter(this);
+    m_tabModel = new InputTableModel(m_model.inputTable, this);
+    DBGridTab->setModel(m_tabModel);
+    DBGridTab->setItemDelegate(new InputCellDelegate(DBGridTab));
+    grid->movingPastLast = [this] {
+        const InputTable &t = m_model.inputTable;
+        // While new rows are refused the move past the last row adds none.
+        if (t.autoAppend && !t.readOnly && t.editing && !m_tabModel->hasNewRow())
+            m_tabModel->offerNewRow();
+    };
+    connect(DBGridTab->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_syncing && current.isValid())
+                    gridRowEntered(current.row(), current.column());
+            });
+    connect(m_tabModel, &QAbstractItemModel::modelReset, this, [this] {
+        for (int i = 0; i < m_model.inputTable.columns.size(); ++i)
+            DBGridTab->setColumnWidth(i, m_model.inputTable.columns[i].width);
+    });
+    grid->doubleClicked = [this] { DBGridTabDblClick(); };
+    DBChart1 = FormCharts::createPie(m_client);
+    DBChart1->setObjectName(QStringLiteral("DBChart1"));
+    DBChart2 = FormCharts::createLine(m_client);
+    DBChart2->setObjectName(QStringLiteral("DBChart2"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -533,6 +616,29 @@ QWidget *TFormHard::parentWidget(const ElementParent &p) const
     return m_client;
 }
 
+// A database indicator shows its field of the input table's current row.
+static QString indicatorText(const FormModel &m, const FormElement &e)
+{
+    const InputTable &t = m.inputTable;
+    if (AllTrim(e.dataSource).compare(QStringLiteral("DataSourceTab"), Qt::CaseInsensitive) != 0 ||
+        !t.sourceActive || !t.isOpen() || t.table->eof() || t.table->fieldIndex(AllTrim(e.dataField)) < 0)
+        return QString();
+    return t.table->text(AllTrim(e.dataField));
+}
+
+static QFont styledFont(QFont font, const QString &name, int size, int style)
+{
+    if (!name.isEmpty())
+        font.setFamily(name);
+    if (size > 0)
+        font.setPointSize(size);
+    font.setBold(style & FontStyle::Bold);
+    font.setItalic(style & FontStyle::Italic);
+    font.setUnderline(style & FontStyle::Underline);
+    font.setStrikeOut(style & FontStyle::StrikeOut);
+    return font;
+}
+
 static QFont elementFont(const FormElement &e, QFont font)
 {
     if (!e.fontName.isEmpty())
@@ -581,6 +687,8 @@ void TFormHard::syncElement(int index)
         auto *l = static_cast<QLabel *>(c);
         if (e.kind == K::Text)
             l->setText(e.value);
+        else
+            l->setText(indicatorText(m_model, e));
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, ColorFromValue(e.colour));
         l->setPalette(pal);
@@ -747,6 +855,81 @@ void TFormHard::syncNotebook()
     m_syncing = wasSyncing;
 }
 
+void TFormHard::syncData()
+{
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    InputTable &t = m_model.inputTable;
+    const QSize clientSize(m_model.width, std::max(0, m_model.height - SystemWindow::FrameHeight));
+    const auto place = [&](QWidget *w, const ElementParent &p, QRect r, int align, bool visible) {
+        QWidget *parent = parentWidget(p);
+        if (w->parentWidget() != parent)
+            w->setParent(parent);
+        const QSize ps = parent == m_client || !parent ? clientSize : parent->size();
+        w->setGeometry(alignedGeometry(align, r, ps));
+        w->setVisible(visible && parent);
+    };
+
+    const QFont cell = styledFont(SystemWindow::interfaceFont(), t.fontName, t.fontSize, t.fontStyle);
+    m_tabModel->sync(cell);
+    DBGridTab->setFont(cell);
+    DBGridTab->horizontalHeader()->setFont(
+        styledFont(SystemWindow::interfaceFont(), t.titleFontName, t.titleFontSize, t.titleFontStyle));
+    for (int i = 0; i < t.columns.size(); ++i)
+        if (DBGridTab->columnWidth(i) != t.columns[i].width)
+            DBGridTab->setColumnWidth(i, t.columns[i].width);
+    DBGridTab->setEditTriggers(t.readOnly || !t.editing ? QAbstractItemView::NoEditTriggers
+                                                        : QAbstractItemView::AnyKeyPressed |
+                                                              QAbstractItemView::EditKeyPressed |
+                                                              QAbstractItemView::SelectedClicked);
+    DBGridTab->setFocusPolicy(t.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    if (t.isOpen() && m_tabModel->rowCount() > 0 && !t.columns.isEmpty()) {
+        const int row = t.table->eof() ? m_tabModel->tableRows() - 1 : t.table->currentRow();
+        const QModelIndex at = m_tabModel->index(std::max(0, row), std::clamp(t.currentColumn, 0, int(t.columns.size()) - 1));
+        if (DBGridTab->currentIndex() != at && !DBGridTab->editing())
+            DBGridTab->setCurrentIndex(at);
+    }
+    place(DBGridTab, t.parent, QRect(t.x, t.y, t.width, t.height), t.align, t.visible);
+    if (!DBGridTab->isHidden() && DBGridTab->parentWidget() == m_client)
+        DBGridTab->raise();
+
+    FormCharts::syncPie(DBChart1, m_model.pie);
+    place(DBChart1, m_model.pie.parent, QRect(m_model.pie.x, m_model.pie.y, m_model.pie.width, m_model.pie.height), 0,
+          m_model.pie.visible);
+    FormCharts::syncLine(DBChart2, m_model.line);
+    place(DBChart2, m_model.line.parent,
+          QRect(m_model.line.x, m_model.line.y, m_model.line.width, m_model.line.height), 0, m_model.line.visible);
+    DBChart1->lower();
+    DBChart2->lower();
+    m_syncing = wasSyncing;
+}
+
+void TFormHard::syncIndicators()
+{
+    for (int i = 0; i < m_controls.size(); ++i)
+        if (m_model.elements[i].kind == K::DbIndicator)
+            syncElement(i);
+}
+
+void TFormHard::gridRowEntered(int row, int column)
+{
+    InputTable &t = m_model.inputTable;
+    t.currentColumn = column;
+    if (m_tabModel->hasNewRow() && row < m_tabModel->tableRows())
+        m_tabModel->dropNewRow();
+    if (t.isOpen() && row < m_tabModel->tableRows() && t.table->moveToRow(row))
+        m_model.InputTableRecNo = t.table->recNo();
+    syncIndicators();
+}
+
+void TFormHard::DBGridTabDblClick()
+{
+    if (m_model.inputTable.isOpen())
+        m_model.InputTableRecNo = m_model.inputTable.table->recNo();
+    CurrentElement = QStringLiteral("DBGridTab-ДВОЙНОЙ ЩЕЛЧЕК");
+    ButtonTekClick();
+}
+
 void TFormHard::syncWindow()
 {
     setWindowTitle(m_model.caption);
@@ -786,6 +969,7 @@ void TFormHard::syncAll()
             syncElement(i);
     // Again, now that the pages show their tabs.
     syncNotebook();
+    syncData();
     QWidget *previous = nullptr;
     for (int i : m_model.tabSequence) {
         QWidget *c = m_controls.value(i);
@@ -812,6 +996,16 @@ void TFormHard::readBack()
     }
     if (m_notebook)
         m_model.notebook.currentPage = m_notebook->currentIndex() + 1;
+    // What the user did to the grid and where alignment put the components.
+    InputTable &t = m_model.inputTable;
+    for (int i = 0; i < t.columns.size() && i < m_tabModel->columnCount(); ++i)
+        t.columns[i].width = DBGridTab->columnWidth(i);
+    if (t.align != 0) {
+        t.x = DBGridTab->x();
+        t.y = DBGridTab->y();
+        t.width = DBGridTab->width();
+        t.height = DBGridTab->height();
+    }
     if (!m_model.centred || isVisible()) {
         m_model.left = x();
         m_model.top = y();
@@ -825,6 +1019,8 @@ FormSnapshot::Extra TFormHard::snapshotExtra() const
     x.previousControl = Edit_Pred;
     x.textReferenceHeight = Label_aktive->height();
     x.editReferenceHeight = Edit_etalon->sizeHint().height();
+    x.inputTableShown = m_model.inputTable.visible;
+    x.inputTableRecNo = m_model.InputTableRecNo;
     return x;
 }
 
@@ -977,7 +1173,8 @@ bool TFormHard::eventFilter(QObject *watched, QEvent *event)
         if (ke->key() != Qt::Key_Escape && previewKey(ke))
             return true;
     }
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    // The input table has no entry and exit handlers.
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && watched != DBGridTab) {
         auto *fe = static_cast<QFocusEvent *>(event);
         // A popup of a list or a date input takes the focus for a moment.
         if (fe->reason() != Qt::PopupFocusReason && m_model.FormReady) {
@@ -1103,7 +1300,6 @@ void TFormHard::FormActivate()
             PrintLinesReady = 1;
             m_scroll->horizontalScrollBar()->setValue(0);
             m_scroll->verticalScrollBar()->setValue(0);
-            readBack();
             PrintLines = printExportLines();
             if (printSettingsOpener())
                 printSettingsOpener()();
@@ -1116,8 +1312,44 @@ void TFormHard::FormActivate()
     });
 }
 
+QString TFormHard::writeInputTableCopy()
+{
+    // The print engine prints a table file: the rows the grid shows (its
+    // filter applied) go into a copy in the working folder.
+    const InputTable &t = m_model.inputTable;
+    if (!t.visible || !t.bound || !t.sourceActive || !t.isOpen())
+        return QString();
+    const QString name = QStringLiteral("TAB_FRM.DBF");
+    DbfTable &source = *t.table;
+    QString error;
+    if (!DbfTable::create(QString(), name, source.fields(), TableFormat::FoxPro, &error)) {
+        Seams::showMessage(error);
+        return QString();
+    }
+    DbfTable copy;
+    if (!copy.open(QString(), name, OpenMode::Exclusive)) {
+        Seams::showMessage(copy.errorText());
+        return QString();
+    }
+    QVariantList values;
+    for (int row = 0; row < source.recordCount(); ++row) {
+        if (!source.rowValues(row, &values) || !copy.append())
+            break;
+        for (int f = 0; f < values.size(); ++f)
+            copy.setValue(f, values[f]);
+        if (!copy.post()) {
+            Seams::showMessage(copy.errorText());
+            copy.cancel();
+            break;
+        }
+    }
+    copy.close();
+    return name;
+}
+
 QStringList TFormHard::printExportLines()
 {
+    readBack();
     FormPrintExport::Input in;
     in.kfsl = kfsl;
     in.kfst = kfst;
@@ -1125,5 +1357,10 @@ QStringList TFormHard::printExportLines()
     in.tkfw = tkfw;
     in.interfaceFontName = SystemWindow::interfaceFont().family();
     in.interfaceFontSize = SystemWindow::interfaceFontSize();
+    if (m_model.pie.visible)
+        FormCharts::savePicture(DBChart1, m_model.pie.background.transparent, FormPrintExport::PiePicture);
+    if (m_model.line.visible)
+        FormCharts::savePicture(DBChart2, m_model.line.background.transparent, FormPrintExport::LinePicture);
+    in.inputTableFile = writeInputTableCopy();
     return FormPrintExport::lines(m_model, in);
 }

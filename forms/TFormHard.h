@@ -18,6 +18,9 @@
 #include <functional>
 #include <memory>
 
+class DataGrid;
+class InputTableModel;
+class QChartView;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -38,6 +41,10 @@ public:
     // The control of an element by its control name ("Edit1"), any case.
     QWidget *control(const QString &name) const;
     QTabWidget *notebook() const { return m_notebook; }
+    // The input table and the two charts.
+    DataGrid *inputGrid() const { return DBGridTab; }
+    QChartView *pieChart() const { return DBChart1; }
+    QChartView *lineChart() const { return DBChart2; }
     QWidget *clientArea() const { return m_client; }
     // Whether the construction ran through to its end (timers started).
     bool formReady() const { return m_model.FormReady; }
@@ -54,6 +61,7 @@ public:
     void ButtonKnopClick(); // section run of SectionKey
     void Timer1Timer();
     void Timer2Timer();
+    void DBGridTabDblClick();
 
     // Print coefficients of "PrintKf.DBF".
     double kfsl = 1, kfst = 1, tkfh = 1, tkfw = 1;
@@ -82,6 +90,10 @@ private:
     void syncElement(int index);
     void syncNotebook();
     void syncWindow();
+    void syncData();
+    void syncIndicators();
+    void gridRowEntered(int row, int column);
+    QString writeInputTableCopy();
     void readBack();
     QWidget *parentWidget(const ElementParent &p) const;
     void runScriptFile(const QString &name);
@@ -98,6 +110,10 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_client = nullptr;
     QTabWidget *m_notebook = nullptr;
+    DataGrid *DBGridTab = nullptr;
+    InputTableModel *m_tabModel = nullptr;
+    QChartView *DBChart1 = nullptr;
+    QChartView *DBChart2 = nullptr;
     QLabel *Label_aktive = nullptr;
     QLineEdit *Edit_etalon = nullptr;
     QTimer *Timer1 = nullptr;
