@@ -244,6 +244,7 @@ struct FormModel
         QString hint;
         bool hintShown = false;
         bool tabStop = true;
+        int tabOrder = -1; // position among its siblings; -1: after them
         ElementParent parent;
         int currentPage = 0; // 0: none
     } notebook;

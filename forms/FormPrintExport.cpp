@@ -91,7 +91,7 @@ QStringList lines(const FormModel &m, const Input &in)
                 const QString x = num(e->x * kx), y = num(e->y * ky);
                 if (kind == K::Picture) {
                     out << QStringLiteral("@РИСУНОК[") + x + u',' + y + u',' + num(e->width * kx) + u',' +
-                               num(e->height * ky) + u',' + AllTrim(e->pictureFile) + u']';
+                               num(e->height * ky) + u',' + AllTrim(e->hint) + u']';
                     continue;
                 }
                 if (kind == K::Frame) {

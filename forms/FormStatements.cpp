@@ -395,6 +395,8 @@ private:
             if (s.has(QStringLiteral("ИМЯ.")))
                 nb.hint = s.value;
         }
+        if (s.has(QStringLiteral("ПОСЛЕДОВАТЕЛЬНОСТЬ.")))
+            nb.tabOrder = std::max(0, FormText::toInteger(s.value));
         if (s.has(SkipTab))
             nb.tabStop = false;
         if (s.has(OnPanel)) {

@@ -3,6 +3,7 @@
 #include "FormDataStatements.h"
 #include "FormDataViews.h"
 #include "FormPrintExport.h"
+#include "VirtualKeys.h"
 #include "output/PrintJob.h"
 #include "output/TFormPrnast.h"
 #include "platform/db/DbfTable.h"
@@ -261,6 +262,8 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Only the elements take the focus: Tab on the last one goes to the first.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -325,6 +328,27 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
 
     setClientSize(698, 367);
     FormCreate();
+    // Without its description the window is never shown; a non-modal
+    // opener's show still gets the close request with its before-exit
+    // processing.
+    if (m_closeAtOnce)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_closing)
+                closeWithoutShowing();
+        });
+}
+
+void TFormHard::closeWithoutShowing()
+{
+    done(QDialog::Rejected);
+    deleteLater();
+}
+
+void TFormHard::setVisible(bool visible)
+{
+    if (visible && m_closeAtOnce)
+        return;
+    SystemDialog::setVisible(visible);
 }
 
 TFormHard::~TFormHard() = default;
@@ -402,7 +426,9 @@ int TFormHard::exec()
 {
     QPointer<TFormHard> self = this;
     int r = 0;
-    if (!m_closeAtOnce)
+    if (m_closeAtOnce)
+        done(QDialog::Rejected); // the close request, without a show
+    else
         r = SystemDialog::exec();
     // The window frees itself; the opener keeps no reference.
     if (self)
@@ -425,7 +451,9 @@ void TFormHard::createControls()
             m_model.notebook.width = 289;
             m_model.notebook.height = 193;
             connect(m_notebook, &QTabWidget::currentChanged, this, [this](int index) {
-                if (m_syncing)
+                // Adding the pages at construction makes one current: that
+                // is no entry.
+                if (m_syncing || !m_model.FormReady)
                     return;
                 m_model.notebook.currentPage = index + 1;
                 if (QWidget *page = m_notebook->widget(index))
@@ -569,9 +597,20 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
             if (!m_syncing)
                 m_model.elements[index].checked = on;
         });
-        // A click on a box without the focus runs its entry key, which the
-        // entry handler has just recorded; otherwise the focused box's own.
-        connect(c, &QCheckBox::clicked, this, [this] { ButtonTekClick(); });
+        // A click on a box that had no focus: its entry, just recorded by
+        // the entry handler, runs first and once, then the click itself.
+        connect(c, &QCheckBox::clicked, this, [this, c] {
+            const QString name = c->objectName();
+            if (EntryPending && EntryElement == name + QStringLiteral("-ВХОД")) {
+                EntryPending = false;
+                CurrentElement = EntryElement;
+                ButtonTekClick();
+                if (m_closing || m_model.CloseAfterProcessing != 0)
+                    return;
+            }
+            CurrentElement = name;
+            ButtonTekClick();
+        });
         return c;
     }
     case K::Panel: {
@@ -970,12 +1009,57 @@ void TFormHard::syncAll()
     // Again, now that the pages show their tabs.
     syncNotebook();
     syncData();
+    setTabChain();
+}
+
+// The focus chain: the window's children in their tab order, and inside a
+// panel, the notebook and each of its pages their own children in theirs,
+// as the platform visited them. Only these take the focus, so the chain
+// closes on itself.
+void TFormHard::setTabChain()
+{
+    enum { Element, PanelNode, NotebookNode, GridNode };
+    // The children of every parent, gathered in one sweep.
+    const auto key = [](const ElementParent &p) { return qint64(p.kind) * 1000000 + p.number; };
+    QHash<qint64, QList<QPair<int, int>>> children;
+    for (int i = 0; i < m_model.elements.size(); ++i)
+        if (m_model.elements[i].kind == K::Panel)
+            children[key(m_model.elements[i].parent)].append({PanelNode, m_model.elements[i].number});
+    for (int i : m_model.tabSequence)
+        children[key(m_model.elements[i].parent)].append({Element, i});
+    const auto insert = [&](const ElementParent &p, int order, QPair<int, int> node) {
+        QList<QPair<int, int>> &nodes = children[key(p)];
+        nodes.insert(order < 0 ? nodes.size() : std::min<qsizetype>(order, nodes.size()), node);
+    };
+    if (m_notebook)
+        insert(m_model.notebook.parent, m_model.notebook.tabOrder, {NotebookNode, 0});
+    insert(m_model.inputTable.parent, m_model.inputTable.tabOrder, {GridNode, 0});
+
+    QList<QWidget *> chain;
+    std::function<void(const ElementParent &, int)> visit = [&](const ElementParent &p, int depth) {
+        const QList<QPair<int, int>> nodes = children.value(key(p));
+        for (const auto &[type, index] : nodes) {
+            switch (type) {
+            case Element: chain << m_controls.value(index); break;
+            case PanelNode:
+                if (depth < MaxElementNumber)
+                    visit({ElementParent::Panel, index}, depth + 1);
+                break;
+            case NotebookNode:
+                chain << m_notebook;
+                for (int n = 1; n <= m_model.pageCount; ++n)
+                    visit({ElementParent::Page, n}, depth + 1);
+                break;
+            case GridNode: chain << DBGridTab; break;
+            }
+        }
+    };
+    visit({ElementParent::Window, 0}, 0);
     QWidget *previous = nullptr;
-    for (int i : m_model.tabSequence) {
-        QWidget *c = m_controls.value(i);
-        if (!c)
+    for (QWidget *c : chain) {
+        if (!c || c->window() != this)
             continue;
-        if (previous && previous->window() == c->window())
+        if (previous)
             QWidget::setTabOrder(previous, c);
         previous = c;
     }
@@ -1201,17 +1285,7 @@ bool TFormHard::previewKey(QKeyEvent *e)
         return true;
     if (m_model.HotKeyCodes.isEmpty())
         return false;
-    int code = 0;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        code = 112 + (key - Qt::Key_F1);
-    else if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        code = key; // the virtual key codes of letters and digits
-    if (e->modifiers() & Qt::ShiftModifier)
-        code += 5000;
-    if (e->modifiers() & Qt::ControlModifier)
-        code += 3000;
-    if (e->modifiers() & Qt::AltModifier)
-        code += 1000;
+    const int code = VirtualKeys::hotKeyCode(e);
     const QList<int> codes = m_model.HotKeyCodes;
     const QStringList elements = m_model.HotKeyElements;
     bool pressed = false;

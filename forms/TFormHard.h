@@ -36,6 +36,7 @@ public:
     ~TFormHard() override;
 
     int exec() override;
+    void setVisible(bool visible) override;
 
     const FormModel &model() const { return m_model; }
     // The control of an element by its control name ("Edit1"), any case.
@@ -84,7 +85,9 @@ private:
     class Actions;
     friend class Actions;
 
+    void closeWithoutShowing();
     void createControls();
+    void setTabChain();
     QWidget *createControl(FormElement &e, int index);
     void syncAll();
     void syncElement(int index);
