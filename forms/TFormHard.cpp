@@ -2,10 +2,12 @@
 
 #include "FormDataStatements.h"
 #include "FormDataViews.h"
+#include "FormMediaPlayer.h"
 #include "FormPrintExport.h"
 #include "VirtualKeys.h"
 #include "output/PrintJob.h"
 #include "output/TFormPrnast.h"
+#include "output/TFormReda.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
 #include "script/ScriptEntry.h"
@@ -37,7 +39,9 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -243,6 +247,15 @@ public:
         c->setFocus(Qt::OtherFocusReason);
     }
     void tableReplaced() override { w.m_tabModel->reload(); }
+    void media(const QString &word, const QString &file) override
+    {
+        if (word == QStringLiteral("ФАЙЛ."))
+            w.MediaPlayer1->open(PathResolver::resolve(file));
+        else if (word == QStringLiteral("ВКЛЮЧИТЬ."))
+            w.MediaPlayer1->play();
+        else if (word == QStringLiteral("ВЫКЛЮЧИТЬ."))
+            w.MediaPlayer1->stop();
+    }
 };
 
 void TFormHard::setPrintSettingsOpener(PrintSettingsOpener opener)
@@ -317,6 +330,10 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
     DBChart2 = FormCharts::createLine(m_client);
     DBChart2->setObjectName(QStringLiteral("DBChart2"));
 
+    createDesignerTools();
+    MediaPlayer1 = new FormMediaPlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
@@ -337,6 +354,80 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
                 closeWithoutShowing();
         });
 }
+
+void TFormHard::createDesignerTools()
+{
+    struct Tool { int n; int left; const char *hint; QStyle::StandardPixmap picture; void (TFormHard::*click)(); };
+    const Tool tools[] = {
+        {6, 0, "По шагам", QStyle::SP_MediaSeekForward, &TFormHard::Speed6Click},
+        {1, 20, "Расположение элементов", QStyle::SP_FileDialogDetailedView, &TFormHard::Speed1Click},
+        {2, 40, "Заполнение элементов", QStyle::SP_FileDialogContentsView, &TFormHard::Speed2Click},
+        {3, 60, "Обработка элементов", QStyle::SP_FileDialogInfoView, &TFormHard::Speed3Click},
+        {4, 80, "Переход по элементам", QStyle::SP_FileDialogListView, &TFormHard::Speed4Click},
+        {5, 108, "", QStyle::SP_CustomBase, &TFormHard::Speed5Click},
+    };
+    for (const Tool &t : tools) {
+        auto *b = new QToolButton(m_client);
+        b->setObjectName(QStringLiteral("Speed%1").arg(t.n));
+        b->setFocusPolicy(Qt::NoFocus);
+        if (t.n == 5) {
+            b->setGeometry(t.left, 0, 10, 20);
+            b->setAutoRaise(true); // flat, no picture, no hint
+        } else {
+            b->setGeometry(t.left, 0, 20, 22);
+            b->setIcon(style()->standardIcon(t.picture));
+            b->setIconSize(QSize(16, 16));
+            b->setToolTip(QString::fromUtf8(t.hint));
+            b->hide();
+        }
+        connect(b, &QToolButton::clicked, this, t.click);
+        m_speed[t.n - 1] = b;
+    }
+}
+
+void TFormHard::Speed5Click()
+{
+    for (int n : {1, 2, 3, 4, 6}) {
+        m_speed[n - 1]->show();
+        m_speed[n - 1]->raise();
+    }
+    // Each shown element names itself as the statements address it.
+    for (FormElement &e : m_model.elements) {
+        if (!e.visible && !(e.kind == K::Page && e.tabVisible))
+            continue;
+        e.hint = FormKinds::word(e.kind) + QString::number(e.number) + QStringLiteral(".");
+        e.hintShown = true;
+    }
+    syncAll();
+}
+
+void TFormHard::openFormFile(const QString &name)
+{
+    const QString path = formFile(name);
+    if (!fileExists(path)) {
+        Seams::showMessage(QStringLiteral("Файл не найден ") + path);
+        return;
+    }
+    QList<QWidget *> before = QApplication::topLevelWidgets();
+    OpenTextEditor(path, QString(), QString(), 1);
+    // The editor opens beside the form; a modal form would block a window
+    // of its own, so the editor becomes the form's.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *editor = qobject_cast<TFormReda *>(w);
+        if (!editor || before.contains(w) || !editor->isVisible())
+            continue;
+        const QRect place = editor->geometry();
+        editor->setParent(this, Qt::Window);
+        editor->setGeometry(place);
+        editor->show();
+    }
+}
+
+void TFormHard::Speed1Click() { openFormFile(FormLayoutFile); }
+void TFormHard::Speed2Click() { openFormFile(FormFillFile); }
+void TFormHard::Speed3Click() { openFormFile(FormProcessingFile); }
+void TFormHard::Speed4Click() { openFormFile(FormTransitionFile); }
+void TFormHard::Speed6Click() { StepByStepRequested = true; }
 
 void TFormHard::closeWithoutShowing()
 {
@@ -364,6 +455,8 @@ void TFormHard::FormCreate()
         // 1. State.
         m_model = FormModel();
         m_model.height = 367 + SystemWindow::FrameHeight;
+        // Designer tools only where the settings are not locked.
+        m_speed[4]->setVisible(SettingsLocked != QStringLiteral("1"));
         // 2. Print coefficients.
         if (fileExists(QStringLiteral("PrintKf.DBF"))) {
             DbfTable t;
@@ -471,6 +564,7 @@ void TFormHard::createControls()
             e.height = size.height();
         }
     }
+    m_speed[4]->raise();
     // Texts, frames, pictures and indicators lie below the other controls.
     for (int i = 0; i < m_model.elements.size(); ++i) {
         const K kind = m_model.elements[i].kind;
@@ -1330,6 +1424,9 @@ void TFormHard::FormCloseQuery(bool &canClose)
         ButtonKnopClick();
         Timer1->stop();
         Timer2->stop();
+        // The chart tables are read when their statements run and held by
+        // nobody; the player lets go of its file.
+        MediaPlayer1->close();
     });
 }
 

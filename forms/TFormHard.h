@@ -19,6 +19,7 @@
 #include <memory>
 
 class DataGrid;
+class FormMediaPlayer;
 class InputTableModel;
 class QChartView;
 class QLabel;
@@ -26,6 +27,7 @@ class QLineEdit;
 class QScrollArea;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class WindowScriptHost;
 
 class TFormHard : public SystemDialog
@@ -46,6 +48,7 @@ public:
     DataGrid *inputGrid() const { return DBGridTab; }
     QChartView *pieChart() const { return DBChart1; }
     QChartView *lineChart() const { return DBChart2; }
+    FormMediaPlayer *mediaPlayer() const { return MediaPlayer1; }
     QWidget *clientArea() const { return m_client; }
     // Whether the construction ran through to its end (timers started).
     bool formReady() const { return m_model.FormReady; }
@@ -63,6 +66,14 @@ public:
     void Timer1Timer();
     void Timer2Timer();
     void DBGridTabDblClick();
+    // Designer tools.
+    void Speed1Click();
+    void Speed2Click();
+    void Speed3Click();
+    void Speed4Click();
+    void Speed5Click();
+    void Speed6Click();
+    QToolButton *speedButton(int n) const { return n >= 1 && n <= 6 ? m_speed[n - 1] : nullptr; }
 
     // Print coefficients of "PrintKf.DBF".
     double kfsl = 1, kfst = 1, tkfh = 1, tkfw = 1;
@@ -86,6 +97,8 @@ private:
     friend class Actions;
 
     void closeWithoutShowing();
+    void createDesignerTools();
+    void openFormFile(const QString &name);
     void createControls();
     void setTabChain();
     QWidget *createControl(FormElement &e, int index);
@@ -117,6 +130,8 @@ private:
     InputTableModel *m_tabModel = nullptr;
     QChartView *DBChart1 = nullptr;
     QChartView *DBChart2 = nullptr;
+    QToolButton *m_speed[6] = {};
+    FormMediaPlayer *MediaPlayer1 = nullptr;
     QLabel *Label_aktive = nullptr;
     QLineEdit *Edit_etalon = nullptr;
     QTimer *Timer1 = nullptr;

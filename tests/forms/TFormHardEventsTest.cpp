@@ -6,6 +6,10 @@
 #include "forms/VirtualKeys.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -272,6 +276,136 @@ TEST(FormEventsTest, BuildingANotebookRecordsNoEntry)
     // Choosing a page is an entry.
     f.w->notebook()->setCurrentIndex(1);
     EXPECT_TRUE(f.logBecomes(q("t;страница2;t;"))) << f.log().toStdString();
+}
+
+} // namespace
+
+#include "forms/FormMediaPlayer.h"
+#include "forms/FormPrintExport.h"
+#include "output/TFormReda.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QToolButton>
+
+namespace {
+
+TEST(FormDesignerTest, ToolsOnlyWhereTheSettingsAreNotLocked)
+{
+    const QString oldLocked = SettingsLocked;
+    SettingsLocked = q("1");
+    {
+        Live f;
+        f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."));
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_FALSE(f.w->speedButton(n)->isVisible()) << n;
+    }
+    SettingsLocked = q("0");
+    {
+        Live f;
+        f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.Y.:=30#ВВОД-СТРОКА2.МЕТКА.ИМЯ.:=своя"
+                 "#РАМКА1.ВКЛЮЧИТЬ.#РАМКА1.Y.:=60#ФОРМА.ПЛОТНОСТЬ СТРОК.:=1#ФОРМА.ПЛОТНОСТЬ СЛОВ.:=1"));
+        QToolButton *designer = f.w->speedButton(5);
+        ASSERT_TRUE(designer->isVisible());
+        EXPECT_EQ(designer->geometry(), QRect(108, 0, 10, 20));
+        for (int n : {1, 2, 3, 4, 6})
+            EXPECT_FALSE(f.w->speedButton(n)->isVisible()) << n;
+        QTest::mouseClick(designer, Qt::LeftButton);
+        for (int n : {1, 2, 3, 4, 6})
+            EXPECT_TRUE(f.w->speedButton(n)->isVisible()) << n;
+        EXPECT_EQ(f.w->speedButton(1)->toolTip(), q("Расположение элементов"));
+        EXPECT_EQ(f.get<QLineEdit>("Edit1")->toolTip(), q("ВВОД-СТРОКА1."));
+        EXPECT_EQ(f.w->findChild<QFrame *>(q("Bevel1"))->toolTip(), q("РАМКА1."));
+        EXPECT_EQ(f.w->model().elements[f.w->model().indexOf(f.w->model().element(ElementKind::StringInput, 2))].hint,
+                  q("своя"))
+            << "a hidden element keeps its hint";
+        StepByStepRequested = false;
+        QTest::mouseClick(f.w->speedButton(6), Qt::LeftButton);
+        EXPECT_TRUE(StepByStepRequested);
+        StepByStepRequested = false;
+    }
+    SettingsLocked = oldLocked;
+}
+
+TEST(FormDesignerTest, TheFileButtonsOpenTheFourFiles)
+{
+    Live f;
+    f.folder.writeForm(q("e2.frm"), q("#x:=1\r\n"));
+    f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."), section(q("X"), q("x")), Transition);
+    QTest::mouseClick(f.w->speedButton(5), Qt::LeftButton);
+    QStringList opened;
+    for (int n = 1; n <= 4; ++n) {
+        QTest::mouseClick(f.w->speedButton(n), Qt::LeftButton);
+        for (TFormReda *editor : f.w->findChildren<TFormReda *>())
+            if (!opened.contains(editor->fileName()))
+                opened << editor->fileName();
+    }
+    QStringList expected;
+    for (const char *name : {"e1.frm", "e2.frm", "e3.frm", "e4.frm"})
+        expected << DataPath + q("DOCUM\\FRMK\\") + q(name);
+    EXPECT_EQ(opened, expected);
+    for (TFormReda *editor : f.w->findChildren<TFormReda *>()) {
+        EXPECT_TRUE(editor->isWindow() && editor->isVisible()) << "beside the form, which stays open";
+        EXPECT_TRUE(editor->fileLoaded());
+    }
+    EXPECT_TRUE(f.w->isVisible());
+    // A missing file says so.
+    FormProcessingFile = q("nothing3.frm");
+    QTest::mouseClick(f.w->speedButton(3), Qt::LeftButton);
+    EXPECT_EQ(f.folder.messages.value(0), q("Файл не найден ") + DataPath + q("DOCUM\\FRMK\\nothing3.frm"));
+}
+
+TEST(FormDesignerTest, DesignerModeRenamesAPictureForThePrint)
+{
+    Live f;
+    QImage(8, 8, QImage::Format_RGB32).save(f.folder.dir.file(q("logo.png")));
+    f.open(q("#РИСУНОК1.ВКЛЮЧИТЬ.#РИСУНОК1.НАЗВАНИЕ ФАЙЛА.:=logo.png#ФОРМА.ПЛОТНОСТЬ СТРОК.:=1"
+             "#ФОРМА.ПЛОТНОСТЬ СЛОВ.:=1"));
+    EXPECT_TRUE(f.w->printExportLines()[0].endsWith(q(",logo.png]")));
+    QTest::mouseClick(f.w->speedButton(5), Qt::LeftButton);
+    EXPECT_TRUE(f.w->printExportLines()[0].endsWith(q(",РИСУНОК1.]")));
+}
+
+TEST(FormMediaTest, ThePlayerPlaysItsFileOrSaysWhyNot)
+{
+    Live f;
+    // A short silent WAV file.
+    QByteArray wav;
+    {
+        const int rate = 8000, samples = 800;
+        const auto le32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xFF)); };
+        const auto le16 = [&wav](quint16 v) { wav.append(char(v & 0xFF)); wav.append(char(v >> 8)); };
+        wav.append("RIFF");
+        le32(36 + samples);
+        wav.append("WAVEfmt ");
+        le32(16); le16(1); le16(1); le32(rate); le32(rate); le16(1); le16(8);
+        wav.append("data");
+        le32(samples);
+        wav.append(QByteArray(samples, char(128)));
+    }
+    QFile file(f.folder.dir.file(q("beep.wav")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(wav);
+    file.close();
+    f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ПРОИГРЫВАТЕЛЬ.ФАЙЛ.:=nothing.wav#ПРОИГРЫВАТЕЛЬ.ВКЛЮЧИТЬ."), section(q("X"), q("x")));
+    EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(f.w->mediaPlayer()->fileName().isEmpty());
+    f.folder.write(q("coun_frm"), q("#ПРОИГРЫВАТЕЛЬ.ФАЙЛ.:=ТЕКУЩИЙ КАТАЛОГ\\beep.wav"));
+    QElapsedTimer clock;
+    clock.start();
+    f.w->ButtonVidClick();
+    EXPECT_EQ(f.w->mediaPlayer()->fileName(), PathResolver::resolve(f.folder.dir.file(q("beep.wav"))));
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        ASSERT_EQ(f.folder.messages.size(), 1);
+        EXPECT_TRUE(f.folder.messages[0].startsWith(q("Нет устройства воспроизведения звука")));
+        EXPECT_FALSE(f.w->mediaPlayer()->playing());
+    } else {
+        EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
+        f.folder.write(q("coun_frm"), q("#ПРОИГРЫВАТЕЛЬ.ВЫКЛЮЧИТЬ."));
+        f.w->ButtonVidClick();
+        EXPECT_FALSE(f.w->mediaPlayer()->playing());
+    }
+    EXPECT_LT(clock.elapsed(), 5000) << "no wait for a device";
 }
 
 } // namespace
