@@ -345,7 +345,9 @@ QChartView *createPie(QWidget *parent)
 {
     auto *chart = new QChart;
     chart->addSeries(new QPieSeries);
-    chart->legend()->setAlignment(Qt::AlignRight);
+    // The slices carry their labels on their marks; a legend beside them
+    // would take the room the labels need.
+    chart->legend()->hide();
     return createView(parent, chart);
 }
 
@@ -390,7 +392,7 @@ void syncPie(QChartView *view, const PieChart &p)
             slice->setExplodeDistanceFactor(p.explode / 100.0);
         }
     }
-    series->setPieSize(std::clamp(0.7 * p.zoom / 100.0, 0.1, 1.0));
+    series->setPieSize(std::clamp(0.6 * p.zoom / 100.0, 0.1, 1.0));
     series->setPieStartAngle(p.rotation);
     series->setPieEndAngle(p.rotation + 360);
     paintBackground(chart, p.background);

@@ -416,9 +416,12 @@ void TFormHard::openFormFile(const QString &name)
         auto *editor = qobject_cast<TFormReda *>(w);
         if (!editor || before.contains(w) || !editor->isVisible())
             continue;
-        const QRect place = editor->geometry();
+        // Its place with the frame, so the title bar stays where it was.
+        const QPoint at = editor->pos();
+        const QSize size = editor->size();
         editor->setParent(this, Qt::Window);
-        editor->setGeometry(place);
+        editor->resize(size);
+        editor->move(at);
         editor->show();
     }
 }
