@@ -1419,6 +1419,8 @@ void TFormHard::FormCloseQuery(bool &canClose)
         if (m_closing)
             return;
         m_closing = true;
+        // A cell being typed into is stored before the window goes.
+        DBGridTab->commitPending();
         Timer1->stop();
         Timer2->stop();
         m_model.HotKeyCodes.clear();
@@ -1493,6 +1495,7 @@ QString TFormHard::writeInputTableCopy()
     const InputTable &t = m_model.inputTable;
     if (!t.visible || !t.bound || !t.sourceActive || !t.isOpen())
         return QString();
+    DBGridTab->commitPending();
     const QString name = QStringLiteral("TAB_FRM.DBF");
     DbfTable &source = *t.table;
     QString error;

@@ -479,3 +479,25 @@ TEST(ChartWindowTest, PieAndLineChartsAreDrawnAndExportedAsPictures)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputTableWindowTest, ACellBeingTypedIntoIsStoredWhenTheWindowCloses)
+{
+    Window f;
+    writeStaff();
+    f.open(q(GridLayout));
+    DataGrid *grid = f.grid();
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, f.cell(2, 2));
+    typeIntoGrid(grid, "777");
+    ASSERT_TRUE(grid->editing());
+    f.w->close();
+    QCoreApplication::processEvents();
+    DbfTable t;
+    ASSERT_TRUE(t.open(QString(), q("STAFF.DBF")));
+    t.last();
+    EXPECT_DOUBLE_EQ(t.number(q("OKLAD")), 777);
+}
+
+} // namespace
