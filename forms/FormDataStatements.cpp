@@ -374,6 +374,7 @@ void inputTable(FormModel &m, FormActions &a, const Parts &s)
         if (t.isOpen()) {
             t.table->first();
             m.InputTableRecNo = t.table->recNo();
+            a.tableReplaced();
         }
     }
     if (s.has(QStringLiteral("РАСПОЛОЖЕН НА СТРАНИЦЕ.")))
@@ -392,10 +393,14 @@ void inputTable(FormModel &m, FormActions &a, const Parts &s)
         columnLayout(m, AllTrim(v));
     if (s.has(QStringLiteral("ФОРМАТИРОВАНИЕ КОЛОНОК.")))
         columnFormats(m, s);
-    if (s.has(QStringLiteral("ОТКРЫТЬ.")))
+    if (s.has(QStringLiteral("ОТКРЫТЬ."))) {
         openTable(m);
-    if (s.has(QStringLiteral("ЗАКРЫТЬ.")))
+        a.tableReplaced();
+    }
+    if (s.has(QStringLiteral("ЗАКРЫТЬ."))) {
         closeTable(m);
+        a.tableReplaced();
+    }
     if (s.has(QStringLiteral("УПАКОВАТЬ."))) {
         // Packing replaces the file: our own open must let go of it.
         const bool wasOpen = t.isOpen();
