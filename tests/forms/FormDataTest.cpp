@@ -501,3 +501,36 @@ TEST(InputTableWindowTest, ACellBeingTypedIntoIsStoredWhenTheWindowCloses)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputTableWindowTest, FocusSourceSwitchAndHiding)
+{
+    Window f;
+    writeStaff();
+    f.open(q(GridLayout) + q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."), q("@X #rez:=0# @X \r\n"));
+    DataGrid *grid = f.grid();
+    struct Step { const char *statements; int rows; bool visible; };
+    const Step steps[] = {
+        {"#ВВОД-ТАБЛИЦА.ФОКУС.", 3, true},
+        {"#ВВОД-ТАБЛИЦА.ИСТОЧНИК ДАННЫХ НЕ АКТИВЕН.", 0, true},
+        {"#ВВОД-ТАБЛИЦА.ИСТОЧНИК ДАННЫХ АКТИВЕН.#ВВОД-ТАБЛИЦА.ФИЛЬТР.:=KOD<3", 2, true},
+        {"#ВВОД-ТАБЛИЦА.ВЫКЛЮЧИТЬ.#ВВОД-ТАБЛИЦА.КУРСОР.СТРОКА.НА ПОСЛЕДНЮЮ.", 2, false},
+    };
+    for (const Step &s : steps) {
+        f.folder.write(q("coun_frm"), q(s.statements));
+        f.w->ButtonVidClick();
+        EXPECT_TRUE(f.folder.messages.isEmpty()) << s.statements << f.folder.messages.join(u'\n').toStdString();
+        EXPECT_EQ(grid->model()->rowCount(), s.rows) << s.statements;
+        EXPECT_EQ(grid->isVisible(), s.visible) << s.statements;
+    }
+    EXPECT_EQ(f.w->model().InputTableRecNo, 1) << "the row cursor of a hidden grid does nothing";
+    f.w->ButtonSodClick();
+    EXPECT_FALSE(f.folder.read(q("coun_frm")).contains(q("ТЕКУЩАЯ ЗАПИСЬ"))) << "no current record while hidden";
+    // A hidden grid cannot take the focus: the pass ends with the message.
+    f.folder.write(q("coun_frm"), q("#ВВОД-ТАБЛИЦА.ФОКУС."));
+    f.w->ButtonVidClick();
+    EXPECT_EQ(f.folder.messages, QStringList{q("Cannot focus a disabled or invisible window")});
+}
+
+} // namespace
