@@ -1,4 +1,5 @@
 #include "personnel/CardWorkCopy.h"
+#include "personnel/TFormKart.h"
 
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
@@ -49,6 +50,9 @@ bool build(const QList<CardFieldRow> &dictionary, const Dataset &row, QString *e
 
 QWidget *openCard(const QList<CardFieldRow> &dictionary, const Dataset &row)
 {
+    // The work copy is one file: an open card comes forward instead.
+    if (TFormKart::bringForward())
+        return TFormKart::current();
     const int kod = row.fieldIndex(QStringLiteral("KOD"));
     CurrentKod = kod >= 0 && !(row.eof() && row.bof()) ? int(row.integer(kod)) : 0;
     QString error;

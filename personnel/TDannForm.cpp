@@ -1,4 +1,5 @@
 #include "personnel/TDannForm.h"
+#include "personnel/TFormKart.h"
 
 #include "personnel/CardWorkCopy.h"
 #include "personnel/EmployeeRecords.h"
@@ -456,7 +457,7 @@ void TDannForm::DataSourceDannDataChange()
     if (!hasRow)
         return;
     CurrentKod = int(m_query->integer(QStringLiteral("KOD")));
-    if (AddRequest != 1) {
+    if (AddRequest != 1 && CurrentKod != CardNewEmployee) {
         QString error;
         if (!CardList::ensureAppointmentRow(*m_query, m_dictionary, &error) && !error.isEmpty())
             Seams::showMessage(error);
@@ -524,6 +525,15 @@ void TDannForm::BitBtnDanKarClick()
     CardWorkCopy::openCard(m_dictionary, *m_query);
 }
 
+void TDannForm::requeryAfterCard()
+{
+    if (m_closed || !m_activated)
+        return;
+    const int kod = CurrentKod;
+    requery(true);
+    CurrentKod = kod;
+}
+
 void TDannForm::rebuildAt(int kod)
 {
     CurrentKod = kod;
@@ -533,6 +543,9 @@ void TDannForm::rebuildAt(int kod)
 
 void TDannForm::BitBtnDanInsClick()
 {
+    // One card at a time: the open one comes forward instead.
+    if (TFormKart::bringForward())
+        return;
     AddRequest = 1;
     m_ownAddMark = true;
     if (StationNumber.isEmpty())
@@ -562,6 +575,7 @@ void TDannForm::BitBtnDanInsClick()
     const int kod = row.fieldIndex(QStringLiteral("KOD"));
     for (bool ok = row.first(); ok && !row.eof(); ok = row.next())
         if (row.integer(kod) == *key) {
+            CardNewEmployee = *key;
             CardWorkCopy::openCard(m_dictionary, row);
             return;
         }
@@ -570,6 +584,8 @@ void TDannForm::BitBtnDanInsClick()
 void TDannForm::BitBtnDanCopClick()
 {
     CopyRequest = 0;
+    if (TFormKart::bringForward())
+        return;
     if (StationNumber.isEmpty() || !m_query || m_query->recordCount() == 0)
         return;
     AddRequest = 1;
@@ -592,6 +608,7 @@ void TDannForm::BitBtnDanCopClick()
     const QString card = QStringLiteral("TFormKart");
     if (!WindowRegistry::isRegistered(card))
         return;
+    CardNewEmployee = *key;
     if (zelt_o)
         zelt_o->openChildWindow(card);
     else
