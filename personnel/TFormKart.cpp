@@ -1876,6 +1876,8 @@ void TFormKart::TabSheet3Show()
                 w->setFont(SystemWindow::interfaceFont());
                 if (w != s->label)
                     w->installEventFilter(this);
+                if (w == s->combo && s->combo->lineEdit())
+                    s->combo->lineEdit()->installEventFilter(this);
             }
             m_userSets << s;
         }
@@ -1884,6 +1886,7 @@ void TFormKart::TabSheet3Show()
         BitBtnList3->setFont(SystemWindow::interfaceFont());
         BitBtnList3->setEnabled(editable() && !BitBtnList1->isHidden() && BitBtnList1->isEnabled());
         connect(BitBtnList3, &QPushButton::clicked, this, [this] { BitBtnList3Click(); });
+        BitBtnList3->show();
     }
     for (UserSet *s : m_userSets) {
         for (QWidget *w : {static_cast<QWidget *>(s->label), static_cast<QWidget *>(s->edit),
@@ -2050,7 +2053,7 @@ bool TFormKart::eventFilter(QObject *watched, QEvent *e)
     if (enter) {
         for (int i = 0; i < m_userSets.size(); ++i) {
             UserSet *s = m_userSets[i];
-            if (s->shown != watched)
+            if (!s->shown || (s->shown != watched && !(s->shown == s->combo && watched == s->combo->lineEdit())))
                 continue;
             for (int j = i + 1; j < m_userSets.size(); ++j)
                 if (m_userSets[j]->shown) {
