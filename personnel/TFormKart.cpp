@@ -1368,13 +1368,11 @@ void TFormKart::showHistoryTab(int index)
         DataSourcePod->setDataset(m_history.get());
         DataSourcePod->setColumns({QStringLiteral("fotopas")}, {QStringLiteral("Расположение документа")});
         DBGridPod->setModel(DataSourcePod);
-        connect(DBGridPod->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &i) {
-                    if (m_history && i.isValid())
-                        m_history->moveToRow(i.row());
-                    showAttachmentPicture();
-                },
-                Qt::UniqueConnection);
+        if (!m_podConnected) {
+            m_podConnected = true;
+            connect(DBGridPod->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                    [this] { showAttachmentPicture(); });
+        }
         const int W = TabSheet2->width(), H = TabSheet2->height();
         const int panel = qMax(300, width() / 100 * 85);
         const int fs = SystemWindow::interfaceFontSize();
@@ -1470,12 +1468,13 @@ void TFormKart::showHistoryTab(int index)
         if (c >= 0)
             grid->setColumnWidth(c, SystemWindow::scaled(widths[i]));
     }
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &i) {
-                if (m_history && i.isValid())
-                    m_history->moveToRow(i.row());
-            },
-            Qt::UniqueConnection);
+    if (!grid->property("connected").toBool()) {
+        grid->setProperty("connected", true);
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
+            if (m_history && i.isValid())
+                m_history->moveToRow(i.row());
+        });
+    }
     const bool rows = m_history->recordCount() > 0;
     if (page == TabSheet4) {
         N12->setEnabled(false);
@@ -1655,9 +1654,11 @@ void TFormKart::BitBtn1Click()
             Seams::showMessage(nazn.errorText());
             return;
         }
-        nazn.last();
+        nazn.close();
+        if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
+            return;
     }
-    if (nazn.recordCount() > 0 && !nazn.eof()) {
+    if (nazn.recordCount() > 0) {
         DateTimePickerDDol->setCardDate(nazn.date(QStringLiteral("D_DOL")));
         DBEditDol->setText(nazn.text(QStringLiteral("DOL")));
         DBComboBoxPod->setEditText(nazn.text(QStringLiteral("POD")));
@@ -1760,6 +1761,8 @@ void TFormKart::showAttachmentPicture()
     Image2->clear();
     if (!m_history || PageControl1->currentWidget() != TabSheet2 || m_history->recordCount() == 0)
         return;
+    if (DBGridPod->currentIndex().isValid())
+        m_history->moveToRow(DBGridPod->currentIndex().row());
     const QString path = m_history->text(QStringLiteral("fotopas")).trimmed();
     if (path.isEmpty() || CardStorage::KindOfAttachment(path) != CardStorage::AttachmentKind::Picture
         || !CardStorage::IsInsideDataFolder(path))

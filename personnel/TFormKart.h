@@ -192,4 +192,5 @@ private:
     bool m_firstActivation = true;
     bool m_closed = false;
     bool m_hasStav = false;
+    bool m_podConnected = false;
 };

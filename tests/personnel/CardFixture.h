@@ -91,8 +91,17 @@ class CardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        m_oldData = DataPath;
+        if (m_oldCurrent.isEmpty()) {
+            m_oldCurrent = QDir::currentPath();
+            m_oldData = DataPath;
+        }
+        // A test may start over within itself: the folder is emptied first.
+        for (const QFileInfo &e : QDir(tmp.path()).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden))
+            e.isDir() ? (void)QDir(e.absoluteFilePath()).removeRecursively() : (void)QFile::remove(e.absoluteFilePath());
+        messages.clear();
+        dialogs.clear();
+        formsRun.clear();
+        formAnswer = {};
         QDir::setCurrent(tmp.path());
         QDir(tmp.path()).mkpath("data/FOTO");
         QDir(tmp.path()).mkpath("data/PASSPORT");
@@ -114,8 +123,9 @@ protected:
             *f = 0;
         Seams::setMessageHandler([this](const QString &m) {
             messages << m;
-            if (m.contains(QStringLiteral(".frm"), Qt::CaseInsensitive) && formAnswer) {
+            if (m.contains(QStringLiteral(".frm"), Qt::CaseInsensitive))
                 formsRun << FormLayoutFile;
+            if (m.contains(QStringLiteral(".frm"), Qt::CaseInsensitive) && formAnswer) {
                 const QString a = formAnswer();
                 if (!a.isNull())
                     tmp.write("doc_frm", encodeText(a));
