@@ -1,4 +1,5 @@
 #include "personnel/CardWorkCopy.h"
+#include "personnel/CardStorage.h"
 #include "personnel/TFormKart.h"
 
 #include "platform/db/DbfTable.h"
@@ -38,6 +39,8 @@ bool build(const QList<CardFieldRow> &dictionary, const Dataset &row, QString *e
             copy.setValue(to, row.value(from));
         else if (copy.field(to).kind() == FieldKind::Text)
             copy.setValue(to, row.text(from));
+        else // a query's number or date of another kind, by its text
+            copy.setValue(to, CardStorage::valueFromText(copy.field(to), row.text(from)));
     }
     if (!copy.post()) {
         if (error)
