@@ -562,10 +562,10 @@ void TDannForm::BitBtnDanInsClick()
         return;
     }
     rebuildAt(*key);
-    if (!EmployeeRecords::InsertSectionRows(*key, &error)) {
+    // A missing section table is reported; the card opens all the same, so
+    // the new row is either filled in or removed again when it closes.
+    if (!EmployeeRecords::InsertSectionRows(*key, &error))
         Seams::showMessage(error);
-        return;
-    }
     // The card takes the new row from the table: the list's filter may hide it.
     DbfTable row;
     if (!row.open(DataPath, PersonnelTable)) {

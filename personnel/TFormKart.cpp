@@ -1407,7 +1407,7 @@ void TFormKart::showHistoryTab(int index)
     QList<int> widths;
     auto col = [&](const char *f, const char *t, int w) {
         fields << QString::fromLatin1(f);
-        titles << QString::fromUtf8(t);
+        titles << (*t ? QString::fromUtf8(t) : QStringLiteral(" "));
         widths << w;
     };
     if (page == TabSheet4) {
@@ -1459,14 +1459,13 @@ void TFormKart::showHistoryTab(int index)
     m_historyModel->setColumns(fields, titles);
     grid->setModel(m_historyModel);
     grid->setFont(SystemWindow::interfaceFont());
-    for (int i = 0; i < m_historyModel->columnCount(); ++i) {
-        const int f = fields.indexOf(m_historyModel->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString());
-        Q_UNUSED(f)
-    }
+    // The design width, widened to the title and the values shown.
     for (int i = 0; i < fields.size(); ++i) {
         const int c = m_historyModel->columnOfField(fields[i]);
-        if (c >= 0)
-            grid->setColumnWidth(c, SystemWindow::scaled(widths[i]));
+        if (c < 0)
+            continue;
+        grid->resizeColumnToContents(c);
+        grid->setColumnWidth(c, qMax(SystemWindow::scaled(widths[i]), grid->columnWidth(c)));
     }
     if (!grid->property("connected").toBool()) {
         grid->setProperty("connected", true);
