@@ -234,3 +234,28 @@ TEST_F(CardLifeTest, AddedAndCopiedEmployeesClosedUnsavedLeaveNoRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CardLifeTest, ClosedCardMakesRoomForTheNextOne)
+{
+    TDannForm *list = openList("ka");
+    ASSERT_NE(list, nullptr);
+    standOn(list, 2);
+    list->BitBtnDanKarClick();
+    TFormKart *card = TFormKart::current();
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->subWindow(), nullptr);
+    EXPECT_EQ(card->cardKod(), 2);
+    card->subWindow()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TFormKart::current(), nullptr);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    standOn(list, 1);
+    list->BitBtnDanKarClick();
+    ASSERT_NE(TFormKart::current(), nullptr);
+    EXPECT_EQ(TFormKart::current()->cardKod(), 1);
+}
+
+} // namespace
