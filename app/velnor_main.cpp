@@ -8,6 +8,8 @@
 #include "personnel/TDannForm.h"
 #include "personnel/TFormPoDol.h"
 #include "personnel/TFormKart.h"
+#include "personnel/TFormJDoc.h"
+#include "personnel/TFormIzokl.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -46,6 +48,8 @@ int main(int argc, char *argv[])
     TDannForm::Register();
     TFormPoDol::Register();
     TFormKart::Register();
+    TFormJDoc::Register();
+    TFormIzokl::Register();
 
     // timesheet
     TFormSpr::Register();

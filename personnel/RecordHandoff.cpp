@@ -113,17 +113,16 @@ bool ApplyRecordForm(Dataset &row)
             stored = TextToNumber(value);
             break;
         case FieldKind::Date:
-            // An empty date stays empty; a text that is no date stops the
-            // apply with its message and leaves "doc_frm" in place.
-            if (AllTrim(value).isEmpty())
-                break;
-            try {
-                stored = TextToDate(value);
-            } catch (const ProcedureError &e) {
-                Seams::showMessage(QString::fromUtf8(e.what()));
-                if (editing)
-                    row.cancel();
-                return false;
+            // An empty date stays empty; a malformed one stops the apply.
+            if (!AllTrim(value).isEmpty()) {
+                try {
+                    stored = TextToDate(value);
+                } catch (const ProcedureError &e) {
+                    Seams::showMessage(QString::fromUtf8(e.what()));
+                    if (editing)
+                        row.cancel();
+                    return false;
+                }
             }
             break;
         default:
