@@ -7,6 +7,7 @@
 #include "personnel/TFormPoOtd.h"
 #include "personnel/TDannForm.h"
 #include "personnel/TFormPoDol.h"
+#include "personnel/TFormKart.h"
 #include "personnel/TFormJDoc.h"
 #include "personnel/TFormIzokl.h"
 #include "script/ScriptEntry.h"
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
     TFormPoOtd::Register();
     TDannForm::Register();
     TFormPoDol::Register();
+    TFormKart::Register();
     TFormJDoc::Register();
     TFormIzokl::Register();
 

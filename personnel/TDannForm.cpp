@@ -1,4 +1,5 @@
 #include "personnel/TDannForm.h"
+#include "personnel/TFormKart.h"
 
 #include "personnel/CardWorkCopy.h"
 #include "personnel/EmployeeRecords.h"
@@ -458,7 +459,7 @@ void TDannForm::DataSourceDannDataChange()
     if (!hasRow)
         return;
     CurrentKod = int(m_query->integer(QStringLiteral("KOD")));
-    if (AddRequest != 1) {
+    if (AddRequest != 1 && CurrentKod != CardNewEmployee) {
         QString error;
         if (!CardList::ensureAppointmentRow(*m_query, m_dictionary, &error) && !error.isEmpty())
             Seams::showMessage(error);
@@ -526,6 +527,15 @@ void TDannForm::BitBtnDanKarClick()
     CardWorkCopy::openCard(m_dictionary, *m_query);
 }
 
+void TDannForm::requeryAfterCard()
+{
+    if (m_closed || !m_activated)
+        return;
+    const int kod = CurrentKod;
+    requery(true);
+    CurrentKod = kod;
+}
+
 void TDannForm::rebuildAt(int kod)
 {
     CurrentKod = kod;
@@ -535,6 +545,9 @@ void TDannForm::rebuildAt(int kod)
 
 void TDannForm::BitBtnDanInsClick()
 {
+    // One card at a time: the open one comes forward instead.
+    if (TFormKart::bringForward())
+        return;
     AddRequest = 1;
     m_ownAddMark = true;
     if (StationNumber.isEmpty())
@@ -551,10 +564,10 @@ void TDannForm::BitBtnDanInsClick()
         return;
     }
     rebuildAt(*key);
-    if (!EmployeeRecords::InsertSectionRows(*key, &error)) {
+    // A missing section table is reported; the card opens all the same, so
+    // the new row is either filled in or removed again when it closes.
+    if (!EmployeeRecords::InsertSectionRows(*key, &error))
         Seams::showMessage(error);
-        return;
-    }
     // The card takes the new row from the table: the list's filter may hide it.
     DbfTable row;
     if (!row.open(DataPath, PersonnelTable)) {
@@ -564,6 +577,7 @@ void TDannForm::BitBtnDanInsClick()
     const int kod = row.fieldIndex(QStringLiteral("KOD"));
     for (bool ok = row.first(); ok && !row.eof(); ok = row.next())
         if (row.integer(kod) == *key) {
+            CardNewEmployee = *key;
             CardWorkCopy::openCard(m_dictionary, row);
             return;
         }
@@ -572,6 +586,8 @@ void TDannForm::BitBtnDanInsClick()
 void TDannForm::BitBtnDanCopClick()
 {
     CopyRequest = 0;
+    if (TFormKart::bringForward())
+        return;
     if (StationNumber.isEmpty() || !m_query || m_query->recordCount() == 0)
         return;
     AddRequest = 1;
@@ -594,6 +610,7 @@ void TDannForm::BitBtnDanCopClick()
     const QString card = QStringLiteral("TFormKart");
     if (!WindowRegistry::isRegistered(card))
         return;
+    CardNewEmployee = *key;
     if (zelt_o)
         zelt_o->openChildWindow(card);
     else

@@ -60,6 +60,9 @@ public:
     void CancelFilter();
     void PrintList();
 
+    // The personnel card wrote its employee back: read the rows again and
+    // stay on him.
+    void requeryAfterCard();
     // Row change of the grid (also called after every re-query).
     void DataSourceDannDataChange();
     // Moves the grid to a row; false when there is none.

@@ -13,6 +13,8 @@
 #include "shell/TextProcedures.h"
 #include "shell/WindowRegistry.h"
 #include "timesheet/TFormTab.h"
+#include "personnel/TFormKart.h"
+#include <QMdiSubWindow>
 #include "timesheet/TimesheetComputation.h"
 
 #include <QAction>
@@ -418,6 +420,28 @@ TEST_F(TFormTabTest, CtrlROpensTheRowEditor)
     EXPECT_EQ(handed, 3);
     EXPECT_EQ(menuRuns, 0);
     WindowRegistry::unregisterWindow(S("TFormTabInd"));
+}
+
+TEST_F(TFormTabTest, PersonalCardOpensTheRealCardOnce)
+{
+    ASSERT_TRUE(CreateCardDictionary());
+    TFormKart::Register();
+    TFormTab *w = open();
+    goTo(S("Сидоров"), S("FIO"));
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    TFormKart *card = TFormKart::current();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->cardKod(), 3);
+    // Asked again while it is open: the same card comes forward.
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    EXPECT_EQ(TFormKart::current(), card);
+    if (card->subWindow())
+        card->subWindow()->close();
+    else
+        card->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TFormKart::current(), nullptr);
+    WindowRegistry::unregisterWindow(S("TFormKart"));
 }
 
 } // namespace
