@@ -249,6 +249,37 @@ QString filteredCaption(const QString &caption, int rows, const QString &tail)
     return head + QString::number(rows) + QStringLiteral(" чел.") + tail;
 }
 
+QString addCondition(const QString &conditions, const QString &condition)
+{
+    return conditions.isEmpty() ? QStringLiteral("(") + condition + u')'
+                                : QStringLiteral("(") + conditions + QStringLiteral(") and (") + condition + u')';
+}
+
+QString combinedFilter(const QString &conditions, const QString &expression)
+{
+    if (expression.trimmed().isEmpty())
+        return conditions;
+    if (conditions.isEmpty())
+        return expression;
+    return QStringLiteral("(") + conditions + QStringLiteral(") and (") + expression + u')';
+}
+
+void offerFilterFields(const QList<CardFieldRow> &rows)
+{
+    FilterFieldNames.clear();
+    FilterFieldTitles.clear();
+    FilterFieldTypes.clear();
+    FilterLookupTables.clear();
+    for (const CardFieldRow &r : rows) {
+        const QString type = r.file_t.trimmed();
+        FilterFieldNames << r.file_n.trimmed();
+        FilterFieldTitles << r.file_c;
+        FilterFieldTypes << (type == u"F" ? QStringLiteral("N") : type);
+        FilterLookupTables << r.file_s.trimmed();
+    }
+    FilterFieldCount = int(FilterFieldNames.size());
+}
+
 QString printTitle(const QString &organisation, const QString &caption)
 {
     const int mark = caption.indexOf(u'№');

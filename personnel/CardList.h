@@ -58,6 +58,15 @@ QString exactCondition(const FieldDef &field, const QVariant &value);
 // The caption of a filtered list: the head up to the character after the
 // first "-", the row count, " чел." and the tail.
 QString filteredCaption(const QString &caption, int rows, const QString &tail);
+// The conditions text with one more exact condition: "(c)" for the first,
+// "(conditions) and (c)" after it.
+QString addCondition(const QString &conditions, const QString &condition);
+// The filter of the exact conditions under the filter dialog's expression:
+// "(conditions) and (expression)", the conditions alone without one.
+QString combinedFilter(const QString &conditions, const QString &expression);
+// Hands the filter dialog the given dictionary rows (in their order):
+// FilterFieldCount, names, titles, types ("F" goes as "N") and lookup tables.
+void offerFilterFields(const QList<CardFieldRow> &rows);
 
 // One grid column as the layout keeps it.
 struct Column
