@@ -7,6 +7,7 @@
 #include "personnel/TFormPoOtd.h"
 #include "personnel/TDannForm.h"
 #include "personnel/TFormPoDol.h"
+#include "personnel/TSpPolForm.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
     TFormPoOtd::Register();
     TDannForm::Register();
     TFormPoDol::Register();
+    TSpPolForm::Register();
 
     // timesheet
     TFormSpr::Register();
