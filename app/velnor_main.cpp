@@ -8,6 +8,7 @@
 #include "personnel/TDannForm.h"
 #include "personnel/TFormPoDol.h"
 #include "personnel/TSpPolForm.h"
+#include "personnel/TFormProba.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
     TDannForm::Register();
     TFormPoDol::Register();
     TSpPolForm::Register();
+    TFormProba::Register();
 
     // timesheet
     TFormSpr::Register();

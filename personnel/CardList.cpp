@@ -178,6 +178,11 @@ bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, 
     for (const CardFieldRow &r : dictionary)
         if (r.inPersonnelTable())
             mine << r;
+    return buildPrintCopyOf(mine, list, error);
+}
+
+bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QString *error)
+{
     QString err;
     const QString name = QStringLiteral("DANN_C.DBF");
     const auto defs = CardFieldDefs(mine, &err);

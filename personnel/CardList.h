@@ -47,6 +47,9 @@ bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictio
 // row of the dictionary, one row per row that list shows, in its order,
 // NOM numbering them from 1. false with the engine's message on failure.
 bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, QString *error = nullptr);
+// The same with one column per given row (in their order), whatever table
+// the rows describe; each takes the first same-named column of list.
+bool buildPrintCopyOf(const QList<CardFieldRow> &rows, const Dataset &list, QString *error = nullptr);
 
 // The print title of a list caption: the organisation name, two blanks and
 // the caption before the employee that the row change put behind "Т№".
