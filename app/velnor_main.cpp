@@ -16,6 +16,7 @@
 #include "timesheet/TFormSpr.h"
 #include "timesheet/TFormTabInd.h"
 #include "timesheet/TFormTab.h"
+#include "timesheet/TFormPrik.h"
 #include "timesheet/TimesheetCorrection.h"
 #include "timesheet/TimesheetWindows.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char *argv[])
     RegisterTimesheetComputationWindows();
     RegisterTimesheetRowEditor();
     TFormTab::Register();
+    TFormPrik::Register();
     RegisterTimesheetCorrection();
 
     return RunVelnor(app);
