@@ -80,18 +80,31 @@ private:
 
 // Attaching a dataset resets the grid's columns: the widths the user left
 // (the dictionary's the first time) are put back.
-void attach(QTableView *view, DatasetModel *model, Dataset *data, const QList<int> &defaults)
+void attach(QTableView *view, DatasetModel *model, Dataset *data, const QList<int> &defaults, bool *fitted)
 {
     QHeaderView *h = view->horizontalHeader();
     QList<int> sizes = defaults;
+    const bool first = !*fitted;
     if (h->count() == defaults.size())
         for (int c = 0; c < h->count(); ++c)
             sizes[c] = h->sectionSize(c);
     if (model->dataset() == data)
         model->setDataset(nullptr);
     model->setDataset(data);
-    for (int c = 0; c < sizes.size() && c < h->count(); ++c)
+    // The first time a column is at least as wide as its title and the
+    // values shown, so that a dictionary width of a few pixels stays readable.
+    constexpr int Widest = 400;
+    constexpr int Margin = 8;
+    for (int c = 0; c < sizes.size() && c < h->count(); ++c) {
+        if (first) {
+            const int fit = qMax(h->sectionSizeHint(c), static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c));
+            sizes[c] = qMax(qMax(defaults[c], sizes[c]), qMin(Widest, fit + Margin));
+        }
         view->setColumnWidth(c, sizes[c]);
+    }
+    // Fitted once there were values to fit; the user's widths stay then.
+    if (data && data->recordCount() > 0)
+        *fitted = true;
 }
 
 QTableView *makeGrid(QWidget *parent, const QString &name)
@@ -359,7 +372,7 @@ bool TFormProba::runQuery(const QString &surname)
         m_column = DBGridDann->currentIndex().column();
     std::unique_ptr<SqlQuery> old = std::move(m_query);
     m_query = std::move(q);
-    attach(DBGridDann, DataSource1, m_query.get(), m_gridWidths);
+    attach(DBGridDann, DataSource1, m_query.get(), m_gridWidths, &m_gridFitted);
     m_attached = true;
     return true;
 }
@@ -445,7 +458,7 @@ void TFormProba::runDetails()
             }
             continue;
         }
-        attach(DetailGrids[i], DetailSources[i], m_details[i].get(), m_detailWidths[i]);
+        attach(DetailGrids[i], DetailSources[i], m_details[i].get(), m_detailWidths[i], &m_detailFitted[i]);
         const int last = m_details[i]->recordCount() - 1;
         if (last >= 0) {
             m_details[i]->moveToRow(last);
@@ -537,7 +550,7 @@ bool TFormProba::applyFilter(const QString &filter)
     if (DBGridDann->currentIndex().isValid())
         m_column = DBGridDann->currentIndex().column();
     const bool ok = m_query->setFilter(filter, true);
-    attach(DBGridDann, DataSource1, m_query.get(), m_gridWidths);
+    attach(DBGridDann, DataSource1, m_query.get(), m_gridWidths, &m_gridFitted);
     m_attached = true;
     if (!ok) {
         Seams::showMessage(m_query->errorText());

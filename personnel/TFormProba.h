@@ -104,6 +104,8 @@ private:
     QList<int> m_gridWidths;
     QList<int> m_detailWidths[DetailCount];
     int m_column = 0;
+    bool m_gridFitted = false;
+    bool m_detailFitted[DetailCount] = {};
     std::unique_ptr<SqlQuery> m_query;
     std::unique_ptr<SqlQuery> m_details[DetailCount];
     QSet<QString> m_reportedFailures;

@@ -489,7 +489,10 @@ bool TSpForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == DBGridSp1 && event->type() == QEvent::FocusIn)
+    // The user entering the grid; the search's own return of the focus
+    // keeps the caption it has just set.
+    if (watched == DBGridSp1 && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::OtherFocusReason)
         DBGridSp1ColEnter();
     return SystemChild::eventFilter(watched, event);
 }

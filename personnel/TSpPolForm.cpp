@@ -80,7 +80,7 @@ TSpPolForm::TSpPolForm(QWidget *parent) : SystemChild(parent)
         connect(*member, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     button(&ToolButton3, "ToolButton3", QStringLiteral("✕"), QStringLiteral("Удалить"), &TSpPolForm::ToolButton3Click);
-    button(&ToolButton4, "ToolButton4", QStringLiteral("⧉"), QStringLiteral("Добавить и копировать"),
+    button(&ToolButton4, "ToolButton4", QStringLiteral("⊕"), QStringLiteral("Добавить и копировать"),
            &TSpPolForm::ToolButton4Click);
     ToolBar1->addSeparator();
     button(&ToolButton9, "ToolButton9", QStringLiteral("↓"), QStringLiteral("Сдвинуть строку вниз"),

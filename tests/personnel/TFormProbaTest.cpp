@@ -144,7 +144,7 @@ TEST_F(ProbaTest, EveryStatusWithItsSectionRowsAndHistory)
     // Columns: every row of the four tables, shown or not; the others' not.
     EXPECT_EQ(w->DataSource1->columnCount(), 52 + 6);
     EXPECT_EQ(w->DataSource1->headerData(53, Qt::Horizontal).toString(), "Специальность");
-    EXPECT_EQ(w->DBGridDann->columnWidth(53), 80);
+    EXPECT_GE(w->DBGridDann->columnWidth(53), 80);
     EXPECT_EQ(w->columnField(52), "KOD_1");
     // History of the first employee (Борисов), each on its last row.
     EXPECT_EQ(w->rememberedKod(), 4);
@@ -158,7 +158,7 @@ TEST_F(ProbaTest, EveryStatusWithItsSectionRowsAndHistory)
     ASSERT_EQ(w->detail(0)->recordCount(), 1);
     const int appointmentColumns = w->DetailSources[0]->columnCount();
     EXPECT_EQ(w->DetailSources[0]->headerData(appointmentColumns - 2, Qt::Horizontal).toString(), "Приказ");
-    EXPECT_EQ(w->DetailGrids[0]->columnWidth(appointmentColumns - 1), 90);
+    EXPECT_GE(w->DetailGrids[0]->columnWidth(appointmentColumns - 1), 90);
     // Another row: the history follows.
     w->DBGridDann->setCurrentIndex(w->DataSource1->index(4, 0));
     EXPECT_EQ(w->rememberedKod(), 3);
