@@ -229,9 +229,8 @@ void TFormProba::FormCreate()
         zelt_o->Button1Click();
     else
         CopyTableToWorkFolder(CopyTableName);
-    m_dictionaryTable = std::make_unique<DbfTable>();
-    if (!m_dictionaryTable->open(QString(), CardDictionaryTable))
-        Seams::showMessage(m_dictionaryTable->errorText());
+    // The rows are read once; holding the copy open would only make the
+    // next list's refresh of it fail.
     QString error;
     if (const auto rows = ReadCardDictionary(QString(), CardDictionaryTable, &error))
         m_dictionary = *rows;
@@ -685,7 +684,6 @@ void TFormProba::FormClose(CloseAction &action)
         m_query.reset();
         for (auto &d : m_details)
             d.reset();
-        m_dictionaryTable.reset();
     }
     action = CloseAction::Free;
 }

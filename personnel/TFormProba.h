@@ -95,7 +95,6 @@ private:
     QString currentField() const;
     bool applyFilter(const QString &filter);
 
-    std::unique_ptr<DbfTable> m_dictionaryTable;
     QList<CardFieldRow> m_dictionary;
     QList<CardFieldRow> m_joinedRows;
     // Columns of each joined table's file, in file order.

@@ -5,6 +5,7 @@
 
 #include "output/PrintJob.h"
 #include "output/TFormFilter.h"
+#include "personnel/TDannForm.h"
 #include "personnel/TFormProba.h"
 #include "platform/db/DatasetModel.h"
 #include "shell/OrgName.h"
@@ -394,6 +395,25 @@ TEST_F(ProbaTest, MissingSectionTableIsSaidOnceAndTheViewStays)
     ASSERT_TRUE(w->goToRow(4));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(rows(w).size(), 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProbaTest, TheCardFileListOpensBesideTheView)
+{
+    TDannForm::Register();
+    TFormProba *w = open();
+    ASSERT_NE(w, nullptr);
+    WorkMode = "ka";
+    auto *list = qobject_cast<TDannForm *>(main->openChildWindow("TDannForm"));
+    ASSERT_NE(list, nullptr);
+    Tzelt_o::activateChild(list);
+    WindowRegistry::unregisterWindow("TDannForm");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join("|").toStdString();
+    EXPECT_EQ(lkOf(list->query()).size(), 4);
 }
 
 } // namespace
