@@ -299,6 +299,22 @@ void TSpForm::BitBtnSpDelClick()
     ConfirmFlag = 0;
 }
 
+void TSpForm::InsertRow()
+{
+    DBGridSp1->commitPending();
+    if (!m_query || refused())
+        return;
+    if (!m_query->append() || !m_query->post()) {
+        Seams::showMessage(m_query->errorText());
+        m_query->cancel();
+        return;
+    }
+    DataSourceSp1->reload();
+    // The new row is filled in in the grid.
+    goToRow(DataSourceSp1->rowCount() - 1);
+    DBGridSp1->setFocus();
+}
+
 void TSpForm::ToolButton3Click()
 {
     DBGridSp1->commitPending();
@@ -482,6 +498,10 @@ bool TSpForm::eventFilter(QObject *watched, QEvent *event)
         const bool inGrid = watched == DBGridSp1 || (watched != Edit1 && watched->parent() == DBGridSp1->viewport());
         if (inGrid && key->text().contains(u'"')) {
             Seams::showMessage(QuoteMessage);
+            return true;
+        }
+        if (watched == DBGridSp1 && key->key() == Qt::Key_Insert && !DBGridSp1->editing()) {
+            InsertRow();
             return true;
         }
         if (watched == DBGridSp1 && key->key() == Qt::Key_Escape && !DBGridSp1->editing()) {

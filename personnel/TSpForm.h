@@ -44,6 +44,8 @@ public:
     void ToolButton1Click();
     void BitBtnSpDelClick();
     void ToolButton3Click();
+    // Insert in the grid: a new empty row at the end, edited in place.
+    void InsertRow();
     void BitBtn1Click();
     void BitBtn2Click();
     void FindAga();

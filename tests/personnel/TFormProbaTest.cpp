@@ -417,3 +417,33 @@ TEST_F(ProbaTest, TheCardFileListOpensBesideTheView)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProbaTest, TypedFilterValuesNeverChangeTheStatement)
+{
+    TFormProba *w = open();
+    ASSERT_NE(w, nullptr);
+    const QString statement = w->query()->statement();
+    for (const QString &text : HostileTexts) {
+        SCOPED_TRACE(text.toStdString());
+        SystemWindow::setDialogAnswerer([&](QDialog *d) {
+            auto *f = qobject_cast<TFormFilter *>(d);
+            ASSERT_NE(f, nullptr);
+            f->ListBox1->setCurrentItem(f->ListBox1->findItems("Специальность", Qt::MatchExactly).first());
+            f->ChooseField();
+            typeText(f->Edit1, text);
+            f->BitBtnAccept->click();
+        });
+        FilterRequest = 1;
+        Tzelt_o::activateChild(w);
+        EXPECT_TRUE(rows(w).isEmpty());
+        EXPECT_EQ(w->query()->statement(), statement);
+        CancelFilterRequest = 1;
+        Tzelt_o::activateChild(w);
+        EXPECT_EQ(rows(w).size(), 5);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
+} // namespace

@@ -561,3 +561,64 @@ TEST_F(UserBooksTest, DescriptionListsKeepBlanksBeforeACommaOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UserBooksTest, RowsAreEditedAndAddedInTheBookGrid)
+{
+    TSpPolForm *list = openList();
+    ASSERT_NE(list, nullptr);
+    TSpForm *book = openBook(list, 0);
+    ASSERT_NE(book, nullptr);
+    ASSERT_TRUE(book->goToRow(1));
+    column(book, 2);
+    QTest::keyClicks(book->DBGridSp1, "7");
+    ASSERT_TRUE(book->DBGridSp1->editing());
+    auto *editor = book->DBGridSp1->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "7");
+    // A double quote typed into the cell is refused there too.
+    messages.clear();
+    QTest::keyClicks(editor, "\"");
+    EXPECT_EQ(messages, QStringList(" Символ \" замените на одинарные кавычки "));
+    book->DBGridSp1->commitPending();
+    EXPECT_EQ(bookRows(QString(), "SPR_UVOL.DBF", "STAT").at(1), "77");
+    // Insert adds an empty row at the end and stands on it.
+    QTest::keyClick(book->DBGridSp1, Qt::Key_Insert);
+    EXPECT_EQ(bookRows(), QStringList({"01", "02", "03", "04", ""}));
+    EXPECT_EQ(book->currentRow(), 4);
+    column(book, 0);
+    QTest::keyClicks(book->DBGridSp1, "0");
+    for (QLineEdit *e : book->DBGridSp1->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            QTest::keyClicks(e, "5");
+    book->DBGridSp1->commitPending();
+    EXPECT_EQ(bookRows().last(), "05");
+    // A read-only book adds nothing.
+    TSpForm *local = openBook(list, 1);
+    ASSERT_NE(local, nullptr);
+    QTest::keyClick(local->DBGridSp1, Qt::Key_Insert);
+    EXPECT_EQ(bookRows(tmp.path(), "LOCAL.DBF", "A"), QStringList({"x"}));
+}
+
+TEST_F(UserBooksTest, CopyOnAnEmptyListMakesDescriptionOne)
+{
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), UserBooks::DescriptionTable));
+        for (t.first(); !t.eof();)
+            ASSERT_TRUE(t.deleteRecord());
+    }
+    TSpPolForm *list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->DataSourceSpPl1->rowCount(), 0);
+    // Nothing to delete or move: no question, no message.
+    list->ToolButton3->click();
+    list->ToolButton9->click();
+    EXPECT_TRUE(dialogs.isEmpty());
+    list->ToolButton4->click();
+    EXPECT_EQ(descriptions("Nom"), QStringList({"1"}));
+    EXPECT_EQ(descriptions(), QStringList({""}));
+}
+
+} // namespace
