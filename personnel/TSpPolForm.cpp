@@ -366,10 +366,9 @@ void TSpPolForm::ToolButton5Click()
         Seams::showMessage(UserBooks::BadNameMessage(book.Dbase));
         return;
     }
-    if (AskQuestion(QStringLiteral("Таблица ") + UserBooks::WithExtension(book.Dbase)
-                        + QStringLiteral(" будет перестроена по описанию"),
-                    QStringLiteral("Значения полей с теми же именами сохранятся"), QStringLiteral(" Продолжить? "),
-                    QString())
+    if (AskQuestion(QStringLiteral(" Структура таблицы "), QStringLiteral(" ") + UserBooks::WithExtension(book.Dbase)
+                        + QStringLiteral(" "),
+                    QStringLiteral(" Перестроить по описанию? "), QString())
         != 1)
         return;
     QString error;

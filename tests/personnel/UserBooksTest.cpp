@@ -318,7 +318,7 @@ TEST_F(UserBooksTest, BooksOpenOnTheirDescription)
     EXPECT_TRUE(book->QuerySp()->isLive());
     ASSERT_EQ(book->DataSourceSp1->columnCount(), 3);
     EXPECT_EQ(book->DataSourceSp1->headerData(1, Qt::Horizontal).toString(), "Причина");
-    EXPECT_EQ(book->DBGridSp1->columnWidth(1), 330);
+    EXPECT_EQ(book->DBGridSp1->columnWidth(1), 250);
     EXPECT_EQ(book->DataSourceSp1->rowCount(), 4);
     EXPECT_TRUE(book->Panel1->isHidden());
 
@@ -451,7 +451,7 @@ TEST_F(UserBooksTest, PrintAndExcelOfABook)
     EXPECT_EQ(PrintTableMode, 1);
     EXPECT_EQ(PrintFieldNames, QStringList({"KOD", "NAME", "STAT"}));
     EXPECT_EQ(PrintTitles, QStringList({"Код", "Причина", "Статья"}));
-    EXPECT_EQ(PrintWidths, QList<int>({50, 330, 150}));
+    EXPECT_EQ(PrintWidths, QList<int>({50, 250, 150}));
     EXPECT_EQ(PrintColumnCount, 3);
     EXPECT_EQ(PrintTableFile, "SPR_UVOL.DBF");
     EXPECT_EQ(PrintTextBefore, book->windowTitle());
@@ -489,6 +489,12 @@ TEST_F(UserBooksTest, RebuildKeepsValuesByNameAndStopsOnAValueThatDoesNotFit)
         ASSERT_TRUE(t.edit() && t.setValue("Fields", fields) && t.setValue("len", len) && t.setValue("Tip", tip)
                     && t.post());
     };
+    // The shipped book rebuilds as it is described.
+    list->goToRow(0);
+    list->ToolButton5->click();
+    EXPECT_EQ(messages, QStringList("Конец преобразования"));
+    EXPECT_EQ(bookRows(QString(), "SPR_UVOL.DBF", "NAME").first(), "По собственному желанию");
+    messages.clear();
     // A new date column, the article dropped, the reason kept by name.
     setDescription("NAME, KOD,DATA", "100,3,80", "C,C,D");
     reread(list);
