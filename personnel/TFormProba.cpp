@@ -11,6 +11,7 @@
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/PathResolver.h"
+#include "shell/DataGrid.h"
 #include "shell/OrgName.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -80,7 +81,7 @@ private:
 
 // Attaching a dataset resets the grid's columns: the widths the user left
 // (the dictionary's the first time) are put back.
-void attach(QTableView *view, DatasetModel *model, Dataset *data, const QList<int> &defaults, bool *fitted)
+void attach(DataGrid *view, DatasetModel *model, Dataset *data, const QList<int> &defaults, bool *fitted)
 {
     QHeaderView *h = view->horizontalHeader();
     QList<int> sizes = defaults;
@@ -93,23 +94,18 @@ void attach(QTableView *view, DatasetModel *model, Dataset *data, const QList<in
     model->setDataset(data);
     // The first time a column is at least as wide as its title and the
     // values shown, so that a dictionary width of a few pixels stays readable.
-    constexpr int Widest = 400;
-    constexpr int Margin = 8;
-    for (int c = 0; c < sizes.size() && c < h->count(); ++c) {
-        if (first) {
-            const int fit = qMax(h->sectionSizeHint(c), static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c));
-            sizes[c] = qMax(qMax(defaults[c], sizes[c]), qMin(Widest, fit + Margin));
-        }
+    for (int c = 0; c < sizes.size() && c < h->count(); ++c)
         view->setColumnWidth(c, sizes[c]);
-    }
+    if (first)
+        view->fitColumns(sizes);
     // Fitted once there were values to fit; the user's widths stay then.
     if (data && data->recordCount() > 0)
         *fitted = true;
 }
 
-QTableView *makeGrid(QWidget *parent, const QString &name)
+DataGrid *makeGrid(QWidget *parent, const QString &name)
 {
-    auto *g = new QTableView(parent);
+    auto *g = new DataGrid(parent);
     g->setObjectName(name);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectItems);

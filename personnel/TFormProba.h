@@ -12,6 +12,7 @@
 #include <QSet>
 #include <memory>
 
+class DataGrid;
 class DatasetModel;
 class DbfTable;
 class QLabel;
@@ -66,13 +67,13 @@ public:
     bool goToRow(int row);
     int currentRow() const;
 
-    QTableView *DBGridDann = nullptr;
+    DataGrid *DBGridDann = nullptr;
     DatasetModel *DataSource1 = nullptr;
     QLabel *Image1 = nullptr;
     // Appointments, vacations, sick leaves, business trips, awards,
     // attestations, licences.
     static constexpr int DetailCount = 7;
-    QTableView *DetailGrids[DetailCount] = {};
+    DataGrid *DetailGrids[DetailCount] = {};
     DatasetModel *DetailSources[DetailCount] = {};
     QPixmap PictureDismissed; // "skrprv.bmp"
     QPixmap PictureTimesheet; // "check.bmp"

@@ -1,8 +1,7 @@
 #include "personnel/TSpForm.h"
 
+#include "output/GridPrint.h"
 #include "output/PrintJob.h"
-#include "output/TFormPrnast.h"
-#include "output/TFormTabEx.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
@@ -33,19 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString styleCode(const QFont &f)
-{
-    if (f.bold() && f.italic())
-        return QStringLiteral("P");
-    if (f.bold())
-        return QStringLiteral("J");
-    if (f.italic())
-        return QStringLiteral("N");
-    return QString();
-}
-
-int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0); }
 
 // Cell editors report their keys to the window, which refuses a double quote.
 class BookDelegate : public QStyledItemDelegate
@@ -240,8 +226,7 @@ void TSpForm::buildColumns()
         sizes << width;
     }
     DataSourceSp1->setColumns(m_fields, m_titles);
-    for (int c = 0; c < sizes.size(); ++c)
-        DBGridSp1->setColumnWidth(c, qMax(1, sizes[c]));
+    DBGridSp1->fitColumns(sizes);
     if (!error.isEmpty())
         Seams::showMessage(error);
 }
@@ -409,44 +394,20 @@ void TSpForm::PrintBook()
     DBGridSp1->commitPending();
     PrintTableMode = 1;
     PrintNumericFields.clear();
-    const QFont titleFont = DBGridSp1->horizontalHeader()->font();
-    const QFont cellFont = DBGridSp1->font();
     const bool excel = ExcelRequest == 1;
-    PrintTitleFontName = titleFont.family();
-    PrintTitleFontStyle = styleNumber(titleFont);
-    PrintTitleFontSize = titleFont.pointSize();
-    PrintHeaderFontName = cellFont.family();
-    PrintHeaderFontStyle = styleNumber(cellFont);
-    PrintHeaderFontSize = cellFont.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
-    for (int c = 0; c < m_fields.size(); ++c) {
-        if (DBGridSp1->isColumnHidden(c))
-            continue;
-        PrintFieldNames << m_fields[c];
-        PrintTitles << m_titles.value(c);
-        PrintWidths << DBGridSp1->columnWidth(c);
-        PrintStyleCodes << (excel ? styleCode(cellFont) : QString());
-        PrintFontNames << cellFont.family();
-        PrintFontSizes << cellFont.pointSize();
-    }
-    PrintColumnCount = int(PrintFieldNames.size());
+    // The export carries each column's font style; the print does not.
+    GridPrintFonts fonts;
+    fonts.styleCodes = excel;
+    SetPrintColumns(DBGridSp1, DBGridSp1->columnModel(m_fields), fonts);
     // The print reads the working folder: a shared book goes there first.
     if (!IsBlank(m_book.Net))
         CopyTableToWorkFolder(m_book.Dbase);
     PrintTableFile = m_book.Dbase;
     PrintTextBefore = windowTitle();
     PrintTextAfter.clear();
-    if (excel) {
+    if (excel)
         PrintNumericFields = QStringLiteral("ND,");
-        ShowExcelExport();
-    } else {
-        TFormPrnast::Run(this);
-    }
+    RunPrintJob(this);
     PrintRequest = 0;
     ExcelRequest = 0;
     PrintNumericFields.clear();

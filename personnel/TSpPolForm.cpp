@@ -6,6 +6,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
 #include "shell/DataGrid.h"
+#include "shell/TableWindow.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
@@ -146,19 +147,7 @@ void TSpPolForm::Register()
 TSpPolForm *TSpPolForm::Open(QMdiArea *area)
 {
     auto *w = new TSpPolForm;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    QRect place(1, 1, 790, 400);
-    ReadWindowPlace(UserBooks::FormName, &place);
-    if (!area) {
-        w->setGeometry(place);
-        return w;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(w->windowTitle());
-    sub->setGeometry(place);
-    sub->show();
-    area->setActiveSubWindow(sub);
+    ShowTableWindow(w, area, UserBooks::FormName, QRect(1, 1, 790, 400));
     return w;
 }
 
@@ -211,8 +200,7 @@ void TSpPolForm::FormCreate()
         DataSourceSpPl1->setDataset(TableSpPl1);
     }
     DataSourceSpPl1->setColumns(m_fields, titles);
-    for (int c = 0; c < widths.size(); ++c)
-        DBGridSpPl1->setColumnWidth(c, widths[c]);
+    DBGridSpPl1->fitColumns(widths);
     for (const QString &mark : {QStringLiteral("Net"), QStringLiteral("Lan"), QStringLiteral("rw")})
         if (const int c = int(m_fields.indexOf(mark)); c >= 0)
             DBGridSpPl1->setItemDelegateForColumn(c, new MarkDelegate(this));
