@@ -9,6 +9,8 @@
 #include "personnel/TFormPoDol.h"
 #include "personnel/TSpPolForm.h"
 #include "personnel/TFormProba.h"
+#include "personnel/TFormJDoc.h"
+#include "personnel/TFormIzokl.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -49,6 +51,8 @@ int main(int argc, char *argv[])
     TFormPoDol::Register();
     TSpPolForm::Register();
     TFormProba::Register();
+    TFormJDoc::Register();
+    TFormIzokl::Register();
 
     // timesheet
     TFormSpr::Register();
