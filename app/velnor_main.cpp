@@ -8,6 +8,8 @@
 #include "personnel/TDannForm.h"
 #include "personnel/TFormPoDol.h"
 #include "personnel/TFormKart.h"
+#include "personnel/TSpPolForm.h"
+#include "personnel/TFormProba.h"
 #include "personnel/TFormJDoc.h"
 #include "personnel/TFormIzokl.h"
 #include "script/ScriptEntry.h"
@@ -17,6 +19,7 @@
 #include "timesheet/TFormSpr.h"
 #include "timesheet/TFormTabInd.h"
 #include "timesheet/TFormTab.h"
+#include "timesheet/TFormPrik.h"
 #include "timesheet/TimesheetCorrection.h"
 #include "timesheet/TimesheetWindows.h"
 
@@ -48,6 +51,8 @@ int main(int argc, char *argv[])
     TDannForm::Register();
     TFormPoDol::Register();
     TFormKart::Register();
+    TSpPolForm::Register();
+    TFormProba::Register();
     TFormJDoc::Register();
     TFormIzokl::Register();
 
@@ -56,6 +61,7 @@ int main(int argc, char *argv[])
     RegisterTimesheetComputationWindows();
     RegisterTimesheetRowEditor();
     TFormTab::Register();
+    TFormPrik::Register();
     RegisterTimesheetCorrection();
 
     return RunVelnor(app);

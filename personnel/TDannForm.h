@@ -93,6 +93,8 @@ protected:
 
 private:
     bool openQuery();
+    // The list's filter becomes filter; false after showing the engine's message.
+    bool applyFilter(const QString &filter);
     void requery(bool keepRow);
     // Re-query and stand on the employee kod; CurrentKod := kod.
     void rebuildAt(int kod);
