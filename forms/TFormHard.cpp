@@ -1263,8 +1263,13 @@ void TFormHard::ButtonKnopClick()
 {
     if (IsBlank(FormProcessingFile))
         return;
-    if (IsBlank(ProcessingText))
+    if (IsBlank(ProcessingText)) {
+        // A form without a processing file has no sections to run; a form
+        // whose description is missing has already said its one message.
+        if (!fileExists(formFile(FormProcessingFile)))
+            return;
         ProcessingText = ReadTextFile(formFile(FormProcessingFile));
+    }
     const QString header = QStringLiteral("@") + SectionKey.toUpper() + QStringLiteral(" ");
     const int at = ProcessingText.indexOf(header);
     if (at < 0)
