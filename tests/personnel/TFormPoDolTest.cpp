@@ -1,3 +1,4 @@
+#include "output/PrintDefaults.h"
 #include "personnel/TFormPoDol.h"
 #include "personnel/RecordHandoff.h"
 
@@ -48,6 +49,8 @@ protected:
     {
         m_oldCurrent = QDir::currentPath();
         m_oldData = DataPath;
+        // The print settings and the Excel export, as the program registers them.
+        RegisterPrintOutput();
         QDir::setCurrent(tmp.path());
         QDir(tmp.path()).mkdir("data");
         DataPath = tmp.path() + "/data\\";

@@ -1,3 +1,4 @@
+#include "output/PrintDefaults.h"
 #include "TimesheetFixture.h"
 
 #include "support/GridReadability.h"
@@ -34,6 +35,8 @@ protected:
     void SetUp() override
     {
         TimesheetFolders::SetUp();
+        // The print settings and the Excel export, as the program registers them.
+        RegisterPrintOutput();
         Seams::setClock([] { return QDateTime(QDate(2005, 3, 20), QTime(10, 0)); });
         employees({{1, "Иванов", "R", QDate(), QDate()},
                    {2, "Петров", "Y", QDate(), D(15, 2)},     // dismissed before the month
