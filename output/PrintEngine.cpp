@@ -118,6 +118,7 @@ namespace {
 // Ends the layout early (page range or page limit reached).
 struct LayoutEnd
 {
+    bool atLimit = false;
 };
 // The width question was refused.
 struct LayoutRefused
@@ -364,8 +365,9 @@ LayoutResult Layout::run()
                 }
             }
         }
-    } catch (const LayoutEnd &) {
+    } catch (const LayoutEnd &end) {
         // page range or page limit reached: the pages so far stand
+        result.stoppedAtLimit = end.atLimit;
     } catch (const ProcedureError &e) {
         result.status = LayoutResult::Status::Failed;
         result.error = e.message();
@@ -437,7 +439,7 @@ void Layout::newPage()
 {
     const int next = pageNo + 1;
     if (limit > 0 && next > limit)
-        throw LayoutEnd{};
+        throw LayoutEnd{true};
     if (!preview && PrintToPage > 0 && PrintToPage < next)
         throw LayoutEnd{};
     pageNo = next;
