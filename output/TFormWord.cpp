@@ -99,7 +99,7 @@ void TFormWord::run()
         throw ProcedureError(error);
     m_file = file;
     lastFile() = file;
-    Seams::openDocument(file);
+    HandOverDocument(file);
 }
 
 void TFormWord::flushParagraph()
