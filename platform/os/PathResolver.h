@@ -5,6 +5,7 @@
 // text into a real path of this machine.
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace PathResolver {
@@ -30,6 +31,12 @@ QString resolveIn(const QString &folder, const QString &systemPath);
 // script): absolute paths, drives and ".." that climb out of root give
 // nothing.
 std::optional<QString> resolveWithin(const QString &root, const QString &systemPath);
+
+// Resolves a path as resolve() does (drives mapped, relative to the current
+// folder) and gives it only when it lies inside one of the roots (system
+// paths too), links followed: for names from data that may name a folder
+// but must not leave the program's own folders.
+std::optional<QString> resolveInside(const QStringList &roots, const QString &systemPath);
 
 // A folder path with the system's trailing separator turned into "/".
 QString withTrailingSlash(const QString &folder);

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include "platform/db/TableFilter.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -598,6 +599,14 @@ TEST_F(DannFormTest, ExactConditionsQuoteTheirValues)
     EXPECT_EQ(CardList::exactCondition(FieldDef("FAM", 'C', 20), QString("O'Hara  ")), "FAM = 'O''Hara'");
     EXPECT_EQ(CardList::exactCondition(FieldDef("GR", 'D', 8), QDate(1980, 2, 1)), "GR = '01.02.1980'");
     EXPECT_EQ(CardList::exactCondition(FieldDef("DOL1", 'F', 12, 2), 1234.5), "DOL1 = 1234.5");
+    // A value ending in "*" matches itself only, not as a prefix.
+    const QString star = CardList::exactCondition(FieldDef("FAM", 'C', 20), QString("Ив*"));
+    TableFilter f;
+    ASSERT_TRUE(f.parse(star, {FieldDef("FAM", 'C', 20)}));
+    for (const char *v : {"Ив*", "ив*", "Ив* "})
+        EXPECT_TRUE(f.matches([v](int) { return QVariant(QString::fromUtf8(v)); })) << v;
+    for (const char *v : {"Иванов", "Ив", "Ив*ан"})
+        EXPECT_FALSE(f.matches([v](int) { return QVariant(QString::fromUtf8(v)); })) << v;
     EXPECT_EQ(CardList::filteredCaption("ОТДЕЛ А-Б  -  4 чел.", 2, " Фильтр x"), "ОТДЕЛ А-Б2 чел. Фильтр x");
 }
 
