@@ -378,3 +378,15 @@ TEST_F(PoDolTest, EveryTitleAndShownValueCanBeRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PoDolTest, MissingScheduleLeavesNoEmptyWindow)
+{
+    ASSERT_TRUE(QFile::remove(data() + "/DOL.DBF"));
+    EXPECT_EQ(openSchedule(), nullptr);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 0);
+    EXPECT_EQ(messages.size(), 1);
+}
+
+} // namespace
