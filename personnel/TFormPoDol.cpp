@@ -146,14 +146,7 @@ void TFormPoDol::Register()
 TFormPoDol *TFormPoDol::Open(QMdiArea *area)
 {
     auto *w = new TFormPoDol;
-    // A table that did not open leaves no empty window behind.
-    if (!w->m_query) {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->close();
-        return nullptr;
-    }
-    ShowTableWindow(w, area, FormName, QRect(0, 0, 760, 450));
-    return w;
+    return ShowTableWindow(w, area, FormName, QRect(0, 0, 760, 450), w->m_query != nullptr) ? w : nullptr;
 }
 
 bool TFormPoDol::RunChooser(QWidget *parent)

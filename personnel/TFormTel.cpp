@@ -157,14 +157,7 @@ void TFormTel::Register()
 TFormTel *TFormTel::Open(QMdiArea *area)
 {
     auto *w = new TFormTel;
-    // A table that did not open leaves no empty window behind.
-    if (!w->m_query) {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->close();
-        return nullptr;
-    }
-    ShowTableWindow(w, area, FormName, QRect(5, 10, 790, 450));
-    return w;
+    return ShowTableWindow(w, area, FormName, QRect(5, 10, 790, 450), w->m_query != nullptr) ? w : nullptr;
 }
 
 void TFormTel::FormCreate()
