@@ -2,10 +2,12 @@
 
 #include "output/TFormFilV.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -194,4 +196,23 @@ TEST_F(Preview, AFailureLeavesTheWindowOpenWithAMessage)
     EXPECT_TRUE(messages.at(0).contains("netu.dbf"));
     EXPECT_EQ(w.pageCount(), 1);
     EXPECT_TRUE(w.layout().model.pages.at(0).findText("До"));
+}
+
+TEST_F(Preview, SaysWhenItStopsAtItsPageLimitAndKeepsItsButtonsClear)
+{
+    PrintLines = {pagesOf(120)};
+    InterfaceFontSize = 14;
+    TFormFilV w;
+    InterfaceFontSize = 10;
+    EXPECT_EQ(w.pageCount(), 101);
+    EXPECT_EQ(w.Label1->text(), "Всего  : 101+");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains("101")) << messages.at(0).toStdString();
+    w.show();
+    QApplication::processEvents();
+    const QRect close(w.ToolButton5->mapTo(&w, QPoint(0, 0)), w.ToolButton5->size());
+    const QRect total(w.Label1->mapTo(&w, QPoint(0, 0)), w.Label1->size());
+    EXPECT_FALSE(close.intersects(total)) << close.x() << "," << close.width() << " " << total.x() << "," << total.width()
+                                          << " window " << w.width() << " bar " << w.ToolBar1->width() << "/" << w.ToolBar1->minimumWidth();
+    EXPECT_TRUE(w.ToolButton5->isVisible());
 }

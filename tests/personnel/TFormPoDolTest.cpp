@@ -1,3 +1,4 @@
+#include "output/PrintDefaults.h"
 #include "personnel/TFormPoDol.h"
 #include "personnel/RecordHandoff.h"
 
@@ -48,6 +49,8 @@ protected:
     {
         m_oldCurrent = QDir::currentPath();
         m_oldData = DataPath;
+        // The print settings and the Excel export, as the program registers them.
+        RegisterPrintOutput();
         QDir::setCurrent(tmp.path());
         QDir(tmp.path()).mkdir("data");
         DataPath = tmp.path() + "/data\\";
@@ -372,6 +375,18 @@ TEST_F(PoDolTest, EveryTitleAndShownValueCanBeRead)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(CutGridTexts(w->DBGrid1), QStringList());
     EXPECT_TRUE(QRect(0, 0, MainClientWidth, MainClientHeight).contains(w->subWindow()->geometry()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PoDolTest, MissingScheduleLeavesNoEmptyWindow)
+{
+    ASSERT_TRUE(QFile::remove(data() + "/DOL.DBF"));
+    EXPECT_EQ(openSchedule(), nullptr);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 0);
+    EXPECT_EQ(messages.size(), 1);
 }
 
 } // namespace

@@ -469,3 +469,16 @@ TEST_F(PoOtdTest, EveryTitleAndValueCanBeReadAndThePanelFieldsAreNamed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PoOtdTest, MissingDepartmentsLeaveNoEmptyWindow)
+{
+    ASSERT_TRUE(QFile::remove(data() + "/POD.DBF"));
+    EXPECT_EQ(open(2), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 0);
+    EXPECT_FALSE(messages.isEmpty());
+}
+
+} // namespace
