@@ -2,6 +2,7 @@
 
 #include "personnel/CardList.h"
 #include "personnel/CardWorkCopy.h"
+#include "support/GridReadability.h"
 #include "support/TempDir.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
@@ -727,6 +728,25 @@ TEST_F(DannFormChangeTest, AddMakesTheRowAndOpensItsCardAndALockedCounterAddsNot
     DbfTable voen;
     ASSERT_TRUE(voen.open(data(), "VOEN.DBF"));
     EXPECT_EQ(voen.recordCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DannFormTest, EveryTitleAndShownValueCanBeRead)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+    // Numbers stand to the right.
+    const int lk = 2;
+    ASSERT_EQ(w->DBGridDann->model()->headerData(lk, Qt::Horizontal).toString(), "Таб №");
+    EXPECT_TRUE(w->DBGridDann->model()->index(0, lk).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+    // The window stands inside the client area.
+    QWidget *frame = w->subWindow() ? static_cast<QWidget *>(w->subWindow()) : w;
+    EXPECT_TRUE(QRect(0, 0, MainClientWidth, MainClientHeight).contains(frame->geometry()))
+        << MainClientWidth << "x" << MainClientHeight;
 }
 
 } // namespace
