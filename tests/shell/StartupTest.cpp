@@ -341,6 +341,52 @@ TEST_F(StartupEnv, EmptyExistingDataFolderIsNotTurnedIntoABaseUnasked)
     EXPECT_TRUE(QFileInfo::exists(data() + "/KOD_IND.DBF"));
 }
 
+// An installation whose folders exist but lack files (an emptied program
+// folder, a data folder of an older base) gets what is missing, file by
+// file; what exists stays byte for byte.
+TEST_F(StartupEnv, ExistingFoldersAreFilledInFileByFile)
+{
+    QDir(prog).removeRecursively();
+    QDir().mkpath(prog); // exists, but empty
+    QDir::setCurrent(prog);
+    QDir().mkpath(data());
+    DbfTable::create(data(), "POD.DBF", {FieldDef("POD", 'C', 30), FieldDef("B_KOD", 'C', 2)});
+    {
+        DbfTable pod;
+        ASSERT_TRUE(pod.open(data(), "POD.DBF", OpenMode::Exclusive));
+        pod.append();
+        pod.setValue("POD", QStringLiteral("Бухгалтерия"));
+        pod.setValue("B_KOD", QStringLiteral("01"));
+        ASSERT_TRUE(pod.post());
+    }
+    tmp.write("home/QZV_ZELT/NET_ZELT/DOCUM/FRMK/kr_dol1.frm", "mine");
+    const QByteArray pod = tmp.read("home/QZV_ZELT/NET_ZELT/POD.DBF");
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w)) << dialogs.join("\n").toStdString();
+        // The print defaults and the month of the status bar are there.
+        EXPECT_EQ(w.statusText(1), "Расчетный месяц    МАРТ  2026");
+        w.FormClose();
+    }
+    EXPECT_EQ(dialogs.size(), 0) << dialogs.join("\n").toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    for (const char *f : {"PRINTSET.DBF", "LANINK.DBF", "okna.dbf", "nammec.dbf", "Sum_Prop.sdc", "ParamPr.DBF",
+                          "CREATE.DBF", "ZASTAVK.JPG", "check.bmp", "skrprv.bmp", "glav.bmp", "SIM.DBF", "POD.DBF",
+                          "KAL.DBF", "PROD.DBF", "INFORG.DBF"})
+        EXPECT_TRUE(QFileInfo::exists(PathResolver::resolveIn(prog, QString::fromLatin1(f)))) << f;
+    for (const char *f : {"KAL.DBF", "PROD.DBF", "DOL.DBF", "BPOD.DBF", "OBRS.DBF", "OTP.DBF", "FOTO/EMPTY.BMP",
+                          "DANN.DBF", "PRAZ.DBF"})
+        EXPECT_TRUE(QFileInfo::exists(PathResolver::resolveIn(data(), QString::fromLatin1(f)))) << f;
+    EXPECT_TRUE(QFileInfo(data() + "/PASSPORT").isDir());
+    EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/POD.DBF"), pod);
+    EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/DOCUM/FRMK/kr_dol1.frm"), "mine");
+    {
+        DbfTable local;
+        ASSERT_TRUE(local.open(prog, "POD.DBF"));
+        EXPECT_EQ(local.recordCount(), 1); // the data folder's own, copied
+    }
+}
+
 TEST_F(StartupEnv, MissingDataFolderGoesThroughTheSettingsWindow)
 {
     tmp.write("prog/setup.sdc", "S%&C:\\NOWHERE\\S%&!!!2!!!");
@@ -766,14 +812,16 @@ TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
     WriteSetupValue("PV5", "X"); // anything else is Russian
     QFile::remove(prog + "/LANINK.DBF");
     {
+        // The program folder gets its missing table back from the
+        // installation's files before the language is applied.
         Tzelt_o w;
         ASSERT_TRUE(started(w));
         EXPECT_EQ(InterfaceLanguage, "");
         EXPECT_EQ(w.menuItem("N7")->text(), "Общая картотека");
-        EXPECT_EQ(w.statusText(1), "Расчетный месяц: "); // applies from the next start
+        EXPECT_EQ(w.statusText(1), "Расчетный месяц    МАРТ  2026");
         w.FormClose();
     }
-    EXPECT_TRUE(QFileInfo::exists(prog + "/LANINK.DBF")); // copied from the data folder
+    EXPECT_TRUE(QFileInfo::exists(prog + "/LANINK.DBF"));
 }
 
 TEST_F(StartupEnv, MainWindowScreenshotAfterStart)

@@ -19,7 +19,7 @@ struct PeriFixture : ::testing::Test {
     void SetUp() override
     {
         pf.dir.write(QStringLiteral("setup.sdc"), QByteArray("!!!1!!!\r\n!l!032025!l!"));
-        QFile::copy(QStringLiteral(VELNOR_SOURCE_DIR "/starter/data/nammec.dbf"), pf.dir.file(QStringLiteral("NAMMEC.DBF")));
+        starterTable(QStringLiteral("data"), QStringLiteral("nammec.dbf"), pf.dir.path(), QStringLiteral("NAMMEC.DBF"));
         DataPath = pf.dir.path() + u'/';
         WorkMode = QStringLiteral("per");
         PeriodMonth = QStringLiteral("03");
