@@ -82,6 +82,16 @@ const QList<ItemWindows> &itemWindows()
     return list;
 }
 
+bool itemWindowsRegistered(const QString &item)
+{
+    for (const auto &iw : itemWindows())
+        if (item == QLatin1String(iw.item))
+            for (const QString &w : iw.windows)
+                if (!WindowRegistry::isRegistered(w))
+                    return false;
+    return true;
+}
+
 // Our own simple pictures for the tool buttons: a coloured tile with a
 // short sign.
 QIcon glyphIcon(const QString &glyph, const QColor &colour)
@@ -170,6 +180,12 @@ QAction *Tzelt_o::addItem(QMenu *menu, const char *name, const QString &caption,
         a->setShortcut(QKeySequence(shortcut));
     if (handler)
         connect(a, &QAction::triggered, this, handler);
+    // A list window gives its items back when it closes; an item whose
+    // window is not there stays disabled all the same.
+    connect(a, &QAction::changed, this, [a] {
+        if (a->isEnabled() && !itemWindowsRegistered(a->objectName()))
+            a->setEnabled(false);
+    });
     menu->addAction(a);
     m_items << a;
     return a;
