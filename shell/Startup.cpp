@@ -439,6 +439,7 @@ bool Tzelt_o::FormCreate()
         if (fileExists(QStringLiteral("LANINK.DBF"))) {
             ApplyInterfaceLanguage(*this, LanguageOfCode(InterfaceLanguage));
         } else {
+            LoadQtTranslations(LanguageOfCode(InterfaceLanguage));
             CopyTableName = QStringLiteral("LANINK.DBF");
             Button1Click();
         }
@@ -592,7 +593,9 @@ void Tzelt_o::FormActivate()
             end();
             return;
         }
-        const QString typed = EnteredPassword.trimmed();
+        // The digest comparison drops the blanks at the ends, as the
+        // settings window does when it stores the password.
+        const QString typed = EnteredPassword;
         const QString admin = ReadSetupValue(QStringLiteral("#4#")).trimmed();
         const bool accepted = PasswordDigest::matches(typed, PasswordBuffer.trimmed())
             || (!admin.isEmpty() && PasswordDigest::matches(typed, admin)) || PasswordDigest::matchesService(typed);

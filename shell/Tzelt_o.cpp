@@ -1,4 +1,5 @@
 #include "Tzelt_o.h"
+#include "shell/HelpPage.h"
 
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -556,12 +557,7 @@ void Tzelt_o::showEvent(QShowEvent *event)
 
 // ---- menu commands ----
 
-void Tzelt_o::S_MenuHelpClick()
-{
-    if (!fileExists(QStringLiteral("ZHELP.CHM")))
-        return;
-    Seams::openDocument(PathResolver::resolve(QStringLiteral("ZHELP.CHM")));
-}
+void Tzelt_o::S_MenuHelpClick() { HelpPage::open(); }
 
 void Tzelt_o::S_MenuProClick()
 {

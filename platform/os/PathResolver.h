@@ -31,6 +31,11 @@ QString resolveIn(const QString &folder, const QString &systemPath);
 // nothing.
 std::optional<QString> resolveWithin(const QString &root, const QString &systemPath);
 
+// A path as messages show it: the system's text ("C:\\QZV_ZELT\\...",
+// a path relative to the working folder) turned into this machine's
+// absolute path. A bare file name and an empty text stay as they are.
+QString displayPath(const QString &systemPath);
+
 // A folder path with the system's trailing separator turned into "/".
 QString withTrailingSlash(const QString &folder);
 

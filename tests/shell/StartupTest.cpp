@@ -10,6 +10,7 @@
 #include "shell/OrgName.h"
 #include "shell/SystemWindow.h"
 #include "shell/Tzelt_o.h"
+#include "shell/TFormUstpro.h"
 #include "shell/WindowRegistry.h"
 #include "shell/DocumentRunner.h"
 #include "platform/db/DbfTable.h"
@@ -564,6 +565,49 @@ TEST_F(FirstActivationTest, StartupPassword)
     EXPECT_TRUE(closed);
 }
 
+// The settings window and the start-up keep one rule: blanks at the ends of
+// a password never count, and a password of blanks only is not set.
+TEST_F(FirstActivationTest, StartupPasswordSetWithBlanksAtItsEnds)
+{
+    writeHolidays(yearOf(9, 2026));
+    writeSetup(QByteArray());
+    {
+        TFormUstpro w;
+        w.show();
+        ASSERT_TRUE(w.Edit2->isEnabled());
+        w.Edit2->setText(QStringLiteral("   "));
+        w.Edit2Enter();
+        w.BitBtn2Click();
+        EXPECT_EQ(ReadSetupValue("#~#"), QString());
+        EXPECT_EQ(messages, QStringList{PasswordDigest::BlankPasswordMessage});
+        w.Edit2->setText(QStringLiteral(" secret "));
+        w.Edit2Enter();
+        w.BitBtn2Click();
+        EXPECT_FALSE(ReadSetupValue("#~#").isEmpty());
+        w.close();
+    }
+    struct Case {
+        const char *typed;
+        bool admitted;
+    };
+    for (const Case &c : {Case{"secret", true}, Case{" secret ", true}, Case{"secret  ", true}, Case{"secre", false},
+                          Case{"   ", false}}) {
+        SCOPED_TRACE(c.typed);
+        typedPassword = QString::fromLatin1(c.typed);
+        activate();
+        EXPECT_EQ(closed, !c.admitted);
+    }
+    // A digest stored earlier with the blanks as typed still lets its user in.
+    WriteSetupValue("#~#", PasswordDigest::make("x"));
+    tmp.write("velnor.conf", QByteArray());
+    const QString old = QStringLiteral("pbkdf2-sha256$1000$") + QString::fromLatin1(QByteArray("0123456789abcdef").toBase64())
+        + u'$' + QString::fromLatin1(PasswordDigest::pbkdf2Sha256(" old ", "0123456789abcdef", 1000).toBase64());
+    WriteSetupValue("#~#", old);
+    typedPassword = " old ";
+    activate();
+    EXPECT_FALSE(closed);
+}
+
 TEST_F(FirstActivationTest, StartScriptOnceAndSortSettingR)
 {
     writeHolidays(yearOf(9, 2026));
@@ -848,3 +892,15 @@ TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
 }
 
 } // namespace
+
+// Qt's own dialogs speak the interface language too.
+TEST(QtTranslations, FollowTheInterfaceLanguage)
+{
+    ASSERT_TRUE(LoadQtTranslations(Language::Russian));
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Печать"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Перейти к:"));
+    LoadQtTranslations(Language::Uzbek); // Qt has no Uzbek: Russian, as the system's windows
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Печать"));
+    LoadQtTranslations(Language::English);
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Print"));
+}

@@ -164,9 +164,10 @@ TEST_F(PeriFixture, HelpGoesToTheDocumentOpener)
     f.BitBtn3->click();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(messages.size(), 1);
-    pf.dir.write(QStringLiteral("zhelp/HH_30.HTM"), "<html></html>");
+    pf.dir.write(QStringLiteral("zhelp/Help_RU.htm"), "<html></html>");
     f.BitBtn3->click();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("zhelp/HH_30.HTM")));
+    EXPECT_TRUE(opened[0].startsWith(QStringLiteral("file:///"))) << opened[0].toStdString();
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("zhelp/Help_RU.htm#period"))) << opened[0].toStdString();
     EXPECT_FALSE(QFile::exists(pf.dir.file(QStringLiteral("ZHELP.bat"))));
 }
