@@ -14,6 +14,8 @@
 #include "shell/TextProcedures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QDir>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
@@ -35,9 +37,31 @@ void runLoop(benchmark::State &state, const QString &script)
     }
 }
 
+// The same loop in CPython, timed inside python3 itself (its start-up not
+// counted); 0 when there is no python3.
+double cpythonSeconds(const char *loop)
+{
+    const std::string code = std::string("import time\nt=time.perf_counter()\n") + loop +
+                             "\nprint(time.perf_counter()-t)\n";
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromStdString(code)});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return 0;
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
 void BM_NumericLoop(benchmark::State &state)
 {
+    QElapsedTimer clock;
+    clock.start();
     runLoop(state, QStringLiteral("#S:=0#N:=0#WHILE N<1000000#N:=N+1#S:=S+N*2#ENDW"));
+    const double ours = double(clock.nsecsElapsed()) / 1e9 / double(state.iterations());
+    // Measured right after ours, so both meet the same load.
+    const double python = cpythonSeconds("S=0\nN=0\nwhile N<1000000:\n    N=N+1\n    S=S+N*2");
+    if (python > 0) {
+        state.counters["cpython_ms"] = python * 1000;
+        state.counters["ratio_to_cpython"] = ours / python;
+    }
 }
 BENCHMARK(BM_NumericLoop)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
+#include "platform/os/TextCodec.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormSoob.h"
@@ -60,11 +61,22 @@ bool openSaved(DbfTable &t, bool mustExist)
 }
 
 // Texts longer than the column are cut to it.
-void putCut(DbfTable &t, const QString &field, const QString &value)
+// A saved filter must load back as it was saved: a text cut to its column
+// gives another condition ("KOD = 12345" becomes "KOD = 1234") or none, so
+// a filter whose texts do not fit the columns is refused, not cut.
+QString notFitting(const DbfTable &t, const QString &field, const QString &value)
+{
+    const int i = t.fieldIndex(field);
+    if (i < 0 || encodeText(value, t.codePage()).size() <= t.field(i).length)
+        return QString();
+    return QStringLiteral("%1 длиннее %2 знаков").arg(field, QString::number(t.field(i).length));
+}
+
+void put(DbfTable &t, const QString &field, const QString &value)
 {
     const int i = t.fieldIndex(field);
     if (i >= 0)
-        t.setValue(i, value.left(t.field(i).length));
+        t.setValue(i, value);
 }
 } // namespace
 
@@ -482,13 +494,31 @@ void TFormFilter::SaveClick()
     if (m_pending)
         ShowConditionClick();
     DbfTable t;
-    if (openSaved(t, false) && t.append()) {
-        putCut(t, QStringLiteral("TNAME"), EditName->text());
-        putCut(t, QStringLiteral("TFIL1"), Memo1->toPlainText());
-        putCut(t, QStringLiteral("TFIL2"), FilterExpression);
-        putCut(t, QStringLiteral("TZAG"), TrimText(Memo2->toPlainText()));
+    if (!openSaved(t, false))
+        return;
+    const QList<QPair<QString, QString>> values = {{QStringLiteral("TNAME"), EditName->text()},
+                                                   {QStringLiteral("TFIL1"), Memo1->toPlainText()},
+                                                   {QStringLiteral("TFIL2"), FilterExpression},
+                                                   {QStringLiteral("TZAG"), TrimText(Memo2->toPlainText())}};
+    QStringList tooLong;
+    for (const auto &[field, value] : values) {
+        const QString why = notFitting(t, field, value);
+        if (!why.isEmpty())
+            tooLong << why;
+    }
+    if (!tooLong.isEmpty()) {
+        // The name box stays open: the user may shorten and save again.
+        Seams::showMessage(QStringLiteral("Фильтр не сохранён: он не помещается в таблицу %1 (%2)")
+                               .arg(SavedFiltersTable, tooLong.join(QStringLiteral(", "))));
+        return;
+    }
+    if (t.append()) {
+        for (const auto &[field, value] : values)
+            put(t, field, value);
         if (!t.post())
             Seams::showMessage(t.errorText());
+    } else {
+        Seams::showMessage(t.errorText());
     }
     EditName->setEnabled(false);
 }

@@ -237,6 +237,10 @@ QString exactCondition(const FieldDef &field, const QVariant &value)
     default: {
         QString text = Dataset::valueText(field, value).trimmed();
         text.replace(u'\'', QStringLiteral("''"));
+        // A value ending in "*" would be a prefix in the filter language; a
+        // blank after it (trailing blanks never count) keeps it exact.
+        if (text.endsWith(u'*'))
+            text += u' ';
         return name + QStringLiteral(" = '") + text + u'\'';
     }
     }

@@ -9,13 +9,15 @@
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/PathResolver.h"
 #include "shell/ProgramState.h"
+#include "output/GridPrint.h"
 #include "output/PrintJob.h"
-#include "output/TFormTabEx.h"
 #include "shell/OrgName.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
 #include "shell/TableCopy.h"
 #include "shell/Tzelt_o.h"
+#include "shell/DataGrid.h"
+#include "shell/WindowPlaces.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
@@ -110,14 +112,12 @@ TDannForm::TDannForm(QWidget *parent) : SystemChild(parent)
     button(&BitBtnInd, "BitBtnInd", &TDannForm::Ind);
     button(&BitBtnDanCop, "BitBtnDanCop", &TDannForm::BitBtnDanCopClick);
 
-    DBGridDann = new QTableView(this);
+    DBGridDann = new DataGrid(this);
     DBGridDann->setObjectName(QStringLiteral("DBGridDann"));
     DBGridDann->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridDann->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGridDann->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridDann->horizontalHeader()->setSectionsMovable(true);
-    // Dictionary widths may be as small as one pixel.
-    DBGridDann->horizontalHeader()->setMinimumSectionSize(1);
     DBGridDann->verticalHeader()->setDefaultSectionSize(QFontMetrics(SystemWindow::interfaceFont()).height() + 6);
     DBGridDann->verticalHeader()->hide();
     DBGridDann->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -183,7 +183,7 @@ TDannForm *TDannForm::Open(QMdiArea *area)
     QMdiSubWindow *sub = area->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(w->windowTitle());
-    sub->setGeometry(1, 1, qMax(200, MainClientWidth - 10), qMax(150, MainClientHeight - 10));
+    sub->setGeometry(FullClientPlace());
     sub->show();
     area->setActiveSubWindow(sub);
     return w;
@@ -193,9 +193,8 @@ void TDannForm::FormCreate()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_mode = WorkMode;
-    const int width = MainClientWidth > 210 ? MainClientWidth - 10 : 800;
-    const int height = MainClientHeight > 160 ? MainClientHeight - 10 : 560;
-    resize(width, height);
+    const int height = FullClientPlace().height();
+    resize(FullClientPlace().size());
     if (ListSortField.trimmed().isEmpty())
         ListSortField = QStringLiteral("FIO");
 
@@ -225,7 +224,7 @@ void TDannForm::FormCreate()
     }
 
     m_activated = false;
-    m_searchText.clear();
+    m_search.clear();
     if (zelt_o && zelt_o->Label2)
         zelt_o->Label2->setText(QStringLiteral("     "));
     for (int *flag : {&CardSheet1Saved, &CardSheet2Saved, &EditRequest, &FindNextRequest, &ConfirmFlag,
@@ -281,6 +280,7 @@ void TDannForm::FormCreate()
         widths << (v.isEmpty() || v == u"0" ? 1 : qMax(1, v.toInt()));
     }
     DataSourceDann->setColumns(m_fields, titles);
+    m_fieldWidths = widths;
     m_snapshot.clear();
     for (int i = 0; i < m_fields.size(); ++i)
         m_snapshot << CardList::Column{m_fields[i], widths[i]};
@@ -340,8 +340,10 @@ void TDannForm::attachGrid()
     if (m_gridAttachedOnce) {
         header->restoreState(m_arrangement);
     } else {
-        for (int i = 0; i < m_snapshot.size(); ++i)
-            DBGridDann->setColumnWidth(i, m_snapshot[i].width);
+        // The dictionary's widths, widened to what the titles and the
+        // first rows need; the snapshot is what the list opened with.
+        grid()->fitColumns(m_fieldWidths);
+        m_snapshot = presentColumns();
         m_gridAttachedOnce = true;
     }
     m_attached = true;
@@ -432,7 +434,7 @@ void TDannForm::FormActivate()
     ExactFilterRequest = 0;
     CancelFilterRequest = 0;
 
-    if (FindNextRequest == 1 && !m_searchText.isEmpty())
+    if (FindNextRequest == 1 && !m_search.text().isEmpty())
         PrPo();
     if (PrintRequest == 1) {
         PrintList();
@@ -736,39 +738,21 @@ void TDannForm::PrintList()
     // The heading of the filter dialog is not kept by this list yet.
     PrintTextBefore = CardList::printTitle(ReadOrgName(), windowTitle());
     PrintTextAfter.clear();
-    const QFont titleFont = DBGridDann->horizontalHeader()->font();
-    const QFont cellFont = DBGridDann->font();
-    PrintTitleFontName = titleFont.family();
-    PrintTitleFontStyle = (titleFont.bold() ? 1 : 0) | (titleFont.italic() ? 2 : 0);
-    PrintTitleFontSize = titleFont.pointSize();
-    PrintHeaderFontName = cellFont.family();
-    PrintHeaderFontStyle = (cellFont.bold() ? 1 : 0) | (cellFont.italic() ? 2 : 0);
-    PrintHeaderFontSize = cellFont.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
+    // Every column of the dictionary in its order; a shown one as wide as
+    // the grid shows it.
+    QList<GridColumn> columns;
     for (const CardFieldRow &r : mine) {
-        PrintFieldNames << r.file_n.trimmed();
-        PrintTitles << r.file_c;
-        PrintWidths << r.file_v.trimmed().toInt();
-        PrintStyleCodes << QString();
-        PrintFontNames << cellFont.family();
-        PrintFontSizes << cellFont.pointSize();
+        GridColumn c;
+        c.field = r.file_n.trimmed();
+        c.title = r.file_c;
+        const int shown = m_fields.indexOf(c.field);
+        c.width = shown >= 0 && !DBGridDann->isColumnHidden(shown) ? DBGridDann->columnWidth(shown)
+                                                                   : r.file_v.trimmed().toInt();
+        c.numeric = r.file_t.trimmed() == u"N" || r.file_t.trimmed() == u"F";
+        columns << c;
     }
-    if (ExcelRequest == 1) {
-        ShowExcelExport();
-        return;
-    }
-    QWidget *w = WindowRegistry::create(QStringLiteral("TFormPrnast"), zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
-    QPointer<QWidget> guard(w);
-    if (auto *d = qobject_cast<QDialog *>(w)) {
-        d->exec();
-        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
-            delete guard.data();
-    }
+    SetPrintColumns(DBGridDann, columns);
+    RunPrintJob(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
 }
 
 void TDannForm::showStatus(const QString &text)
@@ -790,22 +774,9 @@ int TDannForm::findFrom(int row) const
 {
     if (!m_query)
         return -1;
-    const int field = m_query->fieldIndex(currentField());
-    if (field < 0)
-        return -1;
     const bool fromStart = zelt_o && zelt_o->CheckBox1 ? zelt_o->CheckBox1->isChecked() : true;
     const bool inText = zelt_o && zelt_o->CheckBox2 ? zelt_o->CheckBox2->isChecked() : false;
-    const FieldDef def = m_query->field(field);
-    QVariantList values;
-    for (int r = qMax(0, row); r < m_query->recordCount(); ++r) {
-        if (!m_query->rowValues(r, &values))
-            continue;
-        const QString value = Dataset::valueText(def, values.value(field)).trimmed().toUpper();
-        const int at = value.indexOf(m_searchText);
-        if (at >= 0 && ((fromStart && at == 0) || inText))
-            return r;
-    }
-    return -1;
+    return m_search.findFrom(*m_query, m_query->fieldIndex(currentField()), row, fromStart, inText);
 }
 
 void TDannForm::DBGridDannKeyPress(const QString &typed)
@@ -814,12 +785,11 @@ void TDannForm::DBGridDannKeyPress(const QString &typed)
         return;
     const int before = qMax(0, DBGridDann->currentIndex().row());
     int found = -1;
-    if (m_searchText.size() < 50) {
-        m_searchText = (m_searchText + typed).toUpper();
-        showStatus(QStringLiteral("     ") + m_searchText);
+    if (m_search.type(typed)) {
+        showStatus(QStringLiteral("     ") + m_search.text());
         // Rows are scanned with the grid detached: no row change per row.
         m_attached = false;
-        found = findFrom(m_searchText.trimmed().isEmpty() ? 0 : before);
+        found = findFrom(m_search.text().trimmed().isEmpty() ? 0 : before);
         m_attached = true;
     }
     if (found >= 0) {
@@ -827,8 +797,8 @@ void TDannForm::DBGridDannKeyPress(const QString &typed)
         return;
     }
     goToRow(before);
-    Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" не найдена "));
-    m_searchText.clear();
+    Seams::showMessage(QStringLiteral("Строка \"") + m_search.text() + QStringLiteral("\" не найдена "));
+    m_search.clear();
     showStatus(QStringLiteral("     "));
 }
 
@@ -837,8 +807,8 @@ void TDannForm::PrPo()
     if (!m_query)
         return;
     const int before = qMax(0, DBGridDann->currentIndex().row());
-    const int start = m_searchText.trimmed().isEmpty() ? 0 : before + 1;
-    showStatus(QStringLiteral("     ") + m_searchText);
+    const int start = m_search.text().trimmed().isEmpty() ? 0 : before + 1;
+    showStatus(QStringLiteral("     ") + m_search.text());
     m_attached = false;
     const int found = findFrom(start);
     m_attached = true;
@@ -846,8 +816,8 @@ void TDannForm::PrPo()
         goToRow(found);
     } else {
         goToRow(before);
-        Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" далее не найдена "));
-        m_searchText.clear();
+        Seams::showMessage(QStringLiteral("Строка \"") + m_search.text() + QStringLiteral("\" далее не найдена "));
+        m_search.clear();
         showStatus(QStringLiteral("     "));
     }
     FindNextRequest = 0;
@@ -855,7 +825,7 @@ void TDannForm::PrPo()
 
 void TDannForm::DBGridDannColEnter()
 {
-    m_searchText.clear();
+    m_search.clear();
     if (zelt_o && zelt_o->Label2 && !zelt_o->Label2->text().contains(QStringLiteral("Фильтр")))
         zelt_o->Label2->setText(QStringLiteral("     "));
 }

@@ -5,6 +5,7 @@
 // group) and "arx" (the archive). The entry to the personnel card; saves a
 // changed column arrangement into the dictionary when it closes.
 #include "personnel/CardList.h"
+#include "shell/DataGrid.h"
 #include "shell/SystemWindow.h"
 
 #include <QPixmap>
@@ -55,7 +56,7 @@ public:
     void Ind();                // sort
     void DBGridDannKeyPress(const QString &typed); // incremental search
     void DBGridDannColEnter();
-    QString searchText() const { return m_searchText; }
+    QString searchText() const { return m_search.text(); }
     void CancelFilter();
     void PrintList();
 
@@ -99,12 +100,14 @@ private:
     void showStatus(const QString &text);
     QString currentField() const;
     int findFrom(int row) const;
+    DataGrid *grid() const { return static_cast<DataGrid *>(DBGridDann); }
 
     QString m_mode;
     QString m_departmentCode;
     QString m_groupCode;
     QString m_savedCaption;
-    QString m_searchText;
+    GridSearch m_search;
+    QList<int> m_fieldWidths;
     QString m_exactFilterText;
     bool m_activated = false;
     bool m_attached = false;

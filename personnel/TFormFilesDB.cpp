@@ -4,10 +4,10 @@
 
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
+#include "output/GridPrint.h"
 #include "output/PrintJob.h"
+#include "shell/TableWindow.h"
 #include "output/TFormFilter.h"
-#include "output/TFormPrnast.h"
-#include "output/TFormTabEx.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
 #include "shell/ProgramState.h"
@@ -52,7 +52,6 @@ bool isTableName(const QString &path)
     return path.contains(QStringLiteral(".dbf")) || path.contains(QStringLiteral(".DBF"));
 }
 
-int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0); }
 
 } // namespace
 
@@ -200,18 +199,7 @@ void TFormFilesDB::Register()
 TFormFilesDB *TFormFilesDB::Open(QMdiArea *area)
 {
     auto *w = new TFormFilesDB;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    QRect place(1, 1, qMax(400, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
-    ReadWindowPlace(FormName, &place);
-    if (!area) {
-        w->setGeometry(place);
-        return w;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setGeometry(place);
-    sub->show();
-    area->setActiveSubWindow(sub);
+    ShowTableWindow(w, area, FormName, QRect(1, 1, qMax(400, MainClientWidth - 10), qMax(300, MainClientHeight - 10)));
     return w;
 }
 
@@ -368,6 +356,7 @@ void TFormFilesDB::FOpen()
     QFont font = DBGrid1->font();
     font.setFamily(SystemWindow::interfaceFont().family());
     DBGrid1->setFont(font);
+    static_cast<DataGrid *>(DBGrid1)->fitColumns();
     goToRow(0);
     setGridCaption();
     DBGrid1->setFocus();
@@ -748,38 +737,13 @@ void TFormFilesDB::PrintTable()
     commitGridEdit();
     PrintTableMode = 1;
     PrintNumericFields.clear();
-    const QFont titleFont = DBGrid1->horizontalHeader()->font();
-    const QFont cellFont = DBGrid1->font();
-    PrintTitleFontName = titleFont.family();
-    PrintTitleFontStyle = styleNumber(titleFont);
-    PrintTitleFontSize = titleFont.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
-    for (int c = 0; c < DataSource1->columnCount(); ++c) {
-        const int f = DataSource1->fieldOfColumn(c);
-        if (DBGrid1->isColumnHidden(c) || f < 0)
-            continue;
-        PrintFieldNames << Table1->field(f).name;
-        PrintTitles << DataSource1->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        PrintWidths << DBGrid1->columnWidth(c);
-        PrintStyleCodes << QString();
-        PrintFontNames << cellFont.family();
-        PrintFontSizes << cellFont.pointSize();
-    }
-    PrintColumnCount = int(PrintFieldNames.size());
+    SetPrintColumns(DBGrid1, static_cast<DataGrid *>(DBGrid1)->columnModel());
     DataSource1->setDataset(nullptr);
     Table1->close();
     PrintTableFile = file.fileName();
     PrintTextBefore = windowTitle();
     PrintTextAfter.clear();
-    if (ExcelRequest == 1)
-        ShowExcelExport();
-    else
-        TFormPrnast::Run(this);
+    RunPrintJob(this);
     reopenTable();
     PrintNumericFields.clear();
 }

@@ -2,9 +2,9 @@
 #include "RecordHandoff.h"
 
 #include "forms/TFormHard.h"
+#include "output/GridPrint.h"
 #include "output/PrintJob.h"
-#include "output/TFormPrnast.h"
-#include "output/TFormTabEx.h"
+#include "shell/TableWindow.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
@@ -44,7 +44,6 @@ namespace {
 
 const QString FormName = QStringLiteral("FormPoDol");
 const QString ScheduleFile = QStringLiteral("DOL.DBF");
-int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0); }
 
 // Rows whose colour word is not blank draw their text in that colour,
 // selected or not.
@@ -147,18 +146,7 @@ void TFormPoDol::Register()
 TFormPoDol *TFormPoDol::Open(QMdiArea *area)
 {
     auto *w = new TFormPoDol;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    QRect place(0, 0, 760, 450);
-    ReadWindowPlace(FormName, &place);
-    if (!area) {
-        w->setGeometry(place);
-        return w;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setGeometry(place);
-    sub->show();
-    area->setActiveSubWindow(sub);
+    ShowTableWindow(w, area, FormName, QRect(0, 0, 760, 450));
     return w;
 }
 
@@ -169,9 +157,7 @@ bool TFormPoDol::RunChooser(QWidget *parent)
     w->setWindowFlags(Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
-    QRect place(0, 0, 760, 450);
-    ReadWindowPlace(FormName, &place);
-    w->setGeometry(place);
+    w->setGeometry(OpeningPlace(FormName, QRect(0, 0, 760, 450)));
     QEventLoop loop;
     connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
     w->show();
@@ -230,8 +216,7 @@ bool TFormPoDol::openQuery()
                 QStringLiteral("СВШ"),       QStringLiteral("КД")};
     DataSource1->setColumns(m_fields, m_titles);
     const int widths[] = {353, 90, 65, 50, 40, 48, 40, 40};
-    for (int c = 0; c < 8; ++c)
-        DBGrid1->setColumnWidth(c, widths[c]);
+    static_cast<DataGrid *>(DBGrid1)->fitColumns(QList<int>(std::begin(widths), std::end(widths)));
     if (m_query->recordCount() > 0)
         goToRow(0);
     return true;
@@ -437,28 +422,7 @@ void TFormPoDol::PrintSchedule()
 {
     PrintTableMode = 1;
     PrintNumericFields.clear();
-    const QFont titleFont = DBGrid1->horizontalHeader()->font();
-    const QFont cellFont = DBGrid1->font();
-    PrintTitleFontName = titleFont.family();
-    PrintTitleFontStyle = styleNumber(titleFont);
-    PrintTitleFontSize = titleFont.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
-    for (int c = 0; c < m_fields.size(); ++c) {
-        if (DBGrid1->isColumnHidden(c))
-            continue;
-        PrintFieldNames << m_fields[c];
-        PrintTitles << m_titles[c];
-        PrintWidths << DBGrid1->columnWidth(c);
-        PrintStyleCodes << QString();
-        PrintFontNames << cellFont.family();
-        PrintFontSizes << cellFont.pointSize();
-    }
-    PrintColumnCount = int(PrintFieldNames.size());
+    SetPrintColumns(DBGrid1, static_cast<DataGrid *>(DBGrid1)->columnModel(m_fields));
 
     // The list lets go of the table while the local copy is made.
     const int row = currentRow();
@@ -469,10 +433,7 @@ void TFormPoDol::PrintSchedule()
     PrintTableFile = ScheduleFile;
     PrintTextBefore = windowTitle();
     PrintTextAfter.clear();
-    if (ExcelRequest == 1)
-        ShowExcelExport();
-    else
-        TFormPrnast::Run(this);
+    RunPrintJob(this);
     openQuery();
     goToRow(row);
     PrintRequest = 0;

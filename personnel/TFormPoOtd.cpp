@@ -1,6 +1,7 @@
 #include "TFormPoOtd.h"
 
 #include "DepartmentTables.h"
+#include "shell/WindowPlaces.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -107,17 +109,30 @@ TFormPoOtd::TFormPoOtd(QWidget *parent) : SystemChild(parent)
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton *b : {BitBtn3, BitBtn1, BitBtn2})
         b->setAutoDefault(false);
+    auto caption = [this](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, Panel1);
+        l->setBuddy(buddy);
+        return l;
+    };
+    LabelName = caption(QStringLiteral("Наименование"), Edit1);
+    LabelCode = caption(QStringLiteral("Код"), Edit2);
+    LabelGroup = caption(QStringLiteral("Группа"), Edit3);
+    LabelGroupChoice = caption(QStringLiteral("Группа отделов"), ComboBox1);
+    panel->addWidget(LabelName);
     panel->addWidget(Edit1, 4);
+    panel->addWidget(LabelCode);
     panel->addWidget(Edit2, 1);
+    panel->addWidget(LabelGroup);
     panel->addWidget(Edit3, 1);
     panel->addWidget(BitBtn3);
+    panel->addWidget(LabelGroupChoice);
     panel->addWidget(ComboBox1, 2);
     panel->addWidget(BitBtn1);
     panel->addWidget(BitBtn2);
     Panel1->hide();
     layout->addWidget(Panel1);
 
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = new DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -210,45 +225,15 @@ void TFormPoOtd::setMainItemEnabled(const char *name, bool on)
 void TFormPoOtd::restoreSavedPlace()
 {
     QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-    if (MainClientWidth > 10 && MainClientHeight > 10)
-        frame->setGeometry(1, 1, MainClientWidth - 10, MainClientHeight - 10);
-    else
-        frame->setGeometry(1, 1, 640, 480);
-    DbfTable okna;
-    if (!okna.open(QString(), QStringLiteral("okna.dbf")))
-        return;
-    for (okna.first(); !okna.eof(); okna.next())
-        if (okna.text(QStringLiteral("name")).trimmed() == FormName) {
-            frame->setGeometry(int(okna.integer(QStringLiteral("Left"))), int(okna.integer(QStringLiteral("Top"))),
-                               int(okna.integer(QStringLiteral("Width"))),
-                               int(okna.integer(QStringLiteral("Height"))));
-            return;
-        }
+    const QRect whole = MainClientWidth > 10 && MainClientHeight > 10
+                            ? QRect(1, 1, MainClientWidth - 10, MainClientHeight - 10)
+                            : QRect(1, 1, 640, 480);
+    frame->setGeometry(OpeningPlace(FormName, whole));
 }
 
 void TFormPoOtd::saveWindowPlace()
 {
-    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-    DbfTable okna;
-    if (!okna.open(QString(), QStringLiteral("okna.dbf"))) {
-        showError(okna.errorText());
-        return;
-    }
-    bool found = false;
-    for (okna.first(); !okna.eof(); okna.next())
-        if (okna.text(QStringLiteral("name")).trimmed() == FormName) {
-            found = true;
-            break;
-        }
-    const QRect g = frame->geometry();
-    const bool ok = (found ? okna.edit() : okna.append()) && okna.setValue(QStringLiteral("name"), FormName) &&
-                    okna.setValue(QStringLiteral("Top"), g.top()) && okna.setValue(QStringLiteral("Left"), g.left()) &&
-                    okna.setValue(QStringLiteral("Height"), g.height()) &&
-                    okna.setValue(QStringLiteral("Width"), g.width()) && okna.post();
-    if (!ok) {
-        showError(okna.errorText());
-        okna.cancel();
-    }
+    WriteWindowPlace(FormName, (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->geometry());
 }
 
 void TFormPoOtd::FormCreate()
@@ -324,21 +309,17 @@ void TFormPoOtd::setupColumns()
     if (m_groups) {
         DataSource1->setColumns({QStringLiteral("BPOD"), QStringLiteral("BB_K")},
                                 {QStringLiteral("Наименование групп"), QStringLiteral("КГР")});
-        DBGrid1->setColumnWidth(0, qMax(50, gridWidth - 7 * size));
-        DBGrid1->setColumnWidth(1, 4 * size);
+        grid()->fitColumns({qMax(50, gridWidth - 7 * size), 4 * size});
     } else if (m_afterGroupStep) {
         // After a group step the departments show without their group.
         DataSource1->setColumns({QStringLiteral("POD"), QStringLiteral("B_KOD")},
                                 {QStringLiteral("Наименование отделов"), QStringLiteral("КОТ")});
-        DBGrid1->setColumnWidth(0, qMax(50, gridWidth - 11 * size));
-        DBGrid1->setColumnWidth(1, 4 * size);
+        grid()->fitColumns({qMax(50, gridWidth - 11 * size), 4 * size});
     } else {
         DataSource1->setColumns({QStringLiteral("POD"), QStringLiteral("B_KOD"), QStringLiteral("BB_K")},
                                 {QStringLiteral("Наименование отделов"), QStringLiteral("КОТ"),
                                  QStringLiteral("КГР")});
-        DBGrid1->setColumnWidth(0, qMax(50, gridWidth - 11 * size));
-        DBGrid1->setColumnWidth(1, 4 * size);
-        DBGrid1->setColumnWidth(2, 4 * size);
+        grid()->fitColumns({qMax(50, gridWidth - 11 * size), 4 * size, 4 * size});
     }
 }
 
@@ -494,8 +475,10 @@ void TFormPoOtd::openPanel(PanelMode mode)
 {
     m_panel = mode;
     Edit2->setVisible(!m_groups);
+    LabelCode->setVisible(!m_groups);
     BitBtn3->setVisible(!m_groups);
     ComboBox1->setVisible(!m_groups);
+    LabelGroupChoice->setVisible(!m_groups);
     Panel1->show();
     Edit1->setFocus();
 }

@@ -3,6 +3,7 @@
 // before the card-file list or the timesheet opens for them, and the editor
 // of the departments POD.DBF (ChooserMode 2) and groups BPOD.DBF
 // (ChooserMode 3). The choice marks are the tables' own COLOR field.
+#include "shell/DataGrid.h"
 #include "shell/SystemWindow.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 class DbfTable;
 class DatasetModel;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
@@ -40,6 +42,8 @@ public:
     QTableView *DBGrid1;
     QFrame *Panel1;
     QLineEdit *Edit1, *Edit2, *Edit3;
+    // Captions of the edit panel's fields.
+    QLabel *LabelName = nullptr, *LabelCode = nullptr, *LabelGroup = nullptr, *LabelGroupChoice = nullptr;
     QComboBox *ComboBox1;
     QPushButton *BitBtn3, *BitBtn1, *BitBtn2;
     QMenu *PopupMenu1;
@@ -86,6 +90,7 @@ private:
     void closePanel();
     void restoreSavedPlace();
     void saveWindowPlace();
+    DataGrid *grid() const { return static_cast<DataGrid *>(DBGrid1); }
     void setMainItemEnabled(const char *name, bool on);
     QString codeField() const;
     QString nameField() const;

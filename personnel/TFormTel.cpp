@@ -2,8 +2,9 @@
 #include "shell/WindowPlaces.h"
 #include "shell/DataGrid.h"
 
+#include "output/GridPrint.h"
 #include "output/PrintJob.h"
-#include "output/TFormPrnast.h"
+#include "shell/TableWindow.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
@@ -45,19 +46,6 @@ void setMainPhoneButton(bool enabled)
     if (zelt_o && zelt_o->ToolButtonTel)
         zelt_o->ToolButtonTel->setEnabled(enabled);
 }
-
-QString styleCode(const QFont &f)
-{
-    if (f.bold() && f.italic())
-        return QStringLiteral("P");
-    if (f.bold())
-        return QStringLiteral("J");
-    if (f.italic())
-        return QStringLiteral("N");
-    return QString();
-}
-
-int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0); }
 
 // Appends an entry to the deletion log: the log's whole text, every line
 // ending in CR LF, then the entry without a line end.
@@ -169,18 +157,7 @@ void TFormTel::Register()
 TFormTel *TFormTel::Open(QMdiArea *area)
 {
     auto *w = new TFormTel;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    QRect place(5, 10, 790, 450);
-    ReadWindowPlace(FormName, &place);
-    if (!area) {
-        w->setGeometry(place);
-        return w;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setGeometry(place);
-    sub->show();
-    area->setActiveSubWindow(sub);
+    ShowTableWindow(w, area, FormName, QRect(5, 10, 790, 450));
     return w;
 }
 
@@ -247,8 +224,7 @@ void TFormTel::setupColumns()
                 QStringLiteral("Адрес"), QStringLiteral("Примечания")};
     const int widths[] = {2 * w, w, w, 3 * w, 2 * w};
     DataSourceTel->setColumns(m_fields, m_titles);
-    for (int c = 0; c < 5; ++c)
-        DBGridTel->setColumnWidth(c, widths[c]);
+    static_cast<DataGrid *>(DBGridTel)->fitColumns(QList<int>(std::begin(widths), std::end(widths)));
 }
 
 void TFormTel::commitGridEdit() { static_cast<DataGrid *>(DBGridTel)->commitPending(); }
@@ -373,29 +349,8 @@ void TFormTel::PrintBook()
     PrintTextBefore = windowTitle();
     PrintTextAfter.clear();
 
-    const QFont titleFont = DBGridTel->horizontalHeader()->font();
-    const QFont cellFont = DBGridTel->font();
-    PrintTitleFontName = titleFont.family();
-    PrintTitleFontStyle = styleNumber(titleFont);
-    PrintTitleFontSize = titleFont.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
-    for (int c = 0; c < m_fields.size(); ++c) {
-        if (DBGridTel->isColumnHidden(c))
-            continue;
-        PrintFieldNames << m_fields[c];
-        PrintTitles << m_titles[c];
-        PrintWidths << DBGridTel->columnWidth(c);
-        PrintStyleCodes << styleCode(cellFont);
-        PrintFontNames << cellFont.family();
-        PrintFontSizes << cellFont.pointSize();
-    }
-    PrintColumnCount = int(PrintFieldNames.size());
-    TFormPrnast::Run(this);
+    SetPrintColumns(DBGridTel, static_cast<DataGrid *>(DBGridTel)->columnModel(m_fields), GridPrintFonts{0, 0, true});
+    RunPrintSettings(this);
     PrintRequest = 0;
     ExcelRequest = 0;
 }

@@ -122,9 +122,31 @@ bool runDocument(ScriptHost &host, const QString &fileName)
 
 } // namespace
 
+// Document runs nest (ZAPUSK_FRM), each on the stack of the one that
+// started it, so a document that starts itself would run until the stack
+// overflows. Past this depth the run is refused with a message and the stop
+// request ends every run that waits for it.
+namespace {
+constexpr int MaxDocumentNesting = 16;
+int documentNesting = 0;
+} // namespace
+
 bool RunFormFile(ScriptHost &host, const QString &fileName, int mode)
 {
     (void)mode; // callers pass 0 or 1; both run the same way
+    if (documentNesting >= MaxDocumentNesting) {
+        host.setBusyCursor(false);
+        host.showError(QStringLiteral("Документы запускают друг друга глубже %1 уровней: документ %2 не запущен")
+                           .arg(MaxDocumentNesting)
+                           .arg(AllTrim(fileName)));
+        InterpStopRequested = 1;
+        return false;
+    }
+    struct Nesting
+    {
+        Nesting() { ++documentNesting; }
+        ~Nesting() { --documentNesting; }
+    } nesting;
     try {
         return runDocument(host, fileName);
     } catch (const ProcedureError &e) {

@@ -3,6 +3,7 @@
 #include "ScriptProcs.h"
 #include "ScriptSource.h"
 #include "ScriptTables.h"
+#include "platform/os/NumberText.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
@@ -17,6 +18,10 @@ constexpr int MaxSlots = 201;
 constexpr int MessageTurns = 1000;
 // Bounds that keep a runaway script from eating the machine's memory.
 constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
+// Every statement is kept compiled for the run (about a kilobyte each), so
+// their number is bounded: a script of a million statements took a
+// gigabyte. Checked once, when the text is split.
+constexpr qsizetype MaxStatements = 100000;
 
 bool startsValue(QChar c)
 {
@@ -25,13 +30,19 @@ bool startsValue(QChar c)
 
 const QString &trueText()
 {
-    static const QString t = QStringLiteral(".T.");
+    static const QString t = ScriptValue::logical(true).text(); // shares its characters
     return t;
 }
 const QString &falseText()
 {
-    static const QString f = QStringLiteral(".F.");
+    static const QString f = ScriptValue::logical(false).text();
     return f;
+}
+
+// Logical results share the texts above, so most tests end at the pointer.
+inline bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
 // Quote codes shown as the "'" the script wrote.
@@ -96,6 +107,15 @@ bool ScriptRun::split()
     if (!s.ok) {
         m_host.showNotice(s.line1, s.line2, QString(), QString());
         m_statementTexts.clear();
+        return false;
+    }
+    if (m_statementTexts.size() > MaxStatements) {
+        m_host.showNotice(QStringLiteral("В сценарии %1 операторов").arg(m_statementTexts.size()),
+                          QStringLiteral("Допускается не больше %1").arg(MaxStatements),
+                          QStringLiteral("Обработка прервана"), QString());
+        m_statementTexts.clear();
+        m_listing.clear();
+        InterpStopRequested = 1;
         return false;
     }
     return true;
@@ -539,11 +559,162 @@ ScriptRun::Expr ScriptRun::compile(const QString &f)
     for (const Slot &s : e.row)
         if (!s.empty && s.tok.op == OpClose)
             e.flat = false;
-    if (e.flat)
+    if (e.flat) {
         for (const Slot &s : e.row)
             if (!s.empty)
                 e.flatTokens.push_back(s.tok);
+        planArithmetic(e);
+    }
     return e;
+}
+
+// Most statements of a loop are plain arithmetic over numbers: "N:=N+1",
+// "S:=S+N*2", "N<1000000". Their operator passes come down to the usual
+// precedence (times and divide before plus and minus, left to right), so
+// such an expression is put in postfix order once; each run checks that
+// every operand really is a number and otherwise takes the general passes,
+// which also give every message. Only a name, ":=", then operands and the
+// operators + - * /, or operands with + - * / and one comparison qualify.
+void ScriptRun::planArithmetic(Expr &e)
+{
+    const std::vector<Tok> &t = e.flatTokens;
+    size_t first = 0;
+    if (t.size() >= 2 && t[1].op == OpAssign) {
+        if (t[0].nameId < 0 || t[0].indexed)
+            return;
+        first = 2;
+    }
+    if (t.size() < first + 3 || (t.size() - first) % 2 == 0)
+        return;
+    auto rank = [](unsigned char op) {
+        switch (op) {
+        case OpMul: case OpDiv: return 3;
+        case OpAdd: case OpSub: return 2;
+        case OpLe: case OpGe: case OpNe: case OpGt: case OpLt: case OpEq: return 1;
+        default: return 0;
+        }
+    };
+    std::vector<int> out, stack;
+    int comparisons = 0;
+    for (size_t i = first; i < t.size(); ++i) {
+        const Tok &k = t[i];
+        if ((i - first) % 2 == 0) {
+            // An operand: a number literal or a plain name.
+            const QChar c = k.v.first();
+            if (k.op != OpNone || k.indexed)
+                return;
+            if (startsValue(c)) {
+                if (c == Quote || k.v.type() != 'N' || !k.v.toNumber())
+                    return;
+            } else if (k.nameId < 0) {
+                return;
+            }
+            out.push_back(int(i));
+            continue;
+        }
+        const int r = rank(k.op);
+        if (r == 0)
+            return;
+        if (r == 1 && (++comparisons > 1 || first != 0))
+            return; // an assigned comparison keeps its own order of passes
+        while (!stack.empty() && rank(t[size_t(stack.back())].op) >= r) {
+            out.push_back(stack.back());
+            stack.pop_back();
+        }
+        stack.push_back(int(i));
+    }
+    while (!stack.empty()) {
+        out.push_back(stack.back());
+        stack.pop_back();
+    }
+    e.plan = std::move(out);
+    e.planTarget = first ? 0 : -1;
+}
+
+// The plan of planArithmetic, on numbers. False when an operand is no
+// number or a division by zero is due: the general passes then run the
+// expression from the start (nothing has been changed yet).
+bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
+{
+    double stack[MaxSlots];
+    int top = 0;
+    bool logical = false, truth = false;
+    const std::vector<Tok> &t = e.flatTokens;
+    // Results go through the number form of the language, as the general
+    // passes store them: a fraction keeps 15 significant digits.
+    auto stored = [](double x) {
+        if (x == 0)
+            return 0.0; // no "-0"
+        if (std::fabs(x) < 1e15 && x == std::trunc(x))
+            return x;
+        return *NumberText::parse(scriptNumberText(x));
+    };
+    for (const int i : e.plan) {
+        const Tok &k = t[size_t(i)];
+        if (k.op == OpNone) {
+            const ScriptValue *v = &k.v;
+            if (k.nameId >= 0) {
+                const Variable &var = m_vars[size_t(k.nameId)];
+                if (!var.defined)
+                    return false;
+                v = &var.value;
+                if (!v->isPendingNumber()) {
+                    const QString &s = v->text();
+                    if (s.isEmpty() || s.front() == u' ' || s.back() == u' ')
+                        return false;
+                }
+            }
+            if (v->type() != 'N' || !v->readNumber(stack[top]))
+                return false;
+            ++top;
+            continue;
+        }
+        const double b = stack[--top], a = stack[--top];
+        double x;
+        switch (k.op) {
+        case OpAdd: x = a + b; break;
+        case OpSub: x = a - b; break;
+        case OpMul: x = a * b; break;
+        case OpDiv:
+            if (b == 0)
+                return false;
+            x = a / b;
+            break;
+        default: {
+            const int cmp = a < b ? -1 : (a > b ? 1 : 0);
+            switch (k.op) {
+            case OpLe: truth = cmp <= 0; break;
+            case OpGe: truth = cmp >= 0; break;
+            case OpNe: truth = cmp != 0; break;
+            case OpGt: truth = cmp > 0; break;
+            case OpLt: truth = cmp < 0; break;
+            default: truth = cmp == 0; break;
+            }
+            logical = true;
+            stack[top++] = 0;
+            continue;
+        }
+        }
+        if (!std::isfinite(x)) {
+            Failure f;
+            f.errorBox = true;
+            f.line1 = QStringLiteral("Переполнение при вычислении");
+            f.stop = false;
+            throw f;
+        }
+        stack[top++] = stored(x);
+    }
+    if (logical) {
+        result = ScriptValue::logical(truth);
+        return true;
+    }
+    if (e.planTarget < 0) {
+        result = ScriptValue::number(stack[0]);
+        return true;
+    }
+    assign(t[size_t(e.planTarget)], ScriptValue::number(stack[0]));
+    result = ScriptValue();
+    return true;
 }
 
 // ---------------------------------------------------------------- execution
@@ -581,9 +752,9 @@ void ScriptRun::loop()
                 else {
                     debugHook();
                     const QString &v = m_formula.text();
-                    if (v == trueText() && s.link >= 0)
+                    if (sameText(v, trueText()) && s.link >= 0)
                         m_st[size_t(s.link)].skip = true;
-                    else if (v == falseText()) {
+                    else if (sameText(v, falseText())) {
                         if (s.link >= 0) {
                             m_st[size_t(s.link)].skip = false;
                             m_current = s.link;
@@ -610,9 +781,9 @@ void ScriptRun::loop()
                 else {
                     debugHook();
                     const QString &v = m_formula.text();
-                    if (v == trueText() && s.link >= 0)
+                    if (sameText(v, trueText()) && s.link >= 0)
                         m_st[size_t(s.link)].skip = true;
-                    else if (v == falseText()) {
+                    else if (sameText(v, falseText())) {
                         if (s.link >= 0) {
                             m_st[size_t(s.link)].skip = false;
                             m_current = s.link;
@@ -642,7 +813,7 @@ void ScriptRun::loop()
                     suspended = true;
                 else {
                     debugHook();
-                    if (m_formula.text() == falseText())
+                    if (sameText(m_formula.text(), falseText()))
                         m_current = s.link;
                 }
             }
@@ -814,7 +985,9 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
         for (const Slot &x : m_work)
             d = std::max(d, x.depth);
     } else if (e.flat) {
-        ScriptValue v = operate(e.flatTokens.data(), e.flatTokens.size());
+        ScriptValue v;
+        if (e.plan.empty() || !runArithmetic(e, v))
+            v = operate(e.flatTokens.data(), e.flatTokens.size());
         if (v.isEmpty())
             return Eval::NoValue;
         m_formula = std::move(v);
@@ -1195,9 +1368,20 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
 {
     if (!value.isEmpty() && !startsValue(value.first()))
         value = lookup(value, -1, false);
+    // A name slot never holds the code of "[" (compile marks those indexed).
+    if (target.nameId >= 0 && !target.indexed) {
+        Variable &var = m_vars[size_t(target.nameId)];
+        if (!var.defined) {
+            var.defined = true;
+            m_varOrder.push_back(target.nameId);
+        }
+        var.value = value;
+        m_lastAssigned = std::move(value);
+        return;
+    }
     const QString &t = target.v.text();
     if (!target.indexed && !t.contains(IndexOpen)) {
-        const int id = target.nameId >= 0 ? target.nameId : nameId(t);
+        const int id = nameId(t);
         Variable &var = m_vars[size_t(id)];
         if (!var.defined) {
             var.defined = true;

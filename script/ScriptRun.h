@@ -85,6 +85,10 @@ private:
         // straight from its tokens.
         bool flat = false;
         std::vector<Tok> flatTokens;
+        // Arithmetic over numbers only (see planArithmetic): the postfix
+        // order of flatTokens, -1 standing for none when there is no plan.
+        std::vector<int> plan;
+        int planTarget = -1; // the assigned name in flatTokens
     };
     enum Keyword : unsigned char {
         KwNone, KwIf, KwElse, KwEndi, KwFor, KwEndf, KwWhile, KwEndw, KwToLabel, KwLabel, KwBreak,
@@ -159,6 +163,8 @@ private:
     void normalEnd();
     Eval evaluate(Expr &e, int phase = 0);
     ScriptValue operate(const Tok *tokens, size_t count);
+    static void planArithmetic(Expr &e);
+    bool runArithmetic(const Expr &e, ScriptValue &result);
     ScriptValue callLibrary(std::vector<Tok> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
     static int builtinId(const QString &name);

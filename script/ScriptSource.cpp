@@ -44,7 +44,10 @@ void includeModules(QString &text, const QString &dataPath)
         if (name.isEmpty())
             continue;
         const QString file = dataPath + QStringLiteral("DOCUM\\FRMZ\\") + name;
-        if (!QFileInfo(PathResolver::resolve(file)).isFile())
+        // A module name from the document may not climb out of the module
+        // folder ("..\\..\\x"); such a name counts as a missing module.
+        if (!QFileInfo(PathResolver::resolve(file)).isFile()
+            || !PathResolver::resolveInside({dataPath + QStringLiteral("DOCUM\\FRMZ\\")}, file))
             continue;
         text += QStringLiteral("#\r\n#// Модуль ") + name + QStringLiteral(" ==========\r\n") + ReadTextFile(file);
     }

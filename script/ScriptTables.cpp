@@ -10,9 +10,11 @@
 #include "platform/os/PathResolver.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
+#include "shell/ProgramState.h"
 #include "shell/TableWorkers.h"
 #include "shell/TextProcedures.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -171,6 +173,15 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
         if (!ok)
             failure(al.table ? al.table->errorText() : QStringLiteral("Таблица %1 не открыта").arg(shownName()));
     };
+    // Table names come from the script's data (a field, a file, a query
+    // answer) as often as from its text: they name tables of the working
+    // folder (bare names) or of the data folder (NETPATH), and a name that
+    // leads anywhere else is refused. The file functions are not bound so:
+    // there the path is the script's own choice.
+    auto inside = [&](const QString &name) {
+        if (!PathResolver::resolveInside({QDir::currentPath(), DataPath}, name))
+            failure(QStringLiteral("Таблица %1 находится вне рабочей папки и папки данных").arg(name));
+    };
     auto mustBeClosed = [&] {
         if (al.isOpen())
             failure(QStringLiteral("Таблица %1 открыта: операция невозможна").arg(shownName()));
@@ -313,6 +324,7 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
         QString name = ScriptProcs::trimBlanks(P(0));
         if (!name.contains(u'.'))
             name += QStringLiteral(".DBF");
+        inside(name);
         al.fileName = name;
         return {};
     }
@@ -516,6 +528,7 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
     case TfAppendFrom: {
         DbfTable &t = open();
         DbfTable src;
+        inside(DbfTable::tablePath(QString(), ScriptProcs::trimBlanks(P(0))));
         if (!src.open(QString(), ScriptProcs::trimBlanks(P(0)), OpenMode::Shared))
             failure(src.errorText());
         for (src.first(); !src.eof(); src.next())
@@ -573,6 +586,8 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
         return {};
     case TfSortRec: {
         const qsizetype point = al.fileName.indexOf(u'.');
+        if (!IsBlank(P(0)))
+            inside(TableNameWithoutExtension(P(0)) + QStringLiteral(".dbf"));
         SortTableFile(point < 0 ? al.fileName : al.fileName.left(point), P(0), P(1));
         return {};
     }

@@ -67,23 +67,12 @@ char scriptTypeOf(const QString &s)
     return 'U';
 }
 
-char ScriptValue::type() const
+std::optional<double> ScriptValue::parseNumber() const
 {
-    if (m_lazyText)
-        return 'N';
-    return scriptTypeOf(m_text);
-}
-
-std::optional<double> ScriptValue::toNumber() const
-{
-    if (m_numState == 0) {
-        const auto n = NumberText::parse(m_text);
-        m_numState = n ? 1 : -1;
-        m_num = n ? *n : 0;
-    }
-    if (m_numState < 0)
-        return std::nullopt;
-    return m_num;
+    const auto n = NumberText::parse(m_text);
+    m_numState = n ? 1 : -1;
+    m_num = n ? *n : 0;
+    return n;
 }
 
 QString ScriptValue::plain() const

@@ -7,6 +7,9 @@
 #include <QString>
 #include <optional>
 
+// Type code of a value text: 'C', 'D', 'N', 'B' or 'U'.
+char scriptTypeOf(const QString &text);
+
 namespace ScriptCodes {
 inline constexpr QChar Quote = QChar(21);     // stands for "'" inside the interpreter
 inline constexpr QChar Plus = QChar(1);
@@ -61,18 +64,36 @@ public:
         return m_text.isEmpty() ? QChar(0) : m_text.at(0);
     }
     // Type code: 'C', 'D', 'N', 'B' or 'U'.
-    char type() const;
+    char type() const { return m_lazyText ? 'N' : scriptTypeOf(m_text); }
     // The text read as a floating-point number ("." as the point); nothing
     // when it is no number.
-    std::optional<double> toNumber() const;
+    std::optional<double> toNumber() const
+    {
+        // Inline, so that loops over known numbers pass no optional
+        // through memory.
+        if (m_numState > 0)
+            return m_num;
+        if (m_numState < 0)
+            return std::nullopt;
+        return parseNumber();
+    }
+    // The same as toNumber, for hot loops: no optional at all.
+    bool readNumber(double &out) const
+    {
+        if (m_numState == 0)
+            parseNumber();
+        out = m_num;
+        return m_numState > 0;
+    }
     // Plain value: a string loses its first and last character.
     QString plain() const;
 
 private:
+    std::optional<double> parseNumber() const;
+
     mutable QString m_text;
     mutable double m_num = 0;
     mutable bool m_lazyText = false;
     mutable signed char m_numState = 0; // 0 unknown, 1 number, -1 no number
 };
 
-char scriptTypeOf(const QString &text);

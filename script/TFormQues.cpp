@@ -1,6 +1,7 @@
 #include "TFormQues.h"
 
 #include "platform/db/DbfTable.h"
+#include "platform/os/PathResolver.h"
 #include "shell/DateProcedures.h"
 #include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
@@ -11,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -295,6 +297,13 @@ bool TFormQues::fillList(QComboBox *box, const QString &value)
         const QString table = AllTrim(value.mid(b + 5, f - b - 5));
         const QString field = AllTrim(value.mid(f + 5, r - f - 5));
         const QString filter = AllTrim(value.mid(r + 7));
+        // The list's table comes from the document: a table of the working
+        // or the data folder, nothing outside them.
+        if (!PathResolver::resolveInside({QDir::currentPath(), DataPath}, DbfTable::tablePath(QString(), table))) {
+            Seams::showMessage(QStringLiteral("Таблица ") + table
+                               + QStringLiteral(" находится вне рабочей папки и папки данных"));
+            return false;
+        }
         DbfTable t;
         if (!t.open(QString(), table)) {
             Seams::showMessage(QStringLiteral("Не удается открыть таблицу ") + table

@@ -1,6 +1,17 @@
 #include "DataGrid.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/db/DatasetModel.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
+{
+    // Saved layouts may keep a column one pixel wide.
+    horizontalHeader()->setMinimumSectionSize(1);
+}
 
 void DataGrid::commitPending()
 {
@@ -38,4 +49,105 @@ bool DataGrid::syncCurrent(Dataset *data)
     if (row < 0 || row >= data->recordCount())
         row = 0;
     return data->moveToRow(row);
+}
+
+QPair<int, int> DataGrid::rowsInView() const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows == 0)
+        return {0, -1};
+    int top = rowAt(0);
+    int bottom = rowAt(viewport()->height() - 1);
+    if (!isVisible() || top < 0) {
+        top = 0;
+        const int rowHeight = qMax(1, verticalHeader()->defaultSectionSize());
+        bottom = qMax(0, viewport()->height()) / rowHeight;
+    }
+    if (bottom < 0)
+        bottom = rows - 1;
+    return {top, qMin(bottom, rows - 1)};
+}
+
+int DataGrid::neededWidth(int column) const
+{
+    if (!model())
+        return 0;
+    int width = qMax(0, horizontalHeader()->sectionSizeHint(column));
+    const auto [top, bottom] = rowsInView();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int r = top; r <= bottom; ++r) {
+        const QModelIndex i = model()->index(r, column);
+        QAbstractItemDelegate *d = itemDelegateForIndex(i);
+        if (d)
+            width = qMax(width, d->sizeHint(option, i).width() + (showGrid() ? 1 : 0));
+    }
+    return width;
+}
+
+void DataGrid::fitColumns(const QList<int> &fieldWidths)
+{
+    if (!model())
+        return;
+    for (int c = 0; c < model()->columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const int field = c < fieldWidths.size() ? fieldWidths.at(c) : 0;
+        if (field == 1)
+            setColumnWidth(c, 1);
+        else
+            setColumnWidth(c, qMax(field, neededWidth(c)));
+    }
+}
+
+QList<GridColumn> DataGrid::columnModel(const QStringList &fields) const
+{
+    QList<GridColumn> columns;
+    if (!model())
+        return columns;
+    const auto *data = qobject_cast<const DatasetModel *>(model());
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || isColumnHidden(logical))
+            continue;
+        GridColumn c;
+        c.logical = logical;
+        if (logical < fields.size())
+            c.field = fields.at(logical);
+        else if (data && data->dataset() && data->fieldOfColumn(logical) >= 0)
+            c.field = data->dataset()->field(data->fieldOfColumn(logical)).name;
+        c.title = model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        c.width = columnWidth(logical);
+        const QVariant align = model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole);
+        const QVariant cellAlign = model()->rowCount() > 0 ? model()->index(0, logical).data(Qt::TextAlignmentRole) : QVariant();
+        c.numeric = (cellAlign.isValid() ? cellAlign : align).toInt() & Qt::AlignRight;
+        columns << c;
+    }
+    return columns;
+}
+
+bool GridSearch::type(const QString &typed)
+{
+    if (m_text.size() >= Limit)
+        return false;
+    m_text = (m_text + typed).toUpper();
+    return true;
+}
+
+int GridSearch::findFrom(const Dataset &data, int field, int row, bool fromStart, bool inText) const
+{
+    if (field < 0 || field >= data.fieldCount())
+        return -1;
+    const FieldDef def = data.field(field);
+    QVariantList values;
+    for (int r = qMax(0, row); r < data.recordCount(); ++r) {
+        if (!data.rowValues(r, &values))
+            continue;
+        const QString value = Dataset::valueText(def, values.value(field)).trimmed().toUpper();
+        const int at = int(value.indexOf(m_text));
+        if (at >= 0 && ((fromStart && at == 0) || inText))
+            return r;
+    }
+    return -1;
 }

@@ -1,15 +1,31 @@
 #pragma once
-// The grid of a table window. A cell being typed into is written to the
+// The grid of every table window. A cell being typed into is written to the
 // table before a command, a print or closing touches the table, as the
-// data-aware grids did.
+// data-aware grids did. Columns are made wide enough to read: their title
+// and the values of the rows in view, in the grid's own font. The shown
+// columns in their present order are the column model of a print or an
+// export.
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QTableView>
 
 class Dataset;
 
+// One shown column of a grid, as a print or an export takes it.
+struct GridColumn
+{
+    int logical = -1;  // the model's column
+    QString field;     // the dataset field it shows
+    QString title;
+    int width = 0;     // pixels, as shown
+    bool numeric = false;
+};
+
 class DataGrid : public QTableView
 {
 public:
-    using QTableView::QTableView;
+    explicit DataGrid(QWidget *parent = nullptr);
 
     bool editing() const { return state() == QAbstractItemView::EditingState; }
     // Writes the open cell editor's text to the model and closes it.
@@ -21,4 +37,37 @@ public:
     bool goToRow(Dataset *data, int row);
     // Puts the dataset on the grid's current row (the first when none).
     bool syncCurrent(Dataset *data);
+
+    // The rows a reader sees: those in the viewport once shown, before that
+    // as many from the top as the viewport's height holds.
+    QPair<int, int> rowsInView() const;
+    // Pixels a column needs to show its title and the values of the rows
+    // in view without cutting them.
+    int neededWidth(int column) const;
+    // Sets every shown column to the larger of its field width (by logical
+    // column; missing or 0: none) and what it needs. A column the layout
+    // collapsed to one pixel stays so.
+    void fitColumns(const QList<int> &fieldWidths = {});
+    // The shown columns in their present order. Field names come from the
+    // dataset model, or from fields by logical column where given.
+    QList<GridColumn> columnModel(const QStringList &fields = {}) const;
+};
+
+// Incremental search of a table window: the typed text grows key by key
+// and is looked for in one column from a row on.
+class GridSearch
+{
+public:
+    const QString &text() const { return m_text; }
+    void clear() { m_text.clear(); }
+    // Adds typed characters (upper-cased); false when the text is full.
+    bool type(const QString &typed);
+    // First row from row on whose value of field begins with the text
+    // (or holds it, when inText), -1 when none.
+    int findFrom(const Dataset &data, int field, int row, bool fromStart = true, bool inText = false) const;
+
+    static constexpr int Limit = 50;
+
+private:
+    QString m_text;
 };

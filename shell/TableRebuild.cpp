@@ -3,6 +3,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
 #include "platform/os/TextCodec.h"
 
 #include <QDir>
@@ -110,19 +111,18 @@ QString valueText(const QVariant &v)
     return v.toString().trimmed();
 }
 
-// Copies src to a hidden temporary file beside dst (a name the table layer
-// clears away as a left-over) and renames it over dst.
+// Copies src to a temporary file beside dst (SafeFile's name, which the
+// table layer clears away as a left-over) and renames it over dst.
 bool copyIntoPlace(const QString &src, const QString &dst, mode_t mode, QString *error)
 {
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("Не удаётся прочитать %1: %2").arg(src, in.errorString()));
-    const QFileInfo fi(dst);
-    QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    QByteArray tmpl;
+    QString why;
+    const int fd = SafeFile::createTemporary(dst, &tmpl, &why);
     if (fd < 0)
-        return fail(error, QStringLiteral("Не удаётся создать временный файл в папке %1: %2")
-                               .arg(fi.absolutePath(), QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(error, why);
     fchmod(fd, mode);
     bool ok = true;
     while (ok) {
@@ -138,15 +138,18 @@ bool copyIntoPlace(const QString &src, const QString &dst, mode_t mode, QString 
             done += n > 0 ? n : 0;
         }
     }
-    ok = ok && in.error() == QFileDevice::NoError && fsync(fd) == 0;
+    ok = ok && in.error() == QFileDevice::NoError;
     const int e = errno;
-    ::close(fd);
-    if (!ok || ::rename(tmpl.constData(), QFile::encodeName(dst).constData()) != 0) {
-        const int re = ok ? errno : e;
+    if (!ok) {
+        ::close(fd);
         ::unlink(tmpl.constData());
         return fail(error, QStringLiteral("Не удаётся заменить таблицу %1: %2")
-                               .arg(dst, QString::fromLocal8Bit(std::strerror(re))));
+                               .arg(dst, QString::fromLocal8Bit(std::strerror(e))));
     }
+    const bool committed = SafeFile::commitTemporary(fd, tmpl, dst, &why);
+    ::close(fd);
+    if (!committed)
+        return fail(error, QStringLiteral("Не удаётся заменить таблицу %1: %2").arg(dst, why));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Tzelt_o.h"
 #include "shell/HelpPage.h"
+#include "WindowPlaces.h"
 
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -439,10 +440,21 @@ QMdiSubWindow *Tzelt_o::addChild(QWidget *window)
     if (auto *existing = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
         return existing; // the window placed itself
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that gave itself a size and place keeps them, frame added,
+    // inside the client area.
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    const QRect own(window->pos(), window->size());
     QMdiSubWindow *sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     sub->show();
+    const QSize client = m_mdi->viewport()->size();
+    if (sized) {
+        const QSize frame = sub->size() - window->size();
+        sub->setGeometry(FitIntoClientArea(QRect(own.topLeft(), own.size() + frame), client));
+    } else {
+        sub->setGeometry(FitIntoClientArea(sub->geometry(), client));
+    }
     m_mdi->setActiveSubWindow(sub);
     return sub;
 }

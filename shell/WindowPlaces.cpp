@@ -1,5 +1,6 @@
 #include "WindowPlaces.h"
 
+#include "ProgramState.h"
 #include "Seams.h"
 #include "TextProcedures.h"
 #include "platform/db/DbfTable.h"
@@ -49,4 +50,30 @@ void WriteWindowPlace(const QString &windowName, const QRect &place, const QStri
         Seams::showMessage(t.errorText());
         t.cancel();
     }
+}
+
+QRect FitIntoClientArea(const QRect &place, const QSize &client)
+{
+    if (client.width() <= 0 || client.height() <= 0)
+        return place;
+    QRect r = place;
+    r.setWidth(qMin(r.width(), client.width()));
+    r.setHeight(qMin(r.height(), client.height()));
+    r.moveLeft(qBound(0, r.left(), client.width() - r.width()));
+    r.moveTop(qBound(0, r.top(), client.height() - r.height()));
+    return r;
+}
+
+QRect OpeningPlace(const QString &windowName, const QRect &defaultPlace, const QString &folder)
+{
+    QRect place = defaultPlace;
+    ReadWindowPlace(windowName, &place, folder);
+    return FitIntoClientArea(place, QSize(MainClientWidth, MainClientHeight));
+}
+
+QRect FullClientPlace()
+{
+    const int width = MainClientWidth > 210 ? MainClientWidth - 10 : 800;
+    const int height = MainClientHeight > 160 ? MainClientHeight - 10 : 560;
+    return QRect(1, 1, width, height);
 }

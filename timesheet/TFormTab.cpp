@@ -1,13 +1,13 @@
 #include "timesheet/TFormTab.h"
 
+#include "output/GridPrint.h"
 #include "output/PrintJob.h"
-#include "output/TFormPrnast.h"
-#include "output/TFormTabEx.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/os/NumberText.h"
 #include "shell/CardDictionary.h"
+#include "shell/DataGrid.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
@@ -17,6 +17,7 @@
 #include "shell/TableCopy.h"
 #include "shell/TextProcedures.h"
 #include "shell/Tzelt_o.h"
+#include "shell/WindowPlaces.h"
 #include "shell/WindowRegistry.h"
 #include "timesheet/TimesheetComputation.h"
 
@@ -106,7 +107,7 @@ TFormTab::TFormTab(QWidget *parent) : SystemChild(parent)
     Label2->setObjectName(QStringLiteral("Label2"));
     ToolBar1->addWidget(Label2);
 
-    DBGridTab = new QTableView(this);
+    DBGridTab = new DataGrid(this);
     DBGridTab->setObjectName(QStringLiteral("DBGridTab"));
     DBGridTab->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridTab->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -196,8 +197,7 @@ void TFormTab::Register()
 
 void TFormTab::FormCreate()
 {
-    resize(qMax(200, MainClientWidth - 10), qMax(150, MainClientHeight - 10));
-    move(1, 1);
+    setGeometry(OpeningPlace(layoutName(), FullClientPlace()));
 
     // Fresh local copy of the card dictionary, for the personal card.
     CopyTableName = CardDictionaryTable;
@@ -422,9 +422,11 @@ void TFormTab::Button2Click()
 
 void TFormTab::applyColumnLayout()
 {
-    for (int i = 0; i < m_columns.size(); ++i)
-        DBGridTab->setColumnWidth(i, m_columns[i].width);
     hideLeadingColumns(true);
+    QList<int> widths;
+    for (const Column &c : m_columns)
+        widths << c.width;
+    static_cast<DataGrid *>(DBGridTab)->fitColumns(widths);
 }
 
 void TFormTab::hideLeadingColumns(bool hide)
@@ -859,42 +861,19 @@ void TFormTab::printTimesheet()
         PrintTableFile = QStringLiteral("TAB_C.DBF");
         PrintTextBefore = OrganisationTitle + QStringLiteral("   ") + m_caption.section(u'/', 0, 0);
         PrintTextAfter = ReadSetupValue(QStringLiteral("!T2"));
-        const QFont title = DBGridTab->horizontalHeader()->font();
-        const QFont cell = DBGridTab->font();
-        auto style = [](const QFont &f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0); };
-        PrintTitleFontName = title.family();
-        PrintTitleFontStyle = style(title);
-        PrintTitleFontSize = 8;
-        // The body font goes with every column of the model.
-        PrintFieldNames.clear();
-        PrintTitles.clear();
-        PrintWidths.clear();
-        PrintStyleCodes.clear();
-        PrintFontNames.clear();
-        PrintFontSizes.clear();
-        const QString codes[] = {QString(), QStringLiteral("J"), QStringLiteral("N"), QStringLiteral("P")};
-        for (int i = 0; i < m_columns.size(); ++i) {
-            const Column &c = m_columns[i];
-            if (DBGridTab->isColumnHidden(i) && i != m_nomColumn)
-                continue;
+        QList<GridColumn> columns;
+        for (const GridColumn &c : static_cast<DataGrid *>(DBGridTab)->columnModel(fieldList())) {
+            // A day or hour total is printed only when the totals row holds it.
             if ((c.field.startsWith(u'R') || c.field.startsWith(u'H')) && QueryTabel->text(c.field).trimmed().isEmpty())
                 continue;
-            PrintFieldNames << c.field;
-            PrintTitles << c.title;
-            PrintWidths << DBGridTab->columnWidth(i);
-            PrintStyleCodes << codes[style(cell)];
-            PrintFontNames << cell.family();
-            PrintFontSizes << 8;
+            columns << c;
         }
-        PrintColumnCount = int(PrintFieldNames.size());
+        SetPrintColumns(DBGridTab, columns, GridPrintFonts{8, 8, true});
     }
     QueryTabel->first();
     attachGrid();
     if (built) {
-        if (ExcelRequest == 1)
-            ShowExcelExport();
-        else
-            TFormPrnast::Run(mainWindow());
+        RunPrintJob(mainWindow());
     }
     PrintRequest = 0;
     ExcelRequest = 0;
@@ -972,6 +951,18 @@ bool TFormTab::eventFilter(QObject *watched, QEvent *event)
         QApplication::sendEvent(watched, &dot);
         return true;
     }
+    // The popup's keys belong to the grid, also where the main window's
+    // menu carries the same key (Ctrl+R).
+    if (watched == DBGridTab && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const QKeySequence typed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (QAction *a : {N5, N2})
+            if (a->isEnabled() && a->shortcut() == typed) {
+                event->accept();
+                if (event->type() == QEvent::KeyPress)
+                    a->trigger();
+                return true;
+            }
+    }
     if (watched == DBGridTab && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Escape) {
@@ -1016,4 +1007,12 @@ void TFormTab::FormClose(CloseAction &action)
     QueryTabel.reset();
     setMainItemsEnabled(true);
     action = CloseAction::Free;
+}
+
+QStringList TFormTab::fieldList() const
+{
+    QStringList fields;
+    for (const Column &c : m_columns)
+        fields << c.field;
+    return fields;
 }

@@ -96,6 +96,7 @@ private:
     void hideLeadingColumns(bool hide);
     void applyColumnLayout();
     QString selection() const;
+    QStringList fieldList() const;
 
     std::unique_ptr<SqlDatabase> m_db;
     std::unique_ptr<SqlQuery> QueryTabel;

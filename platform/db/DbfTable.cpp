@@ -325,20 +325,35 @@ struct DbfTable::Impl
         }
     }
 
+    // The open check. The header is read before the file's size: an append
+    // writes its record before it counts it, so a size taken after the count
+    // always holds every counted record, and an open that meets another
+    // workstation's append sees the table up to the header's count. (Size
+    // first, then the header, made such an open look like a damaged table.)
     bool loadLayout(QString *problem)
     {
+        QByteArray head(65536 + 32, '\0');
+        qsizetype got = 0;
+        while (got < head.size()) {
+            const ssize_t r = ::pread(fd, head.data() + got, size_t(head.size() - got), off_t(got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0) {
+                *problem = QStringLiteral("ошибка чтения: %1").arg(errnoText(errno));
+                return false;
+            }
+            if (r == 0)
+                break;
+            got += r;
+        }
+        head.truncate(got);
         struct stat sb;
         if (fstat(fd, &sb) != 0) {
             *problem = errnoText(errno);
             return false;
         }
-        QByteArray head(int(qMin<qint64>(sb.st_size, 65536 + 32)), '\0');
-        if (!head.isEmpty() && !preadAll(fd, head.data(), size_t(head.size()), 0)) {
-            *problem = QStringLiteral("ошибка чтения: %1").arg(errnoText(errno));
-            return false;
-        }
         DbfFormat::Layout l;
-        if (!DbfFormat::parseHeader(head, sb.st_size, &l, problem))
+        if (!DbfFormat::parseHeader(head, qMax<qint64>(sb.st_size, got), &l, problem))
             return false;
         L = l;
         byName.clear();
@@ -349,6 +364,34 @@ struct DbfTable::Impl
         dropCache();
         stamp();
         return true;
+    }
+
+    // What a killed append can leave, mended under the exclusive lock, when
+    // nobody else can be appending: a counted last record that still carries
+    // the end mark as its flag gets its flag, and an uncounted tail past the
+    // counted records is cut back to the end mark.
+    void repairTail()
+    {
+        if (!writable || damaged || mode != OpenMode::Exclusive)
+            return;
+        const off_t end = off_t(L.headerLength) + off_t(L.recordCount) * L.recordLength;
+        if (L.recordCount > 0) {
+            char flag = 0;
+            const off_t last = end - L.recordLength;
+            if (preadAll(fd, &flag, 1, last) && flag == '\x1A') {
+                const char blank = ' ';
+                pwriteAll(fd, &blank, 1, last);
+            }
+        }
+        struct stat sb;
+        if (fstat(fd, &sb) != 0 || sb.st_size <= end)
+            return;
+        char mark = 0;
+        if (sb.st_size == end + 1 && preadAll(fd, &mark, 1, end) && mark == '\x1A')
+            return;
+        const char eofMark = '\x1A';
+        if (pwriteAll(fd, &eofMark, 1, end) && ftruncate(fd, end + 1) == 0)
+            stamp();
     }
 
     void dropCache() const
@@ -857,15 +900,19 @@ struct DbfTable::Impl
         return isOurIndexFile(other) ? other : own;
     }
 
-    // Temporary files of a pack or empty that a crash left behind; only
-    // called under the exclusive lock, when nobody can be writing one.
+    // Temporary files that a killed writer of this table left behind: a pack,
+    // an empty, a sort, a rebuild, an index or memo file written anew. Every
+    // writer names them as SafeFile does; only called under the exclusive
+    // lock, when nobody can be writing one.
     void removeLeftovers() const
     {
         const QFileInfo fi(path);
+        const QString base = fi.completeBaseName();
+        QStringList names{fi.fileName()};
+        for (const char *ext : {".DBT", ".FPT", ".MDX", ".CDX"})
+            names << base + QLatin1String(ext);
         QDir dir(fi.absolutePath());
-        const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".");
-        const QStringList names = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
-        for (const QString &n : names)
+        for (const QString &n : SafeFile::leftovers(fi.absolutePath(), names))
             dir.remove(n);
     }
 
@@ -1042,25 +1089,24 @@ struct DbfTable::Impl
         head[2] = char(today.month());
         head[3] = char(today.day());
 
-        const QFileInfo fi(path);
-        QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName()
-                                            + QStringLiteral(".XXXXXX"));
-        const int nfd = mkostemp(tmpl.data(), O_CLOEXEC);
+        QByteArray tmpl;
+        QString tmpError;
+        const int nfd = SafeFile::createTemporary(path, &tmpl, &tmpError);
         if (nfd < 0)
-            return fail(QStringLiteral("Не удаётся создать временный файл для таблицы %1: %2").arg(name(), errnoText(errno)));
-        struct stat sb;
-        if (fstat(fd, &sb) == 0)
-            fchmod(nfd, sb.st_mode & 07777);
+            return fail(QStringLiteral("Не удаётся создать временный файл для таблицы %1: %2").arg(name(), tmpError));
         bool ok = pwriteAll(nfd, head.constData(), size_t(head.size()), 0)
-                  && pwriteAll(nfd, body.constData(), size_t(body.size()), off_t(head.size()))
-                  && fsync(nfd) == 0;
+                  && pwriteAll(nfd, body.constData(), size_t(body.size()), off_t(head.size()));
         // The new file is ours alone before anyone can reach it by name.
         ok = ok && lockRange(nfd, F_WRLCK, kAccessLock, 1, false);
-        if (!ok || ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0) {
+        if (!ok) {
             const int e = errno;
             ::close(nfd);
             ::unlink(tmpl.constData());
             return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), errnoText(e)));
+        }
+        if (!SafeFile::commitTemporary(nfd, tmpl, path, &tmpError)) {
+            ::close(nfd);
+            return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), tmpError));
         }
         // Swap descriptors and the registry entry to the new file.
         if (registered)
@@ -1213,8 +1259,10 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
     }
 
     d->loadIndexFile();
-    if (mode == OpenMode::Exclusive && d->writable)
+    if (mode == OpenMode::Exclusive && d->writable) {
         d->removeLeftovers();
+        d->repairTail();
+    }
     d->st = State::Browse;
     first();
     return true;
@@ -2071,8 +2119,16 @@ int DbfTable::appendRecord(const QByteArray &recordIn)
     QByteArray record = recordIn;
     if (record[0] != '*')
         record[0] = ' ';
-    // The next number is taken and the count written under the header lock:
-    // two appenders never write the same place.
+    // The append protocol. Under the header lock (two appenders never write
+    // the same place; an SQL INSERT comes here too and waits like any other
+    // append) the record is written with the end mark in its flag byte and
+    // another end mark after it, then the count, then the flag. So at every
+    // moment the end mark that foreign readers stop at stands right after
+    // the last counted record, or before it: they never see a record the
+    // count does not hold. A kill between the writes leaves either an
+    // uncounted tail or a counted record whose flag is still the end mark;
+    // the next append, and the next exclusive open, mend the latter, and the
+    // exclusive open cuts the former.
     lockRange(d->fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true);
     char h[8];
     int rec = 0;
@@ -2086,22 +2142,31 @@ int DbfTable::appendRecord(const QByteArray &recordIn)
             err = QStringLiteral("Таблица %1 повреждена: в заголовке больше записей, чем в файле").arg(d->name());
         } else {
             const off_t off = off_t(d->L.headerLength) + off_t(count) * d->L.recordLength;
+            bool ok = true;
+            if (count > 0) {
+                char lastFlag = 0;
+                if (preadAll(d->fd, &lastFlag, 1, off - d->L.recordLength) && lastFlag == '\x1A') {
+                    const char blank = ' ';
+                    ok = pwriteAll(d->fd, &blank, 1, off - d->L.recordLength);
+                }
+            }
+            const char flag = record[0];
+            record[0] = '\x1A';
             record.append('\x1A');
-            // The record first, then the count: a crash in between leaves
-            // the old table with an unused tail.
-            if (pwriteAll(d->fd, record.constData(), size_t(record.size()), off)) {
+            if (ok && pwriteAll(d->fd, record.constData(), size_t(record.size()), off)) {
                 char nh[7];
                 const QDate today = QDate::currentDate();
                 nh[0] = char(today.year() - 1900);
                 nh[1] = char(today.month());
                 nh[2] = char(today.day());
                 putLe32(nh + 3, count + 1);
-                if (pwriteAll(d->fd, nh, 7, 1))
+                if (pwriteAll(d->fd, nh, 7, 1) && pwriteAll(d->fd, &flag, 1, off))
                     rec = int(count) + 1;
             }
             if (rec == 0)
                 err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
             record.chop(1);
+            record[0] = flag;
         }
     }
     lockRange(d->fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);

@@ -27,10 +27,18 @@ struct Operand
     bool isText = false;
 };
 
+// Bounds of an expression. Chains of "and"/"or" are one node with a list
+// of terms and are evaluated in a loop, so their length costs no stack;
+// nesting by brackets and "not" recurses in the parser and the evaluator,
+// so it is bounded: a hostile or damaged filter (thousands of brackets)
+// is refused with a message instead of overflowing the stack.
+constexpr int kMaxNesting = 64;
+
 struct Node
 {
     enum Kind { And, Or, Not, Cmp } kind = Cmp;
-    int a = -1, b = -1; // children
+    int a = -1;            // the operand of "not"
+    std::vector<int> kids; // the terms of "and" and "or"
     // comparison
     Op op = Op::Eq;
     int field = -1;
@@ -230,42 +238,52 @@ struct TableFilter::Impl
         return int(nodes.size()) - 1;
     }
 
+    int depth = 0;
+
+    // A chain "x and y and z" (or "or") as one node.
+    template <typename Term>
+    int parseChain(Node::Kind kind, const char *word, Term term)
+    {
+        const int first = term();
+        if (first < 0 || !isWord(peek(), word))
+            return first;
+        Node n;
+        n.kind = kind;
+        n.kids.push_back(first);
+        while (isWord(peek(), word)) {
+            ++at;
+            const int next = term();
+            if (next < 0)
+                return -1;
+            n.kids.push_back(next);
+        }
+        return add(std::move(n));
+    }
+
     int parseOr()
     {
-        int left = parseAnd();
-        while (left >= 0 && isWord(peek(), "or")) {
-            ++at;
-            const int right = parseAnd();
-            if (right < 0)
-                return -1;
-            Node n;
-            n.kind = Node::Or;
-            n.a = left;
-            n.b = right;
-            left = add(n);
-        }
-        return left;
+        return parseChain(Node::Or, "or", [this] { return parseAnd(); });
     }
 
     int parseAnd()
     {
-        int left = parseUnary();
-        while (left >= 0 && isWord(peek(), "and")) {
-            ++at;
-            const int right = parseUnary();
-            if (right < 0)
-                return -1;
-            Node n;
-            n.kind = Node::And;
-            n.a = left;
-            n.b = right;
-            left = add(n);
-        }
-        return left;
+        return parseChain(Node::And, "and", [this] { return parseUnary(); });
     }
 
     int parseUnary()
     {
+        const bool nests = isWord(peek(), "not") || peek().kind == Token::LParen;
+        if (nests && depth >= kMaxNesting) {
+            error = QStringLiteral("условие вложено глубже %1 уровней (позиция %2)").arg(kMaxNesting).arg(peek().pos);
+            return -1;
+        }
+        struct Level
+        {
+            int &d;
+            bool on;
+            Level(int &depth, bool nests) : d(depth), on(nests) { d += on; }
+            ~Level() { d -= on; }
+        } level(depth, nests);
         if (isWord(peek(), "not")) {
             ++at;
             const int inner = parseUnary();
@@ -436,8 +454,16 @@ struct TableFilter::Impl
     {
         const Node &n = nodes[size_t(i)];
         switch (n.kind) {
-        case Node::And: return eval(n.a, valueOf) && eval(n.b, valueOf);
-        case Node::Or: return eval(n.a, valueOf) || eval(n.b, valueOf);
+        case Node::And:
+            for (int k : n.kids)
+                if (!eval(k, valueOf))
+                    return false;
+            return true;
+        case Node::Or:
+            for (int k : n.kids)
+                if (eval(k, valueOf))
+                    return true;
+            return false;
         case Node::Not: return !eval(n.a, valueOf);
         case Node::Cmp: break;
         }

@@ -5,7 +5,8 @@
 // of two fields), joined by "and" and "or" (any case; "and" binds tighter),
 // parentheses. Text and date constants stand in apostrophes ('' is an
 // apostrophe inside); a text constant ending in "*" compares only the
-// field's first characters (a prefix). Numbers are written plainly. Text
+// field's first characters (a prefix; a blank after the "*" makes it an
+// ordinary character, since trailing blanks never count). Numbers are written plainly. Text
 // compares without trailing blanks and, unless asked otherwise, without
 // regard to letter case. A date field compares with a date text
 // "dd.mm.yyyy" (or "dd.mm.yy": 00-49 this century). An empty number, date

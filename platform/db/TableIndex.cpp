@@ -7,6 +7,15 @@
 
 namespace {
 
+// Bounds of a key expression. Functions nest by recursion, so their depth
+// is bounded; a key is at most kMaxKeyLength characters wide, so neither a
+// SUBSTR count such as 2147483647 nor a chain of thousands of parts can make
+// every record's key eat the memory. Past a bound the expression is refused
+// with a message.
+constexpr int kMaxNesting = 32;
+constexpr int kMaxKeyLength = 1024;
+constexpr int kMaxParts = 64;
+
 // One part of a key: a field read through a chain of functions.
 struct Term
 {
@@ -30,6 +39,7 @@ struct IndexKey::Impl
 
     QString src;
     int at = 0;
+    int depth = 0;
     QString error;
 
     void skip()
@@ -91,6 +101,10 @@ struct IndexKey::Impl
         skip();
         Term t;
         if (at < src.size() && src.at(at) == QLatin1Char('(')) {
+            if (depth >= kMaxNesting) {
+                error = QStringLiteral("функции в ключе вложены глубже %1 уровней").arg(kMaxNesting);
+                return -1;
+            }
             ++at;
             const QString fn = n.toUpper();
             if (fn == QLatin1String("UPPER"))
@@ -105,7 +119,9 @@ struct IndexKey::Impl
                 error = QStringLiteral("неизвестная функция %1").arg(n);
                 return -1;
             }
+            ++depth;
             t.inner = term();
+            --depth;
             if (t.inner < 0)
                 return -1;
             if (t.fn == Term::Str) {
@@ -136,6 +152,14 @@ struct IndexKey::Impl
                     return -1;
                 if (t.start < 1)
                     t.start = 1;
+                if (t.start > 65535) {
+                    error = QStringLiteral("недопустимое начало в SUBSTR");
+                    return -1;
+                }
+                if (t.count > kMaxKeyLength) {
+                    error = QStringLiteral("ключ индекса длиннее %1 знаков").arg(kMaxKeyLength);
+                    return -1;
+                }
             }
             if (!expect(QLatin1Char(')')))
                 return -1;
@@ -153,6 +177,24 @@ struct IndexKey::Impl
         }
         terms.push_back(t);
         return int(terms.size()) - 1;
+    }
+
+    // Width of a term's text (memo text counts as its field's width; keys
+    // are cut to the bound anyway).
+    int widthOf(int i) const
+    {
+        const Term &t = terms[size_t(i)];
+        switch (t.fn) {
+        case Term::Field: {
+            const FieldDef &f = fields[t.field];
+            return f.kind() == FieldKind::Date ? 8 : qMax(1, f.length);
+        }
+        case Term::Upper: return widthOf(t.inner);
+        case Term::Dtos: return qMax(8, widthOf(t.inner));
+        case Term::Str: return t.width;
+        case Term::Substr: return t.count >= 0 ? t.count : qMax(0, widthOf(t.inner) - t.start + 1);
+        }
+        return 0;
     }
 
     // Text of a term as dBase builds keys.
@@ -232,6 +274,11 @@ bool IndexKey::parse(const QString &expression, const FieldDefs &fields, QString
             return false;
         }
         p->parts.append(t);
+        if (p->parts.size() > kMaxParts) {
+            if (error)
+                *error = QStringLiteral("в ключе больше %1 частей").arg(kMaxParts);
+            return false;
+        }
         p->skip();
         if (p->at >= p->src.size())
             break;
@@ -243,6 +290,14 @@ bool IndexKey::parse(const QString &expression, const FieldDefs &fields, QString
         }
         if (error)
             *error = QStringLiteral("лишний текст в ключе (позиция %1)").arg(p->at + 1);
+        return false;
+    }
+    int width = 0;
+    for (int part : p->parts)
+        width += p->widthOf(part);
+    if (width > kMaxKeyLength) {
+        if (error)
+            *error = QStringLiteral("ключ индекса длиннее %1 знаков").arg(kMaxKeyLength);
         return false;
     }
     if (p->parts.size() == 1) {
@@ -262,8 +317,13 @@ QVariant IndexKey::keyOf(const ValueOf &valueOf) const
         return v.isNull() ? -std::numeric_limits<double>::infinity() : v.toDouble();
     }
     QString key;
-    for (int p : d->parts)
+    for (int p : d->parts) {
         key += d->textOf(p, valueOf);
+        if (key.size() > kMaxKeyLength) {
+            key.truncate(kMaxKeyLength);
+            break;
+        }
+    }
     return key;
 }
 

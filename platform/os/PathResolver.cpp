@@ -150,6 +150,36 @@ std::optional<QString> resolveWithin(const QString &root, const QString &systemP
     return p.endsWith(u'/') ? withTrailingSlash(resolved) : resolved;
 }
 
+std::optional<QString> resolveInside(const QStringList &roots, const QString &systemPath)
+{
+    if (systemPath.trimmed().isEmpty())
+        return std::nullopt;
+    const QString resolved = QDir::cleanPath(resolve(systemPath));
+    // The real place: the deepest existing folder through its links, then
+    // the part that does not exist yet (free of "..", cleanPath removed it).
+    QString probe = resolved, rest;
+    while (!QFileInfo::exists(probe)) {
+        const QFileInfo fi(probe);
+        const QString up = fi.absolutePath();
+        if (up == probe)
+            break;
+        rest = rest.isEmpty() ? fi.fileName() : fi.fileName() + u'/' + rest;
+        probe = up;
+    }
+    const QString canon = QFileInfo(probe).canonicalFilePath();
+    if (canon.isEmpty())
+        return std::nullopt;
+    const QString real = rest.isEmpty() ? canon : stripTrailing(canon) + u'/' + rest;
+    for (const QString &root : roots) {
+        if (root.trimmed().isEmpty())
+            continue;
+        const QString r = QFileInfo(QDir::cleanPath(resolve(root))).canonicalFilePath();
+        if (!r.isEmpty() && (real == r || real.startsWith(stripTrailing(r) + u'/')))
+            return resolved;
+    }
+    return std::nullopt;
+}
+
 QString withTrailingSlash(const QString &folder)
 {
     QString f = folder;

@@ -5,6 +5,7 @@
 // text into a real path of this machine.
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace PathResolver {
@@ -35,6 +36,12 @@ std::optional<QString> resolveWithin(const QString &root, const QString &systemP
 // a path relative to the working folder) turned into this machine's
 // absolute path. A bare file name and an empty text stay as they are.
 QString displayPath(const QString &systemPath);
+
+// Resolves a path as resolve() does (drives mapped, relative to the current
+// folder) and gives it only when it lies inside one of the roots (system
+// paths too), links followed: for names from data that may name a folder
+// but must not leave the program's own folders.
+std::optional<QString> resolveInside(const QStringList &roots, const QString &systemPath);
 
 // A folder path with the system's trailing separator turned into "/".
 QString withTrailingSlash(const QString &folder);

@@ -1,23 +1,144 @@
 #include "SafeFile.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SafeFile {
 
-bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error)
+namespace {
+
+QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+void setError(QString *error, const QString &text)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
+    if (error)
+        *error = text;
+}
+
+mode_t newFileMode()
+{
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// A link is written through to the file it points to, as an editor would.
+QString realTarget(const QString &target)
+{
+    const QFileInfo fi(target);
+    if (fi.isSymLink()) {
+        const QString canon = fi.canonicalFilePath();
+        if (!canon.isEmpty())
+            return canon;
+    }
+    return fi.absoluteFilePath();
+}
+
+bool writeAllTo(int fd, const char *data, qsizetype len)
+{
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, size_t(len));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        len -= n;
+    }
+    return true;
+}
+
+bool isTemporarySuffix(QStringView s)
+{
+    if (s.size() != 6)
+        return false;
+    for (QChar c : s)
+        if (!(c.isDigit() || (c.unicode() < 128 && c.isLetter())))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString temporaryPattern(const QString &fileName)
+{
+    return QStringLiteral(".") + fileName + QStringLiteral(".XXXXXX");
+}
+
+int createTemporary(const QString &targetIn, QByteArray *tempPath, QString *error)
+{
+    const QString target = realTarget(targetIn);
+    const QFileInfo fi(target);
+    QByteArray tmpl = QFile::encodeName(fi.absolutePath() + u'/' + temporaryPattern(fi.fileName()));
+    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QStringLiteral("Не удаётся создать временный файл в папке %1: %2")
+                            .arg(fi.absolutePath(), errnoText(errno)));
+        return -1;
+    }
+    struct stat sb;
+    if (::stat(QFile::encodeName(target).constData(), &sb) == 0)
+        fchmod(fd, sb.st_mode & 07777);
+    else
+        fchmod(fd, newFileMode());
+    *tempPath = tmpl;
+    return fd;
+}
+
+bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error)
+{
+    if (fsync(fd) != 0 || ::rename(tempPath.constData(), QFile::encodeName(realTarget(target)).constData()) != 0) {
+        const int e = errno;
+        ::unlink(tempPath.constData());
+        setError(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(target, errnoText(e)));
         return false;
     }
     return true;
+}
+
+QStringList leftovers(const QString &folder, const QStringList &fileNames)
+{
+    QStringList out;
+    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &n : hidden) {
+        if (n.size() < 9 || n.at(n.size() - 7) != u'.' || !isTemporarySuffix(QStringView(n).right(6)))
+            continue;
+        const QStringView own = QStringView(n).mid(1, n.size() - 8);
+        for (const QString &f : fileNames)
+            if (own.compare(f, Qt::CaseInsensitive) == 0) {
+                out << n;
+                break;
+            }
+    }
+    return out;
+}
+
+bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QByteArray tmp;
+    const int fd = createTemporary(path, &tmp, error);
+    if (fd < 0)
+        return false;
+    bool ok = writeAllTo(fd, bytes.constData(), bytes.size());
+    if (!ok) {
+        const int e = errno;
+        ::unlink(tmp.constData());
+        setError(error, QStringLiteral("Ошибка записи файла %1: %2").arg(path, errnoText(e)));
+    } else {
+        ok = commitTemporary(fd, tmp, path, error);
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool readAll(const QString &path, QByteArray *bytes, QString *error)
@@ -40,27 +161,24 @@ bool copyAtomic(const QString &src, const QString &dst, QString *error)
             *error = in.errorString();
         return false;
     }
-    QSaveFile out(dst);
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = out.errorString();
+    QByteArray tmp;
+    const int fd = createTemporary(dst, &tmp, error);
+    if (fd < 0)
         return false;
-    }
+    bool ok = true;
     QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            if (error)
-                *error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
+    while (ok && !(chunk = in.read(1 << 20)).isEmpty())
+        ok = writeAllTo(fd, chunk.constData(), chunk.size());
+    ok = ok && in.error() == QFileDevice::NoError;
+    if (!ok) {
+        const int e = errno;
+        ::unlink(tmp.constData());
+        setError(error, QStringLiteral("Ошибка записи файла %1: %2").arg(dst, errnoText(e)));
+    } else {
+        ok = commitTemporary(fd, tmp, dst, error);
     }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    ::close(fd);
+    return ok;
 }
 
 bool createLockFile(const QString &path)

@@ -1,8 +1,15 @@
 #pragma once
 // Whole-file writes that never leave half a file behind: the content goes to
 // a temporary file in the same folder, which is then renamed over the target.
+//
+// Every writer of the program names its temporary file the same way: a
+// hidden ".<name>.XXXXXX" beside the target (six letters or digits). The
+// table layer knows this one scheme and removes such left-overs of a killed
+// writer at the next exclusive open; a second scheme (Qt's save file, for
+// one, writes "<name>.XXXXXX") would stay behind for good.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace SafeFile {
 
@@ -11,6 +18,20 @@ bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error = 
 bool copyAtomic(const QString &src, const QString &dst, QString *error = nullptr);
 // Reads a whole file; false when it cannot be opened.
 bool readAll(const QString &path, QByteArray *bytes, QString *error = nullptr);
+
+// The temporary file of a write of target: opened for writing (descriptor
+// returned, -1 and a message on failure), its name in *tempPath. It takes
+// the permissions of an existing target.
+int createTemporary(const QString &target, QByteArray *tempPath, QString *error = nullptr);
+// Flushes and renames the temporary file over target; the descriptor stays
+// open (the caller closes it). On failure the temporary file is removed.
+bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
+// The pattern of the temporary names of target's writes, for QDir filters.
+QString temporaryPattern(const QString &fileName);
+// Temporary files that writes of the named files in folder left behind
+// (names compared without regard to letter case); only safe while nobody
+// can be writing one, i.e. under the owner's exclusive lock.
+QStringList leftovers(const QString &folder, const QStringList &fileNames);
 
 // A lock file that exists only while someone holds it: created with
 // O_EXCL, so of two workstations only one succeeds.

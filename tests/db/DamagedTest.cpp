@@ -166,3 +166,39 @@ TEST(DamagedTables, RandomlyMutatedTablesNeverCrash)
     }
     EXPECT_GT(opened, 100);
 }
+
+// The expressions that once overflowed the stack or the memory, over good
+// and damaged tables, then random expressions of the language's pieces: a
+// refusal or a result, never a crash.
+TEST(DamagedTables, HostileExpressionsNeverCrash)
+{
+    TempDir tmp;
+    const QByteArray good = goodTable(tmp);
+    QByteArray damaged = good;
+    damaged.truncate(damaged.size() - 20);
+    auto repeat = [](const char *piece, int n) { return QByteArray(piece).repeated(n); };
+    const QList<QByteArray> crashed = {
+        repeat("(", 30000) + "FIO='A'" + repeat(")", 30000),
+        repeat("UPPER(", 20000) + "FIO" + repeat(")", 20000),
+        "KOD=1" + repeat(" and KOD=1", 50000),
+        "SUBSTR(FIO, 2147483647, 10)",
+        "SUBSTR(FIO, 1, 2147483647)",
+        repeat("not ", 30000) + "KOD=1",
+    };
+    TempDir work;
+    for (const QByteArray &table : {good, damaged})
+        for (const QByteArray &e : crashed)
+            EXPECT_TRUE(exerciseTableBytes(table + "#EXPR#" + e, work.path()));
+
+    const char *const pieces[] = {"(", ")", "(", ")", "FIO", "KOD", "DR", " = ", " > ", "<>", " and ", " or ",
+                                  "not ", "'A*'", "'01.01.2001'", "1", "UPPER(", "SUBSTR(", "STR(", "DTOS(",
+                                  ",", "+", "99999999999", "2147483647", "-1", ";"};
+    QRandomGenerator rng(1216);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray e;
+        const int n = 1 + int(rng.bounded(40));
+        for (int k = 0; k < n; ++k)
+            e += pieces[rng.bounded(int(std::size(pieces)))];
+        exerciseTableBytes((round % 3 ? good : damaged) + "#EXPR#" + e, work.path(), round % 10 == 0);
+    }
+}

@@ -2,6 +2,7 @@
 // with --gtest_filter=DbChild.Run and a job in VELNOR_DB_CHILD.
 #include "DbTestUtil.h"
 #include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlDatabase.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -108,6 +109,76 @@ TEST(DbChild, Run)
         }
         say("DONE");
         return;
+    }
+    if (kind == QLatin1String("append3")) {
+        // Every append path in turn: the cursor, a raw append, SQL INSERT.
+        DbfTable t;
+        ASSERT_TRUE(t.open(fi.absolutePath(), fi.fileName(), OpenMode::Shared)) << t.errorText().toStdString();
+        SqlDatabase db(fi.absolutePath());
+        const QString tag = p.value(2);
+        const int n = p.value(3).toInt();
+        say("READY");
+        std::string line;
+        std::getline(std::cin, line); // "GO"
+        int refused = 0;
+        QString lastError;
+        for (int i = 1; i <= n; ++i) {
+            bool ok = false;
+            switch (i % 3) {
+            case 0:
+                ok = t.append() && t.setValue(0, tag) && t.setValue(1, i) && t.post();
+                if (!ok)
+                    lastError = t.errorText();
+                break;
+            case 1: {
+                QByteArray rec = t.blankRecord();
+                ok = t.setFieldValue(&rec, 0, tag) && t.setFieldValue(&rec, 1, i) && t.appendRecord(rec) > 0;
+                if (!ok)
+                    lastError = t.errorText();
+                break;
+            }
+            default:
+                ok = db.execute(QStringLiteral("INSERT INTO %1 (WHO, N) VALUES (:w, :n)").arg(fi.fileName()),
+                                {{QStringLiteral("w"), tag}, {QStringLiteral("n"), i}});
+                if (!ok)
+                    lastError = db.errorText();
+                break;
+            }
+            refused += ok ? 0 : 1;
+        }
+        say(QStringLiteral("DONE refused=%1 %2").arg(refused).arg(lastError).toUtf8().constData());
+        return;
+    }
+    if (kind == QLatin1String("opens")) {
+        // Shared opens while others append: none may see damage.
+        const int n = p.value(2).toInt();
+        say("READY");
+        std::string line;
+        std::getline(std::cin, line); // "GO"
+        int damaged = 0;
+        QString what;
+        for (int i = 0; i < n; ++i) {
+            DbfTable t;
+            if (!t.open(fi.absolutePath(), fi.fileName(), OpenMode::Shared) || t.isDamaged()) {
+                ++damaged;
+                what = t.errorText();
+            }
+        }
+        say(QStringLiteral("DONE damaged=%1 %2").arg(damaged).arg(what).toUtf8().constData());
+        return;
+    }
+    if (kind == QLatin1String("appendforever")) {
+        DbfTable t;
+        if (!t.open(fi.absolutePath(), fi.fileName(), OpenMode::Shared)) {
+            say(("FAILED " + t.errorText()).toUtf8().constData());
+            std::_Exit(2);
+        }
+        say("READY");
+        for (int id = 1;; ++id) {
+            QByteArray rec = t.blankRecord();
+            fillRow(t, &rec, id);
+            t.appendRecord(rec);
+        }
     }
     if (kind == QLatin1String("crash"))
         crashLoop(fi.absoluteFilePath(), p.value(2).toUInt());

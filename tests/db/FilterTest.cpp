@@ -41,6 +41,7 @@ TEST_F(FilterFixture, ExpressionsSelectTheRightRecords)
         {"B_KOD='01'", "1,2"},
         {"b_kod = '01 '", "1,2"},                      // trailing blanks do not count
         {"FAM='ИВ*'", "1,2"},                          // prefix, case-insensitive
+        {"FAM='ИВ* '", ""},                            // a blank after "*": a plain character
         {"FAM = 'иванов'", "1"},
         {"FAM <> 'ИВ*'", "3,4,5"},
         {"FAM='O''Brien'", "4"},                       // doubled apostrophe
@@ -64,7 +65,7 @@ TEST_F(FilterFixture, ExpressionsSelectTheRightRecords)
     for (const auto &c : cases) {
         ASSERT_TRUE(t.setFilter(QString::fromUtf8(c.filter))) << c.filter << ": " << t.errorText().toStdString();
         EXPECT_EQ(kods(), QString::fromLatin1(c.kods)) << c.filter;
-        EXPECT_EQ(t.recordCount(), QString::fromLatin1(c.kods).split(',').size()) << c.filter;
+        EXPECT_EQ(t.recordCount(), QString::fromLatin1(c.kods).split(',', Qt::SkipEmptyParts).size()) << c.filter;
     }
 }
 
@@ -116,4 +117,33 @@ TEST_F(FilterFixture, FilterAppliesToNavigationAndRows)
     ASSERT_TRUE(t.setValue("OKLAD", 10));
     ASSERT_TRUE(t.post());
     EXPECT_EQ(t.recordCount(), 1);
+}
+
+// Expressions nested or chained far beyond any real filter: a refusal with
+// a message, never a stack overflow. Long chains of "and"/"or" still work.
+TEST_F(FilterFixture, DeepOrLongExpressionsAreRefusedOrEvaluatedWithoutRecursion)
+{
+    auto repeat = [](const char *piece, int n) { return QString::fromUtf8(piece).repeated(n); };
+    const struct
+    {
+        QString filter;
+        bool ok;
+        const char *kods;
+    } cases[] = {
+        {repeat("(", 30000) + "KOD=1" + repeat(")", 30000), false, ""},
+        {repeat("not ", 20000) + "KOD=1", false, ""},
+        {repeat("(not ", 5000) + "KOD=1" + repeat(")", 5000), false, ""},
+        {repeat("(", 60) + "KOD=1" + repeat(")", 60), true, "1"},
+        {"KOD=1" + repeat(" and KOD=1", 50000), true, "1"},
+        {"KOD=9" + repeat(" or KOD=9", 50000) + " or KOD=3", true, "3"},
+        {"KOD>0" + repeat(" and (KOD<5 or KOD=5)", 2000), true, "1,2,3,4,5"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(t.setFilter(c.filter), c.ok) << c.filter.left(40).toStdString();
+        if (c.ok) {
+            EXPECT_EQ(kods(), QString::fromLatin1(c.kods));
+        } else {
+            EXPECT_NE(t.errorText().indexOf(QStringLiteral("вложено глубже")), -1) << t.errorText().left(200).toStdString();
+        }
+    }
 }

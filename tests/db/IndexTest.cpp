@@ -188,3 +188,41 @@ TEST(TableIndex, FoxProTablesKeepCdx)
     ASSERT_TRUE(t.addIndex("FIO", "FAM"));
     EXPECT_FALSE(QFile::exists(tmp.file("T0124.MDX")));
 }
+
+// Key expressions nested or wide beyond any real key are refused with a
+// message instead of overflowing the stack or allocating gigabytes.
+TEST(TableIndex, HostileKeyExpressionsAreRefused)
+{
+    TempDir tmp;
+    ASSERT_TRUE(makeTable(tmp.path(), "K", {FieldDef("FIO", 'C', 30), FieldDef("KOD", 'N', 6)},
+                          {{QStringLiteral("Б"), 2}, {QStringLiteral("А"), 1}}));
+    auto repeat = [](const char *piece, int n) { return QString::fromUtf8(piece).repeated(n); };
+    const struct
+    {
+        QString key;
+        const char *why; // "" when the key is accepted
+    } cases[] = {
+        {repeat("UPPER(", 20000) + "FIO" + repeat(")", 20000), "вложены глубже"},
+        {"SUBSTR(FIO, 2147483647, 5)", "начало в SUBSTR"},
+        {"SUBSTR(FIO, 1, 2147483647)", "длиннее"},
+        {"SUBSTR(FIO, 1, 99999999999)", "ожидается число"},
+        {"FIO" + repeat("+FIO", 50000), "частей"},
+        {"FIO" + repeat("+FIO", 40), "длиннее"},
+        {"STR(KOD, 40)" + repeat("+STR(KOD, 40)", 30), "длиннее"},
+        {repeat("UPPER(", 20) + "FIO" + repeat(")", 20), ""},
+        {"SUBSTR(FIO, 1, 1000)", ""},
+    };
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "K", OpenMode::Exclusive));
+    for (const auto &c : cases) {
+        const bool accepted = t.addIndex("X", c.key);
+        EXPECT_EQ(accepted, *c.why == 0) << c.key.left(40).toStdString();
+        if (!accepted)
+            EXPECT_NE(t.errorText().indexOf(QString::fromUtf8(c.why)), -1) << t.errorText().left(200).toStdString();
+        else {
+            ASSERT_TRUE(t.setActiveIndex("X"));
+            EXPECT_EQ(dump(t, "KOD"), QStringList({"1", "2"}));
+            ASSERT_TRUE(t.setActiveIndex(""));
+        }
+    }
+}

@@ -2,6 +2,8 @@
 #include "support/TempDir.h"
 
 #include <QSet>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace dbtest;
@@ -139,4 +141,43 @@ TEST(TableLocks, SharedEditsLockTheRecord)
     ASSERT_TRUE(b.first());
     EXPECT_EQ(b.text("A"), QStringLiteral("uno"));
     ASSERT_TRUE(b.edit());
+}
+
+// Four workstations append at once through every append path (the cursor,
+// raw appends, SQL INSERT) while a fifth opens the table again and again:
+// no append is refused, no open sees damage, every row is there once.
+TEST(TableLocks, FourWritersThroughEveryAppendPathKeepEveryRow)
+{
+    TempDir tmp;
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "JOUR", {FieldDef("WHO", 'C', 2), FieldDef("N", 'N', 6)}));
+    const QString path = tmp.file("JOUR.DBF");
+    const int n = 450;
+    std::vector<std::unique_ptr<Child>> writers;
+    for (const char *tag : {"A", "B", "C", "D"})
+        writers.push_back(std::make_unique<Child>(QStringLiteral("append3|%1|%2|%3").arg(path, QLatin1String(tag)).arg(n)));
+    Child opener(QStringLiteral("opens|%1|1500").arg(path));
+    for (auto &w : writers)
+        ASSERT_TRUE(w->waitReady()) << w->output().toStdString();
+    ASSERT_TRUE(opener.waitReady());
+    for (auto &w : writers)
+        w->send("GO");
+    opener.send("GO");
+    for (auto &w : writers) {
+        ASSERT_TRUE(w->finish(120000)) << w->output().toStdString();
+        EXPECT_TRUE(w->output().contains("DONE refused=0 ")) << w->output().toStdString();
+    }
+    ASSERT_TRUE(opener.finish(120000)) << opener.output().toStdString();
+    EXPECT_TRUE(opener.output().contains("DONE damaged=0 ")) << opener.output().toStdString();
+
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "JOUR", OpenMode::Exclusive));
+    EXPECT_FALSE(t.isDamaged());
+    EXPECT_EQ(t.fileRecordCount(), 4 * n);
+    QSet<QString> seen;
+    for (t.first(); !t.eof(); t.next())
+        seen.insert(t.text("WHO") + QLatin1Char('/') + t.text("N"));
+    EXPECT_EQ(seen.size(), 4 * n);
+    for (const char *tag : {"A", "B", "C", "D"})
+        for (int i = 1; i <= n; ++i)
+            ASSERT_TRUE(seen.contains(QStringLiteral("%1/%2").arg(QLatin1String(tag)).arg(i))) << tag << i;
 }

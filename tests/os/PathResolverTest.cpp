@@ -86,3 +86,35 @@ TEST_F(PathResolverTest, ConfinedPathsCannotEscape)
     QFile::link(QStringLiteral("/tmp"), tmp.file(QStringLiteral("out")));
     EXPECT_FALSE(PathResolver::resolveWithin(tmp.path(), QStringLiteral("out\\x")).has_value());
 }
+
+TEST_F(PathResolverTest, PathsInsideTheProgramsFoldersOnly)
+{
+    QDir(tmp.path()).mkpath(QStringLiteral("work"));
+    QDir(tmp.path()).mkpath(QStringLiteral("data/DOCUM"));
+    const QString work = tmp.file(QStringLiteral("work"));
+    const QString data = tmp.file(QStringLiteral("data")) + QStringLiteral("/");
+    PathResolver::setDriveRoot(u'C', tmp.file(QStringLiteral("data")));
+    QFile::link(QStringLiteral("/tmp"), tmp.file(QStringLiteral("data/out")));
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(work);
+    const struct
+    {
+        const char *name;
+        bool inside;
+    } cases[] = {
+        {"KADR.DBF", true},                   // the working folder
+        {"new\\T.DBF", true},                 // not there yet, still inside
+        {"C:\\DOCUM\\T.DBF", true},           // the data folder through its drive
+        {"..\\data\\docum\\t.dbf", true},     // climbs, but lands inside
+        {"..\\T.DBF", false},
+        {"..\\..\\..\\..\\etc\\passwd", false},
+        {"/etc/passwd", false},
+        {"D:\\other\\T.DBF", false},          // another drive is the home folder
+        {"C:\\out\\T.DBF", false},            // a link that leads out
+        {"C:\\..\\T.DBF", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PathResolver::resolveInside({work, data}, QString::fromLatin1(c.name)).has_value(), c.inside) << c.name;
+    QDir::setCurrent(old);
+}

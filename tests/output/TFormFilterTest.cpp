@@ -180,13 +180,28 @@ TEST_F(FilterDialog, SavedFiltersSaveLoadDelete)
         f.Memo2->setPlainText(QStringLiteral("  Список Ивановых  "));
         f.SaveClick();
         EXPECT_FALSE(f.EditName->isEnabled());
-        // A second filter with a long expression.
+        // A filter whose expression does not fit its column is refused with
+        // a message, not stored cut (it would load as another condition).
         f.NewFilterClick();
         choose(f, 0);
         f.Edit1->setText(QString(300, u'Я'));
         f.CreateClick();
         f.EditName->setText(QStringLiteral("Длинный"));
+        messages.clear();
         f.SaveClick();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("не сохранён"))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("TFIL2 длиннее 250"))) << messages[0].toStdString();
+        EXPECT_TRUE(f.EditName->isEnabled());
+        // One that just fits is stored whole.
+        f.NewFilterClick();
+        choose(f, 0);
+        f.Edit1->setText(QString(236, u'Я'));
+        f.CreateClick();
+        f.EditName->setText(QStringLiteral("Длинный"));
+        messages.clear();
+        f.SaveClick();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     }
     DbfTable t;
     ASSERT_TRUE(t.open(dir.path(), QStringLiteral("TAB_FIL.DBF")));
@@ -196,7 +211,9 @@ TEST_F(FilterDialog, SavedFiltersSaveLoadDelete)
     EXPECT_EQ(t.text(QStringLiteral("TZAG")), QStringLiteral("Список Ивановых"));
     EXPECT_EQ(t.text(QStringLiteral("TFIL2")), QStringLiteral("FAM = 'ИВ*'"));
     t.next();
-    EXPECT_EQ(t.text(QStringLiteral("TFIL2")).size(), 250);
+    const QString whole = t.text(QStringLiteral("TFIL2"));
+    EXPECT_LE(whole.size(), 250);
+    EXPECT_TRUE(whole.endsWith(QString(236, u'Я') + QStringLiteral("*'"))) << whole.toStdString();
     t.close();
 
     FilterExpression.clear();

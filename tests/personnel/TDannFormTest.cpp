@@ -2,6 +2,7 @@
 
 #include "personnel/CardList.h"
 #include "personnel/CardWorkCopy.h"
+#include "support/GridReadability.h"
 #include "support/TempDir.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include "platform/db/TableFilter.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -597,6 +599,14 @@ TEST_F(DannFormTest, ExactConditionsQuoteTheirValues)
     EXPECT_EQ(CardList::exactCondition(FieldDef("FAM", 'C', 20), QString("O'Hara  ")), "FAM = 'O''Hara'");
     EXPECT_EQ(CardList::exactCondition(FieldDef("GR", 'D', 8), QDate(1980, 2, 1)), "GR = '01.02.1980'");
     EXPECT_EQ(CardList::exactCondition(FieldDef("DOL1", 'F', 12, 2), 1234.5), "DOL1 = 1234.5");
+    // A value ending in "*" matches itself only, not as a prefix.
+    const QString star = CardList::exactCondition(FieldDef("FAM", 'C', 20), QString("Ив*"));
+    TableFilter f;
+    ASSERT_TRUE(f.parse(star, {FieldDef("FAM", 'C', 20)}));
+    for (const char *v : {"Ив*", "ив*", "Ив* "})
+        EXPECT_TRUE(f.matches([v](int) { return QVariant(QString::fromUtf8(v)); })) << v;
+    for (const char *v : {"Иванов", "Ив", "Ив*ан"})
+        EXPECT_FALSE(f.matches([v](int) { return QVariant(QString::fromUtf8(v)); })) << v;
     EXPECT_EQ(CardList::filteredCaption("ОТДЕЛ А-Б  -  4 чел.", 2, " Фильтр x"), "ОТДЕЛ А-Б2 чел. Фильтр x");
 }
 
@@ -718,6 +728,25 @@ TEST_F(DannFormChangeTest, AddMakesTheRowAndOpensItsCardAndALockedCounterAddsNot
     DbfTable voen;
     ASSERT_TRUE(voen.open(data(), "VOEN.DBF"));
     EXPECT_EQ(voen.recordCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DannFormTest, EveryTitleAndShownValueCanBeRead)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+    // Numbers stand to the right.
+    const int lk = 2;
+    ASSERT_EQ(w->DBGridDann->model()->headerData(lk, Qt::Horizontal).toString(), "Таб №");
+    EXPECT_TRUE(w->DBGridDann->model()->index(0, lk).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+    // The window stands inside the client area.
+    QWidget *frame = w->subWindow() ? static_cast<QWidget *>(w->subWindow()) : w;
+    EXPECT_TRUE(QRect(0, 0, MainClientWidth, MainClientHeight).contains(frame->geometry()))
+        << MainClientWidth << "x" << MainClientHeight;
 }
 
 } // namespace

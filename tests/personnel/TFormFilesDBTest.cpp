@@ -1,5 +1,6 @@
 #include "personnel/TFormFilesDB.h"
 
+#include "support/GridReadability.h"
 #include "support/TempDir.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
@@ -442,6 +443,15 @@ TEST_F(FilesDBGridTest, RememberWindowWritesItsRow)
     TFormFilesDB *second = open();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->subWindow()->geometry(), w->subWindow()->geometry());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FilesDBGridTest, EveryTitleAndShownValueCanBeRead)
+{
+    EXPECT_EQ(CutGridTexts(w->DBGrid1), QStringList());
 }
 
 } // namespace

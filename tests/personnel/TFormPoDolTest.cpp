@@ -1,6 +1,7 @@
 #include "personnel/TFormPoDol.h"
 #include "personnel/RecordHandoff.h"
 
+#include "support/GridReadability.h"
 #include "support/TempDir.h"
 #include "output/PrintJob.h"
 #include "platform/db/DatasetModel.h"
@@ -359,6 +360,18 @@ TEST_F(PoDolTest, ChooserReturnsTheChosenCodeOrNothing)
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(AddRequest, 0);
     EXPECT_EQ(ChooserMode, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PoDolTest, EveryTitleAndShownValueCanBeRead)
+{
+    TFormPoDol *w = openSchedule();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(CutGridTexts(w->DBGrid1), QStringList());
+    EXPECT_TRUE(QRect(0, 0, MainClientWidth, MainClientHeight).contains(w->subWindow()->geometry()));
 }
 
 } // namespace

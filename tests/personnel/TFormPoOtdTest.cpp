@@ -9,6 +9,7 @@
 #include "shell/TFormVopr.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
+#include "support/GridReadability.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -443,6 +445,27 @@ TEST_F(PoOtdTest, MainMenuOpensEditorsAndChooser)
     EXPECT_EQ(WorkMode, "kao");
     EXPECT_FALSE(f->editCommandsAvailable());
     EXPECT_FALSE(f->showsGroups());
+}
+
+} // namespace
+
+namespace {
+
+// The list can be read and the edit panel says what each field is.
+TEST_F(PoOtdTest, EveryTitleAndValueCanBeReadAndThePanelFieldsAreNamed)
+{
+    TFormPoOtd *f = open(2);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(CutGridTexts(f->DBGrid1), QStringList());
+    QTest::mouseClick(f->ToolButtonEdit, Qt::LeftButton);
+    ASSERT_TRUE(f->Panel1->isVisibleTo(f));
+    for (auto [label, field] : {std::pair<QLabel *, QWidget *>{f->LabelName, f->Edit1}, {f->LabelCode, f->Edit2},
+                                {f->LabelGroup, f->Edit3}, {f->LabelGroupChoice, f->ComboBox1}}) {
+        EXPECT_EQ(label->isVisibleTo(f), field->isVisibleTo(f)) << label->text().toStdString();
+        EXPECT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(label->buddy(), field);
+    }
+    EXPECT_TRUE(f->LabelCode->isVisibleTo(f));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "personnel/TFormTel.h"
 
+#include "support/GridReadability.h"
 #include "support/TempDir.h"
 #include "output/PrintJob.h"
 #include "output/TFormPrnast.h"
@@ -355,6 +356,20 @@ TEST_F(TelTest, PlaceIsRememberedAndEscCloses)
     TFormTel *again = open();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->subWindow()->geometry(), QRect(20, 30, 700, 400));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TelTest, EveryTitleAndShownValueCanBeRead)
+{
+    addEntries({"Константинопольский Константин Константинович", "Борисов"});
+    TFormTel *w = open();
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w->CheckBox1, Qt::LeftButton, {}, QPoint(5, w->CheckBox1->height() / 2));
+    ASSERT_EQ(w->DataSourceTel->rowCount(), 2);
+    EXPECT_EQ(CutGridTexts(w->DBGridTel), QStringList());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Random scripts built from the language's own pieces, plus random cuts and
 // byte flips of them, for a bounded time: no crash, no hang.
 #include "FuzzScript.h"
+#include "ScriptTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -78,6 +79,26 @@ TEST(Fuzz, EndlessLoopsAreStoppedByTheHost)
     EXPECT_FALSE(r3.endedNormally());
     EXPECT_LE(r3.variable(QStringLiteral("S")).size(), 64 * 1024 * 1024 + 2);
     InterpStopRequested = 0;
+}
+
+// A script of more statements than a run keeps compiled is refused whole,
+// with a message, before anything runs; one just under the bound runs.
+TEST(Fuzz, ScriptsOfTooManyStatementsAreRefused)
+{
+    for (const auto &[count, runs] : {std::pair{100001, false}, std::pair{100000, true}}) {
+        QString text;
+        text.reserve(count * 6);
+        text += QStringLiteral("#X:=1");
+        for (int i = 1; i < count; ++i)
+            text += QStringLiteral("#X:=X");
+        auto r = runScript(text);
+        EXPECT_EQ(r->normal(), runs) << count;
+        EXPECT_EQ(r->messages().contains(QStringLiteral("Допускается не больше 100000")), !runs) << count;
+        if (!runs) {
+            EXPECT_TRUE(r->run->variable(QStringLiteral("X")).isEmpty()) << "nothing ran";
+        }
+        InterpStopRequested = 0;
+    }
 }
 
 } // namespace

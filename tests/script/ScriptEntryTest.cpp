@@ -207,6 +207,37 @@ TEST_F(DocumentRunner, NestedDocumentReplacesTheReport)
     EXPECT_EQ(nesting.calls.filter(QStringLiteral("editor:")).size(), 2) << "inner and outer both show it";
 }
 
+// A document that starts itself, directly or through another, stops with a
+// message at a bounded depth instead of overflowing the stack.
+TEST_F(DocumentRunner, SelfStartingDocumentsStopAtABoundedDepth)
+{
+    class NestingHost : public RunnerHost
+    {
+    public:
+        int runs = 0;
+        void runFormFile(const QString &f) override
+        {
+            ++runs;
+            ScriptEntry::RunFormFile(*this, f, 0);
+        }
+    };
+    for (const char *first : {"self.frm", "ping.frm"}) {
+        m_tmp.write(QStringLiteral("self.frm"), "#ZAPUSK_FRM('self.frm')#A:=1\r\n");
+        m_tmp.write(QStringLiteral("ping.frm"), "#ZAPUSK_FRM('pong.frm')\r\n");
+        m_tmp.write(QStringLiteral("pong.frm"), "#ZAPUSK_FRM('ping.frm')\r\n");
+        NestingHost nesting;
+        ScriptEntry::RunFormFile(nesting, QString::fromLatin1(first), 0);
+        EXPECT_EQ(nesting.runs, 16) << first;
+        ASSERT_EQ(nesting.errors.size(), 1) << first;
+        EXPECT_TRUE(nesting.errors[0].contains(QStringLiteral("глубже 16 уровней"))) << nesting.errors[0].toStdString();
+        EXPECT_EQ(InterpStopRequested, 1);
+        // The depth is given back: a plain run afterwards runs.
+        InterpStopRequested = 0;
+        ASSERT_TRUE(run(QStringLiteral("#A:=1\r\n")));
+        EXPECT_EQ(nesting.errors.size(), 1);
+    }
+}
+
 TEST_F(DocumentRunner, Formula)
 {
     struct Case

@@ -1,6 +1,7 @@
 // Table functions of scripts over small tables made in a temporary folder.
 #include "ScriptTestSupport.h"
 #include "platform/db/DbfTable.h"
+#include "script/ScriptSource.h"
 #include "script/ScriptTables.h"
 #include "shell/Seams.h"
 #include "shell/TableWorkers.h"
@@ -320,4 +321,70 @@ TEST_F(ScriptTables, AliasesCloseAtSplitAndAtTheEnd)
     EXPECT_EQ(TableAliases::indexOf(u"T0"), 9);
     EXPECT_EQ(TableAliases::indexOf(u"T1"), 0);
     EXPECT_EQ(TableAliases::indexOf(u"TX"), -1);
+}
+
+// Table names taken from data (a field value here, as a script reads them
+// from a table or a file) stay inside the working folder and the data
+// folder; every other name is refused with a message and nothing is touched.
+TEST_F(ScriptTables, TableNamesStayInsideTheWorkingAndDataFolders)
+{
+    QDir(m_tmp.path()).mkpath(QStringLiteral("work"));
+    QDir(m_tmp.path()).mkpath(QStringLiteral("outside"));
+    QDir(m_tmp.path()).mkpath(QStringLiteral("data/DOCUM/FRMZ"));
+    makeTables(m_tmp.file(QStringLiteral("data")));
+    makeTables(m_tmp.file(QStringLiteral("outside")));
+    makeTables(m_tmp.file(QStringLiteral("work")));
+    QDir::setCurrent(m_tmp.file(QStringLiteral("work")));
+    const QString oldData = DataPath;
+    DataPath = m_tmp.file(QStringLiteral("data")) + u'/';
+    // The hostile names stand in a table, as data does.
+    ASSERT_TRUE(DbfTable::create(QString(), QStringLiteral("NAMES"), {FieldDef(QStringLiteral("N"), 'C', 120)}));
+    const QStringList names = {QStringLiteral("..\\outside\\KADR"), m_tmp.file(QStringLiteral("outside/KADR.DBF")),
+                               QStringLiteral("/etc/passwd"), QStringLiteral("..\\..\\..\\..\\..\\etc\\hostname"),
+                               QStringLiteral("KADR"), DataPath + QStringLiteral("KADR")};
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(QString(), QStringLiteral("NAMES")));
+        for (const QString &n : names) {
+            ASSERT_TRUE(t.append() && t.setValue(0, n) && t.post());
+        }
+    }
+    const struct
+    {
+        const char *script;
+        bool refused;
+    } cases[] = {
+        {"#T2.NAME('NAMES')#T2.OPEN()#T1.NAME(T2.ZNACH('N'))#T1.OPEN()#R:=T1.COUNT()", true},
+        {"#T2.NAME('NAMES')#T2.OPEN()#T2.NEXT()#T1.NAME(T2.ZNACH('N'))#T1.OPEN()#R:=T1.COUNT()", true},
+        {"#T2.NAME('NAMES')#T2.OPEN()#T2.MOVEBY(2)#T1.NAME(T2.ZNACH('N'))#R:=1", true},
+        {"#T2.NAME('NAMES')#T2.OPEN()#T2.MOVEBY(3)#T1.NAME(T2.ZNACH('N'))#R:=1", true},
+        {"#T2.NAME('NAMES')#T2.OPEN()#T2.MOVEBY(4)#T1.NAME(T2.ZNACH('N'))#T1.OPEN()#R:=T1.COUNT()", false},
+        {"#T2.NAME('NAMES')#T2.OPEN()#T2.MOVEBY(5)#T1.NAME(T2.ZNACH('N'))#T1.OPEN()#R:=T1.COUNT()", false},
+        {"#T1.NAME('KADR')#T1.OPEN()#T1.APPENDFROM('..\\outside\\KADR')#R:=T1.COUNT()", true},
+        {"#T1.NAME('KADR')#T1.SORTREC('..\\outside\\SORTED', 'FAM')#R:=1", true},
+        {"#T1.NAME('KADR')#T1.SORTREC('SORTED', 'FAM')#R:=1", false},
+    };
+    for (const auto &c : cases) {
+        auto r = runScript(QString::fromUtf8(c.script));
+        EXPECT_EQ(r->normal(), !c.refused) << c.script << " -> " << r->messages().toStdString();
+        EXPECT_EQ(r->messages().contains(QStringLiteral("вне рабочей папки и папки данных")), c.refused)
+            << c.script << " -> " << r->messages().toStdString();
+        if (!c.refused)
+            EXPECT_EQ(r->var(QStringLiteral("R")), c.script[2] == '1' ? QStringLiteral("1") : QStringLiteral("3"))
+                << c.script;
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_tmp.file(QStringLiteral("outside/SORTED.dbf"))));
+    DbfTable outside;
+    ASSERT_TRUE(outside.open(m_tmp.file(QStringLiteral("outside")), QStringLiteral("KADR")));
+    EXPECT_EQ(outside.recordCount(), 3);
+    outside.close();
+
+    // Modules of a document come from the module folder only.
+    m_tmp.write(QStringLiteral("data/DOCUM/FRMZ/GOOD.PRG"), "#G:=1\r\n");
+    m_tmp.write(QStringLiteral("outside/EVIL.PRG"), "#E:=1\r\n");
+    QString text = QStringLiteral("#//@МОДУЛИ GOOD.PRG, ..\\..\\..\\outside\\EVIL.PRG\r\n#A:=1");
+    ScriptSource::includeModules(text, DataPath);
+    EXPECT_TRUE(text.contains(QStringLiteral("#G:=1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("#E:=1")));
+    DataPath = oldData;
 }

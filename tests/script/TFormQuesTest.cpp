@@ -193,6 +193,9 @@ TEST_F(TFormQuesTest, BuildingStopsAtABadRow)
         {"#@ЗАПРОС.А.СПИСОК.80.:=БАЗА.NOPE ПОЛЕ.X ФИЛЬТР.#@ЗАПРОС.Б.СТРОКА.80.#", 0},
         {"#@ЗАПРОС.А.СТРОКА.80.#@ЗАПРОС.Б.СПИСОК.80.:=БАЗА.POD ПОЛЕ.NOFIELD ФИЛЬТР.#", 1},
         {"#@ЗАПРОС.А.СПИСОК.80.:=БАЗА.POD ПОЛЕ.POD ФИЛЬТР. KOD > 100#", 0},
+        // A list table outside the working and data folders is refused.
+        {"#@ЗАПРОС.А.СПИСОК.80.:=БАЗА.../../../../../../etc/passwd ПОЛЕ.X ФИЛЬТР.#", 0},
+        {"#@ЗАПРОС.А.СПИСОК.80.:=БАЗА./etc/passwd ПОЛЕ.X ФИЛЬТР.#", 0},
     };
     makePod({q("Склад")});
     for (const Case &c : cases) {
@@ -201,6 +204,8 @@ TEST_F(TFormQuesTest, BuildingStopsAtABadRow)
         TFormQues form;
         EXPECT_EQ(form.answeredRows().size(), c.rows) << c.text;
         EXPECT_EQ(work.messages.size(), 1) << c.text;
+        if (QString::fromUtf8(c.text).contains(QStringLiteral("passwd")))
+            EXPECT_TRUE(work.messages.value(0).contains(QStringLiteral("вне рабочей папки"))) << c.text;
         EXPECT_TRUE(form.Edit[2]->isHidden()) << c.text;
     }
 }

@@ -1,5 +1,8 @@
 #include "TimesheetFixture.h"
 
+#include "support/GridReadability.h"
+#include "shell/WindowPlaces.h"
+
 #include "output/PrintJob.h"
 #include "platform/os/TextCodec.h"
 #include "output/TFormPrnast.h"
@@ -12,6 +15,7 @@
 #include "timesheet/TFormTab.h"
 #include "timesheet/TimesheetComputation.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
@@ -363,6 +367,57 @@ TEST_F(TFormTabTest, PersonalCardWorkCopy)
     EXPECT_EQ(cards, 1);
     EXPECT_EQ(messages.last(), S(" Нет Карточки "));
     WindowRegistry::unregisterWindow(S("TFormKart"));
+}
+
+} // namespace
+
+namespace {
+
+// Totals of four digits, day codes and the name column: all readable in the
+// short and the full view, in a window filling the client area.
+TEST_F(TFormTabTest, EveryTitleAndShownValueCanBeReadInBothViews)
+{
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, S("T0305.DBF")));
+        for (t.first(); !t.eof(); t.next())
+            if (t.integer(S("KOD")) == 1 && t.edit()) {
+                t.setValue(S("H021"), S("4645"));
+                t.setValue(S("R001"), S("572"));
+                ASSERT_TRUE(t.post());
+            }
+    }
+    ASSERT_TRUE(WriteSetupValue(S("6T&"), S("0")));
+    TFormTab *w = open();
+    EXPECT_EQ(w->geometry(), FullClientPlace());
+    EXPECT_EQ(w->DBGridTab->model()->headerData(w->columnOfField(S("FIO")), Qt::Horizontal).toString(), S("ФИО"));
+    ASSERT_GE(w->columnOfField(S("D01")), 0);
+    EXPECT_EQ(CutGridTexts(w->DBGridTab), QStringList());
+    QTest::mouseClick(w->CheckBox1, Qt::LeftButton);
+    ASSERT_LT(w->columnOfField(S("D01")), 0);
+    EXPECT_EQ(CutGridTexts(w->DBGridTab), QStringList());
+}
+
+// Ctrl+R opens the row editor, also beside a menu that carries the key.
+TEST_F(TFormTabTest, CtrlROpensTheRowEditor)
+{
+    qint64 handed = 0;
+    WindowRegistry::registerWindow(S("TFormTabInd"), [&](QWidget *) -> QWidget * {
+        handed = TimesheetCurrentKod;
+        return nullptr;
+    });
+    TFormTab *w = open();
+    auto *menuItem = new QAction(w);
+    menuItem->setShortcut(QKeySequence(S("Ctrl+R")));
+    int menuRuns = 0;
+    QObject::connect(menuItem, &QAction::triggered, [&] { ++menuRuns; });
+    w->addAction(menuItem);
+    goTo(S("Сидоров"), S("FIO"));
+    w->DBGridTab->setFocus();
+    QTest::keyClick(w->DBGridTab, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(handed, 3);
+    EXPECT_EQ(menuRuns, 0);
+    WindowRegistry::unregisterWindow(S("TFormTabInd"));
 }
 
 } // namespace

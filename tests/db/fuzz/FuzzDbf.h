@@ -1,7 +1,9 @@
 #pragma once
 // What the fuzz target and the bounded parser test do with one input: lay
 // it out as a table (and, past a split point, its memo files), open it and
-// read everything a caller could read. Nothing may crash or hang.
+// read everything a caller could read; past a second split point the rest
+// is a filter and an index key expression over the table. Nothing may
+// crash, hang or eat the memory.
 #include "platform/db/DbfTable.h"
 
 #include <QByteArray>
@@ -19,10 +21,16 @@ inline void writeFuzzFile(const QString &path, const QByteArray &bytes)
 inline bool exerciseTableBytes(const QByteArray &input, const QString &dir, bool withIndex = true)
 {
     QByteArray table = input, memo;
-    const int split = input.indexOf("#MEMO#");
+    QString expression;
+    const int exprAt = input.indexOf("#EXPR#");
+    if (exprAt >= 0) {
+        expression = QString::fromUtf8(input.mid(exprAt + 6));
+        table = input.left(exprAt);
+    }
+    const int split = table.indexOf("#MEMO#");
     if (split >= 0) {
-        table = input.left(split);
-        memo = input.mid(split + 6);
+        memo = table.mid(split + 6);
+        table = table.left(split);
     }
     writeFuzzFile(dir + QStringLiteral("/FUZZ.DBF"), table);
     writeFuzzFile(dir + QStringLiteral("/FUZZ.DBT"), memo);
@@ -56,6 +64,13 @@ inline bool exerciseTableBytes(const QByteArray &input, const QString &dir, bool
         (void)t.recordCount();
         if (withIndex && t.addIndex(QStringLiteral("F0"), name) && t.setActiveIndex(QStringLiteral("F0")))
             (void)t.seek(QStringLiteral("A"), true);
+    }
+    if (!expression.isEmpty()) {
+        if (t.setFilter(expression))
+            (void)t.recordCount();
+        t.setFilter(QString());
+        if (withIndex && t.addIndex(QStringLiteral("FX"), expression) && t.setActiveIndex(QStringLiteral("FX")))
+            (void)t.recordCount();
     }
     return true;
 }

@@ -1,0 +1,61 @@
+#include "GridPrint.h"
+
+#include "EditorWindows.h"
+#include "PrintJob.h"
+#include "TFormPrnast.h"
+#include "TFormTabEx.h"
+
+#include "shell/WindowRegistry.h"
+
+#include <QHeaderView>
+
+namespace {
+int styleNumber(const QFont &f) { return (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0); }
+} // namespace
+
+void SetPrintColumns(const QTableView *grid, const QList<GridColumn> &columns, const GridPrintFonts &fonts)
+{
+    const QFont title = grid->horizontalHeader()->font();
+    const QFont cell = grid->font();
+    PrintTitleFontName = title.family();
+    PrintTitleFontStyle = styleNumber(title);
+    PrintTitleFontSize = fonts.titleSize > 0 ? fonts.titleSize : title.pointSize();
+    PrintHeaderFontName = cell.family();
+    PrintHeaderFontStyle = styleNumber(cell);
+    PrintHeaderFontSize = cell.pointSize();
+    PrintFieldNames.clear();
+    PrintTitles.clear();
+    PrintWidths.clear();
+    PrintStyleCodes.clear();
+    PrintFontNames.clear();
+    PrintFontSizes.clear();
+    for (const GridColumn &c : columns) {
+        PrintFieldNames << c.field;
+        PrintTitles << c.title;
+        PrintWidths << c.width;
+        PrintStyleCodes << (fonts.styleCodes ? PrintDirectives::styleCodeOfNumber(styleNumber(cell)) : QString());
+        PrintFontNames << cell.family();
+        PrintFontSizes << (fonts.cellSize > 0 ? fonts.cellSize : cell.pointSize());
+    }
+    PrintColumnCount = int(PrintFieldNames.size());
+}
+
+// Through the registry where the windows are registered, so that a caller
+// may stand in for them.
+void RunPrintSettings(QWidget *owner)
+{
+    if (WindowRegistry::isRegistered(QStringLiteral("TFormPrnast")))
+        EditorWindows::OpenPrintSettings(owner);
+    else
+        TFormPrnast::Run(owner);
+}
+
+void RunPrintJob(QWidget *owner)
+{
+    if (ExcelRequest != 1)
+        RunPrintSettings(owner);
+    else if (WindowRegistry::isRegistered(QStringLiteral("TFormTabEx")))
+        EditorWindows::RunExcelExport(owner);
+    else
+        ShowExcelExport();
+}

@@ -1,0 +1,82 @@
+// Plain arithmetic over numbers takes a shorter road than the general
+// operator passes. Every expression here runs both ways (in parentheses it
+// always takes the general passes) and must give the same value and the
+// same messages, to the letter.
+#include "ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const Setup = "#A:=5#B:=2#C:=0.1#F:=1E300#S:='ab'#T:='7'#W:=' 7'#D:=CTOD('15.01.2020')#Z:=0";
+
+struct Outcome
+{
+    QString value;
+    QString messages;
+    bool normal = false;
+};
+
+Outcome run(const QString &statement)
+{
+    auto r = runScript(QString::fromUtf8(Setup) + statement + QStringLiteral("#E:=1"));
+    return {r->var(QStringLiteral("R")) + u'|' + r->var(QStringLiteral("E")), r->messages(), r->normal()};
+}
+
+struct Case
+{
+    const char *statement; // "%" stands for the expression
+    const char *expression;
+};
+
+class ArithmeticPath : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(ArithmeticPath, SameAsTheGeneralPasses)
+{
+    const Case c = GetParam();
+    const QString statement = QString::fromUtf8(c.statement), e = QString::fromUtf8(c.expression);
+    const Outcome fast = run(QString(statement).replace(u'%', e));
+    const Outcome general = run(QString(statement).replace(u'%', u'(' + e + u')'));
+    EXPECT_EQ(fast.value, general.value) << c.expression;
+    EXPECT_EQ(fast.messages, general.messages) << c.expression;
+    EXPECT_EQ(fast.normal, general.normal) << c.expression;
+}
+
+const char *const Assigned = "#R:=%";
+const char *const Tested = "#R:=0#IF %#R:=1#ENDI";
+
+INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
+    // Precedence and order.
+    Case{Assigned, "A + B * 3"}, Case{Assigned, "A - B - 1"}, Case{Assigned, "A * B / 4"},
+    Case{Assigned, "A / B * B"}, Case{Assigned, "A - B * 3 + 10 / 4"}, Case{Assigned, "1 + 2 * 3 - 4 / 5 * 6"},
+    // Fractions keep the language's 15 digits at every step.
+    Case{Assigned, "1 / 3 * 3"}, Case{Assigned, "C + 0.2"}, Case{Assigned, "C * 3 - 0.3"},
+    Case{Assigned, "2 / 3 + 2 / 3"}, Case{Assigned, "A / 7 * 7 - A"}, Case{Assigned, "0.00001 * 3"},
+    Case{Assigned, "0.000001 * 3"}, Case{Assigned, "123456789012345 * 10"}, Case{Assigned, "999999999999999 + 1"},
+    Case{Assigned, "1E14 * 10 + 1"}, Case{Assigned, "-1 * 0"}, Case{Assigned, "Z * -1"},
+    // Comparisons of numbers, as conditions and as values.
+    Case{Tested, "A < B"}, Case{Tested, "A + 1 >= 6"}, Case{Tested, "A * 2 = 10"}, Case{Tested, "A <> 5"},
+    Case{Tested, "C * 3 = 0.3"}, Case{Tested, "B <= A - 3"}, Case{Tested, "A > B * 3"},
+    Case{"#R:=1#WHILE R < A * 2#R:=R+1#ENDW", "R < A * 2"},
+    // Text numbers in variables, a blank-padded one, strings, dates, logic.
+    Case{Assigned, "T + 1"}, Case{Assigned, "W + 1"}, Case{Assigned, "T * T"}, Case{Assigned, "S + 1"},
+    Case{Assigned, "1 + S"}, Case{Assigned, "S * 2"}, Case{Assigned, "D + 1"}, Case{Assigned, "D - D"},
+    Case{Assigned, "A + Q"}, Case{Tested, "A < S"}, Case{Tested, "W < 8"}, Case{Tested, "D < 8"},
+    // Errors inside the arithmetic.
+    Case{Assigned, "A / 0"}, Case{Assigned, "A / Z"}, Case{Assigned, "F * F"}, Case{Assigned, "F * 10 - F * 10"},
+    Case{Tested, "A / Z > 1"}));
+
+TEST(ArithmeticPath, LoopsCountAsBefore)
+{
+    const QString loop = QStringLiteral("#S:=0#N:=0#WHILE N<1000#N:=N+1#S:=S+N*2#ENDW#X:=0#WHILE X<1#X:=X+0.1#ENDW");
+    auto r = runScript(loop);
+    EXPECT_TRUE(r->normal()) << r->messages().toStdString();
+    EXPECT_EQ(r->var(QStringLiteral("S")), QStringLiteral("1001000"));
+    EXPECT_EQ(r->var(QStringLiteral("N")), QStringLiteral("1000"));
+    auto g = runScript(QStringLiteral("#S:=0#N:=0#WHILE (N<1000)#N:=(N+1)#S:=(S+N*2)#ENDW#X:=0#WHILE (X<1)#X:=(X+0.1)#ENDW"));
+    EXPECT_EQ(r->var(QStringLiteral("X")), g->var(QStringLiteral("X")));
+}
+
+} // namespace
