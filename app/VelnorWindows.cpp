@@ -9,6 +9,8 @@
 #include "personnel/TFormPoOtd.h"
 #include "personnel/TDannForm.h"
 #include "personnel/TFormPoDol.h"
+#include "personnel/TFormJDoc.h"
+#include "personnel/TFormIzokl.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -44,6 +46,8 @@ void RegisterVelnorWindows()
     TFormPoOtd::Register();
     TDannForm::Register();
     TFormPoDol::Register();
+    TFormJDoc::Register();
+    TFormIzokl::Register();
 
     // timesheet
     TFormSpr::Register();
