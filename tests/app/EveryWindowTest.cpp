@@ -7,6 +7,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QFile>
+#include <QTextBrowser>
+#include <QUrl>
 
 namespace {
 
@@ -126,4 +129,41 @@ TEST_F(FreshInstallation, EveryMenuCommandOpensItsWindow)
     // Windows still to come from their own folders.
     for (const QString &i : std::as_const(notYetBuilt))
         EXPECT_TRUE(QStringList({"Albase", "N45", "N28", "N61"}).contains(i)) << i.toStdString();
+}
+
+// F1 and the accounting month's help button open the installed help page,
+// in the interface language where there is one, Russian otherwise.
+TEST_F(FreshInstallation, HelpOpensTheInstalledPageInTheInterfaceLanguage)
+{
+    ASSERT_TRUE(start());
+    struct Case {
+        const char *item, *language, *page;
+    };
+    for (const Case &c : {Case{"N71", "", "help_ru.htm"}, Case{"N72", "E", "help_en.htm"}, Case{"N73", "U", "help_ru.htm"}}) {
+        SCOPED_TRACE(c.item);
+        main->menuItem(QString::fromLatin1(c.item))->trigger();
+        EXPECT_EQ(InterfaceLanguage, QString::fromLatin1(c.language));
+        opened.clear();
+        main->menuItem(QStringLiteral("S_MenuHelp"))->trigger();
+        ASSERT_EQ(opened.size(), 1);
+        const QUrl url(opened[0]);
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_TRUE(url.toLocalFile().endsWith(QString::fromLatin1(c.page))) << opened[0].toStdString();
+        QFile page(url.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        for (const char *anchor : {"id=\"menus\"", "id=\"password\"", "id=\"data\"", "id=\"period\"", "QZV_ZELT"})
+            EXPECT_TRUE(html.contains(QString::fromLatin1(anchor))) << anchor;
+    }
+    main->menuItem(QStringLiteral("N71"))->trigger();
+    EXPECT_TRUE(missingFileTexts().isEmpty());
+    const QString shots = qEnvironmentVariable("VELNOR_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        QFile f(prog + QStringLiteral("/ZHELP/help_ru.htm"));
+        f.open(QIODevice::ReadOnly);
+        QTextBrowser b;
+        b.resize(900, 1000);
+        b.setHtml(QString::fromUtf8(f.readAll()));
+        b.grab().save(shots + QStringLiteral("/help_ru.png"));
+    }
 }
