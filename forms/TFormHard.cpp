@@ -473,7 +473,7 @@ void TFormHard::FormCreate()
         // 3. The description.
         const QString layoutPath = formFile(FormLayoutFile);
         if (!fileExists(layoutPath)) {
-            Seams::showMessage(QStringLiteral("Отсутствует файл формы ") + layoutPath);
+            Seams::showMessage(QStringLiteral("Отсутствует файл формы ") + PathResolver::displayPath(layoutPath));
             m_closeAtOnce = true;
             return;
         }

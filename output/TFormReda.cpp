@@ -294,7 +294,7 @@ void TFormReda::FormCreate()
         }
         return;
     }
-    Seams::showMessage(QStringLiteral("Файл \"") + m_file + QStringLiteral("\" не найден"));
+    Seams::showMessage(QStringLiteral("Файл \"") + PathResolver::displayPath(m_file) + QStringLiteral("\" не найден"));
     m_closing = true;
 }
 

@@ -146,7 +146,7 @@ bool OpenOfficeDocument(const QString &file)
     }
     const QString path = existingFile(file);
     if (path.isEmpty()) {
-        Seams::showMessage(QStringLiteral("Файл ") + AllTrim(file) + QStringLiteral(" отсутствует"));
+        Seams::showMessage(QStringLiteral("Файл ") + PathResolver::displayPath(AllTrim(file)) + QStringLiteral(" отсутствует"));
         return false;
     }
     return Seams::openDocument(path);

@@ -184,6 +184,8 @@ TFormSpr::~TFormSpr()
 
 void TFormSpr::Register()
 {
+    // A new base's norms book gets the current year at its first start.
+    RegisterYearNormsStep();
     WindowRegistry::registerWindow(QStringLiteral("TFormSpr"), [](QWidget *main) -> QWidget * {
         auto *frame = qobject_cast<Tzelt_o *>(main);
         return Open(frame ? frame->mdiArea() : nullptr);

@@ -1,6 +1,7 @@
 #include "OutputTestSupport.h"
 
 #include "output/TFormFilV.h"
+#include "support/OfficeSuite.h"
 
 #include <QApplication>
 #include <QFile>
@@ -72,6 +73,29 @@ TEST_F(PrintToPdf, PrintsTheJobPageByPage)
     EXPECT_FALSE(engine.isVisible());
     EXPECT_EQ(pdfPages(dir.file("out.pdf")), 2);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The PDF the print engine writes reads back in poppler's pdftotext: the
+// texts, the table's titles and values, the second page on its own.
+TEST_F(PrintToPdf, PdfTextReadsBackInPdftotext)
+{
+    if (OfficeSuite::pdftotext().isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    table("PTAB.DBF", {{"FAM", 'C', 20}, {"SUMMA", 'N', 12, 2}}, {{"Иванов", 1500.0}, {"Петров", 250.5}});
+    PrintLines = {"@ТЕКСТ&&ЦЕНТРВедомость", "@ТАБЛИЦА@ВЫХОДНОЙ ФАЙЛ.ptab@ПОЛЯ.FAM,SUMMA"
+                  "@НАЗВАНИЯ.Фамилия,Сумма@РАЗМЕР.200,120@ШРИФТ НАЗВАНИЕ.DejaVu Sans,DejaVu Sans@ШРИФТ СТИЛЬ.,"
+                  "@ШРИФТ РАЗМЕР.10,10@",
+                  "@ТЕКСТ" + Break + "^Вторая страница"};
+    QPrinter printer(QPrinter::HighResolution);
+    pdfPrinter(printer, dir.file("read.pdf"));
+    TFormPrnTabl engine(&printer);
+    ASSERT_TRUE(engine.printed());
+    const QStringList pages = OfficeSuite::pdfText(dir.file("read.pdf")).split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2);
+    for (const char *word : {"Ведомость", "Фамилия", "Сумма", "Иванов", "Петров", "1 500.00", "250.50"})
+        EXPECT_TRUE(pages[0].contains(QString::fromUtf8(word))) << word << "\n" << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains("Вторая страница")) << pages[1].toStdString();
+    EXPECT_FALSE(pages[0].contains("Вторая страница"));
 }
 
 TEST_F(PrintToPdf, PageRangeAndFailures)
