@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,7 +257,8 @@ TEST(FormEventsTest, AMissingDescriptionStillRunsTheBeforeExitSection)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w.isNull());
-        EXPECT_EQ(folder.messages, QStringList{q("Отсутствует файл формы ") + DataPath + q("DOCUM\\FRMK\\m1.frm")});
+        EXPECT_EQ(folder.messages,
+                  QStringList{q("Отсутствует файл формы ") + QDir::cleanPath(DataPath) + q("/DOCUM/FRMK/m1.frm")});
         EXPECT_EQ(folder.read(q("log")), q("выход;")) << modal;
         EXPECT_TRUE(folder.exists(q("coun_frm"))) << "the exchange files stay";
         EXPECT_TRUE(folder.exists(q("tek_sod")));

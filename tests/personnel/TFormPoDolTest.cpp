@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -371,10 +372,14 @@ namespace {
 
 TEST_F(PoDolTest, EveryTitleAndShownValueCanBeRead)
 {
+    // The client area as the main window reports it at start-up.
+    const int oldWidth = std::exchange(MainClientWidth, 1270), oldHeight = std::exchange(MainClientHeight, 880);
     TFormPoDol *w = openSchedule();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(CutGridTexts(w->DBGrid1), QStringList());
     EXPECT_TRUE(QRect(0, 0, MainClientWidth, MainClientHeight).contains(w->subWindow()->geometry()));
+    MainClientWidth = oldWidth;
+    MainClientHeight = oldHeight;
 }
 
 } // namespace

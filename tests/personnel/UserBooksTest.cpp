@@ -1,3 +1,4 @@
+#include "output/PrintDefaults.h"
 // The user reference books: the description list TSpPolForm and the book
 // window TSpForm over the shipped example book.
 #include "CardFileFixture.h"
@@ -41,6 +42,7 @@ protected:
     void SetUp() override
     {
         CardFileTest::SetUp();
+        RegisterPrintOutput(); // print and Excel go through the window registry
         QString error;
         for (const char *name : {"SPPOLK.DBF", "SPR_UVOL.DBF"})
             ASSERT_TRUE(Starter::createTableFromText(starterText(QString::fromLatin1(name) + ".txt"), data(),
