@@ -62,12 +62,9 @@ QPointer<TFormKart> g_current;
 TFormKart::FileChooser g_fileChooser;
 TFormKart::PositionChooser g_positionChooser;
 
-QString trimmed(const QString &s) { return s.trimmed(); }
 QString numberText(double x) { return Dataset::valueText(FieldDef(QStringLiteral("X"), 'F', 20, 6), x); }
 
 bool fileInData(const QString &relative) { return QFileInfo(PathResolver::resolve(DataPath + relative)).isFile(); }
-
-QString formFolderFile(const QString &name) { return name; }
 
 // The history tab a page index stands for.
 struct HistoryKind
