@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
@@ -257,6 +258,7 @@ protected:
     {
         main->menuItem(QStringLiteral("N7"))->trigger();
         settle();
+        EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1) << "the card-file list";
         main->menuItem(QStringLiteral("N27"))->trigger();
         settle();
         TFormKart *card = TFormKart::current();
