@@ -196,7 +196,8 @@ void TFormTabEx::run()
     const QString after = prepareText(PrintTextAfter);
 
     // 2-4. One sheet, its page set-up; texts and titles large and bold.
-    XlsxWorkbook book;
+    // Rows go out from the top down, one at a time in memory.
+    XlsxWorkbook book(XlsxWorkbook::Rows::InOrder);
     if (!book.isValid())
         throw ProcedureError(QStringLiteral("Не удается создать книгу Excel"));
     book.addSheet();
@@ -226,13 +227,16 @@ void TFormTabEx::run()
     style.fontSize = 10;
     style.bold = false;
     book.setDefaultStyle(style);
+    QList<FieldDef> defs;
+    for (int k = 0; k < columns; ++k)
+        defs << table.field(fields.at(k));
     for (bool ok = table.first(); ok && !table.eof(); ok = table.next(), ++row) {
         for (int k = 0; k < columns; ++k) {
-            const int f = fields.at(k);
-            const QVariant v = table.value(f);
+            const FieldDef &def = defs.at(k);
+            const QVariant v = table.value(fields.at(k));
             if (v.isNull())
                 continue;
-            switch (table.field(f).kind()) {
+            switch (def.kind()) {
             case FieldKind::SmallInt:
             case FieldKind::Integer:
             case FieldKind::Float:
@@ -242,7 +246,7 @@ void TFormTabEx::run()
                 book.writeDate(row - 1, k, v.toDate());
                 break;
             default:
-                book.writeText(row - 1, k, table.text(f));
+                book.writeText(row - 1, k, Dataset::valueText(def, v)); // the field's text, read once
                 break;
             }
         }
