@@ -7,6 +7,8 @@
 #include "personnel/TFormPoOtd.h"
 #include "personnel/TDannForm.h"
 #include "personnel/TFormPoDol.h"
+#include "personnel/TFormJDoc.h"
+#include "personnel/TFormIzokl.h"
 #include "script/ScriptEntry.h"
 #include "shell/DictionarySteps.h"
 #include "shell/TFormUstpro.h"
@@ -44,6 +46,8 @@ int main(int argc, char *argv[])
     TFormPoOtd::Register();
     TDannForm::Register();
     TFormPoDol::Register();
+    TFormJDoc::Register();
+    TFormIzokl::Register();
 
     // timesheet
     TFormSpr::Register();

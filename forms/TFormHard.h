@@ -65,7 +65,9 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormActivate() override;
+    // Invokable, so that the main window's relay reaches a non-modal form
+    // that stands in its MDI area like any other child.
+    Q_INVOKABLE void FormActivate() override;
     void FormCloseQuery(bool &canClose) override;
     void FormClose(CloseAction &action) override;
     void EscapePressed() override;

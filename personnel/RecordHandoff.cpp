@@ -113,7 +113,17 @@ bool ApplyRecordForm(Dataset &row)
             stored = TextToNumber(value);
             break;
         case FieldKind::Date:
-            stored = TextToDate(value);
+            // An empty date stays empty; a malformed one stops the apply.
+            if (!AllTrim(value).isEmpty()) {
+                try {
+                    stored = TextToDate(value);
+                } catch (const ProcedureError &e) {
+                    Seams::showMessage(QString::fromUtf8(e.what()));
+                    if (editing)
+                        row.cancel();
+                    return false;
+                }
+            }
             break;
         default:
             stored = value;

@@ -1,0 +1,295 @@
+#include "SalaryChange.h"
+
+#include "platform/db/DbfTable.h"
+#include "platform/os/NumberText.h"
+#include "platform/os/SafeFile.h"
+#include "shell/CardDictionary.h"
+#include "shell/NumberProcedures.h"
+#include "shell/TextProcedures.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QVariantMap>
+
+namespace SalaryChange {
+
+namespace {
+
+// Decimal values in millionths.
+using Wide = __int128;
+constexpr qint64 Unit = 1000000;
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// "+20", "-30", "0.10", "1 001,5": an exact decimal in millionths.
+std::optional<Wide> parseDecimal(QString text)
+{
+    text.remove(u' ');
+    text.replace(u',', u'.');
+    if (text.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    int i = 0;
+    if (text[0] == u'+' || text[0] == u'-') {
+        negative = text[0] == u'-';
+        ++i;
+    }
+    Wide whole = 0, fraction = 0;
+    int places = 0;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        digits = true;
+        const int d = c.unicode() - u'0';
+        if (!point) {
+            whole = whole * 10 + d;
+            if (whole > Wide(1) << 80)
+                return std::nullopt;
+        } else if (places < 6) {
+            fraction = fraction * 10 + d;
+            ++places;
+        } else if (places == 6) {
+            // Past millionths: round half up once, drop the rest.
+            if (d >= 5)
+                fraction += 1;
+            ++places;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    for (int p = places; p < 6; ++p)
+        fraction *= 10;
+    const Wide v = whole * Unit + fraction;
+    return negative ? -v : v;
+}
+
+// num / den rounded to a whole number, halves to even.
+Wide roundHalfEven(Wide num, Wide den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    Wide q = num / den, r = num % den;
+    if (r < 0) {
+        r += den;
+        q -= 1;
+    }
+    const Wide twice = 2 * r;
+    if (twice > den || (twice == den && (q % 2 != 0)))
+        q += 1;
+    return q;
+}
+
+QString salaryText(const Dataset &row, int field)
+{
+    return NumberText::formatFixed(row.number(field), 6);
+}
+
+struct Planned
+{
+    int recNo = 0;
+    QVariantMap values; // DANN.DBF fields to write
+};
+
+// Whole-file copies of the tables the change writes, put back on failure.
+struct Backup
+{
+    QList<QPair<QString, QByteArray>> files;
+
+    bool take(const QString &folder, const QString &table, QString *error)
+    {
+        const QString path = DbfTable::tablePath(folder, table);
+        const QString base = path.left(path.size() - 3);
+        for (const QString &p : {path, base + "DBT", base + "dbt", base + "FPT", base + "fpt"}) {
+            if (!QFileInfo(p).isFile() || (p != path && std::any_of(files.begin(), files.end(), [&](auto &f) {
+                                                return QFileInfo(f.first) == QFileInfo(p);
+                                            })))
+                continue;
+            QByteArray bytes;
+            if (!SafeFile::readAll(p, &bytes, error))
+                return false;
+            files.append({p, bytes});
+        }
+        return true;
+    }
+    void restore() const
+    {
+        for (const auto &f : files)
+            SafeFile::writeAtomic(f.first, f.second);
+    }
+};
+
+} // namespace
+
+std::optional<double> newSalary(const QString &salary, const QString &percent, const QString &step, QString *error)
+{
+    const auto s = parseDecimal(salary);
+    const auto p = parseDecimal(percent.trimmed());
+    if (!s || !p) {
+        fail(error, QStringLiteral("«%1» не число").arg(!s ? salary : percent));
+        return std::nullopt;
+    }
+    // X = (P + 100) x S / 100, as num / den millionths.
+    const Wide num = (*p + 100 * Unit) * *s;
+    const Wide den = 100 * Unit;
+    QString r = step.trimmed();
+    r.replace(u',', u'.');
+    if (r.isEmpty())
+        return double(roundHalfEven(num, den * (Unit / 100))) / 100.0;
+    const auto rs = parseDecimal(r);
+    if (!rs || *rs == 0 || (!r.contains(u'.') && *rs % Unit != 0)) {
+        fail(error, rs && *rs == 0 ? QStringLiteral("Шаг округления 0") : QStringLiteral("«%1» не число").arg(step));
+        return std::nullopt;
+    }
+    // The whole part of X / R, toward zero.
+    const Wide wholeSteps = num / (den * *rs);
+    const Wide result = *rs * wholeSteps; // millionths
+    if (r.contains(u'.'))
+        return double(roundHalfEven(result, Unit / 100)) / 100.0;
+    return double(result / Unit) + double(result % Unit) / double(Unit);
+}
+
+bool apply(const QString &folder, const Order &order, int *changed, QString *error)
+{
+    *changed = 0;
+    QString err;
+    const auto dictionary = ReadCardDictionary(folder, CardDictionaryTable, &err);
+    if (!dictionary)
+        return fail(error, err);
+    QStringList history;
+    for (const CardFieldRow &r : *dictionary)
+        if (r.inAppointmentHistory() && !r.file_n.trimmed().isEmpty())
+            history << r.file_n.trimmed();
+
+    DbfTable dann, nazn, pod, dol;
+    if (!dann.open(folder, PersonnelTable))
+        return fail(error, dann.errorText());
+    if (!nazn.open(folder, AppointmentTable))
+        return fail(error, nazn.errorText());
+    // Department names for the new rows; without the departments table
+    // (a new installation) the rows get none.
+    QHash<QString, QString> departments;
+    if (QFileInfo(DbfTable::tablePath(folder, QStringLiteral("POD.DBF"))).isFile()) {
+        if (!pod.open(folder, QStringLiteral("POD.DBF")))
+            return fail(error, pod.errorText());
+        for (pod.first(); !pod.eof(); pod.next())
+            departments.insert(pod.text(QStringLiteral("B_KOD")).trimmed(), pod.text(QStringLiteral("POD")).trimmed());
+        pod.close();
+    }
+
+    struct Position
+    {
+        QString dol, kdol, kat;
+        double dol1 = 0;
+        qint64 razr = 0, klas = 0;
+    };
+    QHash<QString, Position> schedule;
+    if (order.mode == Mode::Schedule) {
+        if (!dol.open(folder, QStringLiteral("DOL.DBF")))
+            return fail(error, dol.errorText());
+        for (dol.first(); !dol.eof(); dol.next()) {
+            Position p;
+            p.dol = dol.text(QStringLiteral("dol"));
+            p.kdol = dol.text(QStringLiteral("kdol"));
+            p.dol1 = dol.number(QStringLiteral("dol1"));
+            p.razr = dol.integer(QStringLiteral("razr"));
+            p.klas = dol.integer(QStringLiteral("klas"));
+            if (dol.fieldIndex(QStringLiteral("kat")) >= 0)
+                p.kat = dol.text(QStringLiteral("kat"));
+            const QString key = p.kdol.trimmed();
+            if (!key.isEmpty() && !schedule.contains(key))
+                schedule.insert(key, p);
+        }
+        dol.close();
+    }
+
+    // Everything is decided before anything is written.
+    const int salaryField = dann.fieldIndex(QStringLiteral("DOL1"));
+    if (salaryField < 0)
+        return fail(error, QStringLiteral("Нет поля DOL1 в базе DANN.DBF"));
+    const QString department = order.department.trimmed();
+    QList<Planned> plan;
+    for (dann.first(); !dann.eof(); dann.next()) {
+        if (dann.text(QStringLiteral("METKA")).trimmed() != u"R")
+            continue;
+        const QDate since = dann.date(QStringLiteral("D_DOL"));
+        if (since.isValid() && !(order.date > since))
+            continue;
+        if (!department.isEmpty() && dann.text(QStringLiteral("B_KOD")).trimmed() != department)
+            continue;
+        Planned p;
+        p.recNo = dann.recNo();
+        if (order.mode == Mode::Schedule) {
+            const QString kdol = dann.text(QStringLiteral("KDOL")).trimmed();
+            if (kdol.isEmpty() || !schedule.contains(kdol))
+                continue;
+            const Position &pos = schedule[kdol];
+            p.values = {{QStringLiteral("DOL"), pos.dol},   {QStringLiteral("KDOL"), pos.kdol},
+                        {QStringLiteral("DOL1"), pos.dol1}, {QStringLiteral("RAZR"), pos.razr},
+                        {QStringLiteral("KLAS"), pos.klas}, {QStringLiteral("KAT"), pos.kat}};
+        } else {
+            const double s = dann.number(salaryField);
+            if (s < order.rangeFrom || s > order.rangeTo)
+                continue;
+            const auto n = newSalary(salaryText(dann, salaryField), order.percent, order.step, &err);
+            if (!n)
+                return fail(error, err);
+            p.values = {{QStringLiteral("DOL1"), *n}};
+        }
+        p.values.insert(QStringLiteral("D_DOL"), order.date);
+        plan << p;
+    }
+    if (plan.isEmpty())
+        return true;
+
+    Backup backup;
+    if (!backup.take(folder, PersonnelTable, error) || !backup.take(folder, AppointmentTable, error))
+        return false;
+    auto undo = [&](const QString &text) {
+        dann.cancel();
+        nazn.cancel();
+        dann.close();
+        nazn.close();
+        backup.restore();
+        *changed = 0;
+        return fail(error, text);
+    };
+    for (const Planned &p : plan) {
+        if (!dann.goToRecord(p.recNo) || !dann.edit())
+            return undo(dann.errorText());
+        for (auto it = p.values.begin(); it != p.values.end(); ++it)
+            if (dann.fieldIndex(it.key()) >= 0 && !dann.setValue(it.key(), it.value()))
+                return undo(dann.errorText());
+        if (!dann.post())
+            return undo(dann.errorText());
+        if (!nazn.append())
+            return undo(nazn.errorText());
+        for (const QString &f : history) {
+            const int from = dann.fieldIndex(f);
+            if (from >= 0 && nazn.fieldIndex(f) >= 0 && !nazn.setValue(f, dann.value(from)))
+                return undo(nazn.errorText());
+        }
+        const QString podName = departments.value(dann.text(QStringLiteral("B_KOD")).trimmed());
+        if ((nazn.fieldIndex(QStringLiteral("POD")) >= 0 && !nazn.setValue(QStringLiteral("POD"), podName)) ||
+            !nazn.setValue(QStringLiteral("OSN"), order.number) || !nazn.setValue(QStringLiteral("DATA1"), order.date) ||
+            !nazn.post())
+            return undo(nazn.errorText());
+        ++*changed;
+    }
+    return true;
+}
+
+} // namespace SalaryChange

@@ -1,0 +1,17 @@
+// Заполнение: строка документа находится в базе года по личному номеру из Durp_Rez
+#lich:=FIL_PARAM('Durp_Rez','ЛИЧНЫЙ НОМЕР ДОКУМЕНТА')
+#T1.NAME(NETPATH()+FIL_PARAM('Durp_Rez','БАЗА ДОКУМЕНТА'))
+#T1.OPEN()
+#T1.FILTER('LICH_N='+lich)
+#T1.FIRST()
+#r:=''
+#IF .NOT. T1.EOF()
+#r:=r+CHR(35)+'ВВОД-СТРОКА1.ЗНАЧЕНИЕ.:='+ALLTRIM(T1.ZNACH('N_PRIK'))
+#IF YEAR(T1.ZNACH('DATA'))>1900
+#r:=r+CHR(35)+'ВВОД-ДАТА1.ЗНАЧЕНИЕ.:='+DTOC(T1.ZNACH('DATA'))
+#ENDI
+#r:=r+CHR(35)+'РЕДАКТОР1.ЗНАЧЕНИЕ.:='+ALLTRIM(T1.ZNACH('SODER'))
+#r:=r+CHR(35)+'ВВОД-СТРОКА2.ЗНАЧЕНИЕ.:='+ALLTRIM(T1.ZNACH('PODP'))
+#ENDI
+#T1.CLOSE()
+#STRFILE('coun_frm', r)

@@ -1,0 +1,90 @@
+#pragma once
+// A data folder laid out as a fresh installation lays it out, for the
+// journal's and the salary change's tests.
+#include "support/TempDir.h"
+#include "platform/db/DbfTable.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/Starter.h"
+
+#include <QDir>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace journaltest {
+
+inline void clearRelayFlags()
+{
+    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
+                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
+                   &SaveWindowRequest})
+        *f = 0;
+}
+
+// Rows of a table as "a|b|c" texts (trimmed values), file order.
+inline QStringList rowsOf(const QString &folder, const QString &table, const QStringList &fields)
+{
+    QStringList out;
+    DbfTable t;
+    if (!t.open(folder, table))
+        return {QStringLiteral("<cannot open %1>").arg(table)};
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList v;
+        for (const QString &f : fields)
+            v << t.text(f).trimmed();
+        out << v.join(u'|');
+    }
+    return out;
+}
+
+class DataFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        m_oldData = DataPath;
+        m_oldStation = StationNumber;
+        m_oldYear = PeriodYear;
+        m_oldStart = PeriodStart;
+        QDir::setCurrent(tmp.path());
+        QString error;
+        Starter::layOut(QStringLiteral("data"), data(), &error);
+        ASSERT_TRUE(QFileInfo(data() + "/DOCLISTK.DBF").isFile()) << error.toStdString();
+        DataPath = data() + "\\";
+        // Work files the start-up makes in the working folder.
+        tmp.write("soobfrm", QByteArray());
+        tmp.write("zarp_frm", QByteArray());
+        StationNumber = QStringLiteral("1");
+        PeriodYear = QStringLiteral("2025");
+        PeriodStart = QDate(2025, 5, 1);
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        Seams::setClock([] { return QDateTime(QDate(2025, 5, 9), QTime(10, 0)); });
+        Seams::setPauseHandler([this](int ms) { pauses << ms; });
+        clearRelayFlags();
+    }
+    void TearDown() override
+    {
+        Seams::setMessageHandler({});
+        Seams::setClock({});
+        Seams::setPauseHandler({});
+        DataPath = m_oldData;
+        StationNumber = m_oldStation;
+        PeriodYear = m_oldYear;
+        PeriodStart = m_oldStart;
+        QDir::setCurrent(m_oldCurrent);
+        clearRelayFlags();
+    }
+
+    QString data() const { return tmp.path() + "/data"; }
+
+    TempDir tmp;
+    QStringList messages;
+    QList<int> pauses;
+
+private:
+    QString m_oldCurrent, m_oldData, m_oldStation, m_oldYear;
+    QDate m_oldStart;
+};
+
+} // namespace journaltest

@@ -1,0 +1,368 @@
+#include "JournalFixture.h"
+
+#include "personnel/SalaryChange.h"
+#include "personnel/TFormIzokl.h"
+#include "script/ScriptEntry.h"
+#include "shell/CardDictionary.h"
+#include "shell/TextProcedures.h"
+#include "shell/NumberProcedures.h"
+#include "shell/DocumentRunner.h"
+#include "shell/SystemWindow.h"
+#include "shell/TFormUstpro.h"
+#include "shell/TMaskEditN.h"
+#include "shell/WindowRegistry.h"
+
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace journaltest;
+namespace SC = SalaryChange;
+
+namespace {
+
+TEST(SalaryArithmetic, ExactDecimalsWithTheirRounding)
+{
+    const struct
+    {
+        const char *salary, *percent, *step;
+        double expected;
+    } cases[] = {
+        {"145540", "+20", "100", 174600},    // 174648 truncated to the hundred
+        {"348.05", "-30", "0.10", 243.60},   // 243.635 truncated to the tenth
+        {"1001.00", "+20", "0.10", 1201.20}, // exactly on a step: kept
+        {"1001.00", "+20", "", 1201.20},
+        {"100.01", "+50", "", 150.02},       // 150.015: half to even
+        {"100.03", "+50", "", 150.04},       // 150.045: half to even
+        {"1000", "-100", "", 0},
+        {"999.99", "+0", "1", 999},
+        {"5000", "+12.5", "", 5625},         // a fractional percentage is applied as written
+        {"2000", "+10", "0,5", 2200},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        const auto n = SC::newSalary(c.salary, c.percent, c.step, &error);
+        ASSERT_TRUE(n) << c.salary << " " << c.percent << " " << c.step << ": " << error.toStdString();
+        EXPECT_EQ(*n, c.expected) << c.salary << " " << c.percent << " " << c.step;
+    }
+    for (const auto &bad : {std::array<const char *, 3>{"100", "+2x", ""}, {"100", "+20", "0"},
+                            {"100", "+20", "0.00"}, {"100", "+20", "abc"}, {"100", "+20", "1.5.2"}}) {
+        QString error;
+        EXPECT_FALSE(SC::newSalary(bad[0], bad[1], bad[2], &error)) << bad[1] << " " << bad[2];
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+struct Employee
+{
+    int kod;
+    QString fio, metka, bkod, kdol, dol;
+    double dol1;
+    QDate ddol;
+};
+
+class SalaryTables : public DataFolder
+{
+protected:
+    void SetUp() override
+    {
+        DataFolder::SetUp();
+        ASSERT_TRUE(CreateCardDictionary());
+        ASSERT_TRUE(CreatePersonnelTable());
+        ASSERT_TRUE(CreateAppointmentHistory());
+        ASSERT_TRUE(DbfTable::create(data(), "POD.DBF", {{"B_KOD", 'C', 2}, {"POD", 'C', 50}}));
+        ASSERT_TRUE(DbfTable::create(data(), "DOL.DBF",
+                                     {{"kdol", 'C', 3}, {"dol", 'C', 40}, {"dol1", 'N', 12, 2}, {"razr", 'N', 2},
+                                      {"klas", 'N', 2}, {"kat", 'C', 10}}));
+        DbfTable pod;
+        ASSERT_TRUE(pod.open(data(), "POD.DBF"));
+        for (auto [code, name] : {std::pair{"01", "Бухгалтерия"}, std::pair{"02", "Цех № 2"}}) {
+            ASSERT_TRUE(pod.append());
+            pod.setValue("B_KOD", code);
+            pod.setValue("POD", QString::fromUtf8(name));
+            ASSERT_TRUE(pod.post());
+        }
+        DbfTable dol;
+        ASSERT_TRUE(dol.open(data(), "DOL.DBF"));
+        ASSERT_TRUE(dol.append());
+        dol.setValue("kdol", "001");
+        dol.setValue("dol", QStringLiteral("Главный бухгалтер"));
+        dol.setValue("dol1", 52000.5);
+        dol.setValue("razr", 12);
+        dol.setValue("klas", 3);
+        ASSERT_TRUE(dol.post());
+    }
+
+    void addEmployees(const QList<Employee> &list)
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "DANN.DBF"));
+        for (const Employee &e : list) {
+            ASSERT_TRUE(t.append());
+            t.setValue("KOD", e.kod);
+            t.setValue("FIO", e.fio);
+            t.setValue("METKA", e.metka);
+            t.setValue("B_KOD", e.bkod);
+            t.setValue("KDOL", e.kdol);
+            t.setValue("DOL", e.dol);
+            t.setValue("DOL1", e.dol1);
+            t.setValue("D_DOL", e.ddol);
+            ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+        }
+    }
+
+    QList<Employee> staff() const
+    {
+        return {{1, "Андреева", "R", "01", "001", "Бухгалтер", 1001.00, QDate(2025, 1, 10)},
+                {2, "Борисов", "R", "02", "", "Токарь", 145540, QDate(2024, 3, 1)},
+                {3, "Власов", "U", "01", "001", "Кассир", 2000, QDate(2024, 3, 1)},     // dismissed
+                {4, "Гусева", "R", "01", "001", "Экономист", 3000, QDate(2025, 5, 20)}, // appointed on the order date
+                {5, "Дёмин", "R", "02", "009", "Слесарь", 348.05, QDate(2024, 3, 1)}};
+    }
+
+    SC::Order percentOrder() const
+    {
+        SC::Order o;
+        o.mode = SC::Mode::Percentage;
+        o.percent = "+20";
+        o.step = "0.10";
+        o.number = "17";
+        o.date = QDate(2025, 5, 20);
+        return o;
+    }
+
+    QStringList people() { return rowsOf(data(), "DANN.DBF", {"KOD", "DOL", "KDOL", "DOL1", "D_DOL", "RAZR", "KLAS"}); }
+    QStringList appointments()
+    {
+        return rowsOf(data(), "NAZN.DBF", {"KOD", "POD", "DOL", "KDOL", "DOL1", "D_DOL", "RAZR", "B_KOD", "OSN", "DATA1"});
+    }
+};
+
+TEST_F(SalaryTables, ByPercentageWithItsAppointmentRows)
+{
+    addEmployees(staff());
+    int changed = 0;
+    QString error;
+    ASSERT_TRUE(SC::apply(data(), percentOrder(), &changed, &error)) << error.toStdString();
+    EXPECT_EQ(changed, 3);
+    EXPECT_EQ(people(), QStringList({"1|Бухгалтер|001|1201.2|20.05.2025||", "2|Токарь||174648|20.05.2025||",
+                                     "3|Кассир|001|2000|01.03.2024||", "4|Экономист|001|3000|20.05.2025||",
+                                     "5|Слесарь|009|417.6|20.05.2025||"}));
+    EXPECT_EQ(appointments(), QStringList({"1|Бухгалтерия|Бухгалтер|001|1201.2|20.05.2025||01|17|20.05.2025",
+                                           "2|Цех № 2|Токарь||174648|20.05.2025||02|17|20.05.2025",
+                                           "5|Цех № 2|Слесарь|009|417.6|20.05.2025||02|17|20.05.2025"}));
+}
+
+TEST_F(SalaryTables, WithoutTheDepartmentsTableTheRowsGetNoDepartmentName)
+{
+    addEmployees(staff());
+    QFile::remove(data() + "/POD.DBF");
+    int changed = 0;
+    QString error;
+    ASSERT_TRUE(SC::apply(data(), percentOrder(), &changed, &error)) << error.toStdString();
+    EXPECT_EQ(changed, 3);
+    EXPECT_EQ(appointments()[0], "1||Бухгалтер|001|1201.2|20.05.2025||01|17|20.05.2025");
+}
+
+TEST_F(SalaryTables, RangeAndDepartmentNarrowTheChange)
+{
+    addEmployees(staff());
+    SC::Order o = percentOrder();
+    o.step = "100";
+    o.rangeFrom = 500;
+    o.rangeTo = 145540; // both ends included
+    o.department = "02 ";
+    int changed = 0;
+    QString error;
+    ASSERT_TRUE(SC::apply(data(), o, &changed, &error)) << error.toStdString();
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(people()[1], "2|Токарь||174600|20.05.2025||");
+    EXPECT_EQ(people()[4], "5|Слесарь|009|348.05|01.03.2024||");
+    EXPECT_EQ(appointments().size(), 1);
+}
+
+TEST_F(SalaryTables, ByTheStaffSchedule)
+{
+    addEmployees(staff());
+    SC::Order o = percentOrder();
+    o.mode = SC::Mode::Schedule;
+    int changed = 0;
+    QString error;
+    ASSERT_TRUE(SC::apply(data(), o, &changed, &error)) << error.toStdString();
+    // Only Андреева: no position code, a dismissed one, one appointed that day,
+    // a code the schedule lacks.
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(people()[0], "1|Главный бухгалтер|001|52000.5|20.05.2025|12|3");
+    EXPECT_EQ(people()[1], "2|Токарь||145540|01.03.2024||");
+    EXPECT_EQ(appointments(), QStringList({"1|Бухгалтерия|Главный бухгалтер|001|52000.5|20.05.2025|12|01|17|20.05.2025"}));
+}
+
+TEST_F(SalaryTables, AFailurePartWayChangesNothing)
+{
+    QList<Employee> list = staff();
+    // Its new salary does not fit the salary field: the fourth row written fails.
+    list << Employee{6, "Ершов", "R", "01", "", "Директор", 999999990, QDate(2024, 1, 1)};
+    addEmployees(list);
+    const QByteArray dann = tmp.read("data/DANN.DBF"), nazn = tmp.read("data/NAZN.DBF");
+    SC::Order o = percentOrder();
+    o.rangeTo = 1e10;
+    int changed = 0;
+    QString error;
+    EXPECT_FALSE(SC::apply(data(), o, &changed, &error));
+    EXPECT_TRUE(error.contains("не помещается")) << error.toStdString();
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(tmp.read("data/DANN.DBF"), dann);
+    EXPECT_EQ(tmp.read("data/NAZN.DBF"), nazn);
+
+    // A step that is no number stops before anything is written.
+    o.step = "0,1,";
+    o.rangeTo = 1e6;
+    EXPECT_FALSE(SC::apply(data(), o, &changed, &error));
+    EXPECT_EQ(tmp.read("data/DANN.DBF"), dann);
+    EXPECT_EQ(tmp.read("data/NAZN.DBF"), nazn);
+}
+
+// ---- the dialog, opened from the settings window ----
+
+class SalaryDialog : public SalaryTables
+{
+protected:
+    void SetUp() override
+    {
+        SalaryTables::SetUp();
+        TFormIzokl::Register();
+        SetFormFileRunner([this](const QString &file, int mode) {
+            scripts << QFileInfo(file).fileName() + QStringLiteral(":%1").arg(mode);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        WindowRegistry::unregisterWindow("TFormIzokl");
+        SystemWindow::setDialogAnswerer({});
+        SetFormFileRunner({});
+        SalaryTables::TearDown();
+    }
+    QStringList scripts;
+};
+
+TEST_F(SalaryDialog, ChangesSalariesAndPrintsTheOrder)
+{
+    addEmployees(staff());
+    QStringList statuses;
+    bool seen = false;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        auto *w = qobject_cast<TFormIzokl *>(d);
+        if (!w)
+            return;
+        seen = true;
+        EXPECT_EQ(w->windowTitle(), "Изменение окладов");
+        EXPECT_EQ(w->DateTimePicker1->date(), QDate(2025, 5, 9));
+        EXPECT_EQ(TextToNumber(w->MaskEditN2->text()), 100000000);
+        // Nothing chosen yet.
+        w->BitBtn1->click();
+        statuses << w->StatusBar1->text();
+        w->RadioButton2->click();
+        QTest::keyClicks(w->Edit1, "20");
+        w->Edit1Exit();
+        EXPECT_EQ(w->Edit1->text(), "+20");
+        QTest::keyClicks(w->Edit2, "0,10");
+        EXPECT_EQ(w->Edit2->text(), "0.10");
+        w->MaskEditN3->setText("1 001.00");
+        w->BitBtn4->click();
+        EXPECT_EQ(w->Label9->text(), "Новый оклад   1201.20");
+        // No order number yet.
+        w->BitBtn1->click();
+        statuses << w->StatusBar1->text();
+        QTest::keyClicks(w->Edit3, "17");
+        w->DateTimePicker1->setDate(QDate(2025, 4, 30)); // before the accounting month
+        w->BitBtn1->click();
+        statuses << w->StatusBar1->text();
+        w->DateTimePicker1->setDate(QDate(2025, 5, 20));
+        w->BitBtn1->click();
+        statuses << w->StatusBar1->text();
+        w->BitBtn3->click();
+        statuses << w->StatusBar1->text();
+        w->BitBtn2->click();
+    });
+    TFormUstpro settings;
+    settings.show();
+    // The button is an administrator's control; its handler is the command.
+    settings.BitBtn7Click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(statuses, QStringList({"Не введены все параметры", "Не введены все параметры", "Не введены все параметры",
+                                     "Смена окладов закончена", "CHOICE_O.FRM"}));
+    EXPECT_EQ(people()[0], "1|Бухгалтер|001|1201.2|20.05.2025||");
+    EXPECT_EQ(appointments().size(), 3);
+    EXPECT_EQ(scripts, QStringList({"CHOICE_O.FRM:1"}));
+}
+
+TEST_F(SalaryDialog, OnlyTheMainWorkstationChangesSalaries)
+{
+    addEmployees(staff());
+    const QByteArray dann = tmp.read("data/DANN.DBF");
+    for (const char *station : {"", "2"}) {
+        StationNumber = station;
+        QStringList notices;
+        SystemWindow::setDialogAnswerer([&](QDialog *d) {
+            if (auto *w = qobject_cast<TFormIzokl *>(d)) {
+                w->RadioButton1->click();
+                QTest::keyClicks(w->Edit3, "5");
+                w->DateTimePicker1->setDate(QDate(2025, 5, 20));
+                w->BitBtn1->click();
+                w->close();
+            } else {
+                notices << DialogLine1 + DialogLine2;
+            }
+        });
+        auto *w = qobject_cast<TFormIzokl *>(WindowRegistry::create("TFormIzokl", nullptr));
+        ASSERT_TRUE(w);
+        w->exec();
+        EXPECT_EQ(notices, QStringList({" Данный режим  только для РС № 1 "})) << station;
+        EXPECT_EQ(tmp.read("data/DANN.DBF"), dann);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The shipped order script, run by the real document runner.
+TEST_F(SalaryDialog, TheShippedOrderScriptListsTheChangedEmployees)
+{
+    addEmployees(staff());
+    ScriptEntry::InstallDocumentRunner();
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        auto *w = qobject_cast<TFormIzokl *>(d);
+        if (!w) {
+            messages << DialogLine1 + "/" + DialogLine2 + "/" + DialogLine3;
+            return;
+        }
+        w->RadioButton2->click();
+        QTest::keyClicks(w->Edit1, "+20");
+        QTest::keyClicks(w->Edit2, "100");
+        QTest::keyClicks(w->Edit3, "17");
+        w->DateTimePicker1->setDate(QDate(2025, 5, 20));
+        w->BitBtn1->click();
+        w->BitBtn3->click();
+        w->BitBtn2->click();
+    });
+    auto *w = qobject_cast<TFormIzokl *>(WindowRegistry::create("TFormIzokl", nullptr));
+    ASSERT_TRUE(w);
+    w->exec();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(appointments().size(), 3);
+    const QString order = ReadTextFile("prikaz_o.txt");
+    EXPECT_TRUE(order.contains("ПРИКАЗ № 17 от 20.05.2025")) << order.toStdString();
+    EXPECT_TRUE(order.contains("1. Андреева, Бухгалтер (Бухгалтерия) - 1 200.00")) << order.toStdString();
+    EXPECT_TRUE(order.contains("2. Борисов, Токарь (Цех № 2) - 174 600.00")) << order.toStdString();
+    EXPECT_TRUE(order.contains("3. Дёмин, Слесарь (Цех № 2) - 400.00")) << order.toStdString();
+    EXPECT_TRUE(order.contains("Всего сотрудников: 3")) << order.toStdString();
+    EXPECT_TRUE(ReadTextFile("out_file").contains("@ОТЧЕТ.ТЕКСТ"));
+}
+
+} // namespace
