@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -125,26 +126,33 @@ void BM_CardListOpen(benchmark::State &state)
 }
 BENCHMARK(BM_CardListOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_CardListClose(benchmark::State &state)
+// Program exit with the list open: the main window closes its children,
+// then the program's windows go.
+void BM_CardListExit(benchmark::State &state)
 {
     prepare();
     Seams::setMessageHandler([](const QString &) {});
-    Main main;
     double seconds = 0, scan = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        main.open();
+        auto main = std::make_unique<Main>();
+        QPointer<TDannForm> list = main->open();
+        if (!list)
+            state.SkipWithError("the list did not open");
         scan = scanSeconds();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        main.window->closeAllChildren();
+        main->window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
         seconds = timer.nsecsElapsed() / 1e9;
+        if (list)
+            state.SkipWithError("the list outlived the program");
     }
-    report(state, "card list close", seconds, scan);
+    report(state, "program exit with the card list open", seconds, scan);
 }
-BENCHMARK(BM_CardListClose)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CardListExit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CardListPrintSettings(benchmark::State &state)
 {

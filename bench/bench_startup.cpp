@@ -3,6 +3,7 @@
 // workstation over a data folder of 100,000 employees, beside the decoded
 // scan of its card file.
 #include "BenchCards.h"
+#include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -62,8 +63,10 @@ static void BM_StartupLargeFolder(benchmark::State &state)
         first.FormClose();
     }
     const QString data = PathResolver::resolve(DataPath);
+    CreateCardDictionary();
+    CreatePersonnelTable();
     if (!BenchCards::fill(data, rows)) {
-        state.SkipWithError("no card file to fill");
+        state.SkipWithError(("no card file to fill in " + data.toStdString()).c_str());
         return;
     }
     WriteSetupValue("!!!", "1");
