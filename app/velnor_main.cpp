@@ -1,60 +1,11 @@
-#include "output/EditorWindows.h"
-#include "output/PrintDefaults.h"
-#include "output/TFormExTab.h"
-#include "output/TFormOtc.h"
-#include "personnel/TFormFilesDB.h"
-#include "personnel/TFormTel.h"
-#include "personnel/TFormPoOtd.h"
-#include "personnel/TDannForm.h"
-#include "personnel/TFormPoDol.h"
-#include "personnel/TFormJDoc.h"
-#include "personnel/TFormIzokl.h"
-#include "script/ScriptEntry.h"
-#include "shell/DictionarySteps.h"
-#include "shell/TFormUstpro.h"
+#include "app/VelnorWindows.h"
 #include "shell/Startup.h"
-#include "timesheet/TFormSpr.h"
-#include "timesheet/TFormTabInd.h"
-#include "timesheet/TFormTab.h"
-#include "timesheet/TimesheetCorrection.h"
-#include "timesheet/TimesheetWindows.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // The start and closing scripts run through the script engine.
-    ScriptEntry::InstallDocumentRunner();
-    RegisterDictionaries();
-    // Windows of the later folders register themselves here, one call each.
-
-    // shell
-    RegisterSettingsWindow();
-
-    // output
-    RegisterPrintOutput();
-    RegisterEditorWindows();
-    TFormExTab::registerWindow();
-    TFormOtc::registerWindow();
-
-    // forms
-
-    // personnel
-    TFormTel::Register();
-    TFormFilesDB::Register();
-    TFormPoOtd::Register();
-    TDannForm::Register();
-    TFormPoDol::Register();
-    TFormJDoc::Register();
-    TFormIzokl::Register();
-
-    // timesheet
-    TFormSpr::Register();
-    RegisterTimesheetComputationWindows();
-    RegisterTimesheetRowEditor();
-    TFormTab::Register();
-    RegisterTimesheetCorrection();
-
+    RegisterVelnorWindows();
     return RunVelnor(app);
 }

@@ -1,5 +1,6 @@
 #include "FormModel.h"
 
+#include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
 #include "shell/Seams.h"
 #include "shell/TextProcedures.h"
@@ -140,10 +141,17 @@ QDate toDate(const QString &text)
 
 FormElement *FormModel::element(ElementKind kind, int number)
 {
-    for (FormElement &e : elements)
-        if (e.kind == kind && e.number == number)
-            return &e;
-    return nullptr;
+    // Elements stand kind after kind in creation order, each by number.
+    if (number < 1 || number > counts[int(kind)])
+        return nullptr;
+    int at = 0;
+    for (int k = 0; k < int(kind); ++k)
+        at += counts[k];
+    at += number - 1;
+    if (at < 0 || at >= elements.size())
+        return nullptr;
+    FormElement &e = elements[at];
+    return e.kind == kind && e.number == number ? &e : nullptr;
 }
 
 const FormElement *FormModel::element(ElementKind kind, int number) const
@@ -153,19 +161,28 @@ const FormElement *FormModel::element(ElementKind kind, int number) const
 
 FormElement *FormModel::elementByName(ElementKind kind, const QString &name)
 {
-    for (FormElement &e : elements)
-        if (e.kind == kind && e.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &e;
-    return nullptr;
+    const QString word = FormKinds::controlWord(kind);
+    if (!name.startsWith(word, Qt::CaseInsensitive))
+        return nullptr;
+    const QStringView digits = QStringView(name).mid(word.size());
+    if (digits.isEmpty() || digits.size() > 9)
+        return nullptr;
+    for (QChar c : digits)
+        if (!c.isDigit() || c.unicode() > '9')
+            return nullptr;
+    FormElement *e = element(kind, digits.toInt());
+    return e && e->name.compare(name, Qt::CaseInsensitive) == 0 ? e : nullptr;
 }
 
 FormElement *FormModel::elementByName(const QString &name)
 {
-    for (FormElement &e : elements)
-        if (e.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &e;
+    for (ElementKind kind : FormKinds::creationOrder())
+        if (FormElement *e = elementByName(kind, name))
+            return e;
     return nullptr;
 }
+
+bool InputTable::isOpen() const { return table && table->isActive(); }
 
 int FormModel::indexOf(const FormElement *e) const
 {
@@ -191,6 +208,11 @@ void FormModel::build(const QString &description)
             const int dot = rest.indexOf(QLatin1Char('.'));
             const QString number = AllTrim(ReplaceAll(dot < 0 ? QString() : rest.left(dot), w, QString()));
             const int n = number.isEmpty() ? 0 : FormText::toInteger(number);
+            // An element number no form needs would make every element up
+            // to it: the counting refuses it as it refuses a number that is
+            // no integer.
+            if (n > MaxElementNumber)
+                throw StatementError(QStringLiteral("'%1' is not a valid integer value").arg(number));
             found[int(kind)] = std::max(found[int(kind)], n);
             if (kind == ElementKind::Page)
                 notebook = true;

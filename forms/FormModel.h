@@ -7,9 +7,13 @@
 // screen.
 #include <QDate>
 #include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <stdexcept>
+
+class DbfTable;
 
 // The numbered element kinds, in the order the window creates them.
 enum class ElementKind {
@@ -30,6 +34,8 @@ enum class ElementKind {
     DbIndicator,
 };
 constexpr int ElementKindCount = 15;
+// The highest element number a description may use for a kind.
+constexpr int MaxElementNumber = 2000;
 
 namespace FormKinds {
 // "ТЕКСТ", "ВВОД-СТРОКА"...
@@ -128,6 +134,96 @@ struct FormElement
     bool tabVisible = false; // page: its tab shown
 };
 
+// A column of the input table.
+struct InputColumn
+{
+    QString field;
+    QString title;
+    int width = 100;
+    QString fontName; // empty: the cells' font
+    int fontSize = 0;
+    int fontStyle = 0;
+    bool styleSet = false;
+    bool separator = false; // "RAZDEL": a black one-pixel column
+    QString format;         // display format of a float column
+};
+
+// The input table "DBGridTab" over "TableTab".
+struct InputTable
+{
+    bool visible = false;
+    bool bound = false;        // the grid shows DataSourceTab
+    bool sourceActive = true;  // DataSourceTab enabled
+    bool readOnly = false;
+    bool editing = true;       // a cell can be opened for typing
+    bool autoAppend = true;    // new rows accepted
+    int x = 0, y = 0, width = 320, height = 120;
+    int align = 4;             // as a panel's; aligned to the bottom after construction
+    int tabOrder = -1;         // position among its siblings; -1: after them
+    bool tabStop = true;
+    ElementParent parent;
+    QString fileName, filter;
+    QString fontName; int fontSize = 0; int fontStyle = 0;
+    QString titleFontName; int titleFontSize = 0; int titleFontStyle = 0;
+    QList<InputColumn> columns;
+    int currentColumn = 0;
+    // TableTab; shared by copies of the model.
+    std::shared_ptr<DbfTable> table;
+    bool isOpen() const;
+};
+
+// Background of a chart.
+struct ChartBackground
+{
+    bool transparent = false; // printed on white
+    bool gradient = false;
+    int startColour = 0xFFFFFF, endColour = 0xFFFFFF;
+};
+
+// The pie chart "DBChart1" over "Table_diag".
+struct PieChart
+{
+    bool visible = false;
+    int x = 0, y = 0, width = 400, height = 250;
+    ElementParent parent;
+    QString fileName, labelField, valueField;
+    bool otherOn = false;
+    QString otherLabel;
+    double otherPercent = 0;
+    int explode = 0;
+    bool percentInLabel = false;
+    bool flat = false;
+    int markColour = 0; bool markColourSet = false;
+    ChartBackground background;
+    int depth = 15, zoom = 100, rotation = 0, elevation = 0;
+    struct Slice { QString label; double value = 0; };
+    QList<Slice> slices; // one per record of the table
+};
+
+// A line series of "DBChart2".
+struct LineSeries
+{
+    QString title;
+    bool marks = false;
+    int markColour = 0; bool markColourSet = false;
+    int colour = 0; bool colourSet = false;
+    QList<QPointF> points; // every point is drawn green
+};
+
+// The line chart "DBChart2" over "Table_gr".
+struct LineChart
+{
+    bool visible = false;
+    bool flat = false;
+    int x = 0, y = 0, width = 400, height = 250;
+    ElementParent parent;
+    ChartBackground background;
+    int legend = 0; // 0 right, 1 left, 2 top, 3 bottom
+    QString verticalTitle, horizontalTitle;
+    QString fileName;
+    QList<LineSeries> series; // at most 10
+};
+
 struct FormModel
 {
     // Element counts, indexed by kind.
@@ -148,6 +244,7 @@ struct FormModel
         QString hint;
         bool hintShown = false;
         bool tabStop = true;
+        int tabOrder = -1; // position among its siblings; -1: after them
         ElementParent parent;
         int currentPage = 0; // 0: none
     } notebook;
@@ -163,6 +260,11 @@ struct FormModel
     int vScrollRange = 0, hScrollRange = 0;
 
     QString numberMask; // "ФОРМАТ ВВОД-ЧИСЛО."
+
+    InputTable inputTable;
+    int InputTableRecNo = 0;
+    PieChart pie;
+    LineChart line;
 
     // Window state that the statements set.
     bool FormReady = false;

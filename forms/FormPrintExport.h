@@ -13,7 +13,14 @@ struct Input
     double kfsl = 1, kfst = 1, tkfh = 1, tkfw = 1;
     QString interfaceFontName;
     int interfaceFontSize = 10;
+    // The copy of the input table's rows in the working folder; empty when
+    // the table takes no part.
+    QString inputTableFile;
 };
+
+// The chart pictures of the working folder.
+inline const QString PiePicture = QStringLiteral("di.bmp");
+inline const QString LinePicture = QStringLiteral("gr.bmp");
 
 // At least 1000 entries; the unused ones are empty.
 QStringList lines(const FormModel &model, const Input &input);

@@ -1,5 +1,7 @@
 #include "FormStatements.h"
 
+#include "FormDataStatements.h"
+
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/TextCodec.h"
@@ -209,8 +211,13 @@ public:
             element(s, K::Page);
         if (s.has(FormKinds::word(K::Panel)))
             element(s, K::Panel);
-        // The pie chart, the line chart and the input table have their own
-        // statements; a window without them leaves those statements alone.
+        const FormDataStatements::Parts parts{s.head, s.value, s.property};
+        if (s.has(QStringLiteral("ДИАГРАММА.")))
+            FormDataStatements::pieChart(m, a, parts);
+        if (s.has(QStringLiteral("ГРАФИК")))
+            FormDataStatements::lineChart(m, a, parts);
+        if (s.has(QStringLiteral("ВВОД-ТАБЛИЦА")))
+            FormDataStatements::inputTable(m, a, parts);
         if (s.has(FormKinds::word(K::DbIndicator)))
             element(s, K::DbIndicator);
         if (s.has(QStringLiteral("ОБРАБОТКА АКТИВИЗАЦИИ."))) {
@@ -388,6 +395,8 @@ private:
             if (s.has(QStringLiteral("ИМЯ.")))
                 nb.hint = s.value;
         }
+        if (s.has(QStringLiteral("ПОСЛЕДОВАТЕЛЬНОСТЬ.")))
+            nb.tabOrder = std::max(0, FormText::toInteger(s.value));
         if (s.has(SkipTab))
             nb.tabStop = false;
         if (s.has(OnPanel)) {
@@ -775,6 +784,14 @@ QStringList headLines(const QString &head)
     for (QString &l : lines)
         l = AllTrim(l);
     return lines;
+}
+
+int fontStyleOf(const QString &head, int current)
+{
+    for (const auto &st : styleWords())
+        if (head.contains(st.first))
+            current = st.second;
+    return current;
 }
 
 void appendDeferred(const QString &statement)

@@ -23,6 +23,11 @@ public:
     virtual void runProcessing(const QString &currentElement) { Q_UNUSED(currentElement) }
     virtual void dropDown(FormElement &e, bool open) { Q_UNUSED(e) Q_UNUSED(open) }
     virtual void media(const QString &word, const QString &file) { Q_UNUSED(word) Q_UNUSED(file) }
+    // The input table takes the focus; throws StatementError when it cannot.
+    virtual void focusInputTable() {}
+    // The input table's file is about to be replaced or was replaced (a
+    // pack): the grid lets go of its rows and reads them again.
+    virtual void tableReplaced() {}
     // "ВЫХОД ИЗ КАРТОЧКИ.": stop both timers.
     virtual void stopTimers() {}
 };
@@ -45,6 +50,10 @@ bool applyStatement(FormModel &model, FormActions &actions, const QString &state
 
 // Appends a statement to "CheckF", creating the file when it is missing.
 void appendDeferred(const QString &statement);
+
+// The font style that the style words of a head give (each replaces the
+// whole style, the compound ones last); current when it has none.
+int fontStyleOf(const QString &head, int current);
 
 // The lines of a list statement that carries them in its head.
 QStringList headLines(const QString &head);

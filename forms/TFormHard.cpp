@@ -1,13 +1,19 @@
 #include "TFormHard.h"
 
+#include "FormDataStatements.h"
+#include "FormDataViews.h"
+#include "FormMediaPlayer.h"
 #include "FormPrintExport.h"
+#include "VirtualKeys.h"
 #include "output/PrintJob.h"
 #include "output/TFormPrnast.h"
+#include "output/TFormReda.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
 #include "script/ScriptEntry.h"
 #include "script/WindowScriptHost.h"
 #include "shell/Colours.h"
+#include "shell/DataGrid.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -15,6 +21,8 @@
 #include "shell/TextProcedures.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,7 +39,9 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,6 +66,43 @@ public:
     using QSpinBox::QSpinBox;
     QLineEdit *edit() const { return lineEdit(); }
 };
+
+// The input table's grid: moving down from the last row offers a new row,
+// as the data-aware grid appended one.
+class InputGrid : public DataGrid
+{
+public:
+    using DataGrid::DataGrid;
+    std::function<void()> movingPastLast;
+    std::function<void()> doubleClicked;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        DataGrid::mouseDoubleClickEvent(e);
+        if (e->button() == Qt::LeftButton && doubleClicked)
+            doubleClicked();
+    }
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveDown && model() && currentIndex().row() == model()->rowCount() - 1 && movingPastLast)
+            movingPastLast();
+        return DataGrid::moveCursor(action, modifiers);
+    }
+};
+
+// Geometry of a component aligned to an edge of its parent, as a panel's.
+QRect alignedGeometry(int align, QRect r, QSize parent)
+{
+    switch (align) {
+    case 1: return {0, 0, r.width(), parent.height()};
+    case 2: return {parent.width() - r.width(), 0, r.width(), parent.height()};
+    case 3: return {0, 0, parent.width(), r.height()};
+    case 4: return {0, parent.height() - r.height(), parent.width(), r.height()};
+    case 5: return {0, 0, parent.width(), parent.height()};
+    default: return r;
+    }
+}
 
 // A panel: a framed area with its caption in the centre.
 class Panel : public QFrame
@@ -192,6 +239,23 @@ public:
         w.Timer1->stop();
         w.Timer2->stop();
     }
+    void focusInputTable() override
+    {
+        QWidget *c = w.DBGridTab;
+        if (!w.isVisible() || !c->isVisibleTo(&w) || !c->isEnabled())
+            throw StatementError(QStringLiteral("Cannot focus a disabled or invisible window"));
+        c->setFocus(Qt::OtherFocusReason);
+    }
+    void tableReplaced() override { w.m_tabModel->reload(); }
+    void media(const QString &word, const QString &file) override
+    {
+        if (word == QStringLiteral("ФАЙЛ."))
+            w.MediaPlayer1->open(PathResolver::resolve(file));
+        else if (word == QStringLiteral("ВКЛЮЧИТЬ."))
+            w.MediaPlayer1->play();
+        else if (word == QStringLiteral("ВЫКЛЮЧИТЬ."))
+            w.MediaPlayer1->stop();
+    }
 };
 
 void TFormHard::setPrintSettingsOpener(PrintSettingsOpener opener)
@@ -211,6 +275,8 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Only the elements take the focus: Tab on the last one goes to the first.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -231,6 +297,43 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
     Edit_etalon->setFont(SystemWindow::interfaceFont());
     Edit_etalon->hide();
 
+    // The input table and the charts, hidden until statements show them.
+    auto *grid = new InputGrid(m_client);
+    DBGridTab = grid;
+    DBGridTab->setObjectName(QStringLiteral("DBGridTab"));
+    DBGridTab->hide();
+    DBGridTab->verticalHeader()->setDefaultSectionSize(QFontMetrics(SystemWindow::interfaceFont()).height() + 6);
+    DBGridTab->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridTab->horizontalHeader()->setMinimumSectionSize(1);
+    DBGridTab->installEventFilter(this);
+    m_tabModel = new InputTableModel(m_model.inputTable, this);
+    DBGridTab->setModel(m_tabModel);
+    DBGridTab->setItemDelegate(new InputCellDelegate(DBGridTab));
+    grid->movingPastLast = [this] {
+        const InputTable &t = m_model.inputTable;
+        // While new rows are refused the move past the last row adds none.
+        if (t.autoAppend && !t.readOnly && t.editing && !m_tabModel->hasNewRow())
+            m_tabModel->offerNewRow();
+    };
+    connect(DBGridTab->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_syncing && current.isValid())
+                    gridRowEntered(current.row(), current.column());
+            });
+    connect(m_tabModel, &QAbstractItemModel::modelReset, this, [this] {
+        for (int i = 0; i < m_model.inputTable.columns.size(); ++i)
+            DBGridTab->setColumnWidth(i, m_model.inputTable.columns[i].width);
+    });
+    grid->doubleClicked = [this] { DBGridTabDblClick(); };
+    DBChart1 = FormCharts::createPie(m_client);
+    DBChart1->setObjectName(QStringLiteral("DBChart1"));
+    DBChart2 = FormCharts::createLine(m_client);
+    DBChart2->setObjectName(QStringLiteral("DBChart2"));
+
+    createDesignerTools();
+    MediaPlayer1 = new FormMediaPlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
@@ -242,6 +345,104 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
 
     setClientSize(698, 367);
     FormCreate();
+    // Without its description the window is never shown; a non-modal
+    // opener's show still gets the close request with its before-exit
+    // processing.
+    if (m_closeAtOnce)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_closing)
+                closeWithoutShowing();
+        });
+}
+
+void TFormHard::createDesignerTools()
+{
+    struct Tool { int n; int left; const char *hint; QStyle::StandardPixmap picture; void (TFormHard::*click)(); };
+    const Tool tools[] = {
+        {6, 0, "По шагам", QStyle::SP_MediaSeekForward, &TFormHard::Speed6Click},
+        {1, 20, "Расположение элементов", QStyle::SP_FileDialogDetailedView, &TFormHard::Speed1Click},
+        {2, 40, "Заполнение элементов", QStyle::SP_FileDialogContentsView, &TFormHard::Speed2Click},
+        {3, 60, "Обработка элементов", QStyle::SP_FileDialogInfoView, &TFormHard::Speed3Click},
+        {4, 80, "Переход по элементам", QStyle::SP_FileDialogListView, &TFormHard::Speed4Click},
+        {5, 108, "", QStyle::SP_CustomBase, &TFormHard::Speed5Click},
+    };
+    for (const Tool &t : tools) {
+        auto *b = new QToolButton(m_client);
+        b->setObjectName(QStringLiteral("Speed%1").arg(t.n));
+        b->setFocusPolicy(Qt::NoFocus);
+        if (t.n == 5) {
+            b->setGeometry(t.left, 0, 10, 20);
+            b->setAutoRaise(true); // flat, no picture, no hint
+        } else {
+            b->setGeometry(t.left, 0, 20, 22);
+            b->setIcon(style()->standardIcon(t.picture));
+            b->setIconSize(QSize(16, 16));
+            b->setToolTip(QString::fromUtf8(t.hint));
+            b->hide();
+        }
+        connect(b, &QToolButton::clicked, this, t.click);
+        m_speed[t.n - 1] = b;
+    }
+}
+
+void TFormHard::Speed5Click()
+{
+    for (int n : {1, 2, 3, 4, 6}) {
+        m_speed[n - 1]->show();
+        m_speed[n - 1]->raise();
+    }
+    // Each shown element names itself as the statements address it.
+    for (FormElement &e : m_model.elements) {
+        if (!e.visible && !(e.kind == K::Page && e.tabVisible))
+            continue;
+        e.hint = FormKinds::word(e.kind) + QString::number(e.number) + QStringLiteral(".");
+        e.hintShown = true;
+    }
+    syncAll();
+}
+
+void TFormHard::openFormFile(const QString &name)
+{
+    const QString path = formFile(name);
+    if (!fileExists(path)) {
+        Seams::showMessage(QStringLiteral("Файл не найден ") + path);
+        return;
+    }
+    QList<QWidget *> before = QApplication::topLevelWidgets();
+    OpenTextEditor(path, QString(), QString(), 1);
+    // The editor opens beside the form; a modal form would block a window
+    // of its own, so the editor becomes the form's.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *editor = qobject_cast<TFormReda *>(w);
+        if (!editor || before.contains(w) || !editor->isVisible())
+            continue;
+        // Its place with the frame, so the title bar stays where it was.
+        const QPoint at = editor->pos();
+        const QSize size = editor->size();
+        editor->setParent(this, Qt::Window);
+        editor->resize(size);
+        editor->move(at);
+        editor->show();
+    }
+}
+
+void TFormHard::Speed1Click() { openFormFile(FormLayoutFile); }
+void TFormHard::Speed2Click() { openFormFile(FormFillFile); }
+void TFormHard::Speed3Click() { openFormFile(FormProcessingFile); }
+void TFormHard::Speed4Click() { openFormFile(FormTransitionFile); }
+void TFormHard::Speed6Click() { StepByStepRequested = true; }
+
+void TFormHard::closeWithoutShowing()
+{
+    done(QDialog::Rejected);
+    deleteLater();
+}
+
+void TFormHard::setVisible(bool visible)
+{
+    if (visible && m_closeAtOnce)
+        return;
+    SystemDialog::setVisible(visible);
 }
 
 TFormHard::~TFormHard() = default;
@@ -257,6 +458,8 @@ void TFormHard::FormCreate()
         // 1. State.
         m_model = FormModel();
         m_model.height = 367 + SystemWindow::FrameHeight;
+        // Designer tools only where the settings are not locked.
+        m_speed[4]->setVisible(SettingsLocked != QStringLiteral("1"));
         // 2. Print coefficients.
         if (fileExists(QStringLiteral("PrintKf.DBF"))) {
             DbfTable t;
@@ -270,7 +473,7 @@ void TFormHard::FormCreate()
         // 3. The description.
         const QString layoutPath = formFile(FormLayoutFile);
         if (!fileExists(layoutPath)) {
-            Seams::showMessage(QStringLiteral("Отсутствует файл формы ") + layoutPath);
+            Seams::showMessage(QStringLiteral("Отсутствует файл формы ") + PathResolver::displayPath(layoutPath));
             m_closeAtOnce = true;
             return;
         }
@@ -319,7 +522,9 @@ int TFormHard::exec()
 {
     QPointer<TFormHard> self = this;
     int r = 0;
-    if (!m_closeAtOnce)
+    if (m_closeAtOnce)
+        done(QDialog::Rejected); // the close request, without a show
+    else
         r = SystemDialog::exec();
     // The window frees itself; the opener keeps no reference.
     if (self)
@@ -342,7 +547,9 @@ void TFormHard::createControls()
             m_model.notebook.width = 289;
             m_model.notebook.height = 193;
             connect(m_notebook, &QTabWidget::currentChanged, this, [this](int index) {
-                if (m_syncing)
+                // Adding the pages at construction makes one current: that
+                // is no entry.
+                if (m_syncing || !m_model.FormReady)
                     return;
                 m_model.notebook.currentPage = index + 1;
                 if (QWidget *page = m_notebook->widget(index))
@@ -360,6 +567,7 @@ void TFormHard::createControls()
             e.height = size.height();
         }
     }
+    m_speed[4]->raise();
     // Texts, frames, pictures and indicators lie below the other controls.
     for (int i = 0; i < m_model.elements.size(); ++i) {
         const K kind = m_model.elements[i].kind;
@@ -486,9 +694,20 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
             if (!m_syncing)
                 m_model.elements[index].checked = on;
         });
-        // A click on a box without the focus runs its entry key, which the
-        // entry handler has just recorded; otherwise the focused box's own.
-        connect(c, &QCheckBox::clicked, this, [this] { ButtonTekClick(); });
+        // A click on a box that had no focus: its entry, just recorded by
+        // the entry handler, runs first and once, then the click itself.
+        connect(c, &QCheckBox::clicked, this, [this, c] {
+            const QString name = c->objectName();
+            if (EntryPending && EntryElement == name + QStringLiteral("-ВХОД")) {
+                EntryPending = false;
+                CurrentElement = EntryElement;
+                ButtonTekClick();
+                if (m_closing || m_model.CloseAfterProcessing != 0)
+                    return;
+            }
+            CurrentElement = name;
+            ButtonTekClick();
+        });
         return c;
     }
     case K::Panel: {
@@ -531,6 +750,29 @@ QWidget *TFormHard::parentWidget(const ElementParent &p) const
     case ElementParent::None: return nullptr;
     }
     return m_client;
+}
+
+// A database indicator shows its field of the input table's current row.
+static QString indicatorText(const FormModel &m, const FormElement &e)
+{
+    const InputTable &t = m.inputTable;
+    if (AllTrim(e.dataSource).compare(QStringLiteral("DataSourceTab"), Qt::CaseInsensitive) != 0 ||
+        !t.sourceActive || !t.isOpen() || t.table->eof() || t.table->fieldIndex(AllTrim(e.dataField)) < 0)
+        return QString();
+    return t.table->text(AllTrim(e.dataField));
+}
+
+static QFont styledFont(QFont font, const QString &name, int size, int style)
+{
+    if (!name.isEmpty())
+        font.setFamily(name);
+    if (size > 0)
+        font.setPointSize(size);
+    font.setBold(style & FontStyle::Bold);
+    font.setItalic(style & FontStyle::Italic);
+    font.setUnderline(style & FontStyle::Underline);
+    font.setStrikeOut(style & FontStyle::StrikeOut);
+    return font;
 }
 
 static QFont elementFont(const FormElement &e, QFont font)
@@ -581,6 +823,8 @@ void TFormHard::syncElement(int index)
         auto *l = static_cast<QLabel *>(c);
         if (e.kind == K::Text)
             l->setText(e.value);
+        else
+            l->setText(indicatorText(m_model, e));
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, ColorFromValue(e.colour));
         l->setPalette(pal);
@@ -747,6 +991,81 @@ void TFormHard::syncNotebook()
     m_syncing = wasSyncing;
 }
 
+void TFormHard::syncData()
+{
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    InputTable &t = m_model.inputTable;
+    const QSize clientSize(m_model.width, std::max(0, m_model.height - SystemWindow::FrameHeight));
+    const auto place = [&](QWidget *w, const ElementParent &p, QRect r, int align, bool visible) {
+        QWidget *parent = parentWidget(p);
+        if (w->parentWidget() != parent)
+            w->setParent(parent);
+        const QSize ps = parent == m_client || !parent ? clientSize : parent->size();
+        w->setGeometry(alignedGeometry(align, r, ps));
+        w->setVisible(visible && parent);
+    };
+
+    const QFont cell = styledFont(SystemWindow::interfaceFont(), t.fontName, t.fontSize, t.fontStyle);
+    m_tabModel->sync(cell);
+    DBGridTab->setFont(cell);
+    DBGridTab->horizontalHeader()->setFont(
+        styledFont(SystemWindow::interfaceFont(), t.titleFontName, t.titleFontSize, t.titleFontStyle));
+    for (int i = 0; i < t.columns.size(); ++i)
+        if (DBGridTab->columnWidth(i) != t.columns[i].width)
+            DBGridTab->setColumnWidth(i, t.columns[i].width);
+    DBGridTab->setEditTriggers(t.readOnly || !t.editing ? QAbstractItemView::NoEditTriggers
+                                                        : QAbstractItemView::AnyKeyPressed |
+                                                              QAbstractItemView::EditKeyPressed |
+                                                              QAbstractItemView::SelectedClicked);
+    DBGridTab->setFocusPolicy(t.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    if (t.isOpen() && m_tabModel->rowCount() > 0 && !t.columns.isEmpty()) {
+        const int row = t.table->eof() ? m_tabModel->tableRows() - 1 : t.table->currentRow();
+        const QModelIndex at = m_tabModel->index(std::max(0, row), std::clamp(t.currentColumn, 0, int(t.columns.size()) - 1));
+        if (DBGridTab->currentIndex() != at && !DBGridTab->editing())
+            DBGridTab->setCurrentIndex(at);
+    }
+    place(DBGridTab, t.parent, QRect(t.x, t.y, t.width, t.height), t.align, t.visible);
+    if (!DBGridTab->isHidden() && DBGridTab->parentWidget() == m_client)
+        DBGridTab->raise();
+
+    FormCharts::syncPie(DBChart1, m_model.pie);
+    place(DBChart1, m_model.pie.parent, QRect(m_model.pie.x, m_model.pie.y, m_model.pie.width, m_model.pie.height), 0,
+          m_model.pie.visible);
+    FormCharts::syncLine(DBChart2, m_model.line);
+    place(DBChart2, m_model.line.parent,
+          QRect(m_model.line.x, m_model.line.y, m_model.line.width, m_model.line.height), 0, m_model.line.visible);
+    DBChart1->lower();
+    DBChart2->lower();
+    m_syncing = wasSyncing;
+}
+
+void TFormHard::syncIndicators()
+{
+    for (int i = 0; i < m_controls.size(); ++i)
+        if (m_model.elements[i].kind == K::DbIndicator)
+            syncElement(i);
+}
+
+void TFormHard::gridRowEntered(int row, int column)
+{
+    InputTable &t = m_model.inputTable;
+    t.currentColumn = column;
+    if (m_tabModel->hasNewRow() && row < m_tabModel->tableRows())
+        m_tabModel->dropNewRow();
+    if (t.isOpen() && row < m_tabModel->tableRows() && t.table->moveToRow(row))
+        m_model.InputTableRecNo = t.table->recNo();
+    syncIndicators();
+}
+
+void TFormHard::DBGridTabDblClick()
+{
+    if (m_model.inputTable.isOpen())
+        m_model.InputTableRecNo = m_model.inputTable.table->recNo();
+    CurrentElement = QStringLiteral("DBGridTab-ДВОЙНОЙ ЩЕЛЧЕК");
+    ButtonTekClick();
+}
+
 void TFormHard::syncWindow()
 {
     setWindowTitle(m_model.caption);
@@ -786,12 +1105,58 @@ void TFormHard::syncAll()
             syncElement(i);
     // Again, now that the pages show their tabs.
     syncNotebook();
+    syncData();
+    setTabChain();
+}
+
+// The focus chain: the window's children in their tab order, and inside a
+// panel, the notebook and each of its pages their own children in theirs,
+// as the platform visited them. Only these take the focus, so the chain
+// closes on itself.
+void TFormHard::setTabChain()
+{
+    enum { Element, PanelNode, NotebookNode, GridNode };
+    // The children of every parent, gathered in one sweep.
+    const auto key = [](const ElementParent &p) { return qint64(p.kind) * 1000000 + p.number; };
+    QHash<qint64, QList<QPair<int, int>>> children;
+    for (int i = 0; i < m_model.elements.size(); ++i)
+        if (m_model.elements[i].kind == K::Panel)
+            children[key(m_model.elements[i].parent)].append({PanelNode, m_model.elements[i].number});
+    for (int i : m_model.tabSequence)
+        children[key(m_model.elements[i].parent)].append({Element, i});
+    const auto insert = [&](const ElementParent &p, int order, QPair<int, int> node) {
+        QList<QPair<int, int>> &nodes = children[key(p)];
+        nodes.insert(order < 0 ? nodes.size() : std::min<qsizetype>(order, nodes.size()), node);
+    };
+    if (m_notebook)
+        insert(m_model.notebook.parent, m_model.notebook.tabOrder, {NotebookNode, 0});
+    insert(m_model.inputTable.parent, m_model.inputTable.tabOrder, {GridNode, 0});
+
+    QList<QWidget *> chain;
+    std::function<void(const ElementParent &, int)> visit = [&](const ElementParent &p, int depth) {
+        const QList<QPair<int, int>> nodes = children.value(key(p));
+        for (const auto &[type, index] : nodes) {
+            switch (type) {
+            case Element: chain << m_controls.value(index); break;
+            case PanelNode:
+                if (depth < MaxElementNumber)
+                    visit({ElementParent::Panel, index}, depth + 1);
+                break;
+            case NotebookNode:
+                chain << m_notebook;
+                for (int n = 1; n <= m_model.pageCount; ++n)
+                    visit({ElementParent::Page, n}, depth + 1);
+                break;
+            case GridNode: chain << DBGridTab; break;
+            }
+        }
+    };
+    visit({ElementParent::Window, 0}, 0);
     QWidget *previous = nullptr;
-    for (int i : m_model.tabSequence) {
-        QWidget *c = m_controls.value(i);
-        if (!c)
+    for (QWidget *c : chain) {
+        if (!c || c->window() != this)
             continue;
-        if (previous && previous->window() == c->window())
+        if (previous)
             QWidget::setTabOrder(previous, c);
         previous = c;
     }
@@ -812,6 +1177,16 @@ void TFormHard::readBack()
     }
     if (m_notebook)
         m_model.notebook.currentPage = m_notebook->currentIndex() + 1;
+    // What the user did to the grid and where alignment put the components.
+    InputTable &t = m_model.inputTable;
+    for (int i = 0; i < t.columns.size() && i < m_tabModel->columnCount(); ++i)
+        t.columns[i].width = DBGridTab->columnWidth(i);
+    if (t.align != 0) {
+        t.x = DBGridTab->x();
+        t.y = DBGridTab->y();
+        t.width = DBGridTab->width();
+        t.height = DBGridTab->height();
+    }
     if (!m_model.centred || isVisible()) {
         m_model.left = x();
         m_model.top = y();
@@ -825,6 +1200,8 @@ FormSnapshot::Extra TFormHard::snapshotExtra() const
     x.previousControl = Edit_Pred;
     x.textReferenceHeight = Label_aktive->height();
     x.editReferenceHeight = Edit_etalon->sizeHint().height();
+    x.inputTableShown = m_model.inputTable.visible;
+    x.inputTableRecNo = m_model.InputTableRecNo;
     return x;
 }
 
@@ -886,8 +1263,13 @@ void TFormHard::ButtonKnopClick()
 {
     if (IsBlank(FormProcessingFile))
         return;
-    if (IsBlank(ProcessingText))
+    if (IsBlank(ProcessingText)) {
+        // A form without a processing file has no sections to run; a form
+        // whose description is missing has already said its one message.
+        if (!fileExists(formFile(FormProcessingFile)))
+            return;
         ProcessingText = ReadTextFile(formFile(FormProcessingFile));
+    }
     const QString header = QStringLiteral("@") + SectionKey.toUpper() + QStringLiteral(" ");
     const int at = ProcessingText.indexOf(header);
     if (at < 0)
@@ -977,7 +1359,8 @@ bool TFormHard::eventFilter(QObject *watched, QEvent *event)
         if (ke->key() != Qt::Key_Escape && previewKey(ke))
             return true;
     }
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    // The input table has no entry and exit handlers.
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && watched != DBGridTab) {
         auto *fe = static_cast<QFocusEvent *>(event);
         // A popup of a list or a date input takes the focus for a moment.
         if (fe->reason() != Qt::PopupFocusReason && m_model.FormReady) {
@@ -1004,17 +1387,7 @@ bool TFormHard::previewKey(QKeyEvent *e)
         return true;
     if (m_model.HotKeyCodes.isEmpty())
         return false;
-    int code = 0;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        code = 112 + (key - Qt::Key_F1);
-    else if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        code = key; // the virtual key codes of letters and digits
-    if (e->modifiers() & Qt::ShiftModifier)
-        code += 5000;
-    if (e->modifiers() & Qt::ControlModifier)
-        code += 3000;
-    if (e->modifiers() & Qt::AltModifier)
-        code += 1000;
+    const int code = VirtualKeys::hotKeyCode(e);
     const QList<int> codes = m_model.HotKeyCodes;
     const QStringList elements = m_model.HotKeyElements;
     bool pressed = false;
@@ -1051,6 +1424,8 @@ void TFormHard::FormCloseQuery(bool &canClose)
         if (m_closing)
             return;
         m_closing = true;
+        // A cell being typed into is stored before the window goes.
+        DBGridTab->commitPending();
         Timer1->stop();
         Timer2->stop();
         m_model.HotKeyCodes.clear();
@@ -1059,6 +1434,9 @@ void TFormHard::FormCloseQuery(bool &canClose)
         ButtonKnopClick();
         Timer1->stop();
         Timer2->stop();
+        // The chart tables are read when their statements run and held by
+        // nobody; the player lets go of its file.
+        MediaPlayer1->close();
     });
 }
 
@@ -1103,7 +1481,6 @@ void TFormHard::FormActivate()
             PrintLinesReady = 1;
             m_scroll->horizontalScrollBar()->setValue(0);
             m_scroll->verticalScrollBar()->setValue(0);
-            readBack();
             PrintLines = printExportLines();
             if (printSettingsOpener())
                 printSettingsOpener()();
@@ -1116,8 +1493,45 @@ void TFormHard::FormActivate()
     });
 }
 
+QString TFormHard::writeInputTableCopy()
+{
+    // The print engine prints a table file: the rows the grid shows (its
+    // filter applied) go into a copy in the working folder.
+    const InputTable &t = m_model.inputTable;
+    if (!t.visible || !t.bound || !t.sourceActive || !t.isOpen())
+        return QString();
+    DBGridTab->commitPending();
+    const QString name = QStringLiteral("TAB_FRM.DBF");
+    DbfTable &source = *t.table;
+    QString error;
+    if (!DbfTable::create(QString(), name, source.fields(), TableFormat::FoxPro, &error)) {
+        Seams::showMessage(error);
+        return QString();
+    }
+    DbfTable copy;
+    if (!copy.open(QString(), name, OpenMode::Exclusive)) {
+        Seams::showMessage(copy.errorText());
+        return QString();
+    }
+    QVariantList values;
+    for (int row = 0; row < source.recordCount(); ++row) {
+        if (!source.rowValues(row, &values) || !copy.append())
+            break;
+        for (int f = 0; f < values.size(); ++f)
+            copy.setValue(f, values[f]);
+        if (!copy.post()) {
+            Seams::showMessage(copy.errorText());
+            copy.cancel();
+            break;
+        }
+    }
+    copy.close();
+    return name;
+}
+
 QStringList TFormHard::printExportLines()
 {
+    readBack();
     FormPrintExport::Input in;
     in.kfsl = kfsl;
     in.kfst = kfst;
@@ -1125,5 +1539,10 @@ QStringList TFormHard::printExportLines()
     in.tkfw = tkfw;
     in.interfaceFontName = SystemWindow::interfaceFont().family();
     in.interfaceFontSize = SystemWindow::interfaceFontSize();
+    if (m_model.pie.visible)
+        FormCharts::savePicture(DBChart1, m_model.pie.background.transparent, FormPrintExport::PiePicture);
+    if (m_model.line.visible)
+        FormCharts::savePicture(DBChart2, m_model.line.background.transparent, FormPrintExport::LinePicture);
+    in.inputTableFile = writeInputTableCopy();
     return FormPrintExport::lines(m_model, in);
 }

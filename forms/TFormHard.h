@@ -18,11 +18,16 @@
 #include <functional>
 #include <memory>
 
+class DataGrid;
+class FormMediaPlayer;
+class InputTableModel;
+class QChartView;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class WindowScriptHost;
 
 class TFormHard : public SystemDialog
@@ -33,11 +38,17 @@ public:
     ~TFormHard() override;
 
     int exec() override;
+    void setVisible(bool visible) override;
 
     const FormModel &model() const { return m_model; }
     // The control of an element by its control name ("Edit1"), any case.
     QWidget *control(const QString &name) const;
     QTabWidget *notebook() const { return m_notebook; }
+    // The input table and the two charts.
+    DataGrid *inputGrid() const { return DBGridTab; }
+    QChartView *pieChart() const { return DBChart1; }
+    QChartView *lineChart() const { return DBChart2; }
+    FormMediaPlayer *mediaPlayer() const { return MediaPlayer1; }
     QWidget *clientArea() const { return m_client; }
     // Whether the construction ran through to its end (timers started).
     bool formReady() const { return m_model.FormReady; }
@@ -54,6 +65,15 @@ public:
     void ButtonKnopClick(); // section run of SectionKey
     void Timer1Timer();
     void Timer2Timer();
+    void DBGridTabDblClick();
+    // Designer tools.
+    void Speed1Click();
+    void Speed2Click();
+    void Speed3Click();
+    void Speed4Click();
+    void Speed5Click();
+    void Speed6Click();
+    QToolButton *speedButton(int n) const { return n >= 1 && n <= 6 ? m_speed[n - 1] : nullptr; }
 
     // Print coefficients of "PrintKf.DBF".
     double kfsl = 1, kfst = 1, tkfh = 1, tkfw = 1;
@@ -78,12 +98,20 @@ private:
     class Actions;
     friend class Actions;
 
+    void closeWithoutShowing();
+    void createDesignerTools();
+    void openFormFile(const QString &name);
     void createControls();
+    void setTabChain();
     QWidget *createControl(FormElement &e, int index);
     void syncAll();
     void syncElement(int index);
     void syncNotebook();
     void syncWindow();
+    void syncData();
+    void syncIndicators();
+    void gridRowEntered(int row, int column);
+    QString writeInputTableCopy();
     void readBack();
     QWidget *parentWidget(const ElementParent &p) const;
     void runScriptFile(const QString &name);
@@ -100,6 +128,12 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_client = nullptr;
     QTabWidget *m_notebook = nullptr;
+    DataGrid *DBGridTab = nullptr;
+    InputTableModel *m_tabModel = nullptr;
+    QChartView *DBChart1 = nullptr;
+    QChartView *DBChart2 = nullptr;
+    QToolButton *m_speed[6] = {};
+    FormMediaPlayer *MediaPlayer1 = nullptr;
     QLabel *Label_aktive = nullptr;
     QLineEdit *Edit_etalon = nullptr;
     QTimer *Timer1 = nullptr;

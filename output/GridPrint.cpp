@@ -2,8 +2,6 @@
 
 #include "EditorWindows.h"
 #include "PrintJob.h"
-#include "TFormPrnast.h"
-#include "TFormTabEx.h"
 
 #include "shell/WindowRegistry.h"
 
@@ -40,22 +38,14 @@ void SetPrintColumns(const QTableView *grid, const QList<GridColumn> &columns, c
     PrintColumnCount = int(PrintFieldNames.size());
 }
 
-// Through the registry where the windows are registered, so that a caller
-// may stand in for them.
-void RunPrintSettings(QWidget *owner)
-{
-    if (WindowRegistry::isRegistered(QStringLiteral("TFormPrnast")))
-        EditorWindows::OpenPrintSettings(owner);
-    else
-        TFormPrnast::Run(owner);
-}
+// Through the registry, so that a caller may stand in for the windows;
+// nothing happens while they are not registered.
+void RunPrintSettings(QWidget *owner) { EditorWindows::OpenPrintSettings(owner); }
 
 void RunPrintJob(QWidget *owner)
 {
-    if (ExcelRequest != 1)
-        RunPrintSettings(owner);
-    else if (WindowRegistry::isRegistered(QStringLiteral("TFormTabEx")))
+    if (ExcelRequest == 1)
         EditorWindows::RunExcelExport(owner);
     else
-        ShowExcelExport();
+        RunPrintSettings(owner);
 }

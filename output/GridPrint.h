@@ -17,7 +17,8 @@ struct GridPrintFonts
 // Fills PrintFieldNames ... PrintFontSizes, PrintColumnCount and the title
 // and header fonts from the columns of the grid.
 void SetPrintColumns(const QTableView *grid, const QList<GridColumn> &columns, const GridPrintFonts &fonts = {});
-// The print settings window, or the Excel export when ExcelRequest is 1.
+// The print settings window, or the Excel export when ExcelRequest is 1
+// ("TFormPrnast", "TFormTabEx" of the window registry).
 void RunPrintJob(QWidget *owner);
 // The print settings window whatever ExcelRequest holds.
 void RunPrintSettings(QWidget *owner);

@@ -118,6 +118,7 @@ namespace {
 // Ends the layout early (page range or page limit reached).
 struct LayoutEnd
 {
+    bool atLimit = false;
 };
 // The width question was refused.
 struct LayoutRefused
@@ -364,8 +365,9 @@ LayoutResult Layout::run()
                 }
             }
         }
-    } catch (const LayoutEnd &) {
+    } catch (const LayoutEnd &end) {
         // page range or page limit reached: the pages so far stand
+        result.stoppedAtLimit = end.atLimit;
     } catch (const ProcedureError &e) {
         result.status = LayoutResult::Status::Failed;
         result.error = e.message();
@@ -437,7 +439,7 @@ void Layout::newPage()
 {
     const int next = pageNo + 1;
     if (limit > 0 && next > limit)
-        throw LayoutEnd{};
+        throw LayoutEnd{true};
     if (!preview && PrintToPage > 0 && PrintToPage < next)
         throw LayoutEnd{};
     pageNo = next;
@@ -683,6 +685,27 @@ void Layout::totalsRow(const QList<Column> &cols, const QStringList &rowTexts, c
     y += 5;
 }
 
+// The totals setting of a band of columns: the label column and the summed
+// columns renumbered within the band; a band without the label column
+// labels its first column when that one is not summed.
+QString bandTotals(const QString &totals, int from, int count)
+{
+    const QString value = QString(totals).remove(u' ') + u',';
+    const qsizetype comma = value.indexOf(u',');
+    bool ok = false;
+    const int label = value.left(comma).toInt(&ok);
+    QStringList summed;
+    for (const QString &item : value.mid(comma + 1).split(u',', Qt::SkipEmptyParts)) {
+        const int k = item.toInt();
+        if (k > from && k <= from + count)
+            summed << QString::number(k - from);
+    }
+    int local = ok && label > from && label <= from + count ? label - from : 0;
+    if (local == 0 && !summed.contains(QStringLiteral("1")))
+        local = 1;
+    return QString::number(local) + u',' + summed.join(u',');
+}
+
 void Layout::tableBlock(const QString &element, bool drawing)
 {
     // 5.1
@@ -777,11 +800,30 @@ void Layout::tableBlock(const QString &element, bool drawing)
             }
         }
     }
-    // 5.6
+    // 5.6 Columns that do not fit the page continue on the following pages:
+    // bands of whole columns, each as wide as the page allows, one after
+    // the other, every band with its header and all the rows.
+    const int room = t.pageWidth - PrintOriginX;
+    QList<std::pair<int, int>> bands; // first column, column count
+    {
+        int from = 0, used = 0;
+        for (int i = 0; i < n; ++i) {
+            const int w = PrintWorkWidths.at(i) + 10;
+            if (i > from && used + w > room) {
+                bands.append({from, i - from});
+                from = i;
+                used = 0;
+            }
+            used += w;
+        }
+        bands.append({from, n - from});
+    }
     int D = 0;
     for (int i = 0; i < n; ++i)
         D += PrintWorkWidths.at(i) + 10;
     if (!drawing) {
+        // Asked as ever; a confirmed print carries the columns that do not
+        // fit over onto the following pages.
         if (t.pageWidth < PrintOriginX + D) {
             const int answer = AskQuestion(QStringLiteral("Ширина выводимого документа больше"),
                                            QStringLiteral("ширины страницы при заданных условиях"),
@@ -792,124 +834,172 @@ void Layout::tableBlock(const QString &element, bool drawing)
         return;
     }
 
-    // 5.7 header here or with the first row
-    int tableTop;
-    {
-        const int h = h1();
-        if (y + int(h * 1.5 * 4) + 10 < bottom) {
-            tableTop = y - y0();
-            header(D);
-        } else {
-            y = bottom;
-            tableTop = bottom - y0() - 5;
+    // 5.7-5.12 the table of the columns in hand (cols and the work lists)
+    auto tableRows = [&] {
+        const int n = int(cols.size());
+        // 5.7 header here or with the first row
+        int tableTop;
+        {
+            const int h = h1();
+            if (y + int(h * 1.5 * 4) + 10 < bottom) {
+                tableTop = y - y0();
+                header(D);
+            } else {
+                y = bottom;
+                tableTop = bottom - y0() - 5;
+            }
         }
-    }
 
-    auto breakPage = [&] {
+        auto breakPage = [&] {
+            x = x0();
+            y -= 5;
+            verticalLines(y0() + tableTop, D);
+            newPage();
+            x = x0();
+            y = y0();
+            tableTop = 0;
+            header(D);
+        };
+
+        // 5.8 rows
+        QStringList rowTexts(n);
+        bool pageTotalled = false;
+        for (bool ok = table.first(); ok && !table.eof(); ok = table.next()) {
+            // 5.10.1
+            QString Q = QStringLiteral("1");
+            int mark = 0;
+            for (int i = 0; i < n; ++i) {
+                rowTexts[i] = table.text(cols.at(i).index);
+                if (!IsBlank(rowTexts.at(i)))
+                    Q = rowTexts.at(i);
+                if (Q.contains(PageBreakMark))
+                    mark = totalsOn ? 2 : 1;
+            }
+            const bool bold = jir >= 0 && !IsBlank(table.text(jir));
+            // 5.10.2-3
+            const int r = int(hBold(Q) * 1.5);
+            // A page whose subtotal has been printed for want of room takes no
+            // more rows, or it would carry a second subtotal.
+            if (y + r + 10 >= bottom || mark == 1 || pageTotalled)
+                breakPage();
+            pageTotalled = false;
+            // 5.10.4
+            if (mark != 2) {
+                const QString sep = razdel >= 0 ? table.text(razdel) : QString();
+                if (sep.contains(u'-')) {
+                    fontColour = Qt::black;
+                    brush = Qt::white;
+                    x = x0();
+                    y -= 5;
+                    const int k = sep.trimmed() == u"2-" ? 2 : sep.trimmed() == u"3-" ? 3 : 1;
+                    const int count = preview ? k : 4 * k;
+                    const int step = preview ? 4 : 8;
+                    for (int j = 0; j < count; ++j) {
+                        y += step;
+                        line(x0(), y, x0() + D, y);
+                    }
+                    x = x0() + 5;
+                    y += 5;
+                } else {
+                    if (fon >= 0 && !IsBlank(table.text(fon))) {
+                        brush = ColorFromValue(ColorByName(ChangeCase(table.text(fon), 1)));
+                        rect(x0(), y - 4, x0() + D, y + int(h1() * 1.5), Qt::black, brush);
+                    }
+                    if (colour >= 0 && !IsBlank(table.text(colour)))
+                        fontColour = ColorFromValue(ColorByName(ChangeCase(table.text(colour), 1)));
+                    for (int i = 0; i < n; ++i) {
+                        setColumnFont(i, bold);
+                        rect(x - 5, y, x0() + D, y + int(h1() * 1.5), brush, brush);
+                        if (cols.at(i).isFloat) {
+                            const double v = table.number(cols.at(i).index);
+                            const QString s = numberText(i, v);
+                            if (!s.isEmpty())
+                                text(x + PrintWorkWidths.at(i) - width(s, font), y, s);
+                            pageSums[i] += v;
+                        } else {
+                            text(x, y, rowTexts.at(i));
+                        }
+                        x += PrintWorkWidths.at(i) + 10;
+                        if (!IsBlank(rowTexts.at(i)))
+                            Q = rowTexts.at(i);
+                    }
+                    x = x0();
+                    y += int(hBold(Q) * 1.5);
+                    fontColour = Qt::black;
+                    brush = Qt::white;
+                    line(x0(), y, x0() + D, y);
+                    x = x0() + 5;
+                    y += 5;
+                }
+            }
+            // 5.10.5
+            if (totalsOn) {
+                const int r2 = int(hBold(Q) * 1.5);
+                const bool full = y + 2 * r2 + 20 >= bottom;
+                if (full || mark == 2)
+                    totalsRow(cols, rowTexts, QStringLiteral("  Итого по листу"), pageSums, true, D);
+                pageTotalled = full;
+            }
+        }
+        // 5.12 end of the table; a last page closed by its subtotal gets no second one
+        if (totalsOn) {
+            if (!pageTotalled)
+                totalsRow(cols, rowTexts, QStringLiteral("  Итого по листу"), pageSums, true, D);
+            if (grandOn)
+                totalsRow(cols, rowTexts, QStringLiteral("  Всего"), grandSums, false, D);
+        }
         x = x0();
         y -= 5;
         verticalLines(y0() + tableTop, D);
-        newPage();
-        x = x0();
-        y = y0();
-        tableTop = 0;
-        header(D);
     };
 
-    // 5.8 rows
-    QStringList rowTexts(n);
-    bool pageTotalled = false;
-    for (bool ok = table.first(); ok && !table.eof(); ok = table.next()) {
-        // 5.10.1
-        QString Q = QStringLiteral("1");
-        int mark = 0;
-        for (int i = 0; i < n; ++i) {
-            rowTexts[i] = table.text(cols.at(i).index);
-            if (!IsBlank(rowTexts.at(i)))
-                Q = rowTexts.at(i);
-            if (Q.contains(PageBreakMark))
-                mark = totalsOn ? 2 : 1;
-        }
-        const bool bold = jir >= 0 && !IsBlank(table.text(jir));
-        // 5.10.2-3
-        const int r = int(hBold(Q) * 1.5);
-        // A page whose subtotal has been printed for want of room takes no
-        // more rows, or it would carry a second subtotal.
-        if (y + r + 10 >= bottom || mark == 1 || pageTotalled)
-            breakPage();
-        pageTotalled = false;
-        // 5.10.4
-        if (mark != 2) {
-            const QString sep = razdel >= 0 ? table.text(razdel) : QString();
-            if (sep.contains(u'-')) {
-                fontColour = Qt::black;
-                brush = Qt::white;
+    const QStringList allNames = PrintWorkFieldNames, allTitles = PrintWorkTitles, allStyles = PrintWorkStyleCodes,
+                      allFonts = PrintWorkFontNames;
+    const QList<int> allWidths = PrintWorkWidths, allSizes = PrintWorkFontSizes;
+    const QList<Column> allCols = cols;
+    const QList<double> allGrand = grandSums;
+    const QString allTotals = totalsValue;
+    const int firstRow = y;
+    for (int b = 0; b < bands.size(); ++b) {
+        const auto [from, count] = bands.at(b);
+        if (bands.size() > 1) {
+            PrintWorkFieldNames = allNames.mid(from, count);
+            PrintWorkTitles = allTitles.mid(from, count);
+            PrintWorkStyleCodes = allStyles.mid(from, count);
+            PrintWorkFontNames = allFonts.mid(from, count);
+            PrintWorkWidths = allWidths.mid(from, count);
+            PrintWorkFontSizes = allSizes.mid(from, count);
+            cols = allCols.mid(from, count);
+            grandSums = allGrand.mid(from, count);
+            pageSums = QList<double>(count, 0.0);
+            totalsValue = bandTotals(allTotals, from, count);
+            D = 0;
+            for (int i = 0; i < count; ++i)
+                D += PrintWorkWidths.at(i) + 10;
+            if (b > 0) {
+                newPage();
                 x = x0();
-                y -= 5;
-                const int k = sep.trimmed() == u"2-" ? 2 : sep.trimmed() == u"3-" ? 3 : 1;
-                const int count = preview ? k : 4 * k;
-                const int step = preview ? 4 : 8;
-                for (int j = 0; j < count; ++j) {
-                    y += step;
-                    line(x0(), y, x0() + D, y);
-                }
-                x = x0() + 5;
-                y += 5;
+                y = y0();
             } else {
-                if (fon >= 0 && !IsBlank(table.text(fon))) {
-                    brush = ColorFromValue(ColorByName(ChangeCase(table.text(fon), 1)));
-                    rect(x0(), y - 4, x0() + D, y + int(h1() * 1.5), Qt::black, brush);
-                }
-                if (colour >= 0 && !IsBlank(table.text(colour)))
-                    fontColour = ColorFromValue(ColorByName(ChangeCase(table.text(colour), 1)));
-                for (int i = 0; i < n; ++i) {
-                    setColumnFont(i, bold);
-                    rect(x - 5, y, x0() + D, y + int(h1() * 1.5), brush, brush);
-                    if (cols.at(i).isFloat) {
-                        const double v = table.number(cols.at(i).index);
-                        const QString s = numberText(i, v);
-                        if (!s.isEmpty())
-                            text(x + PrintWorkWidths.at(i) - width(s, font), y, s);
-                        pageSums[i] += v;
-                    } else {
-                        text(x, y, rowTexts.at(i));
-                    }
-                    x += PrintWorkWidths.at(i) + 10;
-                    if (!IsBlank(rowTexts.at(i)))
-                        Q = rowTexts.at(i);
-                }
-                x = x0();
-                y += int(hBold(Q) * 1.5);
-                fontColour = Qt::black;
-                brush = Qt::white;
-                line(x0(), y, x0() + D, y);
-                x = x0() + 5;
-                y += 5;
+                y = firstRow;
             }
         }
-        // 5.10.5
-        if (totalsOn) {
-            const int r2 = int(hBold(Q) * 1.5);
-            const bool full = y + 2 * r2 + 20 >= bottom;
-            if (full || mark == 2)
-                totalsRow(cols, rowTexts, QStringLiteral("  Итого по листу"), pageSums, true, D);
-            pageTotalled = full;
-        }
+        tableRows();
     }
-    // 5.12 end of the table; a last page closed by its subtotal gets no second one
-    if (totalsOn) {
-        if (!pageTotalled)
-            totalsRow(cols, rowTexts, QStringLiteral("  Итого по листу"), pageSums, true, D);
-        if (grandOn)
-            totalsRow(cols, rowTexts, QStringLiteral("  Всего"), grandSums, false, D);
+    if (bands.size() > 1) {
+        PrintWorkFieldNames = allNames;
+        PrintWorkTitles = allTitles;
+        PrintWorkStyleCodes = allStyles;
+        PrintWorkFontNames = allFonts;
+        PrintWorkWidths = allWidths;
+        PrintWorkFontSizes = allSizes;
+        totalsValue = allTotals;
     }
-    x = x0();
-    y -= 5;
-    verticalLines(y0() + tableTop, D);
     y += ty_(25);
     PrintOriginX -= tx;
     tx = ty = 0;
 }
+
 
 } // namespace
 

@@ -92,6 +92,7 @@ struct LayoutResult
     Status status = Status::Done;
     QString error;  // Failed: the message in the system's words
     PageModel model;
+    bool stoppedAtLimit = false; // the job goes on beyond the page limit
     int pageCount() const { return int(model.pages.size()); }
 };
 

@@ -104,12 +104,20 @@ TFormFilV::TFormFilV(QWidget *parent) : SystemDialog(parent)
 void TFormFilV::FormCreate()
 {
     setFont(SystemWindow::interfaceFont());
+    // The tool bar keeps room for all its buttons in the font they now have,
+    // so the counters stand beside them, not over them.
+    ToolBar1->setMinimumWidth(ToolBar1->sizeHint().width());
     PrintNumericFields = ChangeCase(PrintNumericFields, 1);
     m_layout = LayoutPrintJob(LayoutTarget::previewPage(), LayoutMode::Preview, MaxPreviewPages);
     if (m_layout.status == LayoutResult::Status::Failed)
         Seams::showMessage(m_layout.error); // the window stays open with what was laid out
     m_pageCount = std::max(1, m_layout.pageCount());
     showPage(PrintFromPage >= 2 ? PrintFromPage : 1);
+    QWidget::layout()->invalidate();
+    setMinimumWidth(QWidget::layout()->minimumSize().width());
+    if (m_layout.stoppedAtLimit)
+        Seams::showMessage(QStringLiteral("Просмотр показывает первые %1 страниц; на принтер документ выйдет целиком")
+                               .arg(MaxPreviewPages));
 }
 
 void TFormFilV::FormActivate() { showPage(PrintFromPage >= 2 ? PrintFromPage : 1); }
@@ -117,7 +125,7 @@ void TFormFilV::FormActivate() { showPage(PrintFromPage >= 2 ? PrintFromPage : 1
 void TFormFilV::showPage(int n)
 {
     m_page = std::clamp(n, 1, m_pageCount);
-    Label1->setText(QStringLiteral("Всего  : %1").arg(m_pageCount));
+    Label1->setText((m_layout.stoppedAtLimit ? QStringLiteral("Всего  : %1+") : QStringLiteral("Всего  : %1")).arg(m_pageCount));
     Label2->setText(QStringLiteral("Текущ.: %1").arg(m_page));
     ToolButton1->setEnabled(m_page > 1);
     ToolButton4->setEnabled(m_page > 1);

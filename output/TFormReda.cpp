@@ -1,4 +1,5 @@
 #include "TFormReda.h"
+#include "shell/WindowPlaces.h"
 
 #include "EditorWindows.h"
 #include "PrintJob.h"
@@ -293,7 +294,7 @@ void TFormReda::FormCreate()
         }
         return;
     }
-    Seams::showMessage(QStringLiteral("Файл \"") + m_file + QStringLiteral("\" не найден"));
+    Seams::showMessage(QStringLiteral("Файл \"") + PathResolver::displayPath(m_file) + QStringLiteral("\" не найден"));
     m_closing = true;
 }
 
@@ -329,8 +330,14 @@ void TFormReda::loadLayout()
         const int left = int(t.integer(QStringLiteral("LEFT")));
         const int h = int(t.integer(QStringLiteral("HEIGHT")));
         const int w = int(t.integer(QStringLiteral("WIDTH")));
-        if (w > 0 && h > 0)
-            frame()->setGeometry(left, top, w, h);
+        if (w > 0 && h > 0) {
+            // A place stored on a larger screen still opens in view.
+            QWidget *f = frame();
+            const QSize room = f->parentWidget() ? f->parentWidget()->size()
+                               : QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize()
+                                                               : QSize();
+            f->setGeometry(FitIntoClientArea(QRect(left, top, w, h), room));
+        }
         return;
     }
 }

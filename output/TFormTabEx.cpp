@@ -11,6 +11,9 @@
 #include "shell/Tzelt_o.h"
 
 #include <QApplication>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QProgressBar>
 #include <QThread>
 
@@ -25,6 +28,8 @@ QString &lastFile()
 }
 
 constexpr int TextCellLimit = 500;
+// Widest column of an export, in characters: long texts wrap beyond it.
+constexpr int MaxColumnChars = 60;
 
 Tzelt_o *mainWindow()
 {
@@ -111,7 +116,16 @@ private:
 
 } // namespace
 
-void ShowExcelExport() { TFormTabEx worker; }
+void ShowExcelExport()
+{
+    {
+        TFormTabEx worker;
+    }
+    // A large workbook leaves its memory with the allocator: give it back.
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 QString TFormTabEx::lastOutputFile() { return lastFile(); }
 
@@ -212,10 +226,12 @@ void TFormTabEx::run()
     // 5. Text before.
     int row = 1;
     PrintTextBefore = writeText(book, row, before);
-    // 6. Title row.
+    // 6. Title row. A column is as wide as the grid had it, and wider where
+    // its title or a value needs more (a date never shows as "###").
+    QList<int> chars(columns, 0);
     for (int k = 0; k < columns; ++k) {
         const int w = k < PrintWorkWidths.size() ? PrintWorkWidths.at(k) : 0;
-        book.setColumnWidth(k, w / 8);
+        chars[k] = qMax(w / 8, int(PrintWorkTitles.at(k).trimmed().size()) * 3 / 2 + 1);
         book.writeText(row - 1, k, PrintWorkTitles.at(k));
     }
     ++row;
@@ -236,23 +252,32 @@ void TFormTabEx::run()
             const QVariant v = table.value(fields.at(k));
             if (v.isNull())
                 continue;
+            int length = 0;
             switch (def.kind()) {
             case FieldKind::SmallInt:
             case FieldKind::Integer:
             case FieldKind::Float:
                 book.writeNumber(row - 1, k, v.toDouble());
+                length = int(QString::number(v.toDouble(), 'f', 2).size());
                 break;
             case FieldKind::Date:
                 book.writeDate(row - 1, k, v.toDate());
+                length = 10;
                 break;
-            default:
-                book.writeText(row - 1, k, Dataset::valueText(def, v)); // the field's text, read once
+            default: {
+                const QString text = Dataset::valueText(def, v); // the field's text, read once
+                book.writeText(row - 1, k, text);
+                length = int(text.trimmed().size());
                 break;
             }
+            }
+            chars[k] = qMax(chars[k], qMin(length + 2, MaxColumnChars));
         }
         progress.step();
     }
     table.close();
+    for (int k = 0; k < columns; ++k)
+        book.setColumnWidth(k, qMin(chars[k], MaxColumnChars));
     // 10. Text after.
     PrintTextAfter = writeText(book, row, after);
 
@@ -265,5 +290,5 @@ void TFormTabEx::run()
         throw ProcedureError(error);
     m_file = file;
     lastFile() = file;
-    Seams::openDocument(file);
+    HandOverDocument(file);
 }

@@ -1,6 +1,7 @@
 #include "TFormTabl.h"
 
 #include "EditorWindows.h"
+#include "GridPrint.h"
 #include "PrintJob.h"
 #include "TFormFilter.h"
 #include "platform/db/DatasetModel.h"
@@ -243,7 +244,7 @@ TFormTabl::TFormTabl(QWidget *parent) : SystemChild(parent)
         Indicators << l;
     }
 
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = new DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -418,8 +419,7 @@ void TFormTabl::setUp()
     DBGrid1->setModel(m_view);
     for (int c = visible; c < all.size(); ++c)
         DBGrid1->setColumnHidden(c, true);
-    for (int c = 0; c < visible; ++c)
-        DBGrid1->setColumnWidth(c, colWidths.at(c));
+    static_cast<DataGrid *>(DBGrid1)->fitColumns(colWidths.mid(0, visible));
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &now, const QModelIndex &before) {
                 if (now.column() != before.column()) {
@@ -923,29 +923,17 @@ void TFormTabl::PrintJobFill()
         PrintLines[4] = QStringLiteral("@ТАБЛИЦА") + QString(rest).remove(QStringLiteral("@ТЕКСТ"));
         PrintLines[5] = QStringLiteral("@ТЕКСТ") + AllTrim(TableViewSpec::value(rest, QStringLiteral("@ТЕКСТ ПОСЛЕ ТАБЛИЦЫ.")));
     }
+    const QList<GridColumn> columns = static_cast<DataGrid *>(DBGrid1)->columnModel(m_fields);
+    SetPrintColumns(DBGrid1, columns);
+    // The titles print in the font the view gives them.
     const QFont grid = DBGrid1->font();
     const QFont title = m_view ? m_view->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>() : grid;
     PrintTitleFontName = title.family();
     PrintTitleFontStyle = (title.bold() ? 1 : 0) + (title.italic() ? 2 : 0);
     PrintTitleFontSize = title.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
-    for (int c = 0; c < m_fields.size(); ++c) {
-        if (DBGrid1->isColumnHidden(c))
-            continue;
-        const int style = m_columnStyles.value(c);
-        PrintFieldNames << m_fields.at(c);
-        PrintTitles << m_model->headerData(c, Qt::Horizontal).toString();
-        PrintWidths << DBGrid1->columnWidth(c);
-        PrintStyleCodes << PrintDirectives::styleCodeOfNumber(style);
-        PrintFontNames << grid.family();
-        PrintFontSizes << grid.pointSize();
-    }
-    PrintColumnCount = int(PrintFieldNames.size());
+    // Each column prints in its own style.
+    for (int i = 0; i < columns.size(); ++i)
+        PrintStyleCodes[i] = PrintDirectives::styleCodeOfNumber(m_columnStyles.value(columns[i].logical));
     if (ExcelRequest == 1) {
         PrintTableFile = m_tableFile;
         PrintTextBefore = m_before;

@@ -99,7 +99,7 @@ void TFormWord::run()
         throw ProcedureError(error);
     m_file = file;
     lastFile() = file;
-    Seams::openDocument(file);
+    HandOverDocument(file);
 }
 
 void TFormWord::flushParagraph()
@@ -192,6 +192,46 @@ void TFormWord::textBlock(QString block)
     }
 }
 
+QList<DocxTable> TFormWord::fitTableToPage(const DocxTable &t)
+{
+    // Text width of an A4 page between the document's margins, in points;
+    // the font shrinks at most to this share of its size.
+    constexpr double PortraitWidth = 496, LandscapeWidth = 743, LeastScale = 0.7;
+    double total = 0;
+    for (double w : t.columnWidths)
+        total += w;
+    if (total <= (m_doc.landscape() ? LandscapeWidth : PortraitWidth) && t.columns <= MaxWordColumns)
+        return {t};
+    // A wide table turns the page; wider still, columns and font shrink
+    // together, and what does not fit so goes on in a further table of
+    // the following columns, every one with the titles.
+    m_doc.setLandscape(true);
+    if (total <= LandscapeWidth && t.columns <= MaxWordColumns)
+        return {t};
+    const double k = std::max(LeastScale, LandscapeWidth / total);
+    QList<DocxTable> parts;
+    int from = 0;
+    while (from < t.columns) {
+        int to = from;
+        double used = 0;
+        while (to < t.columns && to - from < MaxWordColumns
+               && (to == from || used + t.columnWidths.value(to) * k <= LandscapeWidth))
+            used += t.columnWidths.value(to++) * k;
+        DocxTable part(t.rows, to - from);
+        part.borders = t.borders;
+        part.font = t.font;
+        part.font.size = std::floor((t.font.size > 0 ? t.font.size : 10) * k * 2) / 2;
+        for (int c = from; c < to; ++c) {
+            part.columnWidths << t.columnWidths.value(c) * k;
+            for (int r = 0; r < t.rows; ++r)
+                part.setCell(r, c - from, t.cell(r, c));
+        }
+        parts << part;
+        from = to;
+    }
+    return parts;
+}
+
 void TFormWord::tableBlock(const QString &line)
 {
     // 1. The table and its columns.
@@ -208,7 +248,8 @@ void TFormWord::tableBlock(const QString &line)
     DbfTable table;
     if (!table.open(QString(), PrintTableFile))
         throw ProcedureError(QStringLiteral("Таблица %1 не открывается: %2").arg(PrintTableFile, table.errorText()));
-    const int columns = int(qMin<qsizetype>(PrintWorkTitles.size(), MaxWordColumns));
+    // Every column goes out; a table of more than Word takes is split.
+    const int columns = int(PrintWorkTitles.size());
     QList<int> fields;
     for (int k = 0; k < columns; ++k) {
         const QString name = k < PrintWorkFieldNames.size() ? PrintWorkFieldNames.at(k) : QString();
@@ -257,7 +298,14 @@ void TFormWord::tableBlock(const QString &line)
     // 7. Widths.
     for (int j = 0; j < columns; ++j)
         t.columnWidths << (fit ? PrintWorkWidths.at(j) * 10 : PrintWorkWidths.at(j));
-    m_doc.addTable(t);
+    const QList<DocxTable> parts = fitTableToPage(t);
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            typeText(QStringLiteral(" "));
+            flushParagraph();
+        }
+        m_doc.addTable(parts.at(i));
+    }
     // 8. One blank after the table.
     typeText(QStringLiteral(" "));
 }

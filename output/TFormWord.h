@@ -30,6 +30,7 @@ private:
     void FormCreate();
     void run();
     void textBlock(QString block);
+    QList<DocxTable> fitTableToPage(const DocxTable &t);
     void tableBlock(const QString &line);
     void typeText(const QString &text);
     void flushParagraph();

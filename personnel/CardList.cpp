@@ -267,6 +267,11 @@ bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, 
     for (const CardFieldRow &r : dictionary)
         if (r.inPersonnelTable())
             mine << r;
+    return buildPrintCopyOf(mine, list, error);
+}
+
+bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QString *error)
+{
     QString err;
     const QString name = QStringLiteral("DANN_C.DBF");
     const auto defs = CardFieldDefs(mine, &err);
@@ -345,6 +350,37 @@ QString filteredCaption(const QString &caption, int rows, const QString &tail)
     const int dash = caption.indexOf(u'-');
     const QString head = dash >= 0 ? caption.left(dash + 2) : QString();
     return head + QString::number(rows) + QStringLiteral(" чел.") + tail;
+}
+
+QString addCondition(const QString &conditions, const QString &condition)
+{
+    return conditions.isEmpty() ? QStringLiteral("(") + condition + u')'
+                                : QStringLiteral("(") + conditions + QStringLiteral(") and (") + condition + u')';
+}
+
+QString combinedFilter(const QString &conditions, const QString &expression)
+{
+    if (expression.trimmed().isEmpty())
+        return conditions;
+    if (conditions.isEmpty())
+        return expression;
+    return QStringLiteral("(") + conditions + QStringLiteral(") and (") + expression + u')';
+}
+
+void offerFilterFields(const QList<CardFieldRow> &rows)
+{
+    FilterFieldNames.clear();
+    FilterFieldTitles.clear();
+    FilterFieldTypes.clear();
+    FilterLookupTables.clear();
+    for (const CardFieldRow &r : rows) {
+        const QString type = r.file_t.trimmed();
+        FilterFieldNames << r.file_n.trimmed();
+        FilterFieldTitles << r.file_c;
+        FilterFieldTypes << (type == u"F" ? QStringLiteral("N") : type);
+        FilterLookupTables << r.file_s.trimmed();
+    }
+    FilterFieldCount = int(FilterFieldNames.size());
 }
 
 QString printTitle(const QString &organisation, const QString &caption)

@@ -47,6 +47,9 @@ bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictio
 // row of the dictionary, one row per row that list shows, in its order,
 // NOM numbering them from 1. false with the engine's message on failure.
 bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, QString *error = nullptr);
+// The same with one column per given row (in their order), whatever table
+// the rows describe; each takes the first same-named column of list.
+bool buildPrintCopyOf(const QList<CardFieldRow> &rows, const Dataset &list, QString *error = nullptr);
 
 // The print title of a list caption: the organisation name, two blanks and
 // the caption before the employee that the row change put behind "Т№".
@@ -58,6 +61,15 @@ QString exactCondition(const FieldDef &field, const QVariant &value);
 // The caption of a filtered list: the head up to the character after the
 // first "-", the row count, " чел." and the tail.
 QString filteredCaption(const QString &caption, int rows, const QString &tail);
+// The conditions text with one more exact condition: "(c)" for the first,
+// "(conditions) and (c)" after it.
+QString addCondition(const QString &conditions, const QString &condition);
+// The filter of the exact conditions under the filter dialog's expression:
+// "(conditions) and (expression)", the conditions alone without one.
+QString combinedFilter(const QString &conditions, const QString &expression);
+// Hands the filter dialog the given dictionary rows (in their order):
+// FilterFieldCount, names, titles, types ("F" goes as "N") and lookup tables.
+void offerFilterFields(const QList<CardFieldRow> &rows);
 
 // One grid column as the layout keeps it.
 struct Column

@@ -1,4 +1,6 @@
 #include "personnel/CardWorkCopy.h"
+#include "personnel/CardStorage.h"
+#include "personnel/TFormKart.h"
 
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
@@ -37,6 +39,8 @@ bool build(const QList<CardFieldRow> &dictionary, const Dataset &row, QString *e
             copy.setValue(to, row.value(from));
         else if (copy.field(to).kind() == FieldKind::Text)
             copy.setValue(to, row.text(from));
+        else // a query's number or date of another kind, by its text
+            copy.setValue(to, CardStorage::valueFromText(copy.field(to), row.text(from)));
     }
     if (!copy.post()) {
         if (error)
@@ -49,6 +53,9 @@ bool build(const QList<CardFieldRow> &dictionary, const Dataset &row, QString *e
 
 QWidget *openCard(const QList<CardFieldRow> &dictionary, const Dataset &row)
 {
+    // The work copy is one file: an open card comes forward instead.
+    if (TFormKart::bringForward())
+        return TFormKart::current();
     const int kod = row.fieldIndex(QStringLiteral("KOD"));
     CurrentKod = kod >= 0 && !(row.eof() && row.bof()) ? int(row.integer(kod)) : 0;
     QString error;

@@ -1,4 +1,5 @@
 #include "personnel/TDannForm.h"
+#include "personnel/TFormKart.h"
 
 #include "personnel/CardWorkCopy.h"
 #include "personnel/EmployeeRecords.h"
@@ -11,6 +12,7 @@
 #include "shell/ProgramState.h"
 #include "output/GridPrint.h"
 #include "output/PrintJob.h"
+#include "output/TFormFilter.h"
 #include "shell/OrgName.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -151,7 +153,8 @@ TDannForm::TDannForm(QWidget *parent) : SystemChild(parent)
     item(&N2, QStringLiteral("Удалить"), QStringLiteral("Ctrl+X"), &TDannForm::BitBtnDanDelClick);
     item(&N3, QStringLiteral("Добавить"), QStringLiteral("Ins"), &TDannForm::BitBtnDanInsClick);
     item(&N4, QStringLiteral("Продолжить поиск"), QStringLiteral("F3"), &TDannForm::PrPo);
-    item(&N5, QStringLiteral("Фильтр"), QStringLiteral("F6"), &TDannForm::BitBtnDanFilzClick);
+    // F6 is the main window's filter dialog; the popup item does the same.
+    item(&N5, QStringLiteral("Фильтр"), QStringLiteral("F6"), &TDannForm::BitBtnDanFilClick);
     item(&N6, QStringLiteral("Копировать"), QString(), &TDannForm::BitBtnDanCopClick);
     item(&N7, QStringLiteral("Индексировать"), QString(), &TDannForm::Ind);
     connect(DBGridDann, &QWidget::customContextMenuRequested, this,
@@ -225,6 +228,8 @@ void TDannForm::FormCreate()
 
     m_activated = false;
     m_search.clear();
+    FilterHeading.clear();
+    FilterExpression.clear();
     if (zelt_o && zelt_o->Label2)
         zelt_o->Label2->setText(QStringLiteral("     "));
     for (int *flag : {&CardSheet1Saved, &CardSheet2Saved, &EditRequest, &FindNextRequest, &ConfirmFlag,
@@ -458,7 +463,7 @@ void TDannForm::DataSourceDannDataChange()
     if (!hasRow)
         return;
     CurrentKod = int(m_query->integer(QStringLiteral("KOD")));
-    if (AddRequest != 1) {
+    if (AddRequest != 1 && CurrentKod != CardNewEmployee) {
         QString error;
         if (!CardList::ensureAppointmentRow(*m_query, m_dictionary, &error) && !error.isEmpty())
             Seams::showMessage(error);
@@ -526,6 +531,15 @@ void TDannForm::BitBtnDanKarClick()
     CardWorkCopy::openCard(m_dictionary, *m_query);
 }
 
+void TDannForm::requeryAfterCard()
+{
+    if (m_closed || !m_activated)
+        return;
+    const int kod = CurrentKod;
+    requery(true);
+    CurrentKod = kod;
+}
+
 void TDannForm::rebuildAt(int kod)
 {
     CurrentKod = kod;
@@ -535,6 +549,9 @@ void TDannForm::rebuildAt(int kod)
 
 void TDannForm::BitBtnDanInsClick()
 {
+    // One card at a time: the open one comes forward instead.
+    if (TFormKart::bringForward())
+        return;
     AddRequest = 1;
     m_ownAddMark = true;
     if (StationNumber.isEmpty())
@@ -551,10 +568,10 @@ void TDannForm::BitBtnDanInsClick()
         return;
     }
     rebuildAt(*key);
-    if (!EmployeeRecords::InsertSectionRows(*key, &error)) {
+    // A missing section table is reported; the card opens all the same, so
+    // the new row is either filled in or removed again when it closes.
+    if (!EmployeeRecords::InsertSectionRows(*key, &error))
         Seams::showMessage(error);
-        return;
-    }
     // The card takes the new row from the table: the list's filter may hide it.
     DbfTable row;
     if (!row.open(DataPath, PersonnelTable)) {
@@ -564,6 +581,7 @@ void TDannForm::BitBtnDanInsClick()
     const int kod = row.fieldIndex(QStringLiteral("KOD"));
     for (bool ok = row.first(); ok && !row.eof(); ok = row.next())
         if (row.integer(kod) == *key) {
+            CardNewEmployee = *key;
             CardWorkCopy::openCard(m_dictionary, row);
             return;
         }
@@ -572,6 +590,8 @@ void TDannForm::BitBtnDanInsClick()
 void TDannForm::BitBtnDanCopClick()
 {
     CopyRequest = 0;
+    if (TFormKart::bringForward())
+        return;
     if (StationNumber.isEmpty() || !m_query || m_query->recordCount() == 0)
         return;
     AddRequest = 1;
@@ -594,6 +614,7 @@ void TDannForm::BitBtnDanCopClick()
     const QString card = QStringLiteral("TFormKart");
     if (!WindowRegistry::isRegistered(card))
         return;
+    CardNewEmployee = *key;
     if (zelt_o)
         zelt_o->openChildWindow(card);
     else
@@ -659,7 +680,47 @@ void TDannForm::BitBtnDanDelClick()
     DBGridDann->setFocus();
 }
 
-void TDannForm::BitBtnDanFilClick() {}
+void TDannForm::BitBtnDanFilClick()
+{
+    QList<CardFieldRow> offered;
+    for (const CardFieldRow &r : m_dictionary)
+        if (r.inPersonnelTable() && !r.file_c.trimmed().isEmpty())
+            offered << r;
+    CardList::offerFilterFields(offered);
+    FilterAccepted = 0;
+    RunFilterDialog(this);
+    repaint();
+    if (FilterAccepted == 1 && m_query) {
+        // The exact conditions wait for the next exact filter to join them.
+        if (applyFilter(FilterExpression)) {
+            showStatus(QStringLiteral("Фильтр - ") + FilterText);
+            setWindowTitle(CardList::filteredCaption(windowTitle(), m_query->recordCount(), QString()));
+            if (subWindow())
+                subWindow()->setWindowTitle(windowTitle());
+        }
+    }
+    FilterRequest = 0;
+    ExactFilterRequest = 0;
+    CancelFilterRequest = 0;
+}
+
+bool TDannForm::applyFilter(const QString &filter)
+{
+    m_attached = false;
+    const QByteArray arrangement = DBGridDann->horizontalHeader()->saveState();
+    const bool ok = m_query->setFilter(filter, true);
+    DataSourceDann->reload();
+    DBGridDann->horizontalHeader()->restoreState(arrangement);
+    m_attached = true;
+    if (!ok) {
+        Seams::showMessage(m_query->errorText());
+        return false;
+    }
+    updateEmptyList();
+    // The row change of the filtered list runs before the caption is set.
+    goToRow(0);
+    return true;
+}
 
 void TDannForm::BitBtnDanFilzClick()
 {
@@ -670,22 +731,10 @@ void TDannForm::BitBtnDanFilzClick()
     if (field < 0)
         return;
     const QString condition = CardList::exactCondition(m_query->field(field), m_query->value(field));
-    m_exactFilterText = m_exactFilterText.isEmpty()
-                            ? QStringLiteral("(") + condition + u')'
-                            : QStringLiteral("(") + m_exactFilterText + QStringLiteral(") and (") + condition + u')';
-    m_attached = false;
-    const QByteArray arrangement = DBGridDann->horizontalHeader()->saveState();
-    const bool ok = m_query->setFilter(m_exactFilterText, true);
-    DataSourceDann->reload();
-    DBGridDann->horizontalHeader()->restoreState(arrangement);
-    m_attached = true;
-    if (!ok) {
-        Seams::showMessage(m_query->errorText());
+    const QString conditions = CardList::addCondition(m_exactFilterText, condition);
+    if (!applyFilter(CardList::combinedFilter(conditions, FilterExpression)))
         return;
-    }
-    updateEmptyList();
-    // The row change of the filtered list runs before the caption is set.
-    goToRow(0);
+    m_exactFilterText = conditions;
     setWindowTitle(CardList::filteredCaption(windowTitle(), m_query->recordCount(),
                                              QStringLiteral(" Фильтр ") + m_exactFilterText));
     if (subWindow())
@@ -697,21 +746,17 @@ void TDannForm::BitBtnDanFilzClick()
 void TDannForm::CancelFilter()
 {
     m_exactFilterText.clear();
+    FilterExpression.clear();
+    FilterText.clear();
     showStatus(QStringLiteral("     "));
     if (!m_query)
         return;
-    m_attached = false;
-    const QByteArray arrangement = DBGridDann->horizontalHeader()->saveState();
-    m_query->setFilter(QString());
-    DataSourceDann->reload();
-    DBGridDann->horizontalHeader()->restoreState(arrangement);
-    m_attached = true;
-    updateEmptyList();
-    goToRow(0);
+    applyFilter(QString());
     setWindowTitle(m_savedCaption);
     if (subWindow())
         subWindow()->setWindowTitle(windowTitle());
 }
+
 void TDannForm::PrintList()
 {
     if (!m_query)
@@ -735,8 +780,7 @@ void TDannForm::PrintList()
         return;
     }
     PrintTableFile = QStringLiteral("DANN_C.DBF");
-    // The heading of the filter dialog is not kept by this list yet.
-    PrintTextBefore = CardList::printTitle(ReadOrgName(), windowTitle());
+    PrintTextBefore = FilterHeading.isEmpty() ? CardList::printTitle(ReadOrgName(), windowTitle()) : FilterHeading;
     PrintTextAfter.clear();
     // Every column of the dictionary in its order; a shown one as wide as
     // the grid shows it.
@@ -810,7 +854,8 @@ void TDannForm::PrPo()
     const int start = m_search.text().trimmed().isEmpty() ? 0 : before + 1;
     showStatus(QStringLiteral("     ") + m_search.text());
     m_attached = false;
-    const int found = findFrom(start);
+    // Nothing typed is nothing to find further.
+    const int found = m_search.text().isEmpty() ? -1 : findFrom(start);
     m_attached = true;
     if (found >= 0) {
         goToRow(found);

@@ -60,6 +60,9 @@ public:
     void CancelFilter();
     void PrintList();
 
+    // The personnel card wrote its employee back: read the rows again and
+    // stay on him.
+    void requeryAfterCard();
     // Row change of the grid (also called after every re-query).
     void DataSourceDannDataChange();
     // Moves the grid to a row; false when there is none.
@@ -90,6 +93,8 @@ protected:
 
 private:
     bool openQuery();
+    // The list's filter becomes filter; false after showing the engine's message.
+    bool applyFilter(const QString &filter);
     void requery(bool keepRow);
     // Re-query and stand on the employee kod; CurrentKod := kod.
     void rebuildAt(int kod);

@@ -146,8 +146,7 @@ void TFormPoDol::Register()
 TFormPoDol *TFormPoDol::Open(QMdiArea *area)
 {
     auto *w = new TFormPoDol;
-    ShowTableWindow(w, area, FormName, QRect(0, 0, 760, 450));
-    return w;
+    return ShowTableWindow(w, area, FormName, QRect(0, 0, 760, 450), w->m_query != nullptr) ? w : nullptr;
 }
 
 bool TFormPoDol::RunChooser(QWidget *parent)

@@ -204,6 +204,11 @@ TFormPoOtd *TFormPoOtd::Open(QMdiArea *area)
         sub->setAttribute(Qt::WA_DeleteOnClose);
     }
     w->FormCreate();
+    // A list whose table did not open leaves no empty window behind.
+    if (!w->Table1->isActive()) {
+        (w->subWindow() ? static_cast<QWidget *>(w->subWindow()) : w)->close();
+        return nullptr;
+    }
     if (QMdiSubWindow *sub = w->subWindow()) {
         sub->show();
         area->setActiveSubWindow(sub);

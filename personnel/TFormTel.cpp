@@ -157,8 +157,7 @@ void TFormTel::Register()
 TFormTel *TFormTel::Open(QMdiArea *area)
 {
     auto *w = new TFormTel;
-    ShowTableWindow(w, area, FormName, QRect(5, 10, 790, 450));
-    return w;
+    return ShowTableWindow(w, area, FormName, QRect(5, 10, 790, 450), w->m_query != nullptr) ? w : nullptr;
 }
 
 void TFormTel::FormCreate()

@@ -6,6 +6,7 @@
 #include "ScriptRun.h"
 #include "ScriptSource.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/NumberText.h"
 #include "shell/DateProcedures.h"
 #include "shell/DocumentRunner.h"
 #include "shell/OrgName.h"
@@ -35,7 +36,7 @@ QString lineBreak()
 QString readWorkFile(ScriptHost &host, const QString &name)
 {
     if (!QFileInfo(PathResolver::resolve(name)).isFile()) {
-        host.showPlainMessage(QStringLiteral("Файл ") + name + QStringLiteral(" отсутствует"));
+        host.showPlainMessage(QStringLiteral("Файл ") + PathResolver::displayPath(name) + QStringLiteral(" отсутствует"));
         return QString();
     }
     return ReadTextFile(name);
@@ -46,7 +47,7 @@ bool runDocument(ScriptHost &host, const QString &fileName)
     // 1. The document file.
     const QString name = AllTrim(fileName);
     if (name.isEmpty() || !QFileInfo(PathResolver::resolve(name)).isFile()) {
-        host.showPlainMessage(QStringLiteral("Файл формы не найден ") + name);
+        host.showPlainMessage(QStringLiteral("Файл формы не найден ") + PathResolver::displayPath(name));
         return false;
     }
     ::ScriptText = ReadTextFile(name);
@@ -157,10 +158,11 @@ bool RunFormFile(ScriptHost &host, const QString &fileName, int mode)
     }
 }
 
-QString RunFormula(ScriptHost &host, const QString &formula)
+namespace {
+// Runs the generated script of a formula that is in ScriptText and returns
+// what it left in "soobfrm".
+QString runFormulaScript(ScriptHost &host)
 {
-    ::ScriptText = QStringLiteral("#//FORMULS") + formula + QStringLiteral("#strfile('soobfrm', round(rez,2))") +
-                   QStringLiteral("#RETURN");
     try {
         if (::ScriptText.contains(QStringLiteral("@ЗАПРОС."))) {
             host.showQueryForm();
@@ -179,6 +181,26 @@ QString RunFormula(ScriptHost &host, const QString &formula)
         host.showError(e.message());
         return QString();
     }
+}
+} // namespace
+
+QString RunFormula(ScriptHost &host, const QString &formula)
+{
+    ::ScriptText = QStringLiteral("#//FORMULS") + formula + QStringLiteral("#strfile('soobfrm', round(rez,2))") +
+                   QStringLiteral("#RETURN");
+    return runFormulaScript(host);
+}
+
+QString RunFormula(ScriptHost &host, const QString &formula, double number, const QString &label)
+{
+    // The label and the number go first, so the formula's script can read
+    // them from "SoobFrm".
+    if (number != 0)
+        WriteTextFile(QStringLiteral("SoobFrm"), label + u'\t' + NumberText::format(number));
+    ::ScriptText = QStringLiteral("#//FORMULS") + formula + QStringLiteral("#strfile('soobfrm', round(rez,2))")
+        + QStringLiteral("#rezult_interp:=round(rez,2)") + QStringLiteral("#RETURN")
+        + QStringLiteral("#@БЕЗ ИНДИКАТОРА");
+    return runFormulaScript(host);
 }
 
 void RunInterpreter(ScriptHost &host, int mode)

@@ -16,6 +16,10 @@ bool RunFormFile(ScriptHost &host, const QString &fileName, int mode);
 // Runs a processing section that leaves its result in "rez"; the text of
 // "soobfrm" afterwards, trimmed, without line breaks.
 QString RunFormula(ScriptHost &host, const QString &formula);
+// The same for callers that hand a value in: when number is not 0, label,
+// a tab and the number are written into "SoobFrm" first; the result is
+// also left in the variable "rezult_interp", and no progress is shown.
+QString RunFormula(ScriptHost &host, const QString &formula, double number, const QString &label);
 // Runs ScriptText: mode 0 silently, mode 1 in the step debugger.
 void RunInterpreter(ScriptHost &host, int mode);
 

@@ -483,7 +483,7 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
     auto fileParamValue = [](const QString &v) { return str(IsBlank(v) ? QStringLiteral(" ") : v); };
     auto readFile = [&](const QString &name) -> QString {
         if (!QFileInfo(PathResolver::resolve(name)).isFile()) {
-            m_host.showPlainMessage(QStringLiteral("Файл ") + name + QStringLiteral(" отсутствует"));
+            m_host.showPlainMessage(QStringLiteral("Файл ") + PathResolver::displayPath(name) + QStringLiteral(" отсутствует"));
             return QString();
         }
         return ReadTextFile(name);

@@ -228,10 +228,13 @@ TFormInterp::TFormInterp(ScriptHost &host, QWidget *parent)
     CheckBox3->installEventFilter(this);
     CheckBox4->installEventFilter(this);
 
+    // The whole screen, its frame included: the window manager fits title
+    // bar and bottom bar into the work area.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+        setGeometry(screen->availableGeometry().adjusted(0, 0, 0, -40));
     else
         resize(800, 600);
+    setWindowState(windowState() | Qt::WindowMaximized);
     FormCreate();
 }
 
@@ -310,8 +313,9 @@ void TFormInterp::layoutWindow(int runButtonMargin)
     int right = w - runButtonMargin;
     const int top = (BottomHeight - ButtonHeight) / 2;
     for (auto [b, bw] : {std::pair{BitBtn20, 130}, {BitBtn21, 110}, {BitBtn22, 170}, {BitBtn23, 160}}) {
-        b->setGeometry(right - bw, top, bw, ButtonHeight);
-        right -= bw + 10;
+        const int width = std::max(bw, b->sizeHint().width());
+        b->setGeometry(right - width, top, width, ButtonHeight);
+        right -= width + 10;
     }
     const int editW = std::max(40, std::min(200, right - 80));
     Edit1->setGeometry(right - editW, top + 2, editW, ButtonHeight - 4);

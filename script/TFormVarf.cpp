@@ -1,4 +1,5 @@
 #include "TFormVarf.h"
+#include "platform/os/PathResolver.h"
 
 #include "shell/Colours.h"
 #include "shell/ProgramState.h"
@@ -329,7 +330,7 @@ bool TFormVarf::applyItem(const QString &item)
                 const QString file = AllTrim(value);
                 const QPixmap glyph = SystemWindow::loadPicture(file);
                 if (glyph.isNull()) {
-                    Seams::showMessage(QStringLiteral("Не удается загрузить рисунок ") + file);
+                    Seams::showMessage(QStringLiteral("Не удается загрузить рисунок ") + PathResolver::displayPath(file));
                     return false;
                 }
                 b->setGlyph(glyph);

@@ -76,7 +76,7 @@ const Default kDefaults[] = {
     {"PM", "Последнее место работы", "C", "50", ""}, {"SER", "Серия", "C", "8", ""},
     {"NP", "Номер", "C", "10", ""}, {"KV", "Кем выдан", "C", "30", ""}, {"KKV", "когда", "D", "0", ""},
     {"INDE", "Индекс", "C", "6", ""}, {"DA1", "Домашний адрес", "C", "60", ""},
-    {"TEL", "Телефон", "C", "9", ""}, {"TEL1", "Телефон", "C", "9", ""}, {"DWEE", "H", "C", "1", ""},
+    {"TEL", "Телефон", "C", "17", ""}, {"TEL1", "Телефон", "C", "17", ""}, {"DWEE", "H", "C", "1", ""},
     {"DLIT", "Dh", "C", "2", ""}, {"KAL", "Kal", "C", "2", ""}, {"TRUK", "№ трудовой", "C", "12", ""},
     {"INN", "ИНН", "C", "10", ""}, {"PINN", "ИНПС", "C", "20", ""}, {"NTD", "НТД", "D", "0", ""},
     {"MNTD", " ", "N", "0", ""}, {"STAG", "Стаж обший", "N", "0", ""}, {"NSD", "НТД", "D", "0", ""},
@@ -84,7 +84,7 @@ const Default kDefaults[] = {
     {"NPD", "Н" "C" "Д", "D", "0", ""}, // the middle letter is the Latin C, as it always was
     {"MNPD", " ", "N", "0", ""}, {"TSTAG", "Стаж специальный", "N", "0", ""},
     {"DATA_ISP", "", "D", "0", ""}, {"DATA_DOG", "", "D", "0", ""}, {"MET_T", "M", "C", "1", "*"},
-    {"METKA", "M", "C", "1", "*"}, {"KNET", "N", "C", "2", "*"}, {"FOTO", "Foto", "C", "20", "*"},
+    {"METKA", "M", "C", "1", "*"}, {"KNET", "N", "C", "2", "*"}, {"FOTO", "Foto", "C", "50", "*"},
 };
 static_assert(sizeof(kDefaults) / sizeof(kDefaults[0]) == 52);
 
@@ -343,7 +343,7 @@ bool CreateAppointmentHistory()
         if (r.inAppointmentHistory())
             mine << r;
     QString list = CardSqlColumnList(mine);
-    list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("osn CHARACTER(2), Data1 DATE");
+    list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("osn CHARACTER(10), Data1 DATE");
     return createFromRows(AppointmentTable, list);
 }
 
@@ -597,4 +597,79 @@ void PackDictionaries()
         return;
     PackTable(DataPath + CardDictionaryTable);
     PackTable(DataPath + QStringLiteral("TAB.DBF"));
+}
+
+// ---- widths the card's inputs need ----
+
+namespace {
+
+// Columns whose card input is wider than the width they were once created
+// with: the phones' masked text, the photograph name, the order number.
+struct Widening
+{
+    const char *table, *field;
+    int width;
+};
+const Widening kWidenings[] = {
+    {"DANN.DBF", "TEL", 17}, {"DANN.DBF", "TEL1", 17}, {"DANN.DBF", "FOTO", 50},
+    {"NAZN.DBF", "FOTO", 50}, {"NAZN.DBF", "OSN", 10},
+};
+
+} // namespace
+
+bool WidenCardColumns()
+{
+    if (StationNumber != u"1")
+        return false;
+    const QString data = dataFolder();
+    bool changed = false;
+    // The dictionary first, so a later restructuring keeps the widths.
+    {
+        DbfTable d;
+        if (tableExists(data, CardDictionaryTable) && d.open(data, CardDictionaryTable, OpenMode::Shared)) {
+            for (d.first(); !d.eof(); d.next()) {
+                if (!sameName(d.text(QStringLiteral("base")), PersonnelTable))
+                    continue;
+                const QString name = d.text(QStringLiteral("file_n")).trimmed();
+                for (const Widening &w : kWidenings)
+                    if (QLatin1String(w.table) == PersonnelTable && name.compare(QLatin1String(w.field), Qt::CaseInsensitive) == 0
+                        && d.text(QStringLiteral("file_w")).trimmed().toInt() < w.width) {
+                        if (d.edit()) {
+                            d.setValue(QStringLiteral("file_w"), QString::number(w.width));
+                            if (!d.post())
+                                d.cancel();
+                            changed = true;
+                        }
+                    }
+            }
+        }
+    }
+    for (const QString table : {PersonnelTable, AppointmentTable}) {
+        if (!tableExists(data, table))
+            continue;
+        FieldDefs defs;
+        {
+            DbfTable t;
+            if (!t.open(data, table, OpenMode::Shared))
+                continue;
+            defs = t.fields();
+        }
+        bool narrow = false;
+        for (FieldDef &f : defs)
+            for (const Widening &w : kWidenings)
+                if (sameName(QLatin1String(w.table), table) && f.name.compare(QLatin1String(w.field), Qt::CaseInsensitive) == 0
+                    && f.kind() == FieldKind::Text && f.length < w.width) {
+                    f.length = w.width;
+                    narrow = true;
+                }
+        if (!narrow)
+            continue;
+        QString error;
+        RebuildOptions options;
+        const RebuildOutcome o = RebuildSharedTable(data, table, defs, QString(), CardScratchTable, options, &error);
+        if (o == RebuildOutcome::Failed)
+            reportRebuild(o, table, error);
+        changed = changed || rebuilt(o);
+    }
+    return changed;
 }

@@ -72,6 +72,13 @@ bool CreatePersonnelTable();
 // Creates NAZN.DBF from the rows marked "*" when missing.
 bool CreateAppointmentHistory();
 
+// Widens, on workstation "1", the columns that an older start-up created
+// narrower than the card's inputs (TEL and TEL1 17, FOTO 50, the order
+// number OSN 10), in the dictionary and in DANN.DBF and NAZN.DBF, through
+// the rebuild that keeps the data. A table held elsewhere is left for the
+// next start. True when something was widened.
+bool WidenCardColumns();
+
 // --- restructuring (settings window, card mode; workstation "1") ---
 // Step 3: rows of DANN.DBF with a blank name are deleted; a name met twice
 // (names compared trimmed and without regard to letter case, as the table

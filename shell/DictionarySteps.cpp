@@ -10,6 +10,9 @@ void RegisterDictionaries()
         CreateCardDictionary();
         CreatePersonnelTable();
     });
-    StartupSteps::install(StartupSteps::AppointmentHistory, [] { CreateAppointmentHistory(); });
+    StartupSteps::install(StartupSteps::AppointmentHistory, [] {
+        CreateAppointmentHistory();
+        WidenCardColumns();
+    });
     StartupSteps::install(StartupSteps::TimesheetDictionary, [] { CreateTimesheetDictionary(); });
 }

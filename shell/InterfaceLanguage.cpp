@@ -1,5 +1,9 @@
 #include "InterfaceLanguage.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include "shell/DateProcedures.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -117,8 +121,28 @@ void WriteLanguageStatusBar(Tzelt_o &window, Language language)
     window.setStatusText(2, today + Seams::today().toString(QStringLiteral("dd.MM.yyyy")));
 }
 
+bool LoadQtTranslations(Language language)
+{
+    static QTranslator *installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const QString code = language == Language::English ? QStringLiteral("en") : QStringLiteral("ru");
+    auto *t = new QTranslator;
+    if (!t->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return true;
+}
+
 void ApplyInterfaceLanguage(Tzelt_o &window, Language language)
 {
+    LoadQtTranslations(language);
     window.setWindowTitle(QStringLiteral(" QZV-ОТДЕЛ КАДРОВ 6.3"));
     QList<TranslationRow> rows;
     QString error;

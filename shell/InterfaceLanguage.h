@@ -30,5 +30,11 @@ bool CreateTranslationTable(const QString &folder, const QString &fileName, cons
 // The language command: captions and hints from LANINK.DBF of the working
 // folder, the language stored under "PV5", the status bar rewritten.
 void ApplyInterfaceLanguage(Tzelt_o &window, Language language);
+// Qt's own dialogs (print, page setup, file choice, buttons) in the
+// language: Qt's translations for Russian and for English; Uzbek, which Qt
+// does not have, falls back to Russian as the system's own windows do. True
+// when a translation was installed.
+bool LoadQtTranslations(Language language);
+
 // Only the status bar (accounting month and today) in that language.
 void WriteLanguageStatusBar(Tzelt_o &window, Language language);

@@ -94,7 +94,7 @@ QString openFromTemplate(const QString &templateFile, bool word)
         Seams::showMessage(error.isEmpty() ? QStringLiteral("Не удалось создать документ из ") + templateFile : error);
         return QString();
     }
-    Seams::openDocument(target);
+    HandOverDocument(target);
     return QString();
 }
 
@@ -123,7 +123,7 @@ QString WordTypeTextFile(const QString &file, const QString &fontName, const QSt
         Seams::showMessage(error);
         return QString();
     }
-    Seams::openDocument(target);
+    HandOverDocument(target);
     return QString();
 }
 
@@ -146,8 +146,15 @@ bool OpenOfficeDocument(const QString &file)
     }
     const QString path = existingFile(file);
     if (path.isEmpty()) {
-        Seams::showMessage(QStringLiteral("Файл ") + AllTrim(file) + QStringLiteral(" отсутствует"));
+        Seams::showMessage(QStringLiteral("Файл ") + PathResolver::displayPath(AllTrim(file)) + QStringLiteral(" отсутствует"));
         return false;
     }
     return Seams::openDocument(path);
+}
+
+void HandOverDocument(const QString &file)
+{
+    if (!Seams::openDocument(file))
+        Seams::showMessage(QStringLiteral("Документ записан в файл ")
+                           + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
 }

@@ -19,6 +19,10 @@ QString WordDocumentFrom(const QString &templateFile);
 // The same for workbooks (a .xltx becoming a .xlsx).
 QString ExcelWorkbookFrom(const QString &templateFile);
 
+// Gives a written document to the desktop; where no program opens it, a
+// message says where the file is.
+void HandOverDocument(const QString &file);
+
 // True for the office documents that may be opened for a user by their
 // final extension (.doc .docx .dot .dotx .rtf .odt .xls .xlsx .xlt .xltx
 // .ods .csv).

@@ -50,8 +50,10 @@ QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int 
     return out.left(length);
 }
 
-QString make(const QString &password, int iterations)
+QString make(const QString &typed, int iterations)
 {
+    // Blanks at the ends never count, here and in every comparison.
+    const QString password = typed.trimmed();
     if (password.isEmpty())
         return {};
     if (iterations <= 0)
@@ -65,7 +67,8 @@ QString make(const QString &password, int iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(dk.toBase64()));
 }
 
-bool matches(const QString &password, const QString &digest)
+namespace {
+bool matchesExactly(const QString &password, const QString &digest)
 {
     const QStringList parts = digest.trimmed().split(u'$');
     if (parts.size() != 4 || parts[0] != u"pbkdf2-sha256")
@@ -79,6 +82,16 @@ bool matches(const QString &password, const QString &digest)
     if (salt.isEmpty() || want.size() < 16 || want.size() > 64)
         return false;
     return sameBytes(pbkdf2Sha256(password.toUtf8(), salt, iterations, int(want.size())), want);
+}
+} // namespace
+
+bool matches(const QString &password, const QString &digest)
+{
+    const QString trimmed = password.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    // A digest stored before the rule may hold the blanks as they were typed.
+    return matchesExactly(trimmed, digest) || (trimmed != password && matchesExactly(password, digest));
 }
 
 void setConfigPath(const QString &path) { g_configPath = path; }

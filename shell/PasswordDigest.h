@@ -8,14 +8,19 @@
 
 namespace PasswordDigest {
 
+// A password of blanks only cannot be set.
+inline bool isBlankOnly(const QString &password) { return !password.isEmpty() && password.trimmed().isEmpty(); }
+inline const QString BlankPasswordMessage = QStringLiteral(" Пароль не может состоять из одних пробелов ");
+
 // RFC 8018 PBKDF2 with HMAC-SHA256.
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length = 32);
 
-// A new digest with a fresh random salt; the empty password gives the
-// empty text (no password).
+// A new digest with a fresh random salt of the password without blanks at
+// its ends; an empty or blank-only password gives the empty text (no
+// password).
 QString make(const QString &password, int iterations = 0);
-// Whether the password matches a stored digest; a blank or malformed
-// digest matches nothing.
+// Whether the password, without blanks at its ends, matches a stored
+// digest; a blank password, a blank or malformed digest match nothing.
 bool matches(const QString &password, const QString &digest);
 
 // The installation's configuration file; tests point it elsewhere.

@@ -178,3 +178,11 @@ QString CardPositionCode;
 // --- adding and archiving employees ---
 
 
+
+// --- personnel card ---
+int CardNewEmployee = 0;
+QDate CardAppointmentDate;
+int AppointmentAction = 0;
+QString AppointmentOrderNumber;
+QDate AppointmentOrderDate;
+QString CardAttachmentPath;

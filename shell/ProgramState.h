@@ -200,3 +200,17 @@ extern QString CardPositionCode; // kdol of the card's position, both ways of th
 // --- adding and archiving employees ---
 
 
+
+// --- personnel card ---
+// The card of an employee just added or copied by the card-file list: the
+// card removes him again when it closes without any save. Kept apart from
+// AddRequest, which stays the relayed "add".
+extern int CardNewEmployee;
+// Appointment dialog: its input date and its answer (0 none, 1 new
+// appointment, 2 correction only, 3 abandon) with the order of a new one.
+extern QDate CardAppointmentDate;
+extern int AppointmentAction;
+extern QString AppointmentOrderNumber;
+extern QDate AppointmentOrderDate;
+// Path of the attached document handed to the viewer.
+extern QString CardAttachmentPath;

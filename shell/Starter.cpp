@@ -13,24 +13,109 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QLinearGradient>
 #include <QPainterPath>
 
 static void initStarterResources() { Q_INIT_RESOURCE(starter); }
 
 namespace {
 
-// Starter texts are kept in UTF-8 or in Windows Cyrillic.
-QString readResource(const QString &path)
+QByteArray readBytes(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return decodeFileText(f.readAll());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Starter texts are kept in UTF-8 or in Windows Cyrillic.
+QString readResource(const QString &path) { return decodeFileText(readBytes(path)); }
+
+// Pictures, tables and pages travel byte for byte; every other file is a
+// text of the system and is written in Windows Cyrillic.
+bool isBinary(const QString &name)
+{
+    static const QStringList kinds = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+                                      QStringLiteral("png"), QStringLiteral("gif"),  QStringLiteral("dbf"),
+                                      QStringLiteral("mdx"), QStringLiteral("cdx"),  QStringLiteral("fpt"),
+                                      QStringLiteral("dbt"), QStringLiteral("html"), QStringLiteral("htm"),
+                                      QStringLiteral("css"), QStringLiteral("qm")};
+    return kinds.contains(QFileInfo(name).suffix().toLower());
+}
+
+QByteArray encodePicture(const QImage &img, const QString &name)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    const bool bmp = name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
+    img.save(&buf, bmp ? "BMP" : "JPG", 90);
+    return bytes;
+}
+
+// The splash picture: the program's title on a calm ground.
+QImage drawSplash()
+{
+    QImage img(543, 378, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 378);
+    g.setColorAt(0, QColor(0x2f, 0x5f, 0x98));
+    g.setColorAt(1, QColor(0x16, 0x30, 0x52));
+    p.fillRect(img.rect(), g);
+    p.setPen(QPen(QColor(0xf4, 0xf1, 0xe8), 2));
+    p.drawRect(QRectF(12, 12, 519, 354));
+    QFont f = p.font();
+    f.setPixelSize(40);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(20, 110, 503, 70), Qt::AlignCenter, QStringLiteral("QZV-Отдел кадров"));
+    f.setPixelSize(20);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRect(20, 190, 503, 40), Qt::AlignCenter, QStringLiteral("Картотека · Штаты · Табели · Документы"));
+    return img;
+}
+
+// The grid's markers, 12 pixels square: a tick for entered timesheet data,
+// a cross for a dismissed employee, a folder mark for a user's book.
+QImage drawMarker(const QString &kind)
+{
+    QImage img(12, 12, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (kind == u"CHECK") {
+        p.setPen(QPen(QColor(0x1f, 0x8a, 0x2f), 2.2));
+        p.drawPolyline(QPolygonF({QPointF(2, 6.5), QPointF(5, 9.5), QPointF(10, 2.5)}));
+    } else if (kind == u"DISMISSED") {
+        p.setPen(QPen(QColor(0xc0, 0x20, 0x20), 2.2));
+        p.drawLine(QPointF(2.5, 2.5), QPointF(9.5, 9.5));
+        p.drawLine(QPointF(9.5, 2.5), QPointF(2.5, 9.5));
+    } else {
+        p.setPen(QPen(QColor(0x8a, 0x5a, 0x10), 1));
+        p.setBrush(QColor(0xf0, 0xc0, 0x40));
+        p.drawRect(QRectF(1.5, 3.5, 9, 7));
+        p.drawRect(QRectF(1.5, 2, 4, 1.5));
+    }
+    return img;
+}
+
+// The picture shown for an employee without a photograph.
+QImage drawNoPhoto()
+{
+    QImage img(120, 150, QImage::Format_RGB32);
+    img.fill(QColor(0xe8, 0xe8, 0xe8));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xb8, 0xb8, 0xb8));
+    p.drawEllipse(QPointF(60, 55), 26, 30);
+    p.drawChord(QRectF(18, 92, 84, 100), 0, 180 * 16);
+    return img;
 }
 
 // Pictures of the dialogs: a question mark for questions, an exclamation
 // for messages, a cross for deletion, a star for holidays.
-QByteArray drawPicture(const QString &kind)
+QImage drawSign(const QString &kind)
 {
     QImage img(138, 130, QImage::Format_RGB32);
     img.fill(QColor(0xf4, 0xf1, 0xe8));
@@ -65,20 +150,36 @@ QByteArray drawPicture(const QString &kind)
         p.setPen(Qt::white);
         p.drawText(QRect(17, 13, 104, 104), Qt::AlignCenter, sign);
     }
-    p.end();
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG", 90);
-    return bytes;
+    return img;
 }
 
-const QList<std::pair<QString, QString>> &pictures()
+QByteArray drawPicture(const QString &kind, const QString &name)
 {
-    static const QList<std::pair<QString, QString>> list = {
-        {QStringLiteral("MOUSE.JPG"), QStringLiteral("MOUSE")},
-        {QStringLiteral("SOOB.JPG"), QStringLiteral("SOOB")},
-        {QStringLiteral("PRAZ.JPG"), QStringLiteral("PRAZ")},
+    if (kind == u"SPLASH")
+        return encodePicture(drawSplash(), name);
+    if (kind == u"NOPHOTO")
+        return encodePicture(drawNoPhoto(), name);
+    if (kind == u"CHECK" || kind == u"DISMISSED" || kind == u"BOOK")
+        return encodePicture(drawMarker(kind), name);
+    return encodePicture(drawSign(kind), name);
+}
+
+struct Picture
+{
+    QString set, name, kind;
+};
+
+const QList<Picture> &pictures()
+{
+    static const QList<Picture> list = {
+        {QStringLiteral("program"), QStringLiteral("MOUSE.JPG"), QStringLiteral("MOUSE")},
+        {QStringLiteral("program"), QStringLiteral("SOOB.JPG"), QStringLiteral("SOOB")},
+        {QStringLiteral("program"), QStringLiteral("PRAZ.JPG"), QStringLiteral("PRAZ")},
+        {QStringLiteral("program"), QStringLiteral("ZASTAVK.JPG"), QStringLiteral("SPLASH")},
+        {QStringLiteral("program"), QStringLiteral("check.bmp"), QStringLiteral("CHECK")},
+        {QStringLiteral("program"), QStringLiteral("skrprv.bmp"), QStringLiteral("DISMISSED")},
+        {QStringLiteral("program"), QStringLiteral("glav.bmp"), QStringLiteral("BOOK")},
+        {QStringLiteral("data"), QStringLiteral("FOTO/EMPTY.BMP"), QStringLiteral("NOPHOTO")},
     };
     return list;
 }
@@ -121,6 +222,9 @@ bool createTableFromText(const QString &text, const QString &folder, const QStri
             continue;
         rows << line.split(u'|');
     }
+    // The line break that ends the text is no row of its own.
+    if (!rows.isEmpty() && fields.size() == 1 && text.endsWith(u'\n') && rows.last() == QStringList{QString()})
+        rows.removeLast();
     if (fields.isEmpty()) {
         if (error)
             *error = QStringLiteral("Нет описания полей таблицы ") + fileName;
@@ -195,16 +299,21 @@ QStringList layOut(const QString &set, const QString &folder, QString *error)
         if (exists(dir, name))
             continue;
         // Texts of the system are single-byte Windows Cyrillic.
-        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), encodeText(readResource(src))))
+        const QByteArray bytes = isBinary(name) ? readBytes(src) : encodeText(readResource(src));
+        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), bytes))
             written << rel;
     }
-    if (set == u"program") {
-        for (const auto &[name, kind] : pictures()) {
-            if (exists(folder, name))
-                continue;
-            if (SafeFile::writeAtomic(PathResolver::resolveIn(folder, name), drawPicture(kind)))
-                written << name;
-        }
+    for (const Picture &pic : pictures()) {
+        if (pic.set != set)
+            continue;
+        const QString relDir = QFileInfo(pic.name).path() == u"." ? QString() : QFileInfo(pic.name).path();
+        const QString dir = relDir.isEmpty() ? folder : PathResolver::resolveIn(folder, relDir);
+        const QString name = QFileInfo(pic.name).fileName();
+        if (exists(dir, name))
+            continue;
+        QDir().mkpath(dir);
+        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), drawPicture(pic.kind, name)))
+            written << pic.name;
     }
     return written;
 }

@@ -313,6 +313,10 @@ bool Tzelt_o::FormCreate()
         return false;
     }
 
+    // A program folder that lacks some of the files the installation brings
+    // gets them; nothing that exists is touched.
+    Starter::layOut(QStringLiteral("program"), QDir::currentPath());
+
     // 5. The local settings file.
     if (!fileExists(LocalSetupFileName()))
         SafeFile::writeAtomic(PathResolver::resolve(LocalSetupFileName()), encodeText(DefaultSetupText(Seams::today())));
@@ -343,16 +347,19 @@ bool Tzelt_o::FormCreate()
         const QString dataDir = PathResolver::resolve(DataPath);
         if (!QFileInfo(dataDir).exists()) {
             if (DataPath.compare(DefaultDataPath(), Qt::CaseInsensitive) == 0) {
-                Starter::layOut(QStringLiteral("data"), dataDir);
+                m_dataLaidOut = Starter::layOut(QStringLiteral("data"), dataDir);
                 m_dataFolderNew = true;
             }
-        } else if (QFileInfo(dataDir).isDir() && !folderHasTable(dataDir)) {
-            if (AskQuestion(QStringLiteral(" В папке данных нет ни одной таблицы "), DataPath,
-                            QStringLiteral(" Создать в ней новую базу? "), QString())
-                != 1) {
+        } else if (QFileInfo(dataDir).isDir()) {
+            if (!folderHasTable(dataDir)
+                && AskQuestion(QStringLiteral(" В папке данных нет ни одной таблицы "), DataPath,
+                               QStringLiteral(" Создать в ней новую базу? "), QString())
+                    != 1) {
                 m_createBaseTables = false;
                 return false;
             }
+            // What the folder lacks of a new base is added file by file.
+            m_dataLaidOut = Starter::layOut(QStringLiteral("data"), dataDir);
         }
     }
 
@@ -444,6 +451,7 @@ bool Tzelt_o::FormCreate()
         if (fileExists(QStringLiteral("LANINK.DBF"))) {
             ApplyInterfaceLanguage(*this, LanguageOfCode(InterfaceLanguage));
         } else {
+            LoadQtTranslations(LanguageOfCode(InterfaceLanguage));
             CopyTableName = QStringLiteral("LANINK.DBF");
             Button1Click();
         }
@@ -540,6 +548,10 @@ bool Tzelt_o::FormCreate()
                          // the main workstation.
                          QStringLiteral("name CHARACTER(26), fiel CHARACTER(20), znat CHARACTER(2), "
                                         "peri CHARACTER(20), NET CHARACTER(10)"));
+    // Norms laid out by this start get the current year, from the holidays
+    // copied above, so the first month's timesheet needs no preparation.
+    if (m_dataLaidOut.contains(QStringLiteral("PROD.DBF"), Qt::CaseInsensitive))
+        StartupSteps::run(StartupSteps::YearNorms);
     for (const char *t : {"KAL.DBF", "PROD.DBF"}) {
         CopyTableName = QString::fromLatin1(t);
         Button1Click();
@@ -593,7 +605,9 @@ void Tzelt_o::FormActivate()
             end();
             return;
         }
-        const QString typed = EnteredPassword.trimmed();
+        // The digest comparison drops the blanks at the ends, as the
+        // settings window does when it stores the password.
+        const QString typed = EnteredPassword;
         const QString admin = ReadSetupValue(QStringLiteral("#4#")).trimmed();
         const bool accepted = PasswordDigest::matches(typed, PasswordBuffer.trimmed())
             || (!admin.isEmpty() && PasswordDigest::matches(typed, admin)) || PasswordDigest::matchesService(typed);
@@ -660,8 +674,8 @@ void Tzelt_o::FormClose()
 int RunVelnor(QApplication &app)
 {
     const QString folder = ProgramFolderPath();
-    if (!QFileInfo(folder).isDir())
-        Starter::layOut(QStringLiteral("program"), folder);
+    // The start-up fills the folder in (Tzelt_o::FormCreate).
+    QDir().mkpath(folder);
     QDir::setCurrent(folder);
     // The table workers report a busy table in the message window.
     setTableWorkerNotice([](const QString &l1, const QString &l2) { ShowNotice(l1, l2, QString(), QString()); });

@@ -29,6 +29,7 @@ inline const QString PrintDefaults = QStringLiteral("PrintDefaults");           
 inline const QString CardDictionary = QStringLiteral("CardDictionary");         // DANN_SK.DBF, DANN.DBF
 inline const QString AppointmentHistory = QStringLiteral("AppointmentHistory"); // NAZN.DBF
 inline const QString TimesheetDictionary = QStringLiteral("TimesheetDictionary"); // TAB.DBF
+inline const QString YearNorms = QStringLiteral("YearNorms"); // current year's row of a new PROD.DBF
 void install(const QString &name, std::function<void()> step);
 void remove(const QString &name);
 bool run(const QString &name);

@@ -1,4 +1,5 @@
 #include "TFormParol.h"
+#include "shell/Seams.h"
 
 #include "TextProcedures.h"
 #include "PasswordDigest.h"
@@ -187,6 +188,11 @@ void TFormParol::Button1Click()
         return;
     }
     const QString typed = Edit3->text();
+    if (PasswordDigest::isBlankOnly(typed)) {
+        Seams::showMessage(PasswordDigest::BlankPasswordMessage);
+        Edit3->clear();
+        return;
+    }
     PasswordBuffer = PasswordDigest::make(typed);
     Button1->setEnabled(false);
     Edit2->clear();

@@ -761,6 +761,11 @@ void TFormUstpro::BitBtn2Click()
         return;
     }
     const QString typed = Edit2->text();
+    if (PasswordDigest::isBlankOnly(typed)) {
+        Seams::showMessage(PasswordDigest::BlankPasswordMessage);
+        Edit2->clear();
+        return;
+    }
     if (!WriteSetupValue(QStringLiteral("#~#"), PasswordDigest::make(typed)))
         return;
     BitBtn2->setEnabled(false);

@@ -181,6 +181,9 @@ void TMaskEditN::keyPressEvent(QKeyEvent *e)
     }
     KeyDown(key);
     deselect();
+    // The layout is written with setText, which tells nobody: a change the
+    // user typed is announced as a line edit announces it.
+    const QString before = text();
     switch (key) {
     case Qt::Key_Left:
         cursorBackward(false);
@@ -196,20 +199,24 @@ void TMaskEditN::keyPressEvent(QKeyEvent *e)
         return;
     case Qt::Key_Backspace:
         backspace();
-        return;
+        break;
     case Qt::Key_Delete:
         deleteChar();
-        return;
-    default:
+        break;
+    default: {
+        const QString typed = e->text();
+        if (typed.size() != 1 || typed[0].unicode() < 32
+            || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            e->accept(); // paste, cut, undo and the like would bypass the layout
+            return;
+        }
+        QChar ch = typed[0];
+        if (KeyPress(ch))
+            typeChar(ch);
+        e->accept();
         break;
     }
-    const QString typed = e->text();
-    if (typed.size() != 1 || typed[0].unicode() < 32 || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        e->accept(); // paste, cut, undo and the like would bypass the layout
-        return;
     }
-    QChar ch = typed[0];
-    if (KeyPress(ch))
-        typeChar(ch);
-    e->accept();
+    if (text() != before)
+        emit textEdited(text());
 }

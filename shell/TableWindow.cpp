@@ -5,13 +5,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-QMdiSubWindow *ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const QRect &defaultPlace)
+bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const QRect &defaultPlace,
+                     bool tableOpened)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!tableOpened) {
+        window->close();
+        return false;
+    }
     const QRect place = OpeningPlace(name, defaultPlace);
     if (!area) {
         window->setGeometry(place);
-        return nullptr;
+        return true;
     }
     QMdiSubWindow *sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -19,5 +24,5 @@ QMdiSubWindow *ShowTableWindow(QWidget *window, QMdiArea *area, const QString &n
     sub->setGeometry(place);
     sub->show();
     area->setActiveSubWindow(sub);
-    return sub;
+    return true;
 }

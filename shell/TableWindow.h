@@ -18,5 +18,8 @@ class QWidget;
 
 // Places the window at its saved place under name, else at defaultPlace,
 // inside the client area, in a sub-window of the area made active; without
-// an area the window itself takes the place. The sub-window, or nullptr.
-QMdiSubWindow *ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const QRect &defaultPlace);
+// an area the window itself takes the place. A window whose table did not
+// open (tableOpened false) is closed instead, leaving no empty window
+// behind; false then.
+bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const QRect &defaultPlace,
+                     bool tableOpened = true);

@@ -258,7 +258,7 @@ QString ReadTextFile(const QString &fileName)
     const QString path = PathResolver::resolve(fileName);
     QFileInfo info(path);
     if (!info.exists() || info.isDir()) {
-        Seams::showMessage(QStringLiteral("Файл ") + fileName + QStringLiteral(" отсутствует"));
+        Seams::showMessage(QStringLiteral("Файл ") + PathResolver::displayPath(fileName) + QStringLiteral(" отсутствует"));
         return QString();
     }
     QByteArray bytes;

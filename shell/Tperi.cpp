@@ -1,4 +1,5 @@
 #include "Tperi.h"
+#include "shell/HelpPage.h"
 
 #include "DateProcedures.h"
 #include "MonthNames.h"
@@ -151,15 +152,9 @@ void Tperi::BitBtn1Click()
 
 void Tperi::BitBtn3Click()
 {
-    // The installation's help page, handed to the desktop; nothing is run.
-    for (const QString &name : {QStringLiteral("ZHELP\\hh_30.htm"), QStringLiteral("ZHELP.CHM")}) {
-        const QString path = PathResolver::resolve(name);
-        if (QFileInfo(path).isFile()) {
-            Seams::openDocument(path);
-            return;
-        }
-    }
-    Seams::showMessage(QStringLiteral("Файл ZHELP.CHM отсутствует"));
+    // The installation's help page at its accounting-month section, handed
+    // to the desktop; nothing is run.
+    HelpPage::open(QStringLiteral("period"));
 }
 
 void Tperi::FormClose(CloseAction &action)

@@ -1,4 +1,5 @@
 #include "Tzelt_o.h"
+#include "shell/HelpPage.h"
 #include "WindowPlaces.h"
 
 #include "shell/ProgramState.h"
@@ -81,6 +82,16 @@ const QList<ItemWindows> &itemWindows()
         {"ToolButtonDbu", {"TFormFilesDB"}},
     };
     return list;
+}
+
+bool itemWindowsRegistered(const QString &item)
+{
+    for (const auto &iw : itemWindows())
+        if (item == QLatin1String(iw.item))
+            for (const QString &w : iw.windows)
+                if (!WindowRegistry::isRegistered(w))
+                    return false;
+    return true;
 }
 
 // Our own simple pictures for the tool buttons: a coloured tile with a
@@ -171,6 +182,12 @@ QAction *Tzelt_o::addItem(QMenu *menu, const char *name, const QString &caption,
         a->setShortcut(QKeySequence(shortcut));
     if (handler)
         connect(a, &QAction::triggered, this, handler);
+    // A list window gives its items back when it closes; an item whose
+    // window is not there stays disabled all the same.
+    connect(a, &QAction::changed, this, [a] {
+        if (a->isEnabled() && !itemWindowsRegistered(a->objectName()))
+            a->setEnabled(false);
+    });
     menu->addAction(a);
     m_items << a;
     return a;
@@ -552,12 +569,7 @@ void Tzelt_o::showEvent(QShowEvent *event)
 
 // ---- menu commands ----
 
-void Tzelt_o::S_MenuHelpClick()
-{
-    if (!fileExists(QStringLiteral("ZHELP.CHM")))
-        return;
-    Seams::openDocument(PathResolver::resolve(QStringLiteral("ZHELP.CHM")));
-}
+void Tzelt_o::S_MenuHelpClick() { HelpPage::open(); }
 
 void Tzelt_o::S_MenuProClick()
 {

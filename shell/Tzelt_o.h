@@ -183,6 +183,7 @@ private:
     bool m_closeStepsDone = false;
     bool m_inFirstActivation = false;
     bool m_dataFolderNew = false;     // laid out by this start
+    QStringList m_dataLaidOut;        // data-folder files this start added
     bool m_createBaseTables = true;   // false: the user refused a new base
 };
 

@@ -5,6 +5,12 @@
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/TextProcedures.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/Startup.h"
+#include "platform/os/PathResolver.h"
+
+#include <QFileInfo>
 
 #include <optional>
 
@@ -131,4 +137,38 @@ NormRowResult ComputeNormRow(Dataset &prod, const QSet<QDate> &holidays, QString
         return fail(message);
     }
     return NormRowResult::Written;
+}
+
+bool AddYearNormRow(const QString &folder, int year, int daysPerWeek, int hoursPerDay, QString *error)
+{
+    DbfTable prod;
+    if (!prod.open(folder, QStringLiteral("PROD.DBF"), OpenMode::Shared)) {
+        if (error)
+            *error = prod.errorText();
+        return false;
+    }
+    for (prod.first(); !prod.eof(); prod.next())
+        if (prod.text(QStringLiteral("DYEAR")).trimmed() == QString::number(year))
+            return true;
+    QSet<QDate> holidays;
+    if (QFileInfo::exists(DbfTable::tablePath(QString(), QStringLiteral("PRAZ.DBF"))))
+        ReadHolidays(QString(), QStringLiteral("PRAZ.DBF"), &holidays);
+    if (!prod.append() || !prod.setValue(QStringLiteral("DYEAR"), QString::number(year))
+        || !prod.setValue(QStringLiteral("DWEE"), QString::number(daysPerWeek))
+        || !prod.setValue(QStringLiteral("DLIT"), QString::number(hoursPerDay)) || !prod.post()) {
+        if (error)
+            *error = prod.errorText();
+        prod.cancel();
+        return false;
+    }
+    return ComputeNormRow(prod, holidays, error) == NormRowResult::Written;
+}
+
+void RegisterYearNormsStep()
+{
+    StartupSteps::install(StartupSteps::YearNorms, [] {
+        QString error;
+        if (!AddYearNormRow(PathResolver::resolve(DataPath), Seams::today().year(), 5, 8, &error))
+            Seams::showMessage(error);
+    });
 }

@@ -37,3 +37,13 @@ enum class NormRowResult { Written, Blank, Failed };
 // date, a days or hours value that is no whole number, or a failed post
 // gives Failed with the message in error, and the row stays as it was.
 NormRowResult ComputeNormRow(Dataset &prod, const QSet<QDate> &holidays, QString *error = nullptr);
+
+// Adds the norm row of a year (daysPerWeek working days of hoursPerDay
+// hours) to the PROD table of the folder, computed from the holidays of
+// the working folder's PRAZ.DBF copy. A year the table already holds is
+// left alone (true).
+bool AddYearNormRow(const QString &folder, int year, int daysPerWeek, int hoursPerDay, QString *error = nullptr);
+
+// Installs the start-up step that gives a newly laid-out PROD.DBF of the
+// data folder the current year (five days of eight hours).
+void RegisterYearNormsStep();

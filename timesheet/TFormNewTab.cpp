@@ -145,7 +145,11 @@ void TFormNewTab::BitBtn2Click()
     if (r.disableAllEmployees)
         BitBtn2->setEnabled(false);
     if (!r.ok) {
-        // The dialog stays; closing it still hands over what was written.
+        // The computation has ended: the bar no longer stands half-way and
+        // the window says why. The dialog stays; closing it still hands
+        // over what was written.
+        ProgressBar1->reset();
+        Label1->setText(r.error.simplified());
         Seams::showMessage(r.error);
         return;
     }

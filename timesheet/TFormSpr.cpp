@@ -2,7 +2,9 @@
 #include "shell/DataGrid.h"
 
 #include "NormComputation.h"
+#include "output/GridPrint.h"
 #include "output/PrintJob.h"
+#include "shell/WindowPlaces.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
@@ -44,37 +46,38 @@ void setMainTag(int tag)
 
 bool tableFileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
 
-// Opens a registered window modally, as the main window does; nothing
-// happens while nothing is registered under the name.
-void runRegisteredModal(const QString &className, QWidget *owner)
-{
-    QWidget *w = WindowRegistry::create(className, zelt_o ? static_cast<QWidget *>(zelt_o.data()) : owner);
-    if (!w)
-        return;
-    QPointer<QWidget> guard(w);
-    if (auto *d = qobject_cast<QDialog *>(w)) {
-        d->exec();
-        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
-            delete guard.data();
-        return;
-    }
-    w->setWindowModality(Qt::ApplicationModal);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-}
 
-// The Excel export of the prepared print job.
-void ShowExcelExport(QWidget *owner)
+// A date is typed from its day on: entering the editor selects the day, and
+// a point right after a section that filled up (the editor has moved on by
+// itself) is not a second step, so "01.01.2027" typed whole is that date.
+class DayFirstDateEdit : public QDateEdit
 {
-    QWidget *w = WindowRegistry::create(QStringLiteral("TFormTabEx"),
-                                        zelt_o ? static_cast<QWidget *>(zelt_o.data()) : owner);
-    if (auto *d = qobject_cast<QDialog *>(w)) {
-        QPointer<QDialog> guard(d);
-        d->exec();
-        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
-            delete guard.data();
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QDateEdit::focusInEvent(e);
+        setSelectedSection(QDateTimeEdit::DaySection);
+        m_movedOn = false;
     }
-}
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const bool separator = e->text() == u"." || e->text() == u"," || e->text() == u"/";
+        if (separator && m_movedOn) {
+            m_movedOn = false;
+            e->accept();
+            return;
+        }
+        const Section before = currentSection();
+        QDateEdit::keyPressEvent(e);
+        m_movedOn = !separator && !e->text().isEmpty() && e->text().at(0).isDigit() && currentSection() != before;
+    }
+
+private:
+    bool m_movedOn = false;
+};
 
 QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
@@ -121,7 +124,7 @@ TFormSpr::TFormSpr(QWidget *parent) : SystemChild(parent)
     PanelPraz->setFrameShadow(QFrame::Raised);
     PanelPraz->setAutoFillBackground(true);
     PanelPraz->setGeometry(20, 30, 300, 112);
-    DateTimePicker1 = new QDateEdit(PanelPraz);
+    DateTimePicker1 = new DayFirstDateEdit(PanelPraz);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DateTimePicker1->setCalendarPopup(true);
@@ -181,6 +184,8 @@ TFormSpr::~TFormSpr()
 
 void TFormSpr::Register()
 {
+    // A new base's norms book gets the current year at its first start.
+    RegisterYearNormsStep();
     WindowRegistry::registerWindow(QStringLiteral("TFormSpr"), [](QWidget *main) -> QWidget * {
         auto *frame = qobject_cast<Tzelt_o *>(main);
         return Open(frame ? frame->mdiArea() : nullptr);
@@ -198,7 +203,7 @@ TFormSpr *TFormSpr::Open(QMdiArea *area)
     QMdiSubWindow *sub = area->addSubWindow(w, Qt::SubWindow | Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setGeometry(w->bookGeometry());
+    sub->setGeometry(FitIntoClientArea(w->bookGeometry(), area->viewport()->size()));
     sub->show();
     area->setActiveSubWindow(sub);
     return w;
@@ -315,8 +320,7 @@ void TFormSpr::setupColumns()
         if (t.isEmpty())
             t = QStringLiteral(" ");
     DataSourceSpr->setColumns(m_fields, shown);
-    for (int c = 0; c < m_widths.size(); ++c)
-        DBGridSpr->setColumnWidth(c, m_widths[c]);
+    static_cast<DataGrid *>(DBGridSpr)->fitColumns(m_widths);
 }
 
 bool TFormSpr::openTable()
@@ -652,28 +656,7 @@ void TFormSpr::PrintBook()
     const int row = currentRow();
     PrintTableMode = 1;
     PrintNumericFields.clear();
-    const QFont titleFont = DBGridSpr->horizontalHeader()->font();
-    const QFont cellFont = DBGridSpr->font();
-    PrintTitleFontName = titleFont.family();
-    PrintTitleFontStyle = (titleFont.bold() ? 1 : 0) | (titleFont.italic() ? 2 : 0);
-    PrintTitleFontSize = titleFont.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
-    for (int c = 0; c < m_fields.size(); ++c) {
-        if (DBGridSpr->isColumnHidden(c))
-            continue;
-        PrintFieldNames << m_fields[c];
-        PrintTitles << m_titles[c];
-        PrintWidths << DBGridSpr->columnWidth(c);
-        PrintStyleCodes << QString();
-        PrintFontNames << cellFont.family();
-        PrintFontSizes << cellFont.pointSize();
-    }
-    PrintColumnCount = int(PrintFieldNames.size());
+    SetPrintColumns(DBGridSpr, static_cast<DataGrid *>(DBGridSpr)->columnModel(m_fields));
     closeTable();
     PrintTableFile = bookFile();
     PrintTextBefore = windowTitle();
@@ -681,10 +664,7 @@ void TFormSpr::PrintBook()
     // The print engine reads the working folder's copy: bring it up to what
     // the book holds now, edits of this session included.
     CopyTableToWorkFolder(bookFile());
-    if (ExcelRequest == 1)
-        ShowExcelExport(this);
-    else
-        runRegisteredModal(QStringLiteral("TFormPrnast"), this);
+    RunPrintJob(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
     PrintRequest = 0;
     ExcelRequest = 0;
     if (m_closed)

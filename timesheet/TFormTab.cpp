@@ -1,4 +1,5 @@
 #include "timesheet/TFormTab.h"
+#include "personnel/CardWorkCopy.h"
 
 #include "output/GridPrint.h"
 #include "output/PrintJob.h"
@@ -931,38 +932,9 @@ void TFormTab::ToolButton2Click()
         Seams::showMessage(error);
         return;
     }
-    QList<CardFieldRow> own;
-    for (const CardFieldRow &r : *rows)
-        if (r.base.trimmed().compare(PersonnelTable, Qt::CaseInsensitive) == 0)
-            own << r;
-    auto defs = CardFieldDefs(own, &error);
-    if (!defs) {
-        Seams::showMessage(error);
-        return;
-    }
-    if (!DbfTable::create(QString(), PersonnelTable, *defs, TableFormat::FoxPro, &error)) {
-        Seams::showMessage(error);
-        return;
-    }
-    DbfTable TableDann;
-    if (!TableDann.open(QString(), PersonnelTable, OpenMode::Exclusive) || !TableDann.append()) {
-        Seams::showMessage(TableDann.errorText());
-        return;
-    }
-    for (int i = 0; i < TableDann.fieldCount(); ++i) {
-        const int src = dann->fieldIndex(TableDann.field(i).name);
-        if (src >= 0)
-            TableDann.setValue(i, dann->value(src));
-    }
-    if (!TableDann.post()) {
-        Seams::showMessage(TableDann.errorText());
-        return;
-    }
-    TableDann.close();
-    if (zelt_o)
-        zelt_o->openChildWindow(QStringLiteral("TFormKart"));
-    else
-        WindowRegistry::create(QStringLiteral("TFormKart"), nullptr);
+    // The card-opening procedure of the card file: work copy, then the
+    // card (or the open card brought forward).
+    CardWorkCopy::openCard(*rows, *dann);
 }
 
 // ---- keys and closing ----

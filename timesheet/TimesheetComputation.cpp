@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -391,6 +392,63 @@ bool storeRecord(DbfTable &table, int *recNo, const QByteArray &rec, QString *er
     return true;
 }
 
+// Rows of the month table while it is computed. The table is open
+// exclusively, so new rows are gathered and appended in one step when the
+// computation ends (or stops): one write instead of a locked append each.
+class RowStore
+{
+public:
+    explicit RowStore(DbfTable &table) : m_table(table), m_base(table.fileRecordCount()) {}
+    ~RowStore()
+    {
+        QString ignored;
+        flush(&ignored);
+    }
+
+    // A copy of record recNo, gathered or in the table.
+    QByteArray record(int recNo) const
+    {
+        if (recNo > m_base)
+            return m_pending.mid(qsizetype(recNo - m_base - 1) * m_table.recordLength(), m_table.recordLength());
+        return QByteArray(m_table.rawRecord(recNo), m_table.recordLength());
+    }
+
+    // Writes rec as record recNo, or adds it when recNo is 0.
+    bool store(int *recNo, const QByteArray &rec, QString *error)
+    {
+        const int length = m_table.recordLength();
+        if (*recNo == 0) {
+            m_pending += rec;
+            *recNo = m_base + int(m_pending.size() / length);
+            return true;
+        }
+        if (*recNo > m_base) {
+            std::memcpy(m_pending.data() + qsizetype(*recNo - m_base - 1) * length, rec.constData(), size_t(length));
+            return true;
+        }
+        return storeRecord(m_table, recNo, rec, error);
+    }
+
+    bool flush(QString *error)
+    {
+        if (m_pending.isEmpty())
+            return true;
+        const int first = m_table.appendRecords(m_pending);
+        m_pending.clear();
+        if (first != m_base + 1) {
+            *error = first == 0 ? m_table.errorText()
+                                : QStringLiteral("Таблица %1 изменена во время расчета").arg(m_table.path());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    DbfTable &m_table;
+    const int m_base;
+    QByteArray m_pending;
+};
+
 } // namespace
 
 TimesheetComputation::TimesheetComputation(TimesheetRunOptions options) : m_options(std::move(options)) {}
@@ -470,6 +528,7 @@ TimesheetRunResult TimesheetComputation::run()
     result.employees = int(employees.size());
 
     QHash<qint64, int> rows = rowsByKod(table);
+    RowStore store(table);
     const QDate first = ctx.month.periodStart, last = ctx.month.lastDay();
     for (int i = 0; i < employees.size(); ++i) {
         if (!dann.goToRecord(employees[i]))
@@ -487,22 +546,22 @@ TimesheetRunResult TimesheetComputation::run()
         // The totals row's key is never an employee's.
         if (started && !IsBlank(fio) && status && card.kod != TimesheetTotalsKod) {
             int &recNo = rows[card.kod];
-            QByteArray rec = recNo > 0 ? QByteArray(table.rawRecord(recNo), table.recordLength()) : table.blankRecord();
+            QByteArray rec = recNo > 0 ? store.record(recNo) : table.blankRecord();
             if (!ctx.putCardValues(dann, table, &rec, &result.error))
                 return result;
             if (!ctx.computeRow(card, table, &rec, &result.error)) {
                 // As far as it got: the card values with the days emptied.
                 const QString why = result.error;
-                QByteArray partial = recNo > 0 ? QByteArray(table.rawRecord(recNo), table.recordLength())
-                                               : table.blankRecord();
+                QByteArray partial = recNo > 0 ? store.record(recNo) : table.blankRecord();
                 ctx.putCardValues(dann, table, &partial, &result.error);
                 for (int f : std::as_const(ctx.dayFields))
                     table.setFieldValue(&partial, f, QString());
-                storeRecord(table, &recNo, partial, &result.error);
+                store.store(&recNo, partial, &result.error);
+                store.flush(&result.error);
                 result.error = why;
                 return result;
             }
-            if (!storeRecord(table, &recNo, rec, &result.error))
+            if (!store.store(&recNo, rec, &result.error))
                 return result;
             ++result.computed;
         }
@@ -512,13 +571,13 @@ TimesheetRunResult TimesheetComputation::run()
 
     // The totals row; the timesheet window fills in its sums.
     int &totalsRec = rows[TimesheetTotalsKod];
-    QByteArray rec = totalsRec > 0 ? QByteArray(table.rawRecord(totalsRec), table.recordLength()) : table.blankRecord();
+    QByteArray rec = totalsRec > 0 ? store.record(totalsRec) : table.blankRecord();
     for (const char *f : {"KOD", "LK"})
         if (const int idx = table.fieldIndex(QLatin1String(f)); idx >= 0)
             table.setFieldValue(&rec, idx, TimesheetTotalsKod);
     if (const int idx = table.fieldIndex(QStringLiteral("FIO")); idx >= 0)
         table.setFieldValue(&rec, idx, QStringLiteral("итого:"));
-    if (!storeRecord(table, &totalsRec, rec, &result.error))
+    if (!store.store(&totalsRec, rec, &result.error) || !store.flush(&result.error))
         return result;
     table.close();
     result.ok = true;

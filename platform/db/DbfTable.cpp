@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -47,6 +48,17 @@ bool lockRange(int fd, short type, off_t start, off_t len, bool wait)
         r = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
     } while (r < 0 && errno == EINTR);
     return r == 0;
+}
+
+// Today for the header's last-update date. QDate::currentDate reads the
+// time zone file again on every call; localtime_r reads it once.
+QDate headerDate()
+{
+    const time_t now = time(nullptr);
+    struct tm t;
+    if (!localtime_r(&now, &t))
+        return QDate::currentDate();
+    return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
 bool preadAll(int fd, char *buf, size_t len, off_t off)
@@ -490,7 +502,7 @@ struct DbfTable::Impl
     {
         // Last-update date and the count, as every dBase writer keeps them.
         char h[8];
-        const QDate today = QDate::currentDate();
+        const QDate today = headerDate();
         h[0] = char(L.version);
         h[1] = char(today.year() - 1900);
         h[2] = char(today.month());
@@ -2108,96 +2120,109 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
     return true;
 }
 
-int DbfTable::appendRecord(const QByteArray &recordIn)
+int DbfTable::appendRecord(const QByteArray &record)
+{
+    return appendRecords(record);
+}
+
+int DbfTable::appendRecords(const QByteArray &recordsIn)
 {
     if (!d->checkWritable())
         return 0;
-    if (recordIn.size() != d->L.recordLength) {
+    const int length = d->L.recordLength;
+    if (recordsIn.isEmpty() || length <= 0 || recordsIn.size() % length != 0) {
         d->fail(QStringLiteral("Неверная длина записи таблицы %1").arg(d->name()));
         return 0;
     }
-    QByteArray record = recordIn;
-    if (record[0] != '*')
-        record[0] = ' ';
+    const int n = int(recordsIn.size() / length);
+    QByteArray records = recordsIn;
+    for (int i = 0; i < n; ++i) {
+        char &f = records[qsizetype(i) * length];
+        if (f != '*')
+            f = ' ';
+    }
     // The append protocol. Under the header lock (two appenders never write
     // the same place; an SQL INSERT comes here too and waits like any other
-    // append) the record is written with the end mark in its flag byte and
-    // another end mark after it, then the count, then the flag. So at every
-    // moment the end mark that foreign readers stop at stands right after
-    // the last counted record, or before it: they never see a record the
-    // count does not hold. A kill between the writes leaves either an
-    // uncounted tail or a counted record whose flag is still the end mark;
-    // the next append, and the next exclusive open, mend the latter, and the
-    // exclusive open cuts the former.
+    // append) the records are written with the end mark in the first one's
+    // flag byte and another end mark after them, then the count, then the
+    // flag. So at every moment the end mark that foreign readers stop at
+    // stands right after the last counted record, or before it: they never
+    // see a record the count does not hold. A kill between the writes leaves
+    // either an uncounted tail or a counted record whose flag is still the
+    // end mark; the next append, and the next exclusive open, mend the
+    // latter, and the exclusive open cuts the former.
     lockRange(d->fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true);
     char h[8];
-    int rec = 0;
+    int first = 0;
     QString err;
     if (preadAll(d->fd, h, 8, 0)) {
         const quint32 count = le32(h + 4);
         struct stat sb;
         fstat(d->fd, &sb);
-        const qint64 whole = (sb.st_size - d->L.headerLength) / d->L.recordLength;
-        if (qint64(count) > whole || count >= quint32(INT_MAX)) {
+        const qint64 whole = (sb.st_size - d->L.headerLength) / length;
+        if (qint64(count) > whole || qint64(count) + n >= qint64(INT_MAX)) {
             err = QStringLiteral("Таблица %1 повреждена: в заголовке больше записей, чем в файле").arg(d->name());
         } else {
-            const off_t off = off_t(d->L.headerLength) + off_t(count) * d->L.recordLength;
+            const off_t off = off_t(d->L.headerLength) + off_t(count) * length;
             bool ok = true;
             if (count > 0) {
                 char lastFlag = 0;
-                if (preadAll(d->fd, &lastFlag, 1, off - d->L.recordLength) && lastFlag == '\x1A') {
+                if (preadAll(d->fd, &lastFlag, 1, off - length) && lastFlag == '\x1A') {
                     const char blank = ' ';
-                    ok = pwriteAll(d->fd, &blank, 1, off - d->L.recordLength);
+                    ok = pwriteAll(d->fd, &blank, 1, off - length);
                 }
             }
-            const char flag = record[0];
-            record[0] = '\x1A';
-            record.append('\x1A');
-            if (ok && pwriteAll(d->fd, record.constData(), size_t(record.size()), off)) {
+            const char flag = records[0];
+            records[0] = '\x1A';
+            records.append('\x1A');
+            if (ok && pwriteAll(d->fd, records.constData(), size_t(records.size()), off)) {
                 char nh[7];
-                const QDate today = QDate::currentDate();
+                const QDate today = headerDate();
                 nh[0] = char(today.year() - 1900);
                 nh[1] = char(today.month());
                 nh[2] = char(today.day());
-                putLe32(nh + 3, count + 1);
+                putLe32(nh + 3, count + quint32(n));
                 if (pwriteAll(d->fd, nh, 7, 1) && pwriteAll(d->fd, &flag, 1, off))
-                    rec = int(count) + 1;
+                    first = int(count) + 1;
             }
-            if (rec == 0)
+            if (first == 0)
                 err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
-            record.chop(1);
-            record[0] = flag;
+            records.chop(1);
+            records[0] = flag;
         }
     }
     lockRange(d->fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);
-    if (rec == 0) {
+    if (first == 0) {
         d->fail(err.isEmpty() ? QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()) : err);
         return 0;
     }
     const int before = d->L.recordCount;
-    d->L.recordCount = rec;
-    d->L.headerCount = quint32(rec);
+    const int last = first + n - 1;
+    d->L.recordCount = last;
+    d->L.headerCount = quint32(last);
     d->headerTouched = true;
     // Records others appended in between: indexes start over.
-    if (rec != before + 1) {
+    if (first != before + 1) {
         d->dropCache();
         for (Tag &t : d->tags) {
             t.built = false;
             t.entries.clear();
         }
     } else {
-        if (d->cacheCount > 0 && d->cacheFirst + d->cacheCount == rec && d->cacheCount < d->cacheCapacity) {
-            std::memcpy(d->cache.data() + size_t(d->cacheCount) * size_t(d->L.recordLength),
-                        record.constData(), size_t(d->L.recordLength));
-            ++d->cacheCount;
+        for (int i = 0; i < n; ++i) {
+            const char *r = records.constData() + qsizetype(i) * length;
+            if (d->cacheCount > 0 && d->cacheFirst + d->cacheCount == first + i && d->cacheCount < d->cacheCapacity) {
+                std::memcpy(d->cache.data() + size_t(d->cacheCount) * size_t(length), r, size_t(length));
+                ++d->cacheCount;
+            }
+            for (Tag &t : d->tags)
+                d->insertEntry(t, r, first + i);
         }
-        for (Tag &t : d->tags)
-            d->insertEntry(t, record.constData(), rec);
     }
     d->posValid = false;
     d->invalidateRows();
     d->stamp();
-    return rec;
+    return first;
 }
 
 bool DbfTable::setRecordDeleted(int recNo, bool deleted)

@@ -182,6 +182,10 @@ public:
     // Adds a record at the end under the header lock; returns its number,
     // 0 on failure.
     int appendRecord(const QByteArray &record);
+    // Adds whole records (their bytes one after the other) at the end in
+    // one step under the header lock; returns the number of the first, 0 on
+    // failure (then none of them is counted).
+    int appendRecords(const QByteArray &records);
     bool setRecordDeleted(int recNo, bool deleted = true);
 
 private:

@@ -108,6 +108,17 @@ QString resolveIn(const QString &folder, const QString &systemPath)
 
 QString resolve(const QString &systemPath) { return resolveIn(QString(), systemPath); }
 
+QString displayPath(const QString &systemPath)
+{
+    // A bare name says enough as it is; only folders and drives are turned
+    // into this machine's.
+    if (systemPath.trimmed().isEmpty() || !(systemPath.contains(u'\\') || systemPath.contains(u'/') || hasDrive(systemPath)))
+        return systemPath;
+    const QString keepSlash = systemPath.endsWith(u'\\') || systemPath.endsWith(u'/') ? QStringLiteral("/") : QString();
+    const QString p = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(resolve(systemPath)));
+    return p == u"/" ? p : p + keepSlash;
+}
+
 std::optional<QString> resolveWithin(const QString &root, const QString &systemPath)
 {
     QString p = systemPath;

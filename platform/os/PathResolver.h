@@ -32,6 +32,11 @@ QString resolveIn(const QString &folder, const QString &systemPath);
 // nothing.
 std::optional<QString> resolveWithin(const QString &root, const QString &systemPath);
 
+// A path as messages show it: the system's text ("C:\\QZV_ZELT\\...",
+// a path relative to the working folder) turned into this machine's
+// absolute path. A bare file name and an empty text stay as they are.
+QString displayPath(const QString &systemPath);
+
 // Resolves a path as resolve() does (drives mapped, relative to the current
 // folder) and gives it only when it lies inside one of the roots (system
 // paths too), links followed: for names from data that may name a folder

@@ -235,3 +235,36 @@ TEST(DbfTable, RawRecordsForBulkReaders)
     ASSERT_TRUE(t.setRecordDeleted(4, false));
     EXPECT_EQ(t.recordCount(), 4);
 }
+
+TEST(DbfTable, RecordsAppendedInOneStep)
+{
+    TempDir tmp;
+    ASSERT_TRUE(makeTable(tmp.path(), "B", personFields(), personRows()));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "B", OpenMode::Exclusive));
+    QByteArray batch;
+    for (int k : {10, 11, 12}) {
+        QByteArray rec = t.blankRecord();
+        ASSERT_TRUE(t.setFieldValue(&rec, 0, k));
+        batch += rec;
+    }
+    EXPECT_EQ(t.appendRecords(batch), 4);
+    EXPECT_EQ(t.recordCount(), 6);
+    EXPECT_EQ(t.appendRecords(batch.left(t.recordLength() - 1)), 0); // not whole records
+    EXPECT_EQ(t.recordCount(), 6);
+    t.close();
+
+    // Another reader sees every record, the end mark right after the last.
+    QFile f(DbfTable::tablePath(tmp.path(), "B"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    DbfTable again;
+    ASSERT_TRUE(again.open(tmp.path(), "B"));
+    EXPECT_EQ(again.recordCount(), 6);
+    for (int r = 4; r <= 6; ++r) {
+        EXPECT_FALSE(DbfTable::isDeletedRecord(again.rawRecord(r)));
+        EXPECT_EQ(again.fieldInteger(again.rawRecord(r), 0), 6 + r);
+    }
+    EXPECT_EQ(bytes.size(), qsizetype(again.headerLength()) + 6 * again.recordLength() + 1);
+    EXPECT_EQ(bytes.back(), '\x1A');
+}

@@ -2,6 +2,7 @@
 #include "FormsTestSupport.h"
 #include "forms/FormPrintExport.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +74,22 @@ TEST(FormPrintExportTest, ALongExportWithTwoCopiesLosesNothing)
     EXPECT_TRUE(lines[600].isEmpty());
     EXPECT_EQ(lines[601], q("@ВТОРОЙ ЭКЗЕМПЛЯР"));
     EXPECT_EQ(lines[1201], lines[599]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormPrintExportTest, APictureIsNamedByItsHint)
+{
+    FormFolder folder;
+    QImage(4, 4, QImage::Format_RGB32).save(folder.dir.file(q("photo.png")));
+    const QString picture = q("#ФОРМА.ПЛОТНОСТЬ СТРОК.:=1#ФОРМА.ПЛОТНОСТЬ СЛОВ.:=1"
+                              "#РИСУНОК1.ВКЛЮЧИТЬ.#РИСУНОК1.НАЗВАНИЕ ФАЙЛА.:= photo.png ");
+    EXPECT_TRUE(FormPrintExport::lines(modelOf(picture), input())[0].endsWith(q(",photo.png]")));
+    // After "МЕТКА.ИМЯ." the hint no longer holds the file name.
+    const QStringList named = FormPrintExport::lines(modelOf(picture + q("#РИСУНОК1.МЕТКА.ИМЯ.:=Подпись")), input());
+    EXPECT_EQ(named[0], q("@РИСУНОК[0,0,0,0,Подпись]"));
 }
 
 } // namespace

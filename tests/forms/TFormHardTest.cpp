@@ -106,7 +106,8 @@ TEST(TFormHardTest, AMissingDescriptionClosesAtOnce)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull()) << "the window frees itself";
     ASSERT_EQ(f.folder.messages.size(), 1);
-    EXPECT_EQ(f.folder.messages[0], q("Отсутствует файл формы ") + DataPath + q("DOCUM\\FRMK\\nothing1.frm"));
+    // The path as this machine has it.
+    EXPECT_EQ(f.folder.messages[0], q("Отсутствует файл формы ") + QDir::cleanPath(DataPath) + q("/DOCUM/FRMK/nothing1.frm"));
 }
 
 TEST(TFormHardTest, ABadCountEndsTheConstruction)

@@ -51,6 +51,31 @@ TEST_F(PathResolverTest, DrivesMapAsConfigured)
     EXPECT_EQ(PathResolver::resolve(QStringLiteral("d:\\frmk")), tmp.path() + QStringLiteral("/DOCUM/FRMK"));
 }
 
+// Messages name files as this machine has them: no "C:\\" texts.
+TEST_F(PathResolverTest, DisplayPathIsThisMachinesPath)
+{
+    PathResolver::setDefaultDriveRoot(tmp.path());
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    const QString root = QFileInfo(tmp.path()).absoluteFilePath();
+    struct Case {
+        const char *system, *shown;
+    };
+    const Case cases[] = {
+        {"C:\\docum\\FRMK\\kr_dol1.frm", "/DOCUM/FRMK/kr_dol1.frm"},
+        {"c:\\QZV_ZELT\\NET_ZELT\\", "/QZV_ZELT/NET_ZELT/"},
+        {"DOCUM\\frmk\\karta.frm", "/DOCUM/FRMK/KARTA.FRM"},
+        {"soobfrm", nullptr}, // a bare name stays
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString system = QString::fromUtf8(c.system);
+        const QString want = c.shown ? root + QString::fromUtf8(c.shown) : system;
+        EXPECT_EQ(PathResolver::displayPath(system), want) << c.system;
+    }
+    QDir::setCurrent(old);
+}
+
 TEST_F(PathResolverTest, ConfinedPathsCannotEscape)
 {
     EXPECT_TRUE(PathResolver::resolveWithin(tmp.path(), QStringLiteral("DOCUM\\frmk\\karta.frm")).has_value());

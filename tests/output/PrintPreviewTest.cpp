@@ -1,11 +1,14 @@
 #include "OutputTestSupport.h"
 
 #include "output/TFormFilV.h"
+#include "support/OfficeSuite.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -70,6 +73,29 @@ TEST_F(PrintToPdf, PrintsTheJobPageByPage)
     EXPECT_FALSE(engine.isVisible());
     EXPECT_EQ(pdfPages(dir.file("out.pdf")), 2);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The PDF the print engine writes reads back in poppler's pdftotext: the
+// texts, the table's titles and values, the second page on its own.
+TEST_F(PrintToPdf, PdfTextReadsBackInPdftotext)
+{
+    if (OfficeSuite::pdftotext().isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    table("PTAB.DBF", {{"FAM", 'C', 20}, {"SUMMA", 'N', 12, 2}}, {{"Иванов", 1500.0}, {"Петров", 250.5}});
+    PrintLines = {"@ТЕКСТ&&ЦЕНТРВедомость", "@ТАБЛИЦА@ВЫХОДНОЙ ФАЙЛ.ptab@ПОЛЯ.FAM,SUMMA"
+                  "@НАЗВАНИЯ.Фамилия,Сумма@РАЗМЕР.200,120@ШРИФТ НАЗВАНИЕ.DejaVu Sans,DejaVu Sans@ШРИФТ СТИЛЬ.,"
+                  "@ШРИФТ РАЗМЕР.10,10@",
+                  "@ТЕКСТ" + Break + "^Вторая страница"};
+    QPrinter printer(QPrinter::HighResolution);
+    pdfPrinter(printer, dir.file("read.pdf"));
+    TFormPrnTabl engine(&printer);
+    ASSERT_TRUE(engine.printed());
+    const QStringList pages = OfficeSuite::pdfText(dir.file("read.pdf")).split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2);
+    for (const char *word : {"Ведомость", "Фамилия", "Сумма", "Иванов", "Петров", "1 500.00", "250.50"})
+        EXPECT_TRUE(pages[0].contains(QString::fromUtf8(word))) << word << "\n" << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains("Вторая страница")) << pages[1].toStdString();
+    EXPECT_FALSE(pages[0].contains("Вторая страница"));
 }
 
 TEST_F(PrintToPdf, PageRangeAndFailures)
@@ -194,4 +220,23 @@ TEST_F(Preview, AFailureLeavesTheWindowOpenWithAMessage)
     EXPECT_TRUE(messages.at(0).contains("netu.dbf"));
     EXPECT_EQ(w.pageCount(), 1);
     EXPECT_TRUE(w.layout().model.pages.at(0).findText("До"));
+}
+
+TEST_F(Preview, SaysWhenItStopsAtItsPageLimitAndKeepsItsButtonsClear)
+{
+    PrintLines = {pagesOf(120)};
+    InterfaceFontSize = 14;
+    TFormFilV w;
+    InterfaceFontSize = 10;
+    EXPECT_EQ(w.pageCount(), 101);
+    EXPECT_EQ(w.Label1->text(), "Всего  : 101+");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains("101")) << messages.at(0).toStdString();
+    w.show();
+    QApplication::processEvents();
+    const QRect close(w.ToolButton5->mapTo(&w, QPoint(0, 0)), w.ToolButton5->size());
+    const QRect total(w.Label1->mapTo(&w, QPoint(0, 0)), w.Label1->size());
+    EXPECT_FALSE(close.intersects(total)) << close.x() << "," << close.width() << " " << total.x() << "," << total.width()
+                                          << " window " << w.width() << " bar " << w.ToolBar1->width() << "/" << w.ToolBar1->minimumWidth();
+    EXPECT_TRUE(w.ToolButton5->isVisible());
 }

@@ -244,6 +244,38 @@ TEST_F(FilterDialog, SavedFiltersSaveLoadDelete)
     EXPECT_EQ(t.text(QStringLiteral("TNAME")), QStringLiteral("Длинный"));
 }
 
+// Around the column width: every saved filter loads back exactly as it was
+// saved, or was refused with a message when saved.
+TEST_F(FilterDialog, SavedFiltersLoadBackAsSavedOrAreRefused)
+{
+    int saved = 0;
+    for (const int length : {1, 120, 236, 237, 238, 240, 241, 248, 260, 400}) {
+        TFormFilter f;
+        f.NewFilterClick();
+        choose(f, 0);
+        f.Edit1->setText(QString(length, u'7'));
+        f.CreateClick();
+        const QString expression = FilterExpression;
+        f.EditName->setText(QStringLiteral("F%1").arg(length));
+        messages.clear();
+        f.SaveClick();
+        EXPECT_TRUE(expression.contains(QString(length, u'7'))) << length;
+        const bool fits = expression.size() <= 250 && FilterText.size() <= 250;
+        EXPECT_EQ(messages.isEmpty(), fits) << length;
+        if (!fits)
+            continue;
+        ++saved;
+        FilterExpression.clear();
+        TFormFilter g;
+        g.LoadClick();
+        ASSERT_EQ(g.ListBox2->count(), saved);
+        g.ListBox2->setCurrentRow(saved - 1);
+        g.SavedListChoose();
+        EXPECT_EQ(FilterExpression, expression) << length;
+    }
+    EXPECT_EQ(saved, 4); // up to 237 sevens: the readable text "Фамилия = '…*'" is 13 more
+}
+
 TEST_F(FilterDialog, RunsModallyThroughTheAnswerer)
 {
     answer = [](QDialog *d) {

@@ -5,7 +5,10 @@
 #include "platform/office/XlsxReader.h"
 #include "shell/Tzelt_o.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressBar>
+#include <QRegularExpression>
 
 namespace {
 
@@ -167,4 +170,40 @@ TEST_F(ExcelExport, MainWindowProgressFollowsTheRecords)
     PrintTableFile = "NONE.DBF";
     EXPECT_FALSE(run());
     EXPECT_FALSE(main.Panel1->isVisibleTo(&main));
+}
+
+// Every column comes out, each wide enough for its title and its values:
+// a date in a narrow grid column is still readable.
+TEST_F(ExcelExport, EveryColumnWideEnoughForItsValues)
+{
+    people();
+    PrintWidths = {40, 20, 30, 7};
+    ASSERT_TRUE(run()) << messages.join("; ").toStdString();
+    EXPECT_EQ(book.columnCount(), 4);
+    QByteArray sheet;
+    ASSERT_TRUE(OfficeZip::readEntry(TFormTabEx::lastOutputFile(), "xl/worksheets/sheet1.xml", &sheet));
+    const QString xml = QString::fromUtf8(sheet);
+    QList<double> widths;
+    static const QRegularExpression col(QStringLiteral("<col [^>]*min=\"(\\d+)\"[^>]*width=\"([0-9.]+)\""));
+    for (auto m = col.globalMatch(xml); m.hasNext();) {
+        const auto hit = m.next();
+        widths << hit.captured(2).toDouble();
+    }
+    ASSERT_EQ(widths.size(), 4) << xml.left(600).toStdString();
+    EXPECT_GE(widths[0], 8);  // "Иванов"
+    EXPECT_GE(widths[1], 6);  // "100.50"
+    EXPECT_GE(widths[2], 10); // a date
+    EXPECT_GE(widths[3], 4);  // "Код"
+}
+
+// Where no desktop program opens the workbook, the user is told where it is.
+TEST_F(ExcelExport, WithoutAProgramTheFileIsNamed)
+{
+    people();
+    Seams::setDocumentOpener([](const QString &) { return false; });
+    TFormTabEx w;
+    ASSERT_FALSE(w.outputFile().isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(QFileInfo(w.outputFile()).absoluteFilePath())))
+        << messages.at(0).toStdString();
 }

@@ -168,9 +168,18 @@ TEST_F(WordOutput, ColumnsAreFittedAndLimited)
     table("WIDE.DBF", defs, {values});
     PrintLines = {"@ТАБЛИЦАWIDE.DBF"};
     DocText d = run();
-    ASSERT_EQ(d.tables.size(), 1);
-    EXPECT_EQ(d.gridColumns.at(0), 63);
-    EXPECT_EQ(d.tables.at(0).at(0).size(), 63);
+    // Too wide for a page: landscape, and the columns go on in further
+    // tables of at most 63 columns, every one with its titles; none is lost.
+    ASSERT_GE(d.tables.size(), 2);
+    QStringList titles;
+    for (const auto &t : d.tables) {
+        EXPECT_LE(t.at(0).size(), 63);
+        titles << t.at(0);
+    }
+    EXPECT_EQ(titles.size(), 70);
+    EXPECT_EQ(titles.first(), "T1");
+    EXPECT_EQ(titles.last(), "T70");
+    EXPECT_TRUE(d.landscape);
 
     // fitted widths: the longer of title and texts, a float as 7
     opened.clear();

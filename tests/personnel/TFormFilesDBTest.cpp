@@ -1,3 +1,4 @@
+#include "output/PrintDefaults.h"
 #include "personnel/TFormFilesDB.h"
 
 #include "support/GridReadability.h"
@@ -37,6 +38,8 @@ protected:
     {
         m_oldCurrent = QDir::currentPath();
         QDir::setCurrent(tmp.path());
+        // The print settings and the Excel export, as the program registers them.
+        RegisterPrintOutput();
         m_program = QDir::currentPath();
         Seams::setMessageHandler([this](const QString &m) { messages << m; });
         BrowserCurrentFile.clear();

@@ -1,3 +1,4 @@
+#include "output/PrintDefaults.h"
 #include "personnel/TFormPoDol.h"
 #include "personnel/RecordHandoff.h"
 
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -48,6 +50,8 @@ protected:
     {
         m_oldCurrent = QDir::currentPath();
         m_oldData = DataPath;
+        // The print settings and the Excel export, as the program registers them.
+        RegisterPrintOutput();
         QDir::setCurrent(tmp.path());
         QDir(tmp.path()).mkdir("data");
         DataPath = tmp.path() + "/data\\";
@@ -368,10 +372,26 @@ namespace {
 
 TEST_F(PoDolTest, EveryTitleAndShownValueCanBeRead)
 {
+    // The client area as the main window reports it at start-up.
+    const int oldWidth = std::exchange(MainClientWidth, 1270), oldHeight = std::exchange(MainClientHeight, 880);
     TFormPoDol *w = openSchedule();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(CutGridTexts(w->DBGrid1), QStringList());
     EXPECT_TRUE(QRect(0, 0, MainClientWidth, MainClientHeight).contains(w->subWindow()->geometry()));
+    MainClientWidth = oldWidth;
+    MainClientHeight = oldHeight;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PoDolTest, MissingScheduleLeavesNoEmptyWindow)
+{
+    ASSERT_TRUE(QFile::remove(data() + "/DOL.DBF"));
+    EXPECT_EQ(openSchedule(), nullptr);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 0);
+    EXPECT_EQ(messages.size(), 1);
 }
 
 } // namespace

@@ -69,7 +69,8 @@ protected:
         main->resize(1000, 700);
         main->show();
         TFormPoOtd::Register();
-        for (const char *name : {"TDannForm", "TFormTab"})
+        // The settings window too: an item whose window is missing stays off.
+        for (const char *name : {"TDannForm", "TFormTab", "TFormUstpro"})
             WindowRegistry::registerWindow(QString::fromLatin1(name), [this, name](QWidget *) -> QWidget * {
                 opened << QString::fromLatin1(name) + ":" + ChosenDepartmentCodes + ":" + ChosenDepartmentNames;
                 return new QWidget;
@@ -80,6 +81,7 @@ protected:
         WindowRegistry::unregisterWindow("TFormPoOtd");
         WindowRegistry::unregisterWindow("TDannForm");
         WindowRegistry::unregisterWindow("TFormTab");
+        WindowRegistry::unregisterWindow("TFormUstpro");
         SystemWindow::setDialogAnswerer({});
         main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -466,6 +468,19 @@ TEST_F(PoOtdTest, EveryTitleAndValueCanBeReadAndThePanelFieldsAreNamed)
         EXPECT_EQ(label->buddy(), field);
     }
     EXPECT_TRUE(f->LabelCode->isVisibleTo(f));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PoOtdTest, MissingDepartmentsLeaveNoEmptyWindow)
+{
+    ASSERT_TRUE(QFile::remove(data() + "/POD.DBF"));
+    EXPECT_EQ(open(2), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 0);
+    EXPECT_FALSE(messages.isEmpty());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "output/PrintDefaults.h"
 #include "personnel/TFormTel.h"
 
 #include "support/GridReadability.h"
@@ -56,6 +57,8 @@ protected:
     {
         m_oldCurrent = QDir::currentPath();
         m_oldData = DataPath;
+        // The print settings and the Excel export, as the program registers them.
+        RegisterPrintOutput();
         QDir::setCurrent(tmp.path());
         QDir(tmp.path()).mkdir("data");
         DataPath = tmp.path() + "/data\\";

@@ -267,6 +267,30 @@ TEST_F(DocumentRunner, Formula)
     EXPECT_EQ(ScriptEntry::RunFormula(host, QStringLiteral("#//@ЗАПРОС.x|N|#rez:=3")), QString());
 }
 
+// The three-argument call hands a labelled number in through "SoobFrm"
+// before the run; the formula reads it and its result is also left in
+// "rezult_interp".
+TEST_F(DocumentRunner, FormulaWithANumberAndALabel)
+{
+    // The formula sees what was pre-written: the label, a tab, the number
+    // and the line break of a written text file.
+    EXPECT_EQ(ScriptEntry::RunFormula(host, QStringLiteral("#T:=FILESTR('soobfrm')#rez:=LEN(T)"), 12.5,
+                                      QStringLiteral("Оклад")),
+              QStringLiteral("12"));
+    EXPECT_EQ(file(QStringLiteral("soobfrm")), QStringLiteral("12"));
+    EXPECT_EQ(ScriptEntry::RunFormula(host, QStringLiteral("#rez:=7/3"), 1, QStringLiteral("x")),
+              QStringLiteral("2.33"));
+    // Number 0 writes nothing first: the file keeps what it held.
+    m_tmp.write(QStringLiteral("soobfrm"), "old");
+    EXPECT_EQ(ScriptEntry::RunFormula(host, QStringLiteral("#T:=FILESTR('soobfrm')#rez:=LEN(T)"), 0, QStringLiteral("x")),
+              QStringLiteral("5")); // "old" and the line break FILESTR gives
+    EXPECT_TRUE(ScriptText.endsWith(QStringLiteral("#rezult_interp:=round(rez,2)#RETURN#@БЕЗ ИНДИКАТОРА")))
+        << ScriptText.toStdString();
+    // The one-argument call keeps its own script.
+    ScriptEntry::RunFormula(host, QStringLiteral("#rez:=1"));
+    EXPECT_TRUE(ScriptText.endsWith(QStringLiteral("round(rez,2))#RETURN"))) << ScriptText.toStdString();
+}
+
 TEST(PrintDirectives, FieldsFromTheReport)
 {
     struct Case

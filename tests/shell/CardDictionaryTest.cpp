@@ -193,10 +193,10 @@ TEST_F(CardDict, StartUpCreatesTheDictionaryAndTheTablesOnce)
     EXPECT_EQ(dann[3], u"FAM C 20"_qs);
     EXPECT_EQ(dann[9], u"GR D 8"_qs);
     EXPECT_EQ(dann[14], u"DOL1 F 12"_qs);
-    EXPECT_EQ(dann[51], u"FOTO C 20"_qs);
+    EXPECT_EQ(dann[51], u"FOTO C 50"_qs);
     EXPECT_EQ(names(AppointmentTable).join(u','),
               u"KOD,POD,DOL,KDOL,DOL1,D_DOL,RAZR,KLAS,B_KOD,BB_K,MET_T,METKA,KNET,FOTO,OSN,DATA1"_qs);
-    EXPECT_EQ(fieldsOf(data, AppointmentTable).mid(14), (QStringList{u"OSN C 2"_qs, u"DATA1 D 8"_qs}));
+    EXPECT_EQ(fieldsOf(data, AppointmentTable).mid(14), (QStringList{u"OSN C 10"_qs, u"DATA1 D 8"_qs}));
     // The dictionary was copied into the working folder on the way.
     EXPECT_TRUE(QFileInfo::exists(wf.file(u"DANN_SK.DBF"_qs)));
 

@@ -2,12 +2,15 @@
 // Helpers of the dialog tests: a program folder of one test as the current
 // folder, pictures, answers and grabs.
 #include "shell/ProgramState.h"
+#include "shell/Starter.h"
+#include "platform/os/TextCodec.h"
 #include "shell/SystemWindow.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -15,6 +18,14 @@
 #include <ostream>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+// A starter table made from its text description in starter/<set>/, under
+// the name given, as a new installation gets it.
+inline bool starterTable(const QString &set, const QString &table, const QString &folder, const QString &name)
+{
+    QFile f(QStringLiteral(VELNOR_SOURCE_DIR "/starter/") + set + u'/' + table + QStringLiteral(".txt"));
+    return f.open(QIODevice::ReadOnly) && Starter::createTableFromText(decodeFileText(f.readAll()), folder, name);
+}
 
 // The test's temp folder is the program folder while it lives.
 struct ProgramFolder {

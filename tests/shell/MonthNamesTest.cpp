@@ -1,3 +1,4 @@
+#include "DialogTestSupport.h"
 #include "shell/DateProcedures.h"
 #include "shell/MonthNames.h"
 #include "shell/Seams.h"
@@ -26,7 +27,7 @@ TEST(MonthNamesTest, FromTableAndFallback)
     dir.write(QStringLiteral("nammec.dbf"), QByteArray("\x03\x01\x01\x01garbage"));
     EXPECT_EQ(ReadMonthNames(folder), upperNames()); // damaged
     QFile::remove(dir.file(QStringLiteral("nammec.dbf")));
-    QFile::copy(QStringLiteral(VELNOR_SOURCE_DIR "/starter/data/nammec.dbf"), dir.file(QStringLiteral("NamMec.DBF")));
+    starterTable(QStringLiteral("data"), QStringLiteral("nammec.dbf"), dir.path(), QStringLiteral("NamMec.DBF"));
     const QStringList names = ReadMonthNames(folder);
     ASSERT_EQ(names.size(), 12);
     EXPECT_EQ(names[2], QStringLiteral("МАРТ"));

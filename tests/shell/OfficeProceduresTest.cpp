@@ -2,6 +2,7 @@
 #include "platform/office/DocxDocument.h"
 #include "platform/office/OfficeZip.h"
 #include "shell/OfficeProcedures.h"
+#include "support/OfficeSuite.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -79,21 +80,16 @@ TEST(OfficeProcedures, WordTypeTextFileWritesTheLinesInTheFont)
 
 TEST(OfficeProcedures, DocxOpensInLibreOffice)
 {
-    const QString soffice = !QStandardPaths::findExecutable(u"soffice"_qs).isEmpty()
-                                ? QStandardPaths::findExecutable(u"soffice"_qs)
-                                : QStandardPaths::findExecutable(u"libreoffice"_qs);
-    if (soffice.isEmpty())
+    if (OfficeSuite::soffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     WorkingFolder wf;
     wf.dir().write(u"out_file"_qs, QByteArray("\xCF\xF0\xE8\xEA\xE0\xE7\r\nline two\r\n"));
     WordTypeTextFile(u"out_file"_qs, u"Arial"_qs, u"12"_qs);
     ASSERT_EQ(wf.opened.size(), 1);
-    QProcess p;
-    p.start(soffice, {u"--headless"_qs, u"--convert-to"_qs, u"txt:Text (encoded):UTF8"_qs, u"--outdir"_qs, wf.path(),
-                      wf.opened.first()});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString txt = wf.path() + u"/"_qs + QFileInfo(wf.opened.first()).completeBaseName() + u".txt"_qs;
-    const QString text = QString::fromUtf8(wf.dir().read(QFileInfo(txt).fileName()));
+    QString log;
+    ASSERT_TRUE(OfficeSuite::convert({wf.opened.first()}, u"txt:Text (encoded):UTF8"_qs, wf.path(), &log))
+        << log.toStdString();
+    const QString text = OfficeSuite::convertedText(wf.opened.first(), wf.path(), u"txt"_qs);
     EXPECT_TRUE(text.contains(S("Приказ"))) << text.toStdString();
     EXPECT_TRUE(text.contains(u"line two"_qs));
 }

@@ -10,6 +10,7 @@
 #include "shell/OrgName.h"
 #include "shell/SystemWindow.h"
 #include "shell/Tzelt_o.h"
+#include "shell/TFormUstpro.h"
 #include "shell/WindowRegistry.h"
 #include "shell/DocumentRunner.h"
 #include "platform/db/DbfTable.h"
@@ -341,6 +342,52 @@ TEST_F(StartupEnv, EmptyExistingDataFolderIsNotTurnedIntoABaseUnasked)
     EXPECT_TRUE(QFileInfo::exists(data() + "/KOD_IND.DBF"));
 }
 
+// An installation whose folders exist but lack files (an emptied program
+// folder, a data folder of an older base) gets what is missing, file by
+// file; what exists stays byte for byte.
+TEST_F(StartupEnv, ExistingFoldersAreFilledInFileByFile)
+{
+    QDir(prog).removeRecursively();
+    QDir().mkpath(prog); // exists, but empty
+    QDir::setCurrent(prog);
+    QDir().mkpath(data());
+    DbfTable::create(data(), "POD.DBF", {FieldDef("POD", 'C', 30), FieldDef("B_KOD", 'C', 2)});
+    {
+        DbfTable pod;
+        ASSERT_TRUE(pod.open(data(), "POD.DBF", OpenMode::Exclusive));
+        pod.append();
+        pod.setValue("POD", QStringLiteral("Бухгалтерия"));
+        pod.setValue("B_KOD", QStringLiteral("01"));
+        ASSERT_TRUE(pod.post());
+    }
+    tmp.write("home/QZV_ZELT/NET_ZELT/DOCUM/FRMK/kr_dol1.frm", "mine");
+    const QByteArray pod = tmp.read("home/QZV_ZELT/NET_ZELT/POD.DBF");
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w)) << dialogs.join("\n").toStdString();
+        // The print defaults and the month of the status bar are there.
+        EXPECT_EQ(w.statusText(1), "Расчетный месяц    МАРТ  2026");
+        w.FormClose();
+    }
+    EXPECT_EQ(dialogs.size(), 0) << dialogs.join("\n").toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    for (const char *f : {"PRINTSET.DBF", "LANINK.DBF", "okna.dbf", "nammec.dbf", "Sum_Prop.sdc", "ParamPr.DBF",
+                          "CREATE.DBF", "ZASTAVK.JPG", "check.bmp", "skrprv.bmp", "glav.bmp", "SIM.DBF", "POD.DBF",
+                          "KAL.DBF", "PROD.DBF", "INFORG.DBF"})
+        EXPECT_TRUE(QFileInfo::exists(PathResolver::resolveIn(prog, QString::fromLatin1(f)))) << f;
+    for (const char *f : {"KAL.DBF", "PROD.DBF", "DOL.DBF", "BPOD.DBF", "OBRS.DBF", "OTP.DBF", "FOTO/EMPTY.BMP",
+                          "DANN.DBF", "PRAZ.DBF"})
+        EXPECT_TRUE(QFileInfo::exists(PathResolver::resolveIn(data(), QString::fromLatin1(f)))) << f;
+    EXPECT_TRUE(QFileInfo(data() + "/PASSPORT").isDir());
+    EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/POD.DBF"), pod);
+    EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/DOCUM/FRMK/kr_dol1.frm"), "mine");
+    {
+        DbfTable local;
+        ASSERT_TRUE(local.open(prog, "POD.DBF"));
+        EXPECT_EQ(local.recordCount(), 1); // the data folder's own, copied
+    }
+}
+
 TEST_F(StartupEnv, MissingDataFolderGoesThroughTheSettingsWindow)
 {
     tmp.write("prog/setup.sdc", "S%&C:\\NOWHERE\\S%&!!!2!!!");
@@ -516,6 +563,49 @@ TEST_F(FirstActivationTest, StartupPassword)
     passwordExit = true;
     activate();
     EXPECT_TRUE(closed);
+}
+
+// The settings window and the start-up keep one rule: blanks at the ends of
+// a password never count, and a password of blanks only is not set.
+TEST_F(FirstActivationTest, StartupPasswordSetWithBlanksAtItsEnds)
+{
+    writeHolidays(yearOf(9, 2026));
+    writeSetup(QByteArray());
+    {
+        TFormUstpro w;
+        w.show();
+        ASSERT_TRUE(w.Edit2->isEnabled());
+        w.Edit2->setText(QStringLiteral("   "));
+        w.Edit2Enter();
+        w.BitBtn2Click();
+        EXPECT_EQ(ReadSetupValue("#~#"), QString());
+        EXPECT_EQ(messages, QStringList{PasswordDigest::BlankPasswordMessage});
+        w.Edit2->setText(QStringLiteral(" secret "));
+        w.Edit2Enter();
+        w.BitBtn2Click();
+        EXPECT_FALSE(ReadSetupValue("#~#").isEmpty());
+        w.close();
+    }
+    struct Case {
+        const char *typed;
+        bool admitted;
+    };
+    for (const Case &c : {Case{"secret", true}, Case{" secret ", true}, Case{"secret  ", true}, Case{"secre", false},
+                          Case{"   ", false}}) {
+        SCOPED_TRACE(c.typed);
+        typedPassword = QString::fromLatin1(c.typed);
+        activate();
+        EXPECT_EQ(closed, !c.admitted);
+    }
+    // A digest stored earlier with the blanks as typed still lets its user in.
+    WriteSetupValue("#~#", PasswordDigest::make("x"));
+    tmp.write("velnor.conf", QByteArray());
+    const QString old = QStringLiteral("pbkdf2-sha256$1000$") + QString::fromLatin1(QByteArray("0123456789abcdef").toBase64())
+        + u'$' + QString::fromLatin1(PasswordDigest::pbkdf2Sha256(" old ", "0123456789abcdef", 1000).toBase64());
+    WriteSetupValue("#~#", old);
+    typedPassword = " old ";
+    activate();
+    EXPECT_FALSE(closed);
 }
 
 TEST_F(FirstActivationTest, StartScriptOnceAndSortSettingR)
@@ -766,14 +856,16 @@ TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
     WriteSetupValue("PV5", "X"); // anything else is Russian
     QFile::remove(prog + "/LANINK.DBF");
     {
+        // The program folder gets its missing table back from the
+        // installation's files before the language is applied.
         Tzelt_o w;
         ASSERT_TRUE(started(w));
         EXPECT_EQ(InterfaceLanguage, "");
         EXPECT_EQ(w.menuItem("N7")->text(), "Общая картотека");
-        EXPECT_EQ(w.statusText(1), "Расчетный месяц: "); // applies from the next start
+        EXPECT_EQ(w.statusText(1), "Расчетный месяц    МАРТ  2026");
         w.FormClose();
     }
-    EXPECT_TRUE(QFileInfo::exists(prog + "/LANINK.DBF")); // copied from the data folder
+    EXPECT_TRUE(QFileInfo::exists(prog + "/LANINK.DBF"));
 }
 
 TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
@@ -800,3 +892,15 @@ TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
 }
 
 } // namespace
+
+// Qt's own dialogs speak the interface language too.
+TEST(QtTranslations, FollowTheInterfaceLanguage)
+{
+    ASSERT_TRUE(LoadQtTranslations(Language::Russian));
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Печать"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Перейти к:"));
+    LoadQtTranslations(Language::Uzbek); // Qt has no Uzbek: Russian, as the system's windows
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Печать"));
+    LoadQtTranslations(Language::English);
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Print"));
+}

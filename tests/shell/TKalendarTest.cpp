@@ -16,7 +16,7 @@ struct KalFixture : ::testing::Test {
     QStringList messages;
     void SetUp() override
     {
-        QFile::copy(QStringLiteral(VELNOR_SOURCE_DIR "/starter/program/nammec.dbf"), pf.dir.file(QStringLiteral("nammec.dbf")));
+        starterTable(QStringLiteral("program"), QStringLiteral("nammec.dbf"), pf.dir.path(), QStringLiteral("nammec.dbf"));
         Seams::setClock([] { return QDateTime(QDate(2024, 5, 15), QTime(9, 0)); });
         Seams::setMessageHandler([this](const QString &m) { messages << m; });
     }

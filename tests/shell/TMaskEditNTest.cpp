@@ -179,3 +179,21 @@ TEST_F(MaskFixture, BackspaceAndPasteKeepTheLayout)
     EXPECT_EQ(edit->text(), QString(9, u' ') + QStringLiteral("123.40"));
     grabToPng(&window, QStringLiteral("TMaskEditN"));
 }
+
+TEST_F(MaskFixture, TypedChangesAreAnnouncedAndCursorKeysAreNot)
+{
+    // Dialogs learn from textEdited that the user typed a value.
+    QStringList edited;
+    QObject::connect(edit, &QLineEdit::textEdited, [&](const QString &t) { edited << QString(t).remove(u' '); });
+    enter();
+    type(QStringLiteral("30"));
+    EXPECT_EQ(edited, QStringList({QStringLiteral("3.00"), QStringLiteral("30.00")}));
+    key(Qt::Key_Left);
+    key(Qt::Key_Home);
+    type(QStringLiteral("x"));
+    EXPECT_EQ(edited.size(), 2);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(edited.size(), 3);
+    edit->setText(QStringLiteral("5"));
+    EXPECT_EQ(edited.size(), 3);
+}

@@ -19,7 +19,7 @@ struct PeriFixture : ::testing::Test {
     void SetUp() override
     {
         pf.dir.write(QStringLiteral("setup.sdc"), QByteArray("!!!1!!!\r\n!l!032025!l!"));
-        QFile::copy(QStringLiteral(VELNOR_SOURCE_DIR "/starter/data/nammec.dbf"), pf.dir.file(QStringLiteral("NAMMEC.DBF")));
+        starterTable(QStringLiteral("data"), QStringLiteral("nammec.dbf"), pf.dir.path(), QStringLiteral("NAMMEC.DBF"));
         DataPath = pf.dir.path() + u'/';
         WorkMode = QStringLiteral("per");
         PeriodMonth = QStringLiteral("03");
@@ -164,9 +164,10 @@ TEST_F(PeriFixture, HelpGoesToTheDocumentOpener)
     f.BitBtn3->click();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(messages.size(), 1);
-    pf.dir.write(QStringLiteral("zhelp/HH_30.HTM"), "<html></html>");
+    pf.dir.write(QStringLiteral("zhelp/Help_RU.htm"), "<html></html>");
     f.BitBtn3->click();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("zhelp/HH_30.HTM")));
+    EXPECT_TRUE(opened[0].startsWith(QStringLiteral("file:///"))) << opened[0].toStdString();
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("zhelp/Help_RU.htm#period"))) << opened[0].toStdString();
     EXPECT_FALSE(QFile::exists(pf.dir.file(QStringLiteral("ZHELP.bat"))));
 }

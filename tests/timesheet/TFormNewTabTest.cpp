@@ -222,3 +222,21 @@ TEST_F(TFormNewTabTest, FailuresAreShownAndTheDialogStays)
 }
 
 } // namespace
+
+// A data error half-way (the second card's week length is blank) ends the
+// progress: the bar does not stand at 50 % waiting for "Отказаться", and
+// the window shows the message.
+TEST_F(TFormNewTabTest, DataErrorEndsTheProgressAndShowsTheMessage)
+{
+    employees({{1, "Первый", "R", QDate(), QDate(), "01"}, {2, "Второй", "R", QDate(), QDate(), "02", ""}});
+    TFormNewTab w;
+    w.show();
+    QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_NE(messages[0], S(" Расчет закончен "));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->minimum() - 1); // reset: no progress shown
+    EXPECT_EQ(w.Label1->text(), messages[0].simplified());
+    // Another try is possible at once.
+    EXPECT_TRUE(w.BitBtn2->isEnabled());
+}

@@ -1,3 +1,4 @@
+#include "support/GridReadability.h"
 #include "timesheet/TFormSpr.h"
 
 #include "TimesheetTestSupport.h"
@@ -287,7 +288,9 @@ TEST_F(SprTest, CalendarCodesByDoubleClickTypingAndNewNumbers)
     EXPECT_EQ(w->DataSourceSpr->columnCount(), 35);
     EXPECT_EQ(w->DataSourceSpr->headerData(3, Qt::Horizontal).toString(), "П");
     EXPECT_EQ(w->DataSourceSpr->headerData(4, Qt::Horizontal).toString(), "01");
-    EXPECT_EQ(w->DBGridSpr->columnWidth(4), 19);
+    // At least the book's width, wider where a title or code needs it.
+    EXPECT_GE(w->DBGridSpr->columnWidth(4), 19);
+    EXPECT_EQ(CutGridTexts(w->DBGridSpr), QStringList());
     EXPECT_EQ(w->columnFields().value(34), "D31");
     grab("calendars");
 
@@ -357,7 +360,8 @@ TEST_F(SprTest, NormComputationRunsByIndexRequestInTheNormBookOnly)
     EXPECT_EQ(w->DataSourceSpr->headerData(3, Qt::Horizontal).toString(), "01");
     EXPECT_EQ(w->DataSourceSpr->headerData(4, Qt::Horizontal).toString().trimmed(), "");
     EXPECT_EQ(w->columnTitles().value(4), "");
-    EXPECT_EQ(w->DBGridSpr->columnWidth(2), 31);
+    EXPECT_GE(w->DBGridSpr->columnWidth(2), 31);
+    EXPECT_EQ(CutGridTexts(w->DBGridSpr), QStringList());
 
     w->goToRow(1);
     main->relay(&IndexRequest);
@@ -493,3 +497,26 @@ TEST_F(SprTest, ABookThatCannotBeOpenedIsReported)
     EXPECT_EQ(main->Tag, 0);
     EXPECT_EQ(readRows(data(), "PRAZ.DBF").size(), 1);
 }
+
+namespace {
+
+// A date typed whole, digits and points, is the date typed, whatever
+// section the editor stood on.
+TEST_F(SprTest, TypedHolidayDateIsTheDateTyped)
+{
+    writeHolidays({holiday(QDate(2025, 1, 1), "Новый год")});
+    TFormSpr *w = open(TFormSpr::Holidays);
+    ASSERT_NE(w, nullptr);
+    main->relay(&AddRequest);
+    ASSERT_TRUE(w->PanelPraz->isVisible());
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    for (const char *typed : {"01.01.2027", "31.12.2030", "15.06.2024"}) {
+        w->Edit15->setFocus();
+        w->DateTimePicker1->setFocus();
+        QTest::keyClicks(w->DateTimePicker1, typed);
+        EXPECT_EQ(w->DateTimePicker1->date(), QDate::fromString(typed, "dd.MM.yyyy")) << typed;
+    }
+}
+
+} // namespace

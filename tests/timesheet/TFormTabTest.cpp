@@ -1,7 +1,9 @@
+#include "output/PrintDefaults.h"
 #include "TimesheetFixture.h"
 
 #include "support/GridReadability.h"
 #include "shell/WindowPlaces.h"
+#include "platform/office/XlsxReader.h"
 
 #include "output/PrintJob.h"
 #include "platform/os/TextCodec.h"
@@ -13,9 +15,13 @@
 #include "shell/TextProcedures.h"
 #include "shell/WindowRegistry.h"
 #include "timesheet/TFormTab.h"
+#include "personnel/TFormKart.h"
+#include <QMdiSubWindow>
 #include "timesheet/TimesheetComputation.h"
 
 #include <QAction>
+#include <QProcess>
+#include <QPrinter>
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
@@ -34,6 +40,8 @@ protected:
     void SetUp() override
     {
         TimesheetFolders::SetUp();
+        // The print settings and the Excel export, as the program registers them.
+        RegisterPrintOutput();
         Seams::setClock([] { return QDateTime(QDate(2005, 3, 20), QTime(10, 0)); });
         employees({{1, "Иванов", "R", QDate(), QDate()},
                    {2, "Петров", "Y", QDate(), D(15, 2)},     // dismissed before the month
@@ -442,6 +450,113 @@ TEST_F(TFormTabTest, CtrlROpensTheRowEditor)
     EXPECT_EQ(handed, 3);
     EXPECT_EQ(menuRuns, 0);
     WindowRegistry::unregisterWindow(S("TFormTabInd"));
+}
+
+TEST_F(TFormTabTest, PersonalCardOpensTheRealCardOnce)
+{
+    ASSERT_TRUE(CreateCardDictionary());
+    TFormKart::Register();
+    TFormTab *w = open();
+    goTo(S("Сидоров"), S("FIO"));
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    TFormKart *card = TFormKart::current();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->cardKod(), 3);
+    // Asked again while it is open: the same card comes forward.
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    EXPECT_EQ(TFormKart::current(), card);
+    if (card->subWindow())
+        card->subWindow()->close();
+    else
+        card->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TFormKart::current(), nullptr);
+    WindowRegistry::unregisterWindow(S("TFormKart"));
+}
+
+} // namespace
+
+namespace {
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(S("pdftotext"), {S("-layout"), pdf, S("-")});
+    return p.waitForFinished(20000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+// The whole timesheet reaches paper and Excel: every printed column's title
+// and every total of the totals row.
+TEST_F(TFormTabTest, PrintAndExcelCarryEveryColumnAndTotal)
+{
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, S("T0305.DBF")));
+        for (t.first(); !t.eof(); t.next())
+            if (t.integer(S("KOD")) == 1 && t.edit()) {
+                t.setValue(S("H021"), S("4645"));
+                t.setValue(S("R006"), S("2"));
+                t.setValue(S("R007"), S("3"));
+                ASSERT_TRUE(t.post());
+            }
+    }
+    ASSERT_TRUE(WriteSetupValue(S("6T&"), S("0")));
+    const QString pdf = work + S("/tab.pdf");
+    TFormPrnast::setPrintDialogHook([pdf](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    SystemWindow::setDialogAnswerer([](QDialog *d) {
+        if (auto *p = qobject_cast<TFormPrnast *>(d))
+            QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
+        else if (auto *b = d->findChild<QAbstractButton *>(S("BitBtn1")))
+            b->click();
+    });
+    TFormTab *w = open();
+    PrintRequest = 1;
+    ExcelRequest = 0;
+    w->activateWindowHandler();
+    TFormPrnast::setPrintDialogHook({});
+    const QStringList titles = PrintTitles;
+    const QStringList fields = PrintFieldNames;
+    ASSERT_TRUE(fields.contains(S("H021")));
+    ASSERT_TRUE(fields.contains(S("R006")));
+    ASSERT_TRUE(fields.contains(S("D31")));
+    const auto totals = rowOf(data, S("T0305.DBF"), 99999);
+    const QString text = pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty());
+    QStringList missing;
+    for (const QString &t : titles)
+        if (!t.trimmed().isEmpty() && !text.contains(t.trimmed()))
+            missing << t;
+    for (const QString &f : fields)
+        if ((f.startsWith(u'R') || f.startsWith(u'H')) && !text.contains(totals.value(f).trimmed()))
+            missing << f + S("=") + totals.value(f);
+    EXPECT_EQ(missing, QStringList());
+
+    // The Excel export of the same view: every column read back.
+    QString written;
+    Seams::setDocumentOpener([&](const QString &f) {
+        written = f;
+        return true;
+    });
+    PrintRequest = 1;
+    ExcelRequest = 1;
+    w->activateWindowHandler();
+    Seams::setDocumentOpener({});
+    XlsxReader book;
+    ASSERT_TRUE(book.open(written));
+    EXPECT_EQ(book.columnCount(), fields.size());
+    QStringList header;
+    for (int c = 1; c <= book.columnCount(); ++c)
+        header << book.cell(2, c).text;
+    EXPECT_EQ(header, titles);
+    const int h = int(fields.indexOf(S("H021")));
+    bool found = false;
+    for (int r = 3; r <= book.rowCount(); ++r)
+        found = found || book.cell(r, h + 1).text == totals.value(S("H021")).trimmed();
+    EXPECT_TRUE(found);
 }
 
 } // namespace

@@ -1,0 +1,451 @@
+#include "FormDataViews.h"
+
+#include "FormDataStatements.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
+#include "shell/Colours.h"
+
+#include "platform/os/NumberText.h"
+#include "shell/Seams.h"
+
+#include <QAbstractItemView>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsLayout>
+#include <QLegend>
+#include <QLineSeries>
+#include <QLinearGradient>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
+
+namespace {
+
+QFont columnFont(const InputColumn &c, QFont f)
+{
+    if (!c.fontName.isEmpty())
+        f.setFamily(c.fontName);
+    if (c.fontSize > 0)
+        f.setPointSize(c.fontSize);
+    if (c.styleSet) {
+        f.setBold(c.fontStyle & FontStyle::Bold);
+        f.setItalic(c.fontStyle & FontStyle::Italic);
+    }
+    return f;
+}
+
+const QColor PointGreen(0, 128, 0);
+
+// The typed text as the field's value; a text the field cannot take gives
+// the platform's message and no value. An empty text empties the field.
+QVariant fieldValue(const FieldDef &f, const QVariant &typed)
+{
+    if (typed.typeId() != QMetaType::QString)
+        return typed;
+    const QString text = typed.toString().trimmed();
+    switch (f.kind()) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::Float: {
+        if (text.isEmpty())
+            return QVariant(QMetaType(QMetaType::Double));
+        QString t = text;
+        t.remove(QLatin1Char(' '));
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (const auto n = NumberText::parse(t))
+            return *n;
+        Seams::showMessage(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return {};
+    }
+    case FieldKind::Date: {
+        if (text.isEmpty())
+            return QVariant(QMetaType(QMetaType::QDate));
+        const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+        if (d.isValid())
+            return d;
+        Seams::showMessage(QStringLiteral("'%1' is not a valid date").arg(text));
+        return {};
+    }
+    case FieldKind::Logical:
+        return text.startsWith(u'T', Qt::CaseInsensitive) || text.startsWith(u'Y', Qt::CaseInsensitive) ||
+               text.startsWith(u'Д', Qt::CaseInsensitive);
+    default:
+        return typed;
+    }
+}
+
+} // namespace
+
+QWidget *InputCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    return edit;
+}
+
+void InputCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant v = index.data(Qt::EditRole);
+    QString text;
+    if (v.typeId() == QMetaType::Double)
+        text = NumberText::format(v.toDouble());
+    else if (v.typeId() == QMetaType::QDate)
+        text = v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    else
+        text = v.toString();
+    static_cast<QLineEdit *>(editor)->setText(text);
+}
+
+void InputCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+}
+
+bool InputCellDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const int key = ke->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            auto *editor = static_cast<QWidget *>(object);
+            QWidget *view = editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr;
+            emit commitData(editor);
+            emit closeEditor(editor, NoHint);
+            if (auto *v = qobject_cast<QAbstractItemView *>(view)) {
+                QKeyEvent move(QEvent::KeyPress, key, ke->modifiers());
+                QCoreApplication::sendEvent(v, &move);
+            }
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+InputTableModel::InputTableModel(InputTable &table, QObject *parent)
+    : QAbstractTableModel(parent), t(table), m_source(new DatasetModel(nullptr, this))
+{
+    connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(m_source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(m_source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
+        if (columnCount() > 0)
+            emit dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));
+    });
+}
+
+InputTableModel::~InputTableModel() = default;
+
+Dataset *InputTableModel::shown() const
+{
+    return t.bound && t.sourceActive && t.isOpen() ? t.table.get() : nullptr;
+}
+
+void InputTableModel::sync(const QFont &cellFont)
+{
+    Dataset *ds = shown();
+    const bool columnsChanged = [&] {
+        if (m_columns.size() != t.columns.size())
+            return true;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const InputColumn &a = m_columns[i], &b = t.columns[i];
+            if (a.field != b.field || a.title != b.title || a.format != b.format || a.separator != b.separator ||
+                a.fontName != b.fontName || a.fontSize != b.fontSize || a.fontStyle != b.fontStyle)
+                return true;
+        }
+        return false;
+    }();
+    if (ds == m_dataset && !columnsChanged && cellFont == m_cellFont)
+        return;
+    beginResetModel();
+    m_columns = t.columns;
+    m_cellFont = cellFont;
+    if (ds != m_dataset) {
+        m_newRow = false;
+        m_dataset = ds;
+        const QSignalBlocker block(m_source);
+        m_source->setDataset(ds);
+    }
+    endResetModel();
+}
+
+void InputTableModel::reload()
+{
+    beginResetModel();
+    m_newRow = false;
+    {
+        const QSignalBlocker block(m_source);
+        m_dataset = shown();
+        m_source->setDataset(m_dataset);
+        m_source->reload();
+    }
+    endResetModel();
+}
+
+int InputTableModel::tableRows() const { return m_dataset ? m_source->rowCount() : 0; }
+
+void InputTableModel::offerNewRow()
+{
+    if (m_newRow || !m_dataset)
+        return;
+    const int row = tableRows();
+    beginInsertRows({}, row, row);
+    m_newRow = true;
+    endInsertRows();
+}
+
+void InputTableModel::dropNewRow()
+{
+    if (!m_newRow)
+        return;
+    const int row = tableRows();
+    beginRemoveRows({}, row, row);
+    m_newRow = false;
+    endRemoveRows();
+}
+
+int InputTableModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_dataset)
+        return 0;
+    return tableRows() + (m_newRow ? 1 : 0);
+}
+
+int InputTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+int InputTableModel::sourceColumn(int column) const
+{
+    if (column < 0 || column >= m_columns.size() || m_columns[column].separator)
+        return -1;
+    return m_source->columnOfField(m_columns[column].field);
+}
+
+QVariant InputTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_dataset)
+        return {};
+    const InputColumn &c = m_columns[index.column()];
+    if (c.separator) {
+        if (role == Qt::BackgroundRole)
+            return QColor(Qt::black);
+        return {};
+    }
+    if (role == Qt::FontRole)
+        return columnFont(c, m_cellFont);
+    const int sc = sourceColumn(index.column());
+    if (sc < 0 || index.row() >= tableRows())
+        return {};
+    const QModelIndex si = m_source->index(index.row(), sc);
+    if (role == Qt::DisplayRole && !c.format.isEmpty()) {
+        const int f = m_source->fieldOfColumn(sc);
+        if (f >= 0 && m_dataset->field(f).kind() == FieldKind::Float) {
+            const QVariant v = m_source->data(si, Qt::EditRole);
+            if (v.isNull())
+                return QString();
+            return FormDataStatements::formatDisplay(c.format, v.toDouble());
+        }
+    }
+    return m_source->data(si, role);
+}
+
+QVariant InputTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return role == Qt::DisplayRole ? QVariant() : QAbstractTableModel::headerData(section, orientation, role);
+    if (section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[section].title;
+    if (role == Qt::BackgroundRole && m_columns[section].separator)
+        return QColor(Qt::black);
+    return {};
+}
+
+Qt::ItemFlags InputTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const int sc = sourceColumn(index.column());
+    if (!index.isValid() || sc < 0 || t.readOnly || !t.editing || m_dataset->isReadOnly())
+        return f;
+    if (index.row() >= tableRows() || (m_source->flags(m_source->index(index.row(), sc)) & Qt::ItemIsEditable))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool InputTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int sc = sourceColumn(index.column());
+    if (index.row() < tableRows()) {
+        const QVariant stored = fieldValue(m_dataset->field(m_source->fieldOfColumn(sc)), value);
+        return stored.isValid() && m_source->setData(m_source->index(index.row(), sc), stored, role);
+    }
+    // The offered row becomes a record of the table with its first value.
+    if (!t.autoAppend)
+        return false;
+    Dataset *ds = m_dataset;
+    const int field = m_source->fieldOfColumn(sc);
+    const QVariant stored = fieldValue(ds->field(field), value);
+    if (!stored.isValid())
+        return false;
+    if (!ds->append())
+        return false;
+    if (!ds->setValue(field, stored) || !ds->post()) {
+        ds->cancel();
+        return false;
+    }
+    reload();
+    return true;
+}
+
+namespace FormCharts {
+
+namespace {
+
+QChartView *createView(QWidget *parent, QChart *chart)
+{
+    chart->setTitle(QString());
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    // The background reaches the edges, so a printed picture has no grey rim.
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *view = new QChartView(chart, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setFrameShape(QFrame::NoFrame);
+    view->hide();
+    view->lower();
+    return view;
+}
+
+void paintBackground(QChart *chart, const ChartBackground &b)
+{
+    if (b.gradient) {
+        QLinearGradient g(0, 0, 0, 1);
+        g.setCoordinateMode(QGradient::ObjectBoundingMode);
+        g.setColorAt(0, ColorFromValue(b.startColour));
+        g.setColorAt(1, ColorFromValue(b.endColour));
+        chart->setBackgroundBrush(g);
+    } else {
+        chart->setBackgroundBrush(Qt::white);
+    }
+}
+
+} // namespace
+
+QChartView *createPie(QWidget *parent)
+{
+    auto *chart = new QChart;
+    chart->addSeries(new QPieSeries);
+    // The slices carry their labels on their marks; a legend beside them
+    // would take the room the labels need.
+    chart->legend()->hide();
+    return createView(parent, chart);
+}
+
+QChartView *createLine(QWidget *parent)
+{
+    auto *chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignRight);
+    return createView(parent, chart);
+}
+
+void syncPie(QChartView *view, const PieChart &p)
+{
+    QChart *chart = view->chart();
+    auto *series = static_cast<QPieSeries *>(chart->series().value(0));
+    series->clear();
+    double total = 0;
+    for (const auto &s : p.slices)
+        total += std::max(0.0, s.value);
+    QList<PieChart::Slice> shown;
+    double other = 0;
+    for (const auto &s : p.slices) {
+        if (p.otherOn && total > 0 && s.value / total * 100 < p.otherPercent)
+            other += s.value;
+        else
+            shown << s;
+    }
+    if (other > 0)
+        shown.append({p.otherLabel, other});
+    int biggest = -1;
+    for (int i = 0; i < shown.size(); ++i)
+        if (biggest < 0 || shown[i].value > shown[biggest].value)
+            biggest = i;
+    for (int i = 0; i < shown.size(); ++i) {
+        QString label = shown[i].label;
+        if (p.percentInLabel && total > 0)
+            label += QStringLiteral(" %1%").arg(QString::number(shown[i].value / total * 100, 'f', 0));
+        QPieSlice *slice = series->append(label, std::max(0.0, shown[i].value));
+        slice->setLabelVisible(true);
+        slice->setLabelArmLengthFactor(0.08);
+        if (i == biggest && p.explode > 0) {
+            slice->setExploded(true);
+            slice->setExplodeDistanceFactor(p.explode / 100.0);
+        }
+    }
+    series->setPieSize(std::clamp(0.6 * p.zoom / 100.0, 0.1, 1.0));
+    series->setPieStartAngle(p.rotation);
+    series->setPieEndAngle(p.rotation + 360);
+    paintBackground(chart, p.background);
+}
+
+void syncLine(QChartView *view, const LineChart &c)
+{
+    QChart *chart = view->chart();
+    // The series are few and small: build them again.
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes())
+        chart->removeAxis(axis);
+    for (const LineSeries &s : c.series) {
+        auto *line = new QLineSeries;
+        line->setName(s.title);
+        line->append(s.points);
+        const QColor colour = s.colourSet ? ColorFromValue(s.colour) : PointGreen;
+        QPen pen(colour);
+        pen.setWidth(2);
+        line->setPen(pen);
+        line->setPointsVisible(s.marks);
+        line->setPointLabelsVisible(s.marks);
+        line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+        line->setPointLabelsClipping(false);
+        chart->addSeries(line);
+    }
+    if (!c.series.isEmpty()) {
+        chart->createDefaultAxes();
+        if (!chart->axes(Qt::Vertical).isEmpty())
+            chart->axes(Qt::Vertical).first()->setTitleText(c.verticalTitle);
+        if (!chart->axes(Qt::Horizontal).isEmpty())
+            chart->axes(Qt::Horizontal).first()->setTitleText(c.horizontalTitle);
+    }
+    const Qt::Alignment legend[] = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignTop, Qt::AlignBottom};
+    chart->legend()->setAlignment(legend[std::clamp(c.legend, 0, 3)]);
+    paintBackground(chart, c.background);
+}
+
+bool savePicture(QChartView *view, bool transparent, const QString &file)
+{
+    QChart *chart = view->chart();
+    const QBrush brush = chart->backgroundBrush();
+    if (transparent)
+        chart->setBackgroundBrush(Qt::white);
+    const QImage image = view->grab().toImage();
+    if (transparent)
+        chart->setBackgroundBrush(brush);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP"))
+        return false;
+    return SafeFile::writeAtomic(PathResolver::resolve(file), bytes);
+}
+
+} // namespace FormCharts

@@ -1,0 +1,493 @@
+#include "personnel/TSpPolForm.h"
+
+#include "personnel/TSpForm.h"
+#include "personnel/UserBooks.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "platform/os/PathResolver.h"
+#include "shell/DataGrid.h"
+#include "shell/TableWindow.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/TFormDelete.h"
+#include "shell/TFormVopr.h"
+#include "shell/TableCopy.h"
+#include "shell/TextProcedures.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowPlaces.h"
+#include "shell/WindowRegistry.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ViewOnlyMessage = QStringLiteral(" Режим для только просмотра ");
+
+// A set mark shows the mark picture on an empty cell (the mark's "*" when
+// the picture is missing); a clear mark an empty cell.
+class MarkDelegate : public QStyledItemDelegate
+{
+public:
+    MarkDelegate(TSpPolForm *form) : QStyledItemDelegate(form), m_form(form) {}
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool set = !IsBlank(index.data(Qt::DisplayRole).toString());
+        if (!set || m_form->MarkPicture.isNull()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        o.text.clear();
+        o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        p->drawPixmap(option.rect.topLeft() + QPoint(2, 3), m_form->MarkPicture);
+    }
+
+private:
+    TSpPolForm *m_form;
+};
+
+QString trimmedText(const DbfTable &t, const QString &field) { return t.text(field).trimmed(); }
+
+} // namespace
+
+TSpPolForm::TSpPolForm(QWidget *parent) : SystemChild(parent)
+{
+    setObjectName(UserBooks::FormName);
+    setWindowTitle(QStringLiteral("Справочники пользователя"));
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    auto button = [this](QToolButton **member, const char *name, const QString &text, const QString &hint,
+                         void (TSpPolForm::*handler)()) {
+        *member = new QToolButton(ToolBar1);
+        (*member)->setObjectName(QString::fromLatin1(name));
+        (*member)->setText(text);
+        (*member)->setToolTip(hint);
+        (*member)->setFocusPolicy(Qt::NoFocus);
+        ToolBar1->addWidget(*member);
+        connect(*member, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    button(&ToolButton3, "ToolButton3", QStringLiteral("✕"), QStringLiteral("Удалить"), &TSpPolForm::ToolButton3Click);
+    button(&ToolButton4, "ToolButton4", QStringLiteral("⊕"), QStringLiteral("Добавить и копировать"),
+           &TSpPolForm::ToolButton4Click);
+    ToolBar1->addSeparator();
+    button(&ToolButton9, "ToolButton9", QStringLiteral("↓"), QStringLiteral("Сдвинуть строку вниз"),
+           &TSpPolForm::ToolButton9Click);
+    button(&ToolButton11, "ToolButton11", QStringLiteral("↑"), QStringLiteral("Сдвинуть строку вверх"),
+           &TSpPolForm::ToolButton11Click);
+    ToolBar1->addSeparator();
+    button(&ToolButton5, "ToolButton5", QStringLiteral("Структура"), QStringLiteral("Структура"),
+           &TSpPolForm::ToolButton5Click);
+
+    DBGridSpPl1 = new DataGrid(this);
+    DBGridSpPl1->setObjectName(QStringLiteral("DBGridSpPl1"));
+    DBGridSpPl1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridSpPl1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGridSpPl1->verticalHeader()->setVisible(false);
+    DBGridSpPl1->setWordWrap(false);
+    DBGridSpPl1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The double click is the window's own command; typing edits the cell.
+    DBGridSpPl1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    DataSourceSpPl1 = new DatasetModel(nullptr, this);
+    DataSourceSpPl1->setObjectName(QStringLiteral("DataSourceSpPl1"));
+    DBGridSpPl1->setModel(DataSourceSpPl1);
+    DBGridSpPl1->installEventFilter(this);
+    connect(DBGridSpPl1, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { DBGridSpPl1DblClick(index.column()); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(DBGridSpPl1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    N1 = PopupMenu1->addAction(QStringLiteral("Редактировать"));
+    N2 = PopupMenu1->addAction(QStringLiteral("Удалить"));
+    N2->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+    N3 = PopupMenu1->addAction(QStringLiteral("Добавить"));
+    N3->setShortcut(QKeySequence(QStringLiteral("Ins")));
+    N4 = PopupMenu1->addAction(QStringLiteral("Индексировать"));
+    // "Редактировать", "Добавить" and "Индексировать" carry no command.
+    for (QAction *a : {N1, N3, N4})
+        a->setEnabled(false);
+    connect(N2, &QAction::triggered, this, [this] { ToolButton3Click(); });
+    connect(DBGridSpPl1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(DBGridSpPl1->viewport()->mapToGlobal(p)); });
+
+    FormCreate();
+}
+
+TSpPolForm::~TSpPolForm()
+{
+    DataSourceSpPl1->setDataset(nullptr);
+}
+
+void TSpPolForm::Register()
+{
+    WindowRegistry::registerWindow(QStringLiteral("TSpPolForm"), [](QWidget *main) -> QWidget * {
+        auto *frame = qobject_cast<Tzelt_o *>(main);
+        return Open(frame ? frame->mdiArea() : nullptr);
+    });
+}
+
+TSpPolForm *TSpPolForm::Open(QMdiArea *area)
+{
+    auto *w = new TSpPolForm;
+    ShowTableWindow(w, area, UserBooks::FormName, QRect(1, 1, 790, 400));
+    return w;
+}
+
+void TSpPolForm::FormCreate()
+{
+    resize(790, 400);
+    MarkPicture = SystemWindow::loadPicture(QStringLiteral("glav.bmp"));
+    // The working folder keeps a fresh copy; the list edits the shared table.
+    CopyTableName = UserBooks::DescriptionTable;
+    if (zelt_o)
+        zelt_o->Button1Click();
+    else
+        CopyTableToWorkFolder(CopyTableName);
+
+    const QFont font = SystemWindow::interfaceFont();
+    DBGridSpPl1->setFont(font);
+    DBGridSpPl1->horizontalHeader()->setFont(font);
+    DBGridSpPl1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+
+    struct Column
+    {
+        const char *field;
+        const char *title;
+        int width;
+    };
+    static const Column columns[] = {
+        {"Nom", "No", 40},         {"Nam", "Название справочника", 240}, {"Dbase", "Файл", 80},
+        {"Net", "Сеть", 40},       {"Name", "Названия полей", 280},      {"Fields", "Поля", 280},
+        {"len", "Ширина полей", 100}, {"Tip", "Типы полей", 280},       {"Filte", "Фильтр", 280},
+        {"Lan", "Рус", 40},        {"rw", "Не ред", 40},
+    };
+    m_fields.clear();
+    QStringList titles;
+    QList<int> widths;
+    for (const Column &c : columns) {
+        // The read-only mark is the main workstation's.
+        if (QLatin1String(c.field) == QLatin1String("rw") && StationNumber != u"1")
+            continue;
+        m_fields << QString::fromLatin1(c.field);
+        titles << QString::fromUtf8(c.title);
+        widths << c.width;
+    }
+
+    m_table = std::make_unique<DbfTable>();
+    if (!m_table->open(DataPath, UserBooks::DescriptionTable)) {
+        Seams::showMessage(m_table->errorText());
+        m_table.reset();
+    } else {
+        TableSpPl1 = m_table.get();
+        DataSourceSpPl1->setDataset(TableSpPl1);
+    }
+    DataSourceSpPl1->setColumns(m_fields, titles);
+    DBGridSpPl1->fitColumns(widths);
+    for (const QString &mark : {QStringLiteral("Net"), QStringLiteral("Lan"), QStringLiteral("rw")})
+        if (const int c = int(m_fields.indexOf(mark)); c >= 0)
+            DBGridSpPl1->setItemDelegateForColumn(c, new MarkDelegate(this));
+    if (viewOnly())
+        DBGridSpPl1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (TableSpPl1 && TableSpPl1->recordCount() > 0)
+        goToRow(0);
+
+    for (int *flag : {&EditRequest, &FindNextRequest, &ConfirmFlag, &ArchiveMoveFlag, &AddRequest, &IndexRequest,
+                      &CopyRequest, &FilterRequest, &CancelFilterRequest, &PrintRequest})
+        *flag = 0;
+}
+
+bool TSpPolForm::viewOnly() const { return StationNumber.trimmed().isEmpty(); }
+
+bool TSpPolForm::goToRow(int row) { return DBGridSpPl1->goToRow(TableSpPl1, row); }
+
+int TSpPolForm::currentRow() const { return DBGridSpPl1->currentRow(); }
+
+bool TSpPolForm::syncCurrent()
+{
+    DBGridSpPl1->commitPending();
+    return DBGridSpPl1->syncCurrent(TableSpPl1);
+}
+
+// ---- commands ----
+
+void TSpPolForm::ToolButton3Click()
+{
+    ConfirmFlag = 1;
+    BitBtnSpPolDelClick();
+}
+
+void TSpPolForm::BitBtnSpPolDelClick()
+{
+    if (!syncCurrent() || TableSpPl1->text(QStringLiteral("rw")).trimmed() == u"*" || viewOnly()) {
+        if (viewOnly() && TableSpPl1 && TableSpPl1->recordCount() > 0)
+            Seams::showMessage(ViewOnlyMessage);
+        ConfirmFlag = 0;
+        return;
+    }
+    const int row = currentRow();
+    QPointer<TFormDelete> ask = TFormDelete::Create();
+    ask->exec();
+    delete ask.data();
+    // The book's table itself stays.
+    if (ConfirmFlag == 1 && syncCurrent()) {
+        if (!TableSpPl1->deleteRecord())
+            Seams::showMessage(TableSpPl1->errorText());
+        DataSourceSpPl1->reload();
+        goToRow(qMin(row, DataSourceSpPl1->rowCount() - 1));
+    }
+    ConfirmFlag = 0;
+}
+
+void TSpPolForm::ToolButton4Click()
+{
+    if (!TableSpPl1)
+        return;
+    if (viewOnly()) {
+        Seams::showMessage(ViewOnlyMessage);
+        return;
+    }
+    QStringList values;
+    const bool any = syncCurrent();
+    for (const QString &f : UserBooks::DescriptionFields())
+        values << (any ? TableSpPl1->text(f) : QString());
+    QString last = QStringLiteral("0");
+    if (any && TableSpPl1->last())
+        last = TableSpPl1->text(QStringLiteral("Nom")).trimmed();
+    if (last.isEmpty())
+        last = QStringLiteral("0");
+    const QString nom = QString::number(last.toLongLong() + 1);
+    bool ok = TableSpPl1->append();
+    for (int i = 0; ok && i < values.size(); ++i)
+        ok = TableSpPl1->setValue(UserBooks::DescriptionFields().at(i), values.at(i));
+    ok = ok && TableSpPl1->setValue(QStringLiteral("Nom"), nom) && TableSpPl1->post();
+    if (!ok) {
+        Seams::showMessage(TableSpPl1->errorText());
+        TableSpPl1->cancel();
+    }
+    DataSourceSpPl1->reload();
+    goToRow(DataSourceSpPl1->rowCount() - 1);
+}
+
+void TSpPolForm::ToolButton9Click() { moveRow(1); }
+
+void TSpPolForm::ToolButton11Click() { moveRow(-1); }
+
+void TSpPolForm::moveRow(int step)
+{
+    if (!syncCurrent())
+        return;
+    const int row = currentRow();
+    if (step > 0 && row + 1 == TableSpPl1->recordCount()) {
+        Seams::showMessage(QStringLiteral(" Конец справочника "));
+        return;
+    }
+    if (step < 0 && row == 0) {
+        Seams::showMessage(QStringLiteral(" Начало справочника "));
+        return;
+    }
+    if (viewOnly()) {
+        Seams::showMessage(ViewOnlyMessage);
+        return;
+    }
+    // The lock mark belongs to the description and travels with it.
+    const QStringList &fields = UserBooks::MovedFields();
+    QStringList mine, theirs;
+    TableSpPl1->moveToRow(row);
+    for (const QString &f : fields)
+        mine << TableSpPl1->text(f);
+    TableSpPl1->moveToRow(row + step);
+    for (const QString &f : fields)
+        theirs << TableSpPl1->text(f);
+    auto write = [&](int at, const QStringList &values) {
+        if (!TableSpPl1->moveToRow(at) || !TableSpPl1->edit())
+            return false;
+        for (int i = 0; i < fields.size(); ++i)
+            if (!TableSpPl1->setValue(fields[i], values[i]))
+                return false;
+        return TableSpPl1->post();
+    };
+    if (!write(row, theirs) || !write(row + step, mine)) {
+        Seams::showMessage(TableSpPl1->errorText());
+        TableSpPl1->cancel();
+    }
+    DataSourceSpPl1->reload();
+    goToRow(row + step);
+}
+
+void TSpPolForm::ToolButton5Click()
+{
+    if (!syncCurrent())
+        return;
+    if (viewOnly()) {
+        Seams::showMessage(ViewOnlyMessage);
+        return;
+    }
+    BookDescription book;
+    book.Dbase = trimmedText(*TableSpPl1, QStringLiteral("Dbase"));
+    book.Fields = TableSpPl1->text(QStringLiteral("Fields"));
+    book.Tip = TableSpPl1->text(QStringLiteral("Tip"));
+    book.len = TableSpPl1->text(QStringLiteral("len"));
+    book.Net = TableSpPl1->text(QStringLiteral("Net"));
+    if (!IsBlank(TableSpPl1->text(QStringLiteral("rw")))) {
+        Seams::showMessage(QStringLiteral(" Справочник только для просмотра "));
+        return;
+    }
+    if (!UserBooks::IsBareTableName(book.Dbase)) {
+        Seams::showMessage(UserBooks::BadNameMessage(book.Dbase));
+        return;
+    }
+    if (AskQuestion(QStringLiteral(" Структура таблицы "), QStringLiteral(" ") + UserBooks::WithExtension(book.Dbase)
+                        + QStringLiteral(" "),
+                    QStringLiteral(" Перестроить по описанию? "), QString())
+        != 1)
+        return;
+    QString error;
+    switch (UserBooks::RebuildBook(book, &error)) {
+    case RebuildOutcome::Replaced:
+    case RebuildOutcome::Created:
+        Seams::showMessage(QStringLiteral("Конец преобразования"));
+        break;
+    case RebuildOutcome::Busy:
+        Seams::showMessage(QStringLiteral("База ") + UserBooks::WithExtension(book.Dbase)
+                           + QStringLiteral(" занята другим пользователем, структура не изменена"));
+        break;
+    case RebuildOutcome::Failed:
+        Seams::showMessage(error);
+        break;
+    }
+}
+
+void TSpPolForm::DBGridSpPl1DblClick(int column)
+{
+    const QString field = m_fields.value(column);
+    if (field == u"Nam")
+        openBook();
+    else if (field == u"Net" || field == u"Lan" || field == u"rw")
+        toggleMark(field);
+}
+
+void TSpPolForm::toggleMark(const QString &field)
+{
+    if (!syncCurrent())
+        return;
+    if (viewOnly()) {
+        Seams::showMessage(ViewOnlyMessage);
+        return;
+    }
+    const int row = currentRow();
+    const QString now = TableSpPl1->text(field);
+    if (!TableSpPl1->edit() || !TableSpPl1->setValue(field, now.isEmpty() ? QStringLiteral("*") : QString())
+        || !TableSpPl1->post()) {
+        Seams::showMessage(TableSpPl1->errorText());
+        TableSpPl1->cancel();
+    }
+    DataSourceSpPl1->reload();
+    goToRow(row);
+}
+
+void TSpPolForm::openBook()
+{
+    if (!syncCurrent())
+        return;
+    BookDescription book;
+    QString *to[] = {&book.Nam, &book.Dbase, &book.Fields, &book.Name, &book.Tip,
+                     &book.len, &book.Lan,   &book.Filte,  &book.rw,   &book.Net};
+    for (int i = 0; i < 10; ++i)
+        *to[i] = TableSpPl1->text(UserBooks::DescriptionFields().at(i));
+    book.Dbase = book.Dbase.trimmed();
+    // The name goes into a path and a statement: only a bare table name.
+    if (!UserBooks::IsBareTableName(book.Dbase)) {
+        Seams::showMessage(UserBooks::BadNameMessage(book.Dbase));
+        return;
+    }
+    book.Dbase = UserBooks::WithExtension(book.Dbase);
+    if (book.Lan.isEmpty()) {
+        book.Fields.clear();
+        book.Name.clear();
+        book.Tip.clear();
+        book.len.clear();
+    }
+    const QString shown = IsBlank(book.Net) ? book.Dbase : DataPath + book.Dbase;
+    if (!QFileInfo(PathResolver::resolve(shown)).isFile()) {
+        Seams::showMessage(QStringLiteral("Файл ") + shown + QStringLiteral(" не существует"));
+        return;
+    }
+    CurrentBook = book;
+    auto *frame = zelt_o ? zelt_o->mdiArea() : nullptr;
+    if (!frame && subWindow())
+        frame = subWindow()->mdiArea();
+    TSpForm::Open(frame);
+}
+
+bool TSpPolForm::DBGridSpPl1KeyPress()
+{
+    if (viewOnly() || !TableSpPl1)
+        return false;
+    const int row = currentRow();
+    QVariantList values;
+    const int met = TableSpPl1->fieldIndex(QStringLiteral("met"));
+    if (row >= 0 && met >= 0 && TableSpPl1->rowValues(row, &values) && values.value(met).toString().trimmed() == u"*")
+        return false;
+    return true;
+}
+
+// ---- activation and closing ----
+
+void TSpPolForm::FormActivate()
+{
+    if (m_closed)
+        return;
+    if (SaveWindowRequest == 1) {
+        QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+        WriteWindowPlace(UserBooks::FormName, frame->geometry());
+        SaveWindowRequest = 0;
+    }
+    if (ConfirmFlag == 1)
+        BitBtnSpPolDelClick();
+    ConfirmFlag = 0;
+}
+
+void TSpPolForm::FormClose(CloseAction &action)
+{
+    if (!m_closed) {
+        m_closed = true;
+        DBGridSpPl1->commitPending();
+        DataSourceSpPl1->setDataset(nullptr);
+        TableSpPl1 = nullptr;
+        m_table.reset();
+    }
+    action = CloseAction::Free;
+}
+
+bool TSpPolForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGridSpPl1 && event->type() == QEvent::KeyPress && !DBGridSpPl1->editing()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool edits = !key->text().isEmpty() || key->key() == Qt::Key_F2;
+        if (key->key() == Qt::Key_Escape) {
+            (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+            return true;
+        }
+        if (edits && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !DBGridSpPl1KeyPress())
+            return true;
+    }
+    return SystemChild::eventFilter(watched, event);
+}

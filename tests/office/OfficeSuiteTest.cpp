@@ -1,0 +1,66 @@
+#include "platform/office/DocxDocument.h"
+#include "platform/office/XlsxWorkbook.h"
+#include "support/OfficeSuite.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+} // namespace
+
+// What we write opens in a real office suite and says what we wrote: the
+// documents through Writer, the workbooks through Calc, each format in one
+// LibreOffice call.
+TEST(OfficeSuite, DocumentsAndWorkbooksReadBackInLibreOffice)
+{
+    if (OfficeSuite::soffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TempDir dir;
+    {
+        DocxDocument doc;
+        doc.setLandscape(true);
+        doc.addParagraph(S("Приказ № 12"), DocxFont{u"Times New Roman"_qs, 14, true, false}, DocxAlign::Center);
+        DocxTable t(2, 2);
+        t.setCell(0, 0, S("ФИО"));
+        t.setCell(0, 1, S("Оклад"));
+        t.setCell(1, 0, S("Иванов И.И."));
+        t.setCell(1, 1, u"1234.50"_qs);
+        doc.addTable(t);
+        ASSERT_TRUE(doc.save(dir.file(u"order.docx"_qs)));
+        DocxDocument second;
+        second.addParagraph(S("Справка & <подпись>"));
+        ASSERT_TRUE(second.save(dir.file(u"note.docx"_qs)));
+    }
+    {
+        XlsxWorkbook book;
+        ASSERT_TRUE(book.isValid());
+        book.addSheet(S("Лист1"));
+        book.writeText(0, 0, S("Фамилия"));
+        book.writeText(0, 1, S("Оклад"));
+        book.writeText(1, 0, S("Петров"));
+        book.writeNumber(1, 1, 1234.5);
+        book.writeText(2, 0, S("Сидорова"));
+        book.writeNumber(2, 1, 0.25);
+        ASSERT_TRUE(book.save(dir.file(u"list.xlsx"_qs)));
+    }
+    const QString out = dir.file(u"out"_qs);
+    QDir().mkpath(out);
+    QString log;
+    ASSERT_TRUE(OfficeSuite::convert({dir.file(u"order.docx"_qs), dir.file(u"note.docx"_qs)},
+                                     u"txt:Text (encoded):UTF8"_qs, out, &log))
+        << log.toStdString();
+    const QString order = OfficeSuite::convertedText(u"order.docx"_qs, out, u"txt"_qs);
+    EXPECT_TRUE(order.contains(S("Приказ № 12"))) << order.toStdString();
+    for (const char *cell : {"ФИО", "Оклад", "Иванов И.И.", "1234.50"})
+        EXPECT_TRUE(order.contains(S(cell))) << cell << "\n" << order.toStdString();
+    EXPECT_TRUE(OfficeSuite::convertedText(u"note.docx"_qs, out, u"txt"_qs).contains(S("Справка & <подпись>")));
+
+    ASSERT_TRUE(OfficeSuite::convert({dir.file(u"list.xlsx"_qs)}, u"csv:Text - txt - csv (StarCalc):44,34,76"_qs, out,
+                                     &log))
+        << log.toStdString();
+    QStringList rows = OfficeSuite::convertedText(u"list.xlsx"_qs, out, u"csv"_qs).split(u'\n', Qt::SkipEmptyParts);
+    for (QString &r : rows)
+        r = r.trimmed();
+    EXPECT_EQ(rows, (QStringList{S("Фамилия,Оклад"), S("Петров,1234.5"), S("Сидорова,0.25")}));
+}

@@ -1,0 +1,130 @@
+// The card hands its rows to the forms a new installation ships: a vacation
+// entered on the card through the shipped vacation form, typed as a clerk
+// types it, lands in OTP.DBF.
+#include "StarterDocumentsSupport.h"
+
+#include "personnel/CardWorkCopy.h"
+#include "personnel/TFormKart.h"
+#include "shell/CardDictionary.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <memory>
+
+namespace {
+
+// Works the run-time form while the card shows it modally.
+void workForm(TFormHard *form, const std::function<void(TFormHard *)> &actions)
+{
+    auto settle = [form] {
+        QApplication::setActiveWindow(form);
+        form->Timer2Timer();
+        form->Timer1Timer();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    actions(form);
+    if (auto *b = form->findChild<QPushButton *>(QStringLiteral("BitBtn1")))
+        b->setFocus();
+    settle();
+}
+
+void setDate(TFormHard *f, const char *name, const QDate &d)
+{
+    auto *e = f->findChild<QDateEdit *>(q(name));
+    ASSERT_NE(e, nullptr) << name;
+    e->setFocus();
+    e->setDate(d);
+    QCoreApplication::processEvents();
+}
+
+void typeText(TFormHard *f, const char *name, const char *text)
+{
+    auto *e = f->findChild<QLineEdit *>(q(name));
+    ASSERT_NE(e, nullptr) << name;
+    e->setFocus();
+    if (!e->inherits("TMaskEditN")) {
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+    }
+    typeInto(e, q(text));
+    QCoreApplication::processEvents();
+}
+
+TEST(CardShippedForms, VacationThroughTheShippedForm)
+{
+    FreshData fresh;
+    StationNumber = QStringLiteral("1");
+    WorkMode = QStringLiteral("ka");
+    PeriodStart = QDate(2024, 3, 1);
+    PeriodMonth = QStringLiteral("03");
+    PeriodYear = QStringLiteral("2024");
+    ASSERT_TRUE(CreateCardDictionary());
+    ASSERT_TRUE(CreatePersonnelTable());
+    ASSERT_TRUE(CreateAppointmentHistory());
+    if (!QFileInfo::exists(PathResolver::resolve(DataPath + QStringLiteral("OTP.DBF")))) {
+        DbfTable otp;
+        FreshData::makeTable(otp, fresh.data(), QStringLiteral("OTP.DBF"),
+                             {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 3}, {"DATA2", 'D', 8},
+                              {"OTPER", 'C', 20}, {"S_DATA1", 'D', 8}, {"S_DATA2", 'D', 8}, {"OTP", 'C', 10},
+                              {"DATA3", 'D', 8}, {"OTP_P", 'C', 2}, {"MET_T", 'C', 1}},
+                             {});
+    }
+    {
+        DbfTable dann;
+        ASSERT_TRUE(dann.open(DataPath, PersonnelTable));
+        ASSERT_TRUE(dann.append() && dann.setValue("KOD", 7) && dann.setValue("LK", 70) && dann.setValue("FAM", q("ОРЛОВ"))
+                    && dann.setValue("METKA", "R") && dann.post());
+    }
+    auto main = std::make_unique<Tzelt_o>();
+    zelt_o = main.get();
+    main->show();
+    TFormKart::Register();
+    const auto dictionary = ReadCardDictionary(QString(), CardDictionaryTable, nullptr);
+    ASSERT_TRUE(dictionary.has_value());
+    DbfTable row;
+    ASSERT_TRUE(row.open(DataPath, PersonnelTable));
+    row.first();
+    auto *card = qobject_cast<TFormKart *>(CardWorkCopy::openCard(*dictionary, row));
+    ASSERT_NE(card, nullptr);
+    card->PageControl1->setCurrentWidget(card->TabSheet6);
+
+    QStringList forms;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        auto *form = qobject_cast<TFormHard *>(d);
+        if (!form)
+            return;
+        forms << FormLayoutFile;
+        workForm(form, [](TFormHard *f) {
+            setDate(f, "DateTimePicker1", QDate(2024, 3, 4));
+            setDate(f, "DateTimePicker2", QDate(2024, 3, 17));
+            typeText(f, "Edit1", "0");
+            if (auto *c = f->findChild<QComboBox *>(q("ComboBox1")))
+                c->setCurrentIndex(c->findText(q("трудовой")));
+            typeText(f, "Edit4", "12-к");
+        });
+    });
+    card->N12Click();
+    EXPECT_EQ(forms, QStringList{q("otp1.frm")});
+    DbfTable otp;
+    ASSERT_TRUE(otp.open(DataPath, QStringLiteral("OTP.DBF")));
+    ASSERT_TRUE(otp.first() && !otp.eof());
+    EXPECT_EQ(otp.integer("KOD"), 7);
+    EXPECT_EQ(otp.date("DATA1"), QDate(2024, 3, 4));
+    EXPECT_EQ(otp.date("DATA2"), QDate(2024, 3, 17));
+    EXPECT_EQ(otp.integer("KOL_D"), 14);
+    EXPECT_EQ(otp.text("OTPER").trimmed(), q("трудовой"));
+    EXPECT_EQ(otp.text("OTP_P").trimmed(), q("ОТ"));
+    EXPECT_EQ(otp.date("DATA3"), QDate(2024, 3, 1)) << "the card's starting value stays";
+    otp.close();
+    if (card->subWindow())
+        card->subWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowRegistry::unregisterWindow(QStringLiteral("TFormKart"));
+    main.reset();
+    zelt_o = nullptr;
+}
+
+} // namespace
