@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -119,9 +120,16 @@ void TFormNewTab::BitBtn2Click()
     options.dataFolder = PathResolver::resolve(DataPath);
     options.periodStart = accountingMonth();
     options.department = m_department;
-    options.progress = [this](int index, int count, const QString &label) {
+    // The bar, the label and the events (the stop button among them) every
+    // 40 ms, at the first and at the last employee: drawing them for each of
+    // a hundred thousand employees cost more than computing them.
+    QElapsedTimer shown;
+    options.progress = [this, &shown](int index, int count, const QString &label) {
         if (index == 0)
             ProgressBar1->setMaximum(qMax(count, 1));
+        if (index > 0 && index + 1 < count && shown.isValid() && shown.elapsed() < 40)
+            return !m_stop;
+        shown.start();
         ProgressBar1->setValue(index + 1);
         QApplication::processEvents();
         if (m_stop)
