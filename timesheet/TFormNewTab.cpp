@@ -149,11 +149,26 @@ void TFormNewTab::BitBtn2Click()
         // the window says why. The dialog stays; closing it still hands
         // over what was written.
         ProgressBar1->reset();
-        Label1->setText(r.error.simplified());
+        showInLabel(r.error.simplified());
         Seams::showMessage(r.error);
         return;
     }
     close();
+}
+
+void TFormNewTab::showInLabel(const QString &text)
+{
+    Label1->setWordWrap(true);
+    Label1->setText(text);
+    const int grow = Label1->heightForWidth(Label1->width()) - Label1->height();
+    if (grow <= 0)
+        return;
+    Label1->resize(Label1->width(), Label1->height() + grow);
+    for (QWidget *w : {static_cast<QWidget *>(Bevel1), static_cast<QWidget *>(ProgressBar1),
+                       static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn2),
+                       static_cast<QWidget *>(BitBtn3), static_cast<QWidget *>(Edit1)})
+        w->move(w->x(), w->y() + grow);
+    setClientSize(width(), height() + grow);
 }
 
 void TFormNewTab::BitBtn3Click()

@@ -804,4 +804,21 @@ TEST_F(DannFormTest, EveryTitleAndShownValueCanBeRead)
         << MainClientWidth << "x" << MainClientHeight;
 }
 
+TEST_F(DannFormTest, RowsComingToAListThatOpenedEmptyCanBeRead)
+{
+    // A fresh installation: the list opens with no one in it.
+    SqlDatabase db(DataPath);
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'A'"));
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->query()->recordCount(), 0);
+    // The first card is saved.
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'R', FIO = :f WHERE KOD = 1",
+                           {{"f", QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ К.К.")}}));
+    CardSheet1Saved = 1;
+    Tzelt_o::activateChild(w);
+    ASSERT_EQ(w->query()->recordCount(), 1);
+    EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+}
+
 } // namespace
