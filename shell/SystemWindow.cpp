@@ -180,8 +180,11 @@ int SystemDialog::exec()
     } else if (m_headlessAutoClose && Seams::headless()) {
         QTimer::singleShot(0, this, [this] { close(); });
     }
+    // A dialog that deletes itself on close is gone once exec() returns.
+    QPointer<SystemDialog> alive = this;
     const int r = QDialog::exec();
-    m_inExec = false;
+    if (alive)
+        m_inExec = false;
     return r;
 }
 

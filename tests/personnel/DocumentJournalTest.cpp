@@ -303,9 +303,12 @@ TEST(JournalChild, Run)
     ASSERT_TRUE(DJ::readKind(parts[0], 1, &k, &error)) << error.toStdString();
     for (int i = 0; i < PerProcess; ++i) {
         DJ::NewDocument doc;
-        ASSERT_EQ(DJ::createDocument(parts[0], Journal, k, QDate(2025, 5, 1), parts[1], &doc, &error),
-                  DJ::CreateResult::Created)
-            << error.toStdString();
+        // The other station may keep the lock past one wait on a slow machine
+        // (a sanitizer build): the clerk told "busy" tries again.
+        DJ::CreateResult r = DJ::CreateResult::Locked;
+        for (int attempt = 0; attempt < 10 && r == DJ::CreateResult::Locked; ++attempt)
+            r = DJ::createDocument(parts[0], Journal, k, QDate(2025, 5, 1), parts[1], &doc, &error);
+        ASSERT_EQ(r, DJ::CreateResult::Created) << error.toStdString();
     }
 }
 
@@ -323,7 +326,7 @@ TEST_F(JournalStore, TwoProcessesNeverShareANumber)
         children << p;
     }
     for (QProcess *p : children) {
-        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_TRUE(p->waitForFinished(180000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
         delete p;
     }
