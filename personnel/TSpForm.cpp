@@ -392,7 +392,6 @@ void TSpForm::FindAga()
 void TSpForm::PrintBook()
 {
     DBGridSp1->commitPending();
-    PrintTableMode = 1;
     PrintNumericFields.clear();
     const bool excel = ExcelRequest == 1;
     // The export carries each column's font style; the print does not.
@@ -402,9 +401,7 @@ void TSpForm::PrintBook()
     // The print reads the working folder: a shared book goes there first.
     if (!IsBlank(m_book.Net))
         CopyTableToWorkFolder(m_book.Dbase);
-    PrintTableFile = m_book.Dbase;
-    PrintTextBefore = windowTitle();
-    PrintTextAfter.clear();
+    SetPrintTable(m_book.Dbase, windowTitle());
     if (excel)
         PrintNumericFields = QStringLiteral("ND,");
     RunPrintJob(this);

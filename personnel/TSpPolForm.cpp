@@ -455,11 +455,7 @@ void TSpPolForm::FormActivate()
 {
     if (m_closed)
         return;
-    if (SaveWindowRequest == 1) {
-        QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-        WriteWindowPlace(UserBooks::FormName, frame->geometry());
-        SaveWindowRequest = 0;
-    }
+    SaveWindowPlaceOnRequest(this, UserBooks::FormName);
     if (ConfirmFlag == 1)
         BitBtnSpPolDelClick();
     ConfirmFlag = 0;
