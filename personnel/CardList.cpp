@@ -1,11 +1,15 @@
 #include "personnel/CardList.h"
 
+#include "output/GridPrint.h"
+#include "output/PrintJob.h"
+
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
+#include "shell/OrgName.h"
 #include "shell/ProgramState.h"
 #include "shell/TFormSoob.h"
 
@@ -287,6 +291,33 @@ void offerFilterFields(const QList<CardFieldRow> &rows)
         FilterLookupTables << r.file_s.trimmed();
     }
     FilterFieldCount = int(FilterFieldNames.size());
+}
+
+bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list, QString *error)
+{
+    PrintTableMode = 1;
+    for (const CardFieldRow &r : rows)
+        if (r.file_t.trimmed() == u"N")
+            PrintNumericFields += r.file_n.trimmed() + u',';
+    PrintColumnCount = int(rows.size());
+    return buildPrintCopyOf(rows, list, error);
+}
+
+void setPrintTexts(const QString &caption)
+{
+    SetPrintTable(QStringLiteral("DANN_C.DBF"),
+                  FilterHeading.isEmpty() ? printTitle(ReadOrgName(), caption) : FilterHeading);
+}
+
+QPixmap photograph(const QString &file)
+{
+    const QString name = file.isEmpty() ? QStringLiteral("FOTO\\EMPTY.BMP") : QStringLiteral("FOTO\\") + file;
+    QPixmap picture;
+    const QString path = PathResolver::resolve(DataPath + name);
+    // A missing or unreadable picture leaves the area empty.
+    if (QFileInfo(path).isFile())
+        picture.load(path);
+    return picture;
 }
 
 QString printTitle(const QString &organisation, const QString &caption)

@@ -472,12 +472,7 @@ void TDannForm::DataSourceDannDataChange()
 
 void TDannForm::showPhotograph(const QString &file)
 {
-    const QString name = file.isEmpty() ? QStringLiteral("FOTO\\EMPTY.BMP") : QStringLiteral("FOTO\\") + file;
-    QPixmap picture;
-    const QString path = PathResolver::resolve(DataPath + name);
-    // A missing or unreadable picture leaves the area empty.
-    if (QFileInfo(path).isFile())
-        picture.load(path);
+    const QPixmap picture = CardList::photograph(file);
     if (picture.isNull())
         Image1->clear();
     else
@@ -761,27 +756,20 @@ void TDannForm::PrintList()
 {
     if (!m_query)
         return;
-    PrintTableMode = 1;
     QList<CardFieldRow> mine;
     for (const CardFieldRow &r : m_dictionary)
         if (r.inPersonnelTable())
             mine << r;
-    for (const CardFieldRow &r : mine)
-        if (r.file_t.trimmed() == u"N")
-            PrintNumericFields += r.file_n.trimmed() + u',';
-    PrintColumnCount = int(mine.size());
     QString error;
     m_attached = false;
-    const bool built = CardList::buildPrintCopy(m_dictionary, *m_query, &error);
+    const bool built = CardList::startPrintCopy(mine, *m_query, &error);
     m_attached = true;
     goToRow(0);
     if (!built) {
         Seams::showMessage(error);
         return;
     }
-    PrintTableFile = QStringLiteral("DANN_C.DBF");
-    PrintTextBefore = FilterHeading.isEmpty() ? CardList::printTitle(ReadOrgName(), windowTitle()) : FilterHeading;
-    PrintTextAfter.clear();
+    CardList::setPrintTexts(windowTitle());
     // Every column of the dictionary in its order; a shown one as wide as
     // the grid shows it.
     QList<GridColumn> columns;

@@ -1,5 +1,6 @@
 #include "personnel/TFormProba.h"
 
+#include "output/GridPrint.h"
 #include "output/PrintJob.h"
 #include "output/TFormFilter.h"
 #include "output/TFormPrnast.h"
@@ -464,12 +465,7 @@ void TFormProba::runDetails()
 
 void TFormProba::showPhotograph(const QString &file)
 {
-    const QString name = file.isEmpty() ? QStringLiteral("FOTO\\EMPTY.BMP") : QStringLiteral("FOTO\\") + file;
-    QPixmap picture;
-    const QString path = PathResolver::resolve(DataPath + name);
-    // A missing or unreadable picture leaves the area empty.
-    if (QFileInfo(path).isFile())
-        picture.load(path);
+    const QPixmap picture = CardList::photograph(file);
     if (picture.isNull())
         Image1->clear();
     else
@@ -620,50 +616,31 @@ void TFormProba::PrintList()
 {
     if (!m_query)
         return;
-    PrintTableMode = 1;
     // One KOD: that of DANN.DBF.
     QList<CardFieldRow> rows;
     for (const CardFieldRow &r : m_joinedRows)
         if (r.inPersonnelTable() || !sameName(r.file_n, QStringLiteral("KOD")))
             rows << r;
-    for (const CardFieldRow &r : rows)
-        if (r.file_t.trimmed() == u"N")
-            PrintNumericFields += r.file_n.trimmed() + u',';
-    PrintColumnCount = int(rows.size());
     QString error;
     m_attached = false;
-    const bool built = CardList::buildPrintCopyOf(rows, *m_query, &error);
+    const bool built = CardList::startPrintCopy(rows, *m_query, &error);
     m_attached = true;
     goToRow(0);
     if (!built) {
         Seams::showMessage(error);
         return;
     }
-    PrintTableFile = QStringLiteral("DANN_C.DBF");
-    PrintTextBefore = FilterHeading.isEmpty() ? CardList::printTitle(ReadOrgName(), windowTitle()) : FilterHeading;
-    PrintTextAfter.clear();
-    const QFont titleFont = DBGridDann->horizontalHeader()->font();
-    const QFont cellFont = DBGridDann->font();
-    PrintTitleFontName = titleFont.family();
-    PrintTitleFontStyle = (titleFont.bold() ? 1 : 0) | (titleFont.italic() ? 2 : 0);
-    PrintTitleFontSize = titleFont.pointSize();
-    PrintHeaderFontName = cellFont.family();
-    PrintHeaderFontStyle = (cellFont.bold() ? 1 : 0) | (cellFont.italic() ? 2 : 0);
-    PrintHeaderFontSize = cellFont.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
+    CardList::setPrintTexts(windowTitle());
+    // Every printed column as wide as the dictionary makes it.
+    QList<GridColumn> columns;
     for (const CardFieldRow &r : rows) {
-        PrintFieldNames << r.file_n.trimmed();
-        PrintTitles << r.file_c;
-        PrintWidths << r.file_v.trimmed().toInt();
-        PrintStyleCodes << QString();
-        PrintFontNames << cellFont.family();
-        PrintFontSizes << cellFont.pointSize();
+        GridColumn c;
+        c.field = r.file_n.trimmed();
+        c.title = r.file_c;
+        c.width = r.file_v.trimmed().toInt();
+        columns << c;
     }
+    SetPrintColumns(DBGridDann, columns);
     if (ExcelRequest == 1)
         ShowExcelExport();
     else
