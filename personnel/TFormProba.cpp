@@ -19,6 +19,7 @@
 #include "shell/SetupFile.h"
 #include "shell/TableCopy.h"
 #include "shell/TextProcedures.h"
+#include "shell/TableWindow.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
@@ -187,18 +188,7 @@ void TFormProba::Register()
 TFormProba *TFormProba::Open(QMdiArea *area)
 {
     auto *w = new TFormProba;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    const QRect place(1, 1, qMax(300, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
-    if (!area) {
-        w->setGeometry(place);
-        return w;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(w->windowTitle());
-    sub->setGeometry(place);
-    sub->show();
-    area->setActiveSubWindow(sub);
+    PlaceTableWindow(w, area, QRect(1, 1, qMax(300, MainClientWidth - 10), qMax(300, MainClientHeight - 10)));
     return w;
 }
 

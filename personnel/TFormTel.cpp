@@ -96,10 +96,7 @@ TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
     auto *grid = new DataGrid(this);
     DBGridTel = grid;
     DBGridTel->setObjectName(QStringLiteral("DBGridTel"));
-    DBGridTel->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridTel->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGridTel->verticalHeader()->setVisible(false);
-    DBGridTel->setWordWrap(false);
+    grid->selectCells();
     DBGridTel->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGridTel->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
