@@ -309,6 +309,16 @@ void setPrintTexts(const QString &caption)
                   FilterHeading.isEmpty() ? printTitle(ReadOrgName(), caption) : FilterHeading);
 }
 
+GridColumn printColumn(const CardFieldRow &row)
+{
+    GridColumn c;
+    c.field = row.file_n.trimmed();
+    c.title = row.file_c;
+    c.width = row.file_v.trimmed().toInt();
+    c.numeric = row.file_t.trimmed() == u"N" || row.file_t.trimmed() == u"F";
+    return c;
+}
+
 QPixmap photograph(const QString &file)
 {
     const QString name = file.isEmpty() ? QStringLiteral("FOTO\\EMPTY.BMP") : QStringLiteral("FOTO\\") + file;

@@ -3,6 +3,7 @@
 // captions, the appointment check of a row and the column layout save into
 // the dictionary DANN_SK.DBF.
 #include "shell/CardDictionary.h"
+#include "shell/DataGrid.h"
 
 #include <QList>
 #include <QPixmap>
@@ -60,6 +61,9 @@ bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list, QStrin
 // filter's heading before the table (else the print title of caption) and
 // nothing after it.
 void setPrintTexts(const QString &caption);
+
+// A dictionary row as a printed column, as wide as the dictionary makes it.
+GridColumn printColumn(const CardFieldRow &row);
 
 // The photograph of a row's FOTO value in the data folder's FOTO folder
 // ("EMPTY.BMP" for none); null when missing or unreadable.

@@ -774,13 +774,10 @@ void TDannForm::PrintList()
     // the grid shows it.
     QList<GridColumn> columns;
     for (const CardFieldRow &r : mine) {
-        GridColumn c;
-        c.field = r.file_n.trimmed();
-        c.title = r.file_c;
+        GridColumn c = CardList::printColumn(r);
         const int shown = m_fields.indexOf(c.field);
-        c.width = shown >= 0 && !DBGridDann->isColumnHidden(shown) ? DBGridDann->columnWidth(shown)
-                                                                   : r.file_v.trimmed().toInt();
-        c.numeric = r.file_t.trimmed() == u"N" || r.file_t.trimmed() == u"F";
+        if (shown >= 0 && !DBGridDann->isColumnHidden(shown))
+            c.width = DBGridDann->columnWidth(shown);
         columns << c;
     }
     SetPrintColumns(DBGridDann, columns);

@@ -621,15 +621,9 @@ void TFormProba::PrintList()
         return;
     }
     CardList::setPrintTexts(windowTitle());
-    // Every printed column as wide as the dictionary makes it.
     QList<GridColumn> columns;
-    for (const CardFieldRow &r : rows) {
-        GridColumn c;
-        c.field = r.file_n.trimmed();
-        c.title = r.file_c;
-        c.width = r.file_v.trimmed().toInt();
-        columns << c;
-    }
+    for (const CardFieldRow &r : rows)
+        columns << CardList::printColumn(r);
     SetPrintColumns(DBGridDann, columns);
     if (ExcelRequest == 1)
         ShowExcelExport();
