@@ -309,6 +309,18 @@ void setPrintTexts(const QString &caption)
                   FilterHeading.isEmpty() ? printTitle(ReadOrgName(), caption) : FilterHeading);
 }
 
+RowMarks rowMarks(const Dataset &list, int row)
+{
+    QVariantList values;
+    if (!list.rowValues(row, &values))
+        return {};
+    auto at = [&](const char *name) {
+        const int i = list.fieldIndex(QString::fromLatin1(name));
+        return i >= 0 && i < values.size() ? values.at(i).toString().trimmed() : QString();
+    };
+    return {at("METKA") == u"Y", at("MET_T") == u"*"};
+}
+
 GridColumn printColumn(const CardFieldRow &row)
 {
     GridColumn c;

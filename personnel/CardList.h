@@ -62,6 +62,15 @@ bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list, QStrin
 // nothing after it.
 void setPrintTexts(const QString &caption);
 
+// The marks a list row carries: dismissed (METKA "Y") and in the timesheet
+// (MET_T "*"); none for a row the list cannot read.
+struct RowMarks
+{
+    bool dismissed = false;
+    bool timesheet = false;
+};
+RowMarks rowMarks(const Dataset &list, int row);
+
 // A dictionary row as a printed column, as wide as the dictionary makes it.
 GridColumn printColumn(const CardFieldRow &row);
 

@@ -58,17 +58,11 @@ public:
         SqlQuery *q = m_form->query();
         if (!q)
             return;
-        QVariantList values;
-        if (!q->rowValues(index.row(), &values))
-            return;
-        auto at = [&](const char *name) {
-            const int i = q->fieldIndex(QString::fromLatin1(name));
-            return i >= 0 && i < values.size() ? values.at(i).toString().trimmed() : QString();
-        };
+        const CardList::RowMarks marks = CardList::rowMarks(*q, index.row());
         const QPoint corner = option.rect.topLeft() + QPoint(2, 3);
-        if (at("MET_T") == u"*" && !m_form->PictureTimesheet.isNull())
+        if (marks.timesheet && !m_form->PictureTimesheet.isNull())
             p->drawPixmap(corner, m_form->PictureTimesheet);
-        if (at("METKA") == u"Y" && !m_form->PictureDismissed.isNull())
+        if (marks.dismissed && !m_form->PictureDismissed.isNull())
             p->drawPixmap(corner, m_form->PictureDismissed);
     }
 
