@@ -1,5 +1,9 @@
 // Start-up to the first activation on a prepared data folder, workstation
-// "2" (no service-length pass), no splash picture.
+// "2" (no service-length pass), no splash picture; and on the main
+// workstation over a data folder of 100,000 employees, beside the decoded
+// scan of its card file.
+#include "BenchCards.h"
+#include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -12,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -40,6 +45,56 @@ static void BM_StartupToFirstActivation(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StartupToFirstActivation)->Unit(benchmark::kMillisecond);
+
+static void BM_StartupLargeFolder(benchmark::State &state)
+{
+    constexpr int rows = 100000;
+    QTemporaryDir tmp;
+    const QString prog = tmp.filePath("prog"), home = tmp.filePath("home");
+    QDir().mkpath(home);
+    Starter::layOut("program", prog);
+    QDir::setCurrent(prog);
+    PathResolver::setDefaultDriveRoot(home);
+    SystemWindow::setDialogAnswerer([](QDialog *d) { d->close(); });
+    Seams::setMessageHandler([](const QString &) {});
+    {
+        Tzelt_o first; // prepares the data folder
+        first.FormCreate();
+        first.FormClose();
+    }
+    const QString data = PathResolver::resolve(DataPath);
+    CreateCardDictionary();
+    CreatePersonnelTable();
+    if (!BenchCards::fill(data, rows)) {
+        state.SkipWithError(("no card file to fill in " + data.toStdString()).c_str());
+        return;
+    }
+    WriteSetupValue("!!!", "1");
+    const auto startUp = [&] {
+        Tzelt_o w;
+        if (!w.FormCreate())
+            state.SkipWithError("start-up failed");
+        w.FormActivate();
+        w.FormClose();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    startUp(); // the first start over the folder brings the cards up to date
+    const double first = timer.nsecsElapsed() / 1e9;
+    double seconds = 0;
+    for (auto _ : state) {
+        timer.restart();
+        startUp();
+        seconds = timer.nsecsElapsed() / 1e9;
+    }
+    const double scan = BenchCards::scanSeconds(data);
+    state.counters["first_s"] = first;
+    state.counters["x_scan"] = scan > 0 ? seconds / scan : 0;
+    std::printf("start-up over %d cards: first %.3f s, then %.3f s, %.1fx the decoded scan (%.3f s)\n", rows, first,
+                seconds, scan > 0 ? seconds / scan : 0, scan);
+    WriteSetupValue("!!!", "2");
+}
+BENCHMARK(BM_StartupLargeFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -201,7 +201,8 @@ void TFormTabEx::run()
     const QString after = prepareText(PrintTextAfter);
 
     // 2-4. One sheet, its page set-up; texts and titles large and bold.
-    XlsxWorkbook book;
+    // Rows go out from the top down, one at a time in memory.
+    XlsxWorkbook book(XlsxWorkbook::Rows::InOrder);
     if (!book.isValid())
         throw ProcedureError(QStringLiteral("Не удается создать книгу Excel"));
     book.addSheet();
@@ -233,14 +234,17 @@ void TFormTabEx::run()
     style.fontSize = 10;
     style.bold = false;
     book.setDefaultStyle(style);
+    QList<FieldDef> defs;
+    for (int k = 0; k < columns; ++k)
+        defs << table.field(fields.at(k));
     for (bool ok = table.first(); ok && !table.eof(); ok = table.next(), ++row) {
         for (int k = 0; k < columns; ++k) {
-            const int f = fields.at(k);
-            const QVariant v = table.value(f);
+            const FieldDef &def = defs.at(k);
+            const QVariant v = table.value(fields.at(k));
             if (v.isNull())
                 continue;
             int length = 0;
-            switch (table.field(f).kind()) {
+            switch (def.kind()) {
             case FieldKind::SmallInt:
             case FieldKind::Integer:
             case FieldKind::Float:
@@ -252,7 +256,7 @@ void TFormTabEx::run()
                 length = 10;
                 break;
             default: {
-                const QString text = table.text(f);
+                const QString text = Dataset::valueText(def, v); // the field's text, read once
                 book.writeText(row - 1, k, text);
                 length = int(text.trimmed().size());
                 break;

@@ -338,10 +338,20 @@ void TDannForm::attachGrid()
     DataSourceDann->setDataset(m_query.get());
     if (m_gridAttachedOnce) {
         header->restoreState(m_arrangement);
+        // A list that opened empty fitted its columns to the titles alone:
+        // once rows come, the columns widen to them (never narrow).
+        if (!m_fittedToRows && m_query->recordCount() > 0) {
+            QList<int> shown;
+            for (int c = 0; c < header->count(); ++c)
+                shown << DBGridDann->columnWidth(c);
+            grid()->fitColumns(shown);
+            m_fittedToRows = true;
+        }
     } else {
         // The dictionary's widths, widened to what the titles and the
         // first rows need; the snapshot is what the list opened with.
         grid()->fitColumns(m_fieldWidths);
+        m_fittedToRows = m_query->recordCount() > 0;
         m_snapshot = presentColumns();
         m_gridAttachedOnce = true;
     }

@@ -120,6 +120,7 @@ private:
     // AddRequest holds the list's own mark for the card of a new employee.
     bool m_ownAddMark = false;
     bool m_gridAttachedOnce = false;
+    bool m_fittedToRows = false;
     bool m_sortedBySortField = false;
     QByteArray m_arrangement;
     int m_personnelRows = 0;

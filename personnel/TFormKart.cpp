@@ -62,12 +62,9 @@ QPointer<TFormKart> g_current;
 TFormKart::FileChooser g_fileChooser;
 TFormKart::PositionChooser g_positionChooser;
 
-QString trimmed(const QString &s) { return s.trimmed(); }
 QString numberText(double x) { return Dataset::valueText(FieldDef(QStringLiteral("X"), 'F', 20, 6), x); }
 
 bool fileInData(const QString &relative) { return QFileInfo(PathResolver::resolve(DataPath + relative)).isFile(); }
-
-QString formFolderFile(const QString &name) { return name; }
 
 // The history tab a page index stands for.
 struct HistoryKind
@@ -376,6 +373,7 @@ void TFormKart::buildSheet1()
             if (e->text().trimmed().isEmpty())
                 e->setText(value);
         });
+        m_fieldDefaults << qMakePair(e, value);
     }
     connect(DateTimePickerDDol, &QDateEdit::dateChanged, this, [this] {
         const QDate d = DateTimePickerDDol->cardDate();
@@ -1057,6 +1055,11 @@ void TFormKart::BitBtnList1Click()
 {
     if (!editable())
         return;
+    // A field the clerk never entered takes its default too: a new
+    // employee saved without a working week could not be timesheeted.
+    for (const auto &d : std::as_const(m_fieldDefaults))
+        if (d.first->text().trimmed().isEmpty())
+            d.first->setText(d.second);
     const QString number = DBEditLk->text().trimmed();
     if (number.isEmpty() || number == u"0") {
         Seams::showMessage(QStringLiteral(" Табельный номер не определен "));

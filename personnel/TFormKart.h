@@ -140,6 +140,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    QList<QPair<QLineEdit *, QString>> m_fieldDefaults; // blank field -> its default
     struct UserSet;
     void buildSheet1();
     void buildHistoryPages();

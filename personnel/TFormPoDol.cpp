@@ -28,12 +28,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
@@ -156,7 +159,18 @@ bool TFormPoDol::RunChooser(QWidget *parent)
     w->setWindowFlags(Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
-    w->setGeometry(OpeningPlace(FormName, QRect(0, 0, 760, 450)));
+    // The stored place counts from the main window's client area; the chooser is a
+    // window of its own, so it opens over the window that asks for it, title bar
+    // included inside the screen.
+    QRect place = OpeningPlace(FormName, QRect(0, 0, 760, 450));
+    const QWidget *over = parent ? parent->window() : nullptr;
+    const QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->availableGeometry() : QRect();
+    area.setTop(area.top() + w->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    place.moveCenter(over ? over->geometry().center() : area.center());
+    if (area.isValid())
+        place = FitIntoClientArea(place.translated(-area.topLeft()), area.size()).translated(area.topLeft());
+    w->setGeometry(place);
     QEventLoop loop;
     connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
     w->show();

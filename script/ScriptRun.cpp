@@ -1059,8 +1059,13 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
 
 void ScriptRun::typeError(const QString &message, const ScriptValue &l, char lt, const ScriptValue &r, char rt)
 {
+    // The "@" that ends each operator's message marks where its operands
+    // follow; the user reads a colon there, not the mark.
+    QString head = message;
+    if (head.endsWith(u'@'))
+        head.chop(1);
     m_host.showNotice(lineText(),
-                      message + shown(l.text()) + QStringLiteral(" (") + QChar(lt ? lt : 'U') +
+                      head + QStringLiteral(": ") + shown(l.text()) + QStringLiteral(" (") + QChar(lt ? lt : 'U') +
                           QStringLiteral(")  и  ") + shown(r.text()) + QStringLiteral(" (") + QChar(rt ? rt : 'U') +
                           u')',
                       QString(), QString());

@@ -644,7 +644,7 @@ bool WidenCardColumns()
             }
         }
     }
-    for (const QString table : {PersonnelTable, AppointmentTable}) {
+    for (const QString &table : {PersonnelTable, AppointmentTable}) {
         if (!tableExists(data, table))
             continue;
         FieldDefs defs;

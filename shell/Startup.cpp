@@ -234,30 +234,42 @@ void serviceLengthPass()
     };
     const Length lengths[] = {{"STAG", "NTD", "MNTD"}, {"PSTAG", "NSD", "MNSD"}, {"TSTAG", "NPD", "MNPD"}};
     const QDate reset(2000, 1, 1);
+    // Field numbers and names looked up once, not for every card.
+    struct LengthFields {
+        int result, start, days;
+        bool textField;
+        QString name;
+    };
+    QList<LengthFields> lengthFields;
+    for (const Length &l : lengths) {
+        const int r = t.fieldIndex(QString::fromLatin1(l.result));
+        const int s = t.fieldIndex(QString::fromLatin1(l.start));
+        if (r < 0 || s < 0)
+            continue;
+        lengthFields.append({r, s, t.fieldIndex(QString::fromLatin1(l.days)), t.field(r).kind() == FieldKind::Text,
+                             QString::fromLatin1(l.result)});
+    }
+    QList<QPair<int, QString>> dateFields;
+    for (const char *name : {"DATA_ISP", "DATA_DOG"}) {
+        const int i = t.fieldIndex(QString::fromLatin1(name));
+        if (i >= 0)
+            dateFields.append({i, QString::fromLatin1(name)});
+    }
     for (t.first(); !t.eof(); t.next()) {
         QHash<QString, QVariant> changes;
-        for (const Length &l : lengths) {
-            const int r = t.fieldIndex(QString::fromLatin1(l.result));
-            const int s = t.fieldIndex(QString::fromLatin1(l.start));
-            if (r < 0 || s < 0)
-                continue;
-            QDate start = t.date(s);
-            const int d = t.fieldIndex(QString::fromLatin1(l.days));
-            if (start.isValid() && d >= 0)
-                start = start.addDays(t.integer(d));
+        for (const LengthFields &l : lengthFields) {
+            QDate start = t.date(l.start);
+            if (start.isValid() && l.days >= 0)
+                start = start.addDays(t.integer(l.days));
             const int years = FullYearsSince(start, today);
-            const bool textField = t.field(r).kind() == FieldKind::Text;
-            const QVariant v = textField ? QVariant(QString::number(years)) : QVariant(qint64(years));
-            if (t.text(r).trimmed() != QString::number(years))
-                changes.insert(QString::fromLatin1(l.result), v);
+            const QString text = QString::number(years);
+            if (t.text(l.result).trimmed() != text)
+                changes.insert(l.name, l.textField ? QVariant(text) : QVariant(qint64(years)));
         }
-        for (const char *name : {"DATA_ISP", "DATA_DOG"}) {
-            const int i = t.fieldIndex(QString::fromLatin1(name));
-            if (i < 0)
-                continue;
+        for (const auto &[i, name] : dateFields) {
             const QDate d = t.date(i);
             if ((!d.isValid() || today > d) && d != reset)
-                changes.insert(QString::fromLatin1(name), reset);
+                changes.insert(name, reset);
         }
         if (changes.isEmpty())
             continue; // nothing to write: a second start changes nothing

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -119,9 +120,16 @@ void TFormNewTab::BitBtn2Click()
     options.dataFolder = PathResolver::resolve(DataPath);
     options.periodStart = accountingMonth();
     options.department = m_department;
-    options.progress = [this](int index, int count, const QString &label) {
+    // The bar, the label and the events (the stop button among them) every
+    // 40 ms, at the first and at the last employee: drawing them for each of
+    // a hundred thousand employees cost more than computing them.
+    QElapsedTimer shown;
+    options.progress = [this, &shown](int index, int count, const QString &label) {
         if (index == 0)
             ProgressBar1->setMaximum(qMax(count, 1));
+        if (index > 0 && index + 1 < count && shown.isValid() && shown.elapsed() < 40)
+            return !m_stop;
+        shown.start();
         ProgressBar1->setValue(index + 1);
         QApplication::processEvents();
         if (m_stop)
@@ -141,11 +149,26 @@ void TFormNewTab::BitBtn2Click()
         // the window says why. The dialog stays; closing it still hands
         // over what was written.
         ProgressBar1->reset();
-        Label1->setText(r.error.simplified());
+        showInLabel(r.error.simplified());
         Seams::showMessage(r.error);
         return;
     }
     close();
+}
+
+void TFormNewTab::showInLabel(const QString &text)
+{
+    Label1->setWordWrap(true);
+    Label1->setText(text);
+    const int grow = Label1->heightForWidth(Label1->width()) - Label1->height();
+    if (grow <= 0)
+        return;
+    Label1->resize(Label1->width(), Label1->height() + grow);
+    for (QWidget *w : {static_cast<QWidget *>(Bevel1), static_cast<QWidget *>(ProgressBar1),
+                       static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn2),
+                       static_cast<QWidget *>(BitBtn3), static_cast<QWidget *>(Edit1)})
+        w->move(w->x(), w->y() + grow);
+    setClientSize(width(), height() + grow);
 }
 
 void TFormNewTab::BitBtn3Click()

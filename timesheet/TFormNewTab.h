@@ -37,6 +37,9 @@ protected:
     void FormClose(CloseAction &action) override;
 
 private:
+    // Shows a message in the label, the window growing to hold every line.
+    void showInLabel(const QString &text);
+
     QString m_department = QStringLiteral("all");
     bool m_running = false;
     bool m_stop = false;

@@ -335,8 +335,23 @@ bool TFormTab::locateKod(qint64 kod)
 
 bool TFormTab::locateTotals()
 {
+    const int lk = QueryTabel->fieldIndex(QStringLiteral("LK"));
+    {
+        // Through the rows without a caption for each; the totals row's
+        // change runs once it is found.
+        const QSignalBlocker quiet(QueryTabel.get());
+        for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next())
+            if (QueryTabel->integer(lk) == TimesheetTotalsKod)
+                break;
+    }
+    if (!QueryTabel->eof()) {
+        emit QueryTabel->currentChanged();
+        return true;
+    }
+    // None (a table not yet given one): the walk that leaves every row's
+    // change behind, as before.
     for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next())
-        if (QueryTabel->integer(QStringLiteral("LK")) == TimesheetTotalsKod)
+        if (QueryTabel->integer(lk) == TimesheetTotalsKod)
             return true;
     return false;
 }
@@ -521,19 +536,29 @@ void TFormTab::Col_Cou()
         return;
     detachGrid();
     QStringList names;
+    QList<int> fields; // looked up once, not for every row
     for (const TimesheetColumnRow &r : m_dict) {
         const QString tip = r.tip.trimmed();
-        if ((tip == u"R" || tip == u"H") && QueryTabel->fieldIndex(totalName(r)) >= 0)
+        const int f = QueryTabel->fieldIndex(totalName(r));
+        if ((tip == u"R" || tip == u"H") && f >= 0) {
             names << totalName(r);
+            fields << f;
+        }
     }
+    const int lk = QueryTabel->fieldIndex(QStringLiteral("LK"));
     QList<double> sums(names.size(), 0.0);
-    for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
-        if (QueryTabel->integer(QStringLiteral("LK")) == TimesheetTotalsKod)
-            continue;
-        for (int i = 0; i < names.size(); ++i) {
-            const QString v = QueryTabel->text(names[i]).trimmed();
-            if (!v.isEmpty())
-                sums[i] += NumberText::parse(v).value_or(0.0);
+    {
+        // A pass over the rows, not a walk of the user's: the caption
+        // follows the row the pass ends on, after it.
+        const QSignalBlocker quiet(QueryTabel.get());
+        for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
+            if (QueryTabel->integer(lk) == TimesheetTotalsKod)
+                continue;
+            for (int i = 0; i < names.size(); ++i) {
+                const QString v = QueryTabel->text(fields[i]).trimmed();
+                if (!v.isEmpty())
+                    sums[i] += NumberText::parse(v).value_or(0.0);
+            }
         }
     }
     if (locateTotals() && QueryTabel->edit()) {

@@ -6,12 +6,17 @@
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
-XlsxWorkbook::XlsxWorkbook() : m_dir(std::make_unique<QTemporaryDir>())
+XlsxWorkbook::XlsxWorkbook(Rows rows) : m_dir(std::make_unique<QTemporaryDir>())
 {
     if (!m_dir->isValid())
         return;
     m_scratch = m_dir->filePath(QStringLiteral("book.xlsx"));
-    m_book = workbook_new(QFile::encodeName(m_scratch).constData());
+    // The library's own scratch files go into our folder too.
+    QByteArray tmpdir = QFile::encodeName(m_dir->path());
+    lxw_workbook_options options{};
+    options.constant_memory = rows == Rows::InOrder ? LXW_TRUE : LXW_FALSE;
+    options.tmpdir = tmpdir.data();
+    m_book = workbook_new_opt(QFile::encodeName(m_scratch).constData(), &options);
 }
 
 XlsxWorkbook::~XlsxWorkbook()
@@ -62,7 +67,25 @@ void XlsxWorkbook::setColumnWidth(int column, double width)
     worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
 }
 
+namespace {
+bool sameStyle(const XlsxStyle &a, const XlsxStyle &b)
+{
+    return a.fontSize == b.fontSize && a.bold == b.bold && a.italic == b.italic && a.align == b.align &&
+           a.fontName == b.fontName;
+}
+} // namespace
+
 lxw_format *XlsxWorkbook::format(const XlsxStyle &s, bool date)
+{
+    LastFormat &last = m_last[date ? 1 : 0];
+    if (!last.format || !sameStyle(s, last.style)) {
+        last.format = lookUpFormat(s, date);
+        last.style = s;
+    }
+    return last.format;
+}
+
+lxw_format *XlsxWorkbook::lookUpFormat(const XlsxStyle &s, bool date)
 {
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
                             .arg(s.fontName)
@@ -129,10 +152,12 @@ void XlsxWorkbook::writeDate(int row, int column, const QDate &date, const XlsxS
         worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), format(style, true));
         return;
     }
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
     lxw_datetime dt{};
-    dt.year = date.year();
-    dt.month = date.month();
-    dt.day = date.day();
+    dt.year = y;
+    dt.month = m;
+    dt.day = d;
     worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &dt, format(style, true));
 }
 
@@ -153,8 +178,5 @@ bool XlsxWorkbook::save(const QString &path, QString *error)
             *error = QStringLiteral("Не удалось записать книгу Excel: ") + QString::fromUtf8(lxw_strerror(rc));
         return false;
     }
-    QByteArray bytes;
-    if (!SafeFile::readAll(m_scratch, &bytes, error))
-        return false;
-    return SafeFile::writeAtomic(path, bytes, error);
+    return SafeFile::copyAtomic(m_scratch, path, error);
 }

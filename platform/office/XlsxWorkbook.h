@@ -24,8 +24,12 @@ struct XlsxStyle
 class XlsxWorkbook
 {
 public:
+    // How cells may be written. InOrder keeps only the current row in
+    // memory: rows must then be written from the top down (cells within a
+    // row in any order); a cell of an earlier row is dropped.
+    enum class Rows { AnyOrder, InOrder };
     // Cells are kept by libxlsxwriter in a scratch file until save().
-    XlsxWorkbook();
+    explicit XlsxWorkbook(Rows rows = Rows::AnyOrder);
     ~XlsxWorkbook();
     XlsxWorkbook(const XlsxWorkbook &) = delete;
     XlsxWorkbook &operator=(const XlsxWorkbook &) = delete;
@@ -60,6 +64,7 @@ public:
 
 private:
     lxw_format *format(const XlsxStyle &style, bool date);
+    lxw_format *lookUpFormat(const XlsxStyle &style, bool date);
 
     QString m_scratch;
     std::unique_ptr<class QTemporaryDir> m_dir;
@@ -68,4 +73,10 @@ private:
     int m_sheets = 0;
     XlsxStyle m_default;
     QHash<QString, lxw_format *> m_formats;
+    // The format of the last cell, of a date and of anything else, reused
+    // while the style stays the same.
+    struct LastFormat {
+        XlsxStyle style;
+        lxw_format *format = nullptr;
+    } m_last[2];
 };

@@ -9,36 +9,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 QString dd(int d) { return QStringLiteral("%1").arg(d, 2, 10, QChar(u'0')); }
-
-// What the card stores for a new employee when the clerk fills in the
-// name and the start date and leaves the week fields at their defaults.
-void fillCard(const QString &data, int kod, const QString &fam, int lk, const QDate &start)
-{
-    DbfTable t;
-    ASSERT_TRUE(t.open(data, QStringLiteral("DANN.DBF"), OpenMode::Shared));
-    for (t.first(); !t.eof(); t.next()) {
-        if (t.integer(QStringLiteral("KOD")) != kod)
-            continue;
-        ASSERT_TRUE(t.edit());
-        t.setValue(QStringLiteral("FAM"), fam);
-        t.setValue(QStringLiteral("FIO"), fam + QStringLiteral(" А.Б."));
-        t.setValue(QStringLiteral("LK"), qint64(lk));
-        t.setValue(QStringLiteral("NPD"), start);
-        t.setValue(QStringLiteral("DWEE"), QStringLiteral("5"));
-        t.setValue(QStringLiteral("DLIT"), QStringLiteral("8"));
-        t.setValue(QStringLiteral("KAL"), QStringLiteral("0"));
-        ASSERT_TRUE(t.post()) << t.errorText().toStdString();
-        return;
-    }
-    FAIL() << "no row for key " << kod;
-}
 
 } // namespace
 
@@ -68,21 +39,22 @@ TEST_F(FreshInstallation, FirstMonthTimesheetMatchesTheNorms)
         }
     }
 
-    // Two employees through the card file's "Добавить".
-    main->menuItem(QStringLiteral("N7"))->trigger();
-    settle();
-    ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
-    main->menuItem(QStringLiteral("N27"))->trigger();
-    settle();
-    // The card gives the request back when it closes; the list is opened
-    // again for the next one.
-    AddRequest = 0;
-    main->S_MenuCloAlClick();
-    settle();
-    main->menuItem(QStringLiteral("N7"))->trigger();
-    settle();
-    main->menuItem(QStringLiteral("N27"))->trigger();
-    settle();
+    // Two employees entered in the card file as a clerk enters them: one
+    // there since 2020, one starting on Monday the 16th.
+    departmentAndPosition();
+    answerAsClerk();
+    const NewEmployee people[] = {
+        {QStringLiteral("Алиев"), QStringLiteral("Арслан"), QStringLiteral("Булатович"), 1, QDate(2020, 2, 1)},
+        {QStringLiteral("Борисов"), QStringLiteral("Андрей"), QStringLiteral("Борисович"), 2, QDate(2026, 3, 16)},
+    };
+    for (const NewEmployee &e : people) {
+        SCOPED_TRACE(e.lk);
+        TFormKart *card = addEmployee(e);
+        ASSERT_NE(card, nullptr);
+        closeCard(card);
+        main->S_MenuCloAlClick();
+        settle();
+    }
     QList<int> keys;
     {
         DbfTable dann;
@@ -91,25 +63,18 @@ TEST_F(FreshInstallation, FirstMonthTimesheetMatchesTheNorms)
             keys << int(dann.integer(QStringLiteral("KOD")));
     }
     ASSERT_EQ(keys.size(), 2) << messages.join("\n").toStdString();
-    AddRequest = 0;
-    main->S_MenuCloAlClick();
-    settle();
-    fillCard(data(), keys[0], QStringLiteral("Алиев"), 1, QDate(2020, 2, 1));
-    fillCard(data(), keys[1], QStringLiteral("Борисов"), 2, QDate(2026, 3, 16));
+    EXPECT_EQ(rowsOf(QStringLiteral("DANN.DBF"), {"LK", "FIO", "POD", "DOL", "D_DOL", "NPD", "DWEE", "DLIT", "KAL", "METKA"}, keys[0]),
+              std::string("1|АЛИЕВ А.Б.|Бухгалтерия|Бухгалтер|01.02.2020|01.02.2020|5|8|0|R"));
+    EXPECT_EQ(rowsOf(QStringLiteral("DANN.DBF"), {"LK", "FIO", "POD", "DOL", "D_DOL", "NPD", "DWEE", "DLIT", "KAL", "METKA"}, keys[1]),
+              std::string("2|БОРИСОВ А.Б.|Бухгалтерия|Бухгалтер|16.03.2026|16.03.2026|5|8|0|R"));
+    EXPECT_EQ(rowsOf(QStringLiteral("NAZN.DBF"), {"DOL", "D_DOL", "OSN", "DATA1"}, keys[1]),
+              std::string("Бухгалтер|16.03.2026|2-к|16.03.2026"));
 
     // "Табель общий" computes the missing month first.
-    onDialog = [](QDialog *d) {
-        if (!d->inherits("TFormNewTab"))
-            return false;
-        d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
-        if (d->isVisible())
-            d->close();
-        return true;
-    };
     messages.clear();
     main->menuItem(QStringLiteral("S_MenuTabA"))->trigger();
     settle();
-    EXPECT_EQ(messages, QStringList{QStringLiteral(" Расчет закончен ")});
+    EXPECT_EQ(messages.join(u';').toStdString(), " Расчет закончен ");
     ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
     EXPECT_STREQ(main->mdiArea()->subWindowList().first()->widget()->metaObject()->className(), "TFormTab");
 

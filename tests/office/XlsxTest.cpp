@@ -128,3 +128,56 @@ TEST(Xlsx, Addresses)
         }
     }
 }
+
+// A workbook written row by row reads back as the one that keeps every cell,
+// styles switching between dates and other cells, long texts and dates at
+// the ends of the range included.
+TEST(Xlsx, RowByRowWorkbookReadsLikeTheWholeOne)
+{
+    TempDir dir;
+    const QString longText = QString(40000, QChar(u'ж'));
+    const auto write = [&](XlsxWorkbook &book) {
+        book.addSheet();
+        book.setDefaultStyle(XlsxStyle{QString(), 15, true, false, XlsxAlign::General});
+        book.writeText(0, 1, S("Ведомость"));
+        book.setColumnWidth(0, 9);
+        for (int r = 1; r <= 40; ++r) {
+            book.setDefaultStyle(XlsxStyle{QString(), 10, r % 3 == 0});
+            book.writeDate(r, 2, QDate(1900, 1, 1).addDays(r * 997));
+            book.writeText(r, 0, S("Иванов ") + QString::number(r));
+            book.writeNumber(r, 1, r * 12.25);
+            book.writeDate(r, 3, r % 4 ? QDate(2099, 12, 31) : QDate());
+            book.setColumnWidth(r % 4, 10 + r % 4);
+        }
+        book.writeText(41, 0, longText);
+    };
+    const QString whole = dir.file(u"whole.xlsx"_qs), rows = dir.file(u"rows.xlsx"_qs);
+    {
+        XlsxWorkbook book;
+        write(book);
+        ASSERT_TRUE(book.save(whole));
+    }
+    {
+        XlsxWorkbook book(XlsxWorkbook::Rows::InOrder);
+        write(book);
+        ASSERT_TRUE(book.save(rows));
+    }
+    XlsxReader a, b;
+    ASSERT_TRUE(a.open(whole));
+    ASSERT_TRUE(b.open(rows));
+    for (int r = 1; r <= 42; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const XlsxValue x = a.cell(r, c), y = b.cell(r, c);
+            EXPECT_EQ(x.kind, y.kind) << r << "," << c;
+            EXPECT_EQ(x.number, y.number) << r << "," << c;
+            EXPECT_EQ(x.text, y.text) << r << "," << c;
+        }
+    EXPECT_EQ(b.cell(42, 1).text.size(), 32767);
+    QByteArray sa, sb;
+    ASSERT_TRUE(OfficeZip::readEntry(whole, u"xl/styles.xml"_qs, &sa));
+    ASSERT_TRUE(OfficeZip::readEntry(rows, u"xl/styles.xml"_qs, &sb));
+    EXPECT_EQ(sa, sb);
+    ASSERT_TRUE(OfficeZip::readEntry(whole, u"xl/worksheets/sheet1.xml"_qs, &sa));
+    ASSERT_TRUE(OfficeZip::readEntry(rows, u"xl/worksheets/sheet1.xml"_qs, &sb));
+    EXPECT_EQ(sa.mid(0, sa.indexOf("<sheetData")), sb.mid(0, sb.indexOf("<sheetData")));
+}

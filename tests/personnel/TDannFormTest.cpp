@@ -7,6 +7,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
+#include "platform/os/SafeFile.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "output/PrintJob.h"
@@ -565,6 +566,60 @@ TEST_F(DannFormTest, PrintHandsTheShownRowsAndEveryColumnToThePrintSettings)
 
 namespace {
 
+// The print copy is written in one pass; its bytes are those of a copy
+// appended record by record (texts into numbers, dates into texts, the
+// running number, fields the list lacks left blank).
+TEST_F(DannFormTest, PrintCopyWrittenAtOnceEqualsRecordByRecord)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    SqlQuery &list = *w->query();
+    QString error;
+    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
+    QByteArray fast;
+    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &fast));
+
+    QList<CardFieldRow> mine;
+    for (const CardFieldRow &r : w->dictionary())
+        if (r.inPersonnelTable())
+            mine << r;
+    const auto defs = CardFieldDefs(mine, &error);
+    ASSERT_TRUE(defs.has_value());
+    ASSERT_TRUE(DbfTable::create(QString(), "REF_C.DBF", *defs, TableFormat::FoxPro, &error)) << error.toStdString();
+    {
+        DbfTable ref;
+        ASSERT_TRUE(ref.open(QString(), "REF_C.DBF", OpenMode::Exclusive));
+        QVariantList values;
+        for (int r = 0; r < list.recordCount(); ++r) {
+            ASSERT_TRUE(list.rowValues(r, &values));
+            ASSERT_TRUE(ref.append());
+            for (int to = 0; to < ref.fieldCount(); ++to) {
+                const int f = list.fieldIndex(ref.field(to).name);
+                if (f < 0 || values.at(f).isNull())
+                    continue;
+                if (ref.field(to).kind() == list.field(f).kind())
+                    ref.setValue(to, values.at(f));
+                else if (ref.field(to).kind() == FieldKind::Text)
+                    ref.setValue(to, Dataset::valueText(list.field(f), values.at(f)));
+            }
+            const int nom = ref.fieldIndex("NOM");
+            ref.setValue(nom, ref.field(nom).kind() == FieldKind::Text ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
+            ASSERT_TRUE(ref.post()) << ref.errorText().toStdString();
+        }
+    }
+    QByteArray slow;
+    ASSERT_TRUE(SafeFile::readAll("REF_C.DBF", &slow));
+    ASSERT_EQ(fast.size(), slow.size());
+    EXPECT_TRUE(fast == slow);
+    // the copy opens and takes another record like any table
+    DbfTable copy;
+    ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF"));
+    EXPECT_EQ(copy.recordCount(), 3);
+    ASSERT_TRUE(copy.append());
+    ASSERT_TRUE(copy.post());
+    EXPECT_EQ(copy.recordCount(), 4);
+}
+
 TEST_F(DannFormTest, ExactFiltersNarrowTheListAndCancelRestoresIt)
 {
     TDannForm *w = open("ka");
@@ -747,6 +802,23 @@ TEST_F(DannFormTest, EveryTitleAndShownValueCanBeRead)
     QWidget *frame = w->subWindow() ? static_cast<QWidget *>(w->subWindow()) : w;
     EXPECT_TRUE(QRect(0, 0, MainClientWidth, MainClientHeight).contains(frame->geometry()))
         << MainClientWidth << "x" << MainClientHeight;
+}
+
+TEST_F(DannFormTest, RowsComingToAListThatOpenedEmptyCanBeRead)
+{
+    // A fresh installation: the list opens with no one in it.
+    SqlDatabase db(DataPath);
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'A'"));
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->query()->recordCount(), 0);
+    // The first card is saved.
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'R', FIO = :f WHERE KOD = 1",
+                           {{"f", QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ К.К.")}}));
+    CardSheet1Saved = 1;
+    Tzelt_o::activateChild(w);
+    ASSERT_EQ(w->query()->recordCount(), 1);
+    EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <utility>
@@ -364,6 +365,28 @@ TEST_F(PoDolTest, ChooserReturnsTheChosenCodeOrNothing)
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(AddRequest, 0);
     EXPECT_EQ(ChooserMode, 0);
+}
+
+TEST_F(PoDolTest, ChooserOpensOverTheAskingWindowInsideTheScreen)
+{
+    QWidget asking;
+    const QRect screen = asking.screen()->availableGeometry();
+    asking.setGeometry(screen.adjusted(0, 40, 0, 0));
+    asking.show();
+    ChooserMode = 5;
+    QRect shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            shown = w->geometry();
+            w->close();
+        }
+    });
+    EXPECT_FALSE(TFormPoDol::RunChooser(&asking));
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_TRUE(screen.contains(shown)) << "the chooser stays on the screen";
+    EXPECT_GT(shown.top(), screen.top()) << "room is left for its title bar";
+    EXPECT_LE((shown.center() - asking.geometry().center()).manhattanLength(), 60)
+        << "it opens over the window that asks for it";
 }
 
 } // namespace

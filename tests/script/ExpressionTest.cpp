@@ -100,25 +100,25 @@ TEST_P(ExpressionError, StopsTheRunWithTheMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(TypeRules, ExpressionError, ::testing::Values(
-    ErrorCase{"1 / 0", "Деление на ноль@1 (N)  и  0 (N)"},
-    ErrorCase{"S + 1", "Сложение несовместимых типов@'ab' (C)  и  1 (N)"},
-    ErrorCase{"1 + S", "Сложение несовместимых типов@1 (N)  и  'ab' (C)"},
-    ErrorCase{"1 + .T.", "Сложение несовместимых типов@1 (N)  и  .T. (B)"},
-    ErrorCase{"Q + 1", "Сложение несовместимых типов@Q (U)  и  1 (N)"},
-    ErrorCase{"CTOD('01.01.2020') + CTOD('01.01.2020')", "Сложение несовместимых типов@01.01.2020 (D)  и  01.01.2020 (D)"},
-    ErrorCase{"S - S", "Вычитание несовместимых типов@'ab' (C)  и  'ab' (C)"},
-    ErrorCase{"CTOD('01.01.2020') - S", "Вычитание несовместимых типов@01.01.2020 (D)  и  'ab' (C)"},
-    ErrorCase{"S * 2", "Умножение несовместимых типов@'ab' (C)  и  2 (N)"},
-    ErrorCase{"S / 2", "Деление несовместимых типов@'ab' (C)  и  2 (N)"},
-    ErrorCase{"S ^ 2", "Возвед. в степень несовместимых типов@'ab' (C)  и  2 (N)"},
-    ErrorCase{"(1 = 1) = (2 = 2)", "Сравнение = для несовместимых типов@.T. (B)  и  .T. (B)"},
-    ErrorCase{"S < 'b'", "Сравнение < для несовместимых типов@'ab' (C)  и  'b' (C)"},
-    ErrorCase{"S <= 1", "Сравнение <= для несовместимых типов@'ab' (C)  и  1 (N)"},
-    ErrorCase{"S >= 1", "Сравнение >= для несовместимых типов@'ab' (C)  и  1 (N)"},
-    ErrorCase{"S > 1", "Сравнение > для несовместимых типов@'ab' (C)  и  1 (N)"},
-    ErrorCase{"S <> 1", "Сравнение <> для несовместимых типов@'ab' (C)  и  1 (N)"},
-    ErrorCase{"2 + - 3", "Сложение несовместимых типов@2 (N)  и  \x02 (U)"},
-    ErrorCase{"< 1", "Сравнение < для несовместимых типов@ (U)  и  1 (N)"}));
+    ErrorCase{"1 / 0", "Деление на ноль: 1 (N)  и  0 (N)"},
+    ErrorCase{"S + 1", "Сложение несовместимых типов: 'ab' (C)  и  1 (N)"},
+    ErrorCase{"1 + S", "Сложение несовместимых типов: 1 (N)  и  'ab' (C)"},
+    ErrorCase{"1 + .T.", "Сложение несовместимых типов: 1 (N)  и  .T. (B)"},
+    ErrorCase{"Q + 1", "Сложение несовместимых типов: Q (U)  и  1 (N)"},
+    ErrorCase{"CTOD('01.01.2020') + CTOD('01.01.2020')", "Сложение несовместимых типов: 01.01.2020 (D)  и  01.01.2020 (D)"},
+    ErrorCase{"S - S", "Вычитание несовместимых типов: 'ab' (C)  и  'ab' (C)"},
+    ErrorCase{"CTOD('01.01.2020') - S", "Вычитание несовместимых типов: 01.01.2020 (D)  и  'ab' (C)"},
+    ErrorCase{"S * 2", "Умножение несовместимых типов: 'ab' (C)  и  2 (N)"},
+    ErrorCase{"S / 2", "Деление несовместимых типов: 'ab' (C)  и  2 (N)"},
+    ErrorCase{"S ^ 2", "Возвед. в степень несовместимых типов: 'ab' (C)  и  2 (N)"},
+    ErrorCase{"(1 = 1) = (2 = 2)", "Сравнение = для несовместимых типов: .T. (B)  и  .T. (B)"},
+    ErrorCase{"S < 'b'", "Сравнение < для несовместимых типов: 'ab' (C)  и  'b' (C)"},
+    ErrorCase{"S <= 1", "Сравнение <= для несовместимых типов: 'ab' (C)  и  1 (N)"},
+    ErrorCase{"S >= 1", "Сравнение >= для несовместимых типов: 'ab' (C)  и  1 (N)"},
+    ErrorCase{"S > 1", "Сравнение > для несовместимых типов: 'ab' (C)  и  1 (N)"},
+    ErrorCase{"S <> 1", "Сравнение <> для несовместимых типов: 'ab' (C)  и  1 (N)"},
+    ErrorCase{"2 + - 3", "Сложение несовместимых типов: 2 (N)  и  \x02 (U)"},
+    ErrorCase{"< 1", "Сравнение < для несовместимых типов:  (U)  и  1 (N)"}));
 
 TEST(Expression, AssignmentLeavesNoValueAndTakesTheNamedValue)
 {
@@ -129,7 +129,7 @@ TEST(Expression, AssignmentLeavesNoValueAndTakesTheNamedValue)
     EXPECT_EQ(ok->var(QStringLiteral("T")), QStringLiteral("'q'"));
     EXPECT_EQ(ok->var(QStringLiteral("U")), QStringLiteral(".F."));
     EXPECT_EQ(ok->run->variableNames(), (QStringList{"X", "S", "T", "U"}));
-    EXPECT_TRUE(ok->host.notices.value(0).contains(QStringLiteral("Вычитание несовместимых типов@")));
+    EXPECT_TRUE(ok->host.notices.value(0).contains(QStringLiteral("Вычитание несовместимых типов: ")));
     auto fine = runScript(QStringLiteral("#1+1#X:=5"));
     EXPECT_EQ(LastScriptResult, QStringLiteral("2"));
 
@@ -138,7 +138,7 @@ TEST(Expression, AssignmentLeavesNoValueAndTakesTheNamedValue)
     // comparison is left without its left operand.
     EXPECT_EQ(r->var(QStringLiteral("V")), QStringLiteral("A"));
     ASSERT_EQ(r->host.notices.size(), 1);
-    EXPECT_TRUE(r->host.notices[0].contains(QStringLiteral("Сравнение > для несовместимых типов@")));
+    EXPECT_TRUE(r->host.notices[0].contains(QStringLiteral("Сравнение > для несовместимых типов: ")));
 }
 
 TEST(Expression, ConversionFailuresEndTheRun)

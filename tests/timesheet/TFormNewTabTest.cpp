@@ -240,3 +240,24 @@ TEST_F(TFormNewTabTest, DataErrorEndsTheProgressAndShowsTheMessage)
     // Another try is possible at once.
     EXPECT_TRUE(w.BitBtn2->isEnabled());
 }
+
+// The message is longer than one line of the window: every word stays
+// readable and nothing stands over the bar or the buttons.
+TEST_F(TFormNewTabTest, ALongMessageIsReadWhole)
+{
+    employees({{1, "Первый", "R", QDate(), QDate(), "01", ""}});
+    TFormNewTab w;
+    w.show();
+    QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    const QString text = messages[0].simplified();
+    ASSERT_GT(w.Label1->fontMetrics().horizontalAdvance(text), w.Label1->width()) << "the case needs a long message";
+    EXPECT_EQ(w.Label1->text(), text);
+    const QRect needed = w.Label1->fontMetrics().boundingRect(QRect(0, 0, w.Label1->width(), 10000),
+                                                             Qt::TextWordWrap, text);
+    EXPECT_LE(needed.height(), w.Label1->height());
+    EXPECT_LE(w.Label1->geometry().bottom(), w.Bevel1->geometry().top());
+    for (QWidget *c : {static_cast<QWidget *>(w.Bevel1), static_cast<QWidget *>(w.BitBtn1),
+                       static_cast<QWidget *>(w.BitBtn2), static_cast<QWidget *>(w.BitBtn3)})
+        EXPECT_TRUE(w.rect().contains(c->geometry())) << c->objectName().toStdString();
+}

@@ -151,6 +151,30 @@ TEST_F(TFormTabTest, OpensWithTotalsCaptionAndShortView)
     w->grab().save(QStringLiteral(VELNOR_TEST_BINARY) + QStringLiteral("_tformtab.png"));
 }
 
+// The totals pass walks every row without following it in the caption: the
+// caption and the current code are the row the pass leaves current.
+TEST_F(TFormTabTest, TotalsPassLeavesTheCaptionOnTheCurrentRow)
+{
+    TFormTab *w = open();
+    SqlQuery *q = w->view();
+    QStringList titles;
+    QObject::connect(w, &QWidget::windowTitleChanged, w, [&](const QString &t) { titles << t; });
+    w->Col_Cou();
+    ASSERT_FALSE(q->eof());
+    const QString lk = q->text(S("LK")), fio = q->text(S("FIO")).trimmed();
+    EXPECT_EQ(q->currentRow(), 0);
+    EXPECT_TRUE(w->windowTitle().endsWith(S("  Т№ ") + lk + S("   ") + fio)) << w->windowTitle().toStdString();
+    EXPECT_EQ(TimesheetCurrentKod, q->integer(S("KOD")));
+    // one caption for the row the pass ends on, none for the rows between
+    EXPECT_LE(titles.size(), 2);
+    // the sums are those of the rows
+    const auto totals = rowOf(data, S("T0305.DBF"), 99999);
+    int sum = 0;
+    for (qint64 k : {1, 2, 3, 4})
+        sum += rowOf(data, S("T0305.DBF"), k).value(S("R001")).toInt();
+    EXPECT_EQ(totals.value(S("R001")), QString::number(sum));
+}
+
 TEST_F(TFormTabTest, DepartmentViewAndASecondTotalsRowIsDropped)
 {
     {

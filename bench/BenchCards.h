@@ -1,0 +1,106 @@
+#pragma once
+// Helpers of the benchmarks over a large card file: DANN.DBF filled with
+// generated employees in one write, and the process's memory figures.
+#include "platform/db/DbfFormat.h"
+#include "platform/db/DbfTable.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace BenchCards {
+
+// Replaces the records of the existing DANN.DBF in folder by rows
+// employees: a hundred departments, every fiftieth in the archive.
+inline bool fill(const QString &folder, int rows)
+{
+    DbfTable t;
+    if (!t.open(folder, "DANN.DBF"))
+        return false;
+    FieldDefs f;
+    for (int i = 0; i < t.fieldCount(); ++i)
+        f << t.field(i);
+    const QStringList fams = {QStringLiteral("Иванов"), QStringLiteral("Петрова"), QStringLiteral("Сидоров"),
+                              QStringLiteral("Кузнецова"), QStringLiteral("Смирнов")};
+    auto at = [&](const char *name) { return t.fieldIndex(QString::fromLatin1(name)); };
+    const int kod = at("KOD"), lk = at("LK"), fio = at("FIO"), metka = at("METKA"), dep = at("B_KOD"),
+              grp = at("BB_K"), pod = at("POD"), dol = at("DOL"), ntd = at("NTD"), stag = at("STAG");
+    QByteArray bytes = DbfFormat::buildHeader(f, t.format() == TableFormat::FoxPro, quint32(rows));
+    const QByteArray blank = t.blankRecord();
+    bytes.reserve(bytes.size() + qsizetype(rows) * blank.size() + 1);
+    for (int i = 1; i <= rows; ++i) {
+        QByteArray r = blank;
+        auto set = [&](int field, const QVariant &v) {
+            if (field >= 0)
+                t.setFieldValue(&r, field, v);
+        };
+        set(kod, i);
+        set(lk, 100000 + i);
+        set(fio, fams[i % 5] + QString::number(i % 997) + QStringLiteral(" Пётр Сергеевич"));
+        set(metka, i % 50 ? "R" : "A");
+        set(dep, QString::number(i % 100).rightJustified(2, QLatin1Char('0')));
+        set(grp, QStringLiteral("10"));
+        set(pod, QStringLiteral("Бухгалтерия"));
+        set(dol, QStringLiteral("Бухгалтер"));
+        set(ntd, QDate(1990, 1, 1).addDays(i % 9000));
+        set(stag, 0);
+        bytes += r;
+    }
+    bytes += '\x1A';
+    t.close();
+    QFile out(folder + "/DANN.DBF");
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
+// Seconds of a decoded scan of folder's DANN.DBF: every field of every
+// record to its value.
+inline double scanSeconds(const QString &folder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DbfTable t;
+    if (!t.open(folder, "DANN.DBF"))
+        return 0;
+    const int n = t.fileRecordCount(), nf = t.fieldCount();
+    for (int rec = 1; rec <= n; ++rec) {
+        const char *r = t.rawRecord(rec);
+        for (int i = 0; i < nf; ++i) {
+            const QVariant v = t.fieldValue(r, i);
+            benchmark::DoNotOptimize(v);
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// kB of a line of /proc/self/status ("VmHWM", "VmRSS").
+inline long statusKb(const char *key)
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':')
+            kb = std::atol(line + n + 1);
+    std::fclose(f);
+    return kb;
+}
+
+// Starts the peak (VmHWM) over from the present size.
+inline void resetPeak()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+} // namespace BenchCards

@@ -1,0 +1,193 @@
+// The card-file list over 100,000 employees: opening it until its rows are
+// drawn, the print settings (F5) on it and closing it, beside the decoded
+// scan of the same DANN.DBF in the same process.
+#include "BenchCards.h"
+#include "output/TFormPrnast.h"
+#include "personnel/TDannForm.h"
+#include "shell/CardDictionary.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/SystemWindow.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString dataFolder() { return tempDir().path() + "/data"; }
+
+// The dictionary, the personnel table of 100,000 cards written in one piece.
+void prepare()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QDir::setCurrent(tempDir().path());
+    QDir(tempDir().path()).mkdir("data");
+    DataPath = dataFolder() + "\\";
+    CreateCardDictionary();
+    CreatePersonnelTable();
+    CreateAppointmentHistory();
+    BenchCards::fill(dataFolder(), kRows);
+}
+
+double scanSeconds() { return BenchCards::scanSeconds(dataFolder()); }
+
+struct Main {
+    std::unique_ptr<Tzelt_o> window;
+    Main()
+    {
+        window = std::make_unique<Tzelt_o>();
+        zelt_o = window.get();
+        window->resize(1100, 760);
+        window->show();
+        MainClientWidth = 1000;
+        MainClientHeight = 600;
+        TDannForm::Register();
+    }
+    ~Main()
+    {
+        window->closeAllChildren();
+        WindowRegistry::unregisterWindow("TDannForm");
+        window.reset();
+        zelt_o = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TDannForm *open()
+    {
+        WorkMode = QStringLiteral("ka");
+        auto *w = qobject_cast<TDannForm *>(window->openChildWindow("TDannForm"));
+        if (w)
+            Tzelt_o::activateChild(w);
+        QCoreApplication::processEvents();
+        if (w)
+            w->DBGridDann->viewport()->grab(); // the rows drawn
+        return w;
+    }
+};
+
+void report(benchmark::State &state, const char *what, double seconds, double scan)
+{
+    state.counters["seconds"] = seconds;
+    state.counters["x_scan"] = scan > 0 ? seconds / scan : 0;
+    std::printf("%s over %d cards: %.3f s, %.1fx the decoded scan (%.3f s)\n", what, kRows, seconds,
+                scan > 0 ? seconds / scan : 0, scan);
+}
+
+void BM_CardListOpen(benchmark::State &state)
+{
+    prepare();
+    Seams::setMessageHandler([](const QString &) {});
+    Main main;
+    double seconds = 0, scan = 0;
+    long before = 0, peak = 0;
+    for (auto _ : state) {
+        before = BenchCards::statusKb("VmRSS");
+        BenchCards::resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        TDannForm *w = main.open();
+        seconds = timer.nsecsElapsed() / 1e9;
+        peak = BenchCards::statusKb("VmHWM");
+        if (!w || w->DBGridDann->model()->rowCount() < kRows - kRows / 50)
+            state.SkipWithError("the list did not open");
+        state.PauseTiming();
+        main.window->closeAllChildren();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        scan = scanSeconds();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = (peak - before) / 1024.0;
+    std::printf("card list peak %.0f MB (+%.0f MB)\n", peak / 1024.0, (peak - before) / 1024.0);
+    report(state, "card list open", seconds, scan);
+}
+BENCHMARK(BM_CardListOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Program exit with the list open: the main window closes its children,
+// then the program's windows go.
+void BM_CardListExit(benchmark::State &state)
+{
+    prepare();
+    Seams::setMessageHandler([](const QString &) {});
+    double seconds = 0, scan = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto main = std::make_unique<Main>();
+        QPointer<TDannForm> list = main->open();
+        if (!list)
+            state.SkipWithError("the list did not open");
+        scan = scanSeconds();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        main->window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        seconds = timer.nsecsElapsed() / 1e9;
+        if (list)
+            state.SkipWithError("the list outlived the program");
+    }
+    report(state, "program exit with the card list open", seconds, scan);
+}
+BENCHMARK(BM_CardListExit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CardListPrintSettings(benchmark::State &state)
+{
+    prepare();
+    Seams::setMessageHandler([](const QString &) {});
+    // The settings dialog is closed as soon as it shows.
+    SystemWindow::setDialogAnswerer([](QDialog *d) { d->close(); });
+    Main main;
+    double seconds = 0, scan = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TDannForm *w = main.open();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        if (w)
+            w->PrintList();
+        seconds = timer.nsecsElapsed() / 1e9;
+        state.PauseTiming();
+        main.window->closeAllChildren();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        scan = scanSeconds();
+        state.ResumeTiming();
+    }
+    report(state, "card list print settings", seconds, scan);
+}
+BENCHMARK(BM_CardListPrintSettings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,150 @@
+// Excel export of 52 columns x 90,000 rows through the export worker: time,
+// peak memory of the run and memory still held afterwards, beside the
+// decoded scan of the same table in the same process.
+#include "BenchCards.h"
+#include "output/PrintJob.h"
+#include "output/TFormTabEx.h"
+#include "platform/db/DbfFormat.h"
+#include "platform/db/DbfTable.h"
+#include "platform/os/PathResolver.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kRows = 90000;
+constexpr int kColumns = 52;
+
+QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A card table of 52 columns: texts, numbers and dates in turn.
+QString prepare()
+{
+    static QString folder;
+    if (!folder.isEmpty())
+        return folder;
+    folder = tempDir().path();
+    FieldDefs f;
+    for (int k = 0; k < kColumns; ++k) {
+        const QString name = QStringLiteral("F%1").arg(k);
+        switch (k % 4) {
+        case 0: f << FieldDef(name, 'C', 25); break;
+        case 1: f << FieldDef(name, 'N', 10, 2); break;
+        case 2: f << FieldDef(name, 'D'); break;
+        default: f << FieldDef(name, 'C', 12); break;
+        }
+    }
+    DbfTable::create(folder, "DANN", f);
+    DbfTable t;
+    t.open(folder, "DANN");
+    QByteArray bytes = DbfFormat::buildHeader(f, false, kRows);
+    for (int i = 1; i <= kRows; ++i) {
+        QByteArray r = t.blankRecord();
+        for (int k = 0; k < kColumns; ++k) {
+            switch (k % 4) {
+            case 0: t.setFieldValue(&r, k, QStringLiteral("Иванов %1").arg(i % 977)); break;
+            case 1: t.setFieldValue(&r, k, 1000 + (i % 300) * 17.25); break;
+            case 2:
+                if (i % 5)
+                    t.setFieldValue(&r, k, QDate(1960, 1, 1).addDays((i + k) % 15000));
+                break;
+            default: t.setFieldValue(&r, k, QString::number(i * 7 + k)); break;
+            }
+        }
+        bytes += r;
+    }
+    bytes += '\x1A';
+    t.close();
+    QFile out(folder + "/DANN.DBF");
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(bytes);
+    out.close();
+    return folder;
+}
+
+double scanSeconds(const QString &folder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DbfTable t;
+    t.open(folder, "DANN.DBF");
+    const int n = t.fileRecordCount(), nf = t.fieldCount();
+    for (int rec = 1; rec <= n; ++rec) {
+        const char *r = t.rawRecord(rec);
+        for (int i = 0; i < nf; ++i) {
+            const QVariant v = t.fieldValue(r, i);
+            benchmark::DoNotOptimize(v);
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void BM_ExportExcel(benchmark::State &state)
+{
+    const QString folder = prepare();
+    QDir::setCurrent(folder);
+    PathResolver::setDefaultDriveRoot(folder);
+    Seams::setMessageHandler([&](const QString &m) { state.SkipWithError(m.toStdString().c_str()); });
+    Seams::setDocumentOpener([](const QString &file) { return QFile::remove(file); });
+    PrintTableFile = QStringLiteral("DANN.DBF");
+    PrintFieldNames.clear();
+    PrintTitles.clear();
+    PrintWidths.clear();
+    for (int k = 0; k < kColumns; ++k) {
+        PrintFieldNames << QStringLiteral("F%1").arg(k);
+        PrintTitles << QStringLiteral("Графа %1").arg(k);
+        PrintWidths << 80;
+    }
+    double seconds = 0, scan = 0;
+    long peak = 0, after = 0, before = 0;
+    for (auto _ : state) {
+        before = BenchCards::statusKb("VmRSS");
+        BenchCards::resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            TFormTabEx worker;
+            benchmark::DoNotOptimize(worker.outputFile());
+        }
+        seconds = timer.nsecsElapsed() / 1e9;
+        peak = BenchCards::statusKb("VmHWM");
+        after = BenchCards::statusKb("VmRSS");
+        scan = scanSeconds(folder);
+    }
+    state.counters["seconds"] = seconds;
+    state.counters["peak_MB"] = (peak - before) / 1024.0;
+    state.counters["kept_MB"] = (after - before) / 1024.0;
+    state.counters["x_scan"] = scan > 0 ? seconds / scan : 0;
+    std::printf("export %d x %d: %.2f s, peak %.0f MB (+%.0f MB), kept +%.0f MB, %.1fx the decoded scan (%.3f s)\n", kColumns,
+                kRows, seconds, peak / 1024.0, (peak - before) / 1024.0, (after - before) / 1024.0, scan > 0 ? seconds / scan : 0,
+                scan);
+    Seams::setDocumentOpener({});
+    Seams::setMessageHandler({});
+}
+BENCHMARK(BM_ExportExcel)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
