@@ -38,6 +38,14 @@ void SetPrintColumns(const QTableView *grid, const QList<GridColumn> &columns, c
     PrintColumnCount = int(PrintFieldNames.size());
 }
 
+void SetPrintTable(const QString &file, const QString &caption)
+{
+    PrintTableMode = 1;
+    PrintTableFile = file;
+    PrintTextBefore = caption;
+    PrintTextAfter.clear();
+}
+
 // Through the registry, so that a caller may stand in for the windows;
 // nothing happens while they are not registered.
 void RunPrintSettings(QWidget *owner) { EditorWindows::OpenPrintSettings(owner); }

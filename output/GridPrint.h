@@ -17,6 +17,9 @@ struct GridPrintFonts
 // Fills PrintFieldNames ... PrintFontSizes, PrintColumnCount and the title
 // and header fonts from the columns of the grid.
 void SetPrintColumns(const QTableView *grid, const QList<GridColumn> &columns, const GridPrintFonts &fonts = {});
+// A job over a table of the working folder: PrintTableMode 1, PrintTableFile
+// file, caption as the text before the table and none after it.
+void SetPrintTable(const QString &file, const QString &caption);
 // The print settings window, or the Excel export when ExcelRequest is 1
 // ("TFormPrnast", "TFormTabEx" of the window registry).
 void RunPrintJob(QWidget *owner);

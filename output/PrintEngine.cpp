@@ -739,17 +739,14 @@ void Layout::tableBlock(const QString &element, bool drawing)
     }
 
     DbfTable table;
-    if (!table.open(QString(), PrintTableFile))
-        throw ProcedureError(QStringLiteral("Таблица %1 не открывается: %2").arg(PrintTableFile, table.errorText()));
+    const QList<int> fields = openJobTable(table, int(PrintWorkFieldNames.size()));
     QList<Column> cols;
-    for (const QString &name : std::as_const(PrintWorkFieldNames)) {
+    for (int k = 0; k < fields.size(); ++k) {
         Column c;
-        c.field = name;
-        c.index = table.fieldIndex(name);
-        if (c.index < 0)
-            throw ProcedureError(QStringLiteral("Поле %1 не найдено в таблице %2").arg(name, PrintTableFile));
+        c.field = PrintWorkFieldNames.at(k);
+        c.index = fields.at(k);
         c.isFloat = table.field(c.index).kind() == FieldKind::Float;
-        c.isInteger = PrintNumericFields.contains(ChangeCase(name, 1) + u',');
+        c.isInteger = PrintNumericFields.contains(ChangeCase(c.field, 1) + u',');
         cols << c;
     }
     const int jir = table.fieldIndex(QStringLiteral("JIR"));

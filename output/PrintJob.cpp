@@ -1,5 +1,6 @@
 #include "PrintJob.h"
 
+#include "platform/db/DbfTable.h"
 #include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/SumInWords.h"
@@ -202,6 +203,21 @@ QString styleCodeOfNumber(int style)
     case 3: return QStringLiteral("P");
     default: return QString();
     }
+}
+
+QList<int> openJobTable(DbfTable &table, int columns)
+{
+    if (!table.open(QString(), PrintTableFile))
+        throw ProcedureError(QStringLiteral("Таблица %1 не открывается: %2").arg(PrintTableFile, table.errorText()));
+    QList<int> fields;
+    for (int k = 0; k < columns; ++k) {
+        const QString name = k < PrintWorkFieldNames.size() ? PrintWorkFieldNames.at(k) : QString();
+        const int index = table.fieldIndex(name);
+        if (index < 0)
+            throw ProcedureError(QStringLiteral("Поле %1 не найдено в таблице %2").arg(name, PrintTableFile));
+        fields << index;
+    }
+    return fields;
 }
 
 QStringList splitLines(const QString &text)

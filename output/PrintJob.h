@@ -17,6 +17,8 @@
 
 #include "shell/ProgramState.h"
 
+class DbfTable;
+
 // --- the print job record (program-wide; main thread only) ---
 extern QStringList PrintLines;   // one element per block
 extern int PrintLinesReady;      // 1: the producer wrote PrintLines itself
@@ -134,6 +136,12 @@ int styleNumberOfName(const QString &name);
 // Codes of the column lists: "" 0, "J" 1, "N" 2, "P" 3; -1 for any other.
 int styleNumberOfCode(const QString &code);
 QString styleCodeOfNumber(int style);
+
+// Opens the job's table PrintTableFile of the working folder into table and
+// gives the field of each of the first columns names of PrintWorkFieldNames
+// (a name beyond the list is empty). A table that does not open or a name it
+// lacks raises ProcedureError.
+QList<int> openJobTable(DbfTable &table, int columns);
 
 // The text of a text block split into lines: CR LF (or a lone LF) and "^"
 // end a line. An empty text is one empty line; a final line break does not

@@ -196,16 +196,7 @@ void TFormTabEx::run()
 
     // The table first: a run that cannot read it writes no workbook.
     DbfTable table;
-    if (!table.open(QString(), PrintTableFile))
-        throw ProcedureError(QStringLiteral("Таблица %1 не открывается: %2").arg(PrintTableFile, table.errorText()));
-    QList<int> fields;
-    for (int k = 0; k < columns; ++k) {
-        const QString name = k < PrintWorkFieldNames.size() ? PrintWorkFieldNames.at(k) : QString();
-        const int index = table.fieldIndex(name);
-        if (index < 0)
-            throw ProcedureError(QStringLiteral("Поле %1 не найдено в таблице %2").arg(name, PrintTableFile));
-        fields << index;
-    }
+    const QList<int> fields = openJobTable(table, columns);
     const QString before = prepareText(PrintTextBefore);
     const QString after = prepareText(PrintTextAfter);
 

@@ -245,19 +245,10 @@ void TFormWord::tableBlock(const QString &line)
         for (const QString &w : commaList(sectionValue(spec + u'@', QStringLiteral("@РАЗМЕР."))))
             PrintWorkWidths << toInteger(w);
     }
-    DbfTable table;
-    if (!table.open(QString(), PrintTableFile))
-        throw ProcedureError(QStringLiteral("Таблица %1 не открывается: %2").arg(PrintTableFile, table.errorText()));
     // Every column goes out; a table of more than Word takes is split.
     const int columns = int(PrintWorkTitles.size());
-    QList<int> fields;
-    for (int k = 0; k < columns; ++k) {
-        const QString name = k < PrintWorkFieldNames.size() ? PrintWorkFieldNames.at(k) : QString();
-        const int index = table.fieldIndex(name);
-        if (index < 0)
-            throw ProcedureError(QStringLiteral("Поле %1 не найдено в таблице %2").arg(name, PrintTableFile));
-        fields << index;
-    }
+    DbfTable table;
+    const QList<int> fields = openJobTable(table, columns);
     while (PrintWorkWidths.size() < columns)
         PrintWorkWidths << 0;
 

@@ -1,11 +1,15 @@
 #include "personnel/CardList.h"
 
+#include "output/GridPrint.h"
+#include "output/PrintJob.h"
+
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
+#include "shell/OrgName.h"
 #include "shell/ProgramState.h"
 #include "shell/TFormSoob.h"
 
@@ -381,6 +385,55 @@ void offerFilterFields(const QList<CardFieldRow> &rows)
         FilterLookupTables << r.file_s.trimmed();
     }
     FilterFieldCount = int(FilterFieldNames.size());
+}
+
+bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list, QString *error)
+{
+    PrintTableMode = 1;
+    for (const CardFieldRow &r : rows)
+        if (r.file_t.trimmed() == u"N")
+            PrintNumericFields += r.file_n.trimmed() + u',';
+    PrintColumnCount = int(rows.size());
+    return buildPrintCopyOf(rows, list, error);
+}
+
+void setPrintTexts(const QString &caption)
+{
+    SetPrintTable(QStringLiteral("DANN_C.DBF"),
+                  FilterHeading.isEmpty() ? printTitle(ReadOrgName(), caption) : FilterHeading);
+}
+
+RowMarks rowMarks(const Dataset &list, int row)
+{
+    QVariantList values;
+    if (!list.rowValues(row, &values))
+        return {};
+    auto at = [&](const char *name) {
+        const int i = list.fieldIndex(QString::fromLatin1(name));
+        return i >= 0 && i < values.size() ? values.at(i).toString().trimmed() : QString();
+    };
+    return {at("METKA") == u"Y", at("MET_T") == u"*"};
+}
+
+GridColumn printColumn(const CardFieldRow &row)
+{
+    GridColumn c;
+    c.field = row.file_n.trimmed();
+    c.title = row.file_c;
+    c.width = row.file_v.trimmed().toInt();
+    c.numeric = row.file_t.trimmed() == u"N" || row.file_t.trimmed() == u"F";
+    return c;
+}
+
+QPixmap photograph(const QString &file)
+{
+    const QString name = file.isEmpty() ? QStringLiteral("FOTO\\EMPTY.BMP") : QStringLiteral("FOTO\\") + file;
+    QPixmap picture;
+    const QString path = PathResolver::resolve(DataPath + name);
+    // A missing or unreadable picture leaves the area empty.
+    if (QFileInfo(path).isFile())
+        picture.load(path);
+    return picture;
 }
 
 QString printTitle(const QString &organisation, const QString &caption)

@@ -3,8 +3,10 @@
 // captions, the appointment check of a row and the column layout save into
 // the dictionary DANN_SK.DBF.
 #include "shell/CardDictionary.h"
+#include "shell/DataGrid.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
@@ -50,6 +52,31 @@ bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, 
 // The same with one column per given row (in their order), whatever table
 // the rows describe; each takes the first same-named column of list.
 bool buildPrintCopyOf(const QList<CardFieldRow> &rows, const Dataset &list, QString *error = nullptr);
+
+// The first half of a list's print job over rows (in their order):
+// PrintTableMode 1, their numeric fields, the column count and the print
+// copy (buildPrintCopyOf). false with the engine's message on failure.
+bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list, QString *error = nullptr);
+// The job's texts once the copy stands: PrintTableFile "DANN_C.DBF", the
+// filter's heading before the table (else the print title of caption) and
+// nothing after it.
+void setPrintTexts(const QString &caption);
+
+// The marks a list row carries: dismissed (METKA "Y") and in the timesheet
+// (MET_T "*"); none for a row the list cannot read.
+struct RowMarks
+{
+    bool dismissed = false;
+    bool timesheet = false;
+};
+RowMarks rowMarks(const Dataset &list, int row);
+
+// A dictionary row as a printed column, as wide as the dictionary makes it.
+GridColumn printColumn(const CardFieldRow &row);
+
+// The photograph of a row's FOTO value in the data folder's FOTO folder
+// ("EMPTY.BMP" for none); null when missing or unreadable.
+QPixmap photograph(const QString &file);
 
 // The print title of a list caption: the organisation name, two blanks and
 // the caption before the employee that the row change put behind "Т№".

@@ -58,17 +58,11 @@ public:
         SqlQuery *q = m_form->query();
         if (!q)
             return;
-        QVariantList values;
-        if (!q->rowValues(index.row(), &values))
-            return;
-        auto at = [&](const char *name) {
-            const int i = q->fieldIndex(QString::fromLatin1(name));
-            return i >= 0 && i < values.size() ? values.at(i).toString().trimmed() : QString();
-        };
+        const CardList::RowMarks marks = CardList::rowMarks(*q, index.row());
         const QPoint corner = option.rect.topLeft() + QPoint(2, 3);
-        if (at("MET_T") == u"*" && !m_form->PictureTimesheet.isNull())
+        if (marks.timesheet && !m_form->PictureTimesheet.isNull())
             p->drawPixmap(corner, m_form->PictureTimesheet);
-        if (at("METKA") == u"Y" && !m_form->PictureDismissed.isNull())
+        if (marks.dismissed && !m_form->PictureDismissed.isNull())
             p->drawPixmap(corner, m_form->PictureDismissed);
     }
 
@@ -482,12 +476,7 @@ void TDannForm::DataSourceDannDataChange()
 
 void TDannForm::showPhotograph(const QString &file)
 {
-    const QString name = file.isEmpty() ? QStringLiteral("FOTO\\EMPTY.BMP") : QStringLiteral("FOTO\\") + file;
-    QPixmap picture;
-    const QString path = PathResolver::resolve(DataPath + name);
-    // A missing or unreadable picture leaves the area empty.
-    if (QFileInfo(path).isFile())
-        picture.load(path);
+    const QPixmap picture = CardList::photograph(file);
     if (picture.isNull())
         Image1->clear();
     else
@@ -771,38 +760,28 @@ void TDannForm::PrintList()
 {
     if (!m_query)
         return;
-    PrintTableMode = 1;
     QList<CardFieldRow> mine;
     for (const CardFieldRow &r : m_dictionary)
         if (r.inPersonnelTable())
             mine << r;
-    for (const CardFieldRow &r : mine)
-        if (r.file_t.trimmed() == u"N")
-            PrintNumericFields += r.file_n.trimmed() + u',';
-    PrintColumnCount = int(mine.size());
     QString error;
     m_attached = false;
-    const bool built = CardList::buildPrintCopy(m_dictionary, *m_query, &error);
+    const bool built = CardList::startPrintCopy(mine, *m_query, &error);
     m_attached = true;
     goToRow(0);
     if (!built) {
         Seams::showMessage(error);
         return;
     }
-    PrintTableFile = QStringLiteral("DANN_C.DBF");
-    PrintTextBefore = FilterHeading.isEmpty() ? CardList::printTitle(ReadOrgName(), windowTitle()) : FilterHeading;
-    PrintTextAfter.clear();
+    CardList::setPrintTexts(windowTitle());
     // Every column of the dictionary in its order; a shown one as wide as
     // the grid shows it.
     QList<GridColumn> columns;
     for (const CardFieldRow &r : mine) {
-        GridColumn c;
-        c.field = r.file_n.trimmed();
-        c.title = r.file_c;
+        GridColumn c = CardList::printColumn(r);
         const int shown = m_fields.indexOf(c.field);
-        c.width = shown >= 0 && !DBGridDann->isColumnHidden(shown) ? DBGridDann->columnWidth(shown)
-                                                                   : r.file_v.trimmed().toInt();
-        c.numeric = r.file_t.trimmed() == u"N" || r.file_t.trimmed() == u"F";
+        if (shown >= 0 && !DBGridDann->isColumnHidden(shown))
+            c.width = DBGridDann->columnWidth(shown);
         columns << c;
     }
     SetPrintColumns(DBGridDann, columns);

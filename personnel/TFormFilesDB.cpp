@@ -735,14 +735,11 @@ void TFormFilesDB::PrintTable()
         return;
     }
     commitGridEdit();
-    PrintTableMode = 1;
     PrintNumericFields.clear();
     SetPrintColumns(DBGrid1, static_cast<DataGrid *>(DBGrid1)->columnModel());
     DataSource1->setDataset(nullptr);
     Table1->close();
-    PrintTableFile = file.fileName();
-    PrintTextBefore = windowTitle();
-    PrintTextAfter.clear();
+    SetPrintTable(file.fileName(), windowTitle());
     RunPrintJob(this);
     reopenTable();
     PrintNumericFields.clear();

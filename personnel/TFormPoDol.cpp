@@ -433,7 +433,6 @@ void TFormPoDol::DBGrid1DblClick()
 
 void TFormPoDol::PrintSchedule()
 {
-    PrintTableMode = 1;
     PrintNumericFields.clear();
     SetPrintColumns(DBGrid1, static_cast<DataGrid *>(DBGrid1)->columnModel(m_fields));
 
@@ -443,9 +442,7 @@ void TFormPoDol::PrintSchedule()
     m_query.reset();
     CopyTableName = ScheduleFile;
     CopyTableToWorkFolder(CopyTableName);
-    PrintTableFile = ScheduleFile;
-    PrintTextBefore = windowTitle();
-    PrintTextAfter.clear();
+    SetPrintTable(ScheduleFile, windowTitle());
     RunPrintJob(this);
     openQuery();
     goToRow(row);
@@ -459,11 +456,7 @@ void TFormPoDol::FormActivate()
 {
     if (m_closed)
         return;
-    if (SaveWindowRequest == 1) {
-        QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-        WriteWindowPlace(FormName, frame->geometry());
-        SaveWindowRequest = 0;
-    }
+    SaveWindowPlaceOnRequest(this, FormName);
     FilterRequest = 0;
     CancelFilterRequest = 0;
     if (m_mode != 5) {
@@ -491,8 +484,7 @@ void TFormPoDol::FormActivate()
 
 void TFormPoDol::closeWindow()
 {
-    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-    frame->close();
+    TableWindowFrame(this)->close();
 }
 
 void TFormPoDol::FormClose(CloseAction &action)

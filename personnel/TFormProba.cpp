@@ -1,5 +1,6 @@
 #include "personnel/TFormProba.h"
 
+#include "output/GridPrint.h"
 #include "output/PrintJob.h"
 #include "output/TFormFilter.h"
 #include "output/TFormPrnast.h"
@@ -18,6 +19,7 @@
 #include "shell/SetupFile.h"
 #include "shell/TableCopy.h"
 #include "shell/TextProcedures.h"
+#include "shell/TableWindow.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
@@ -61,17 +63,13 @@ public:
     {
         QStyledItemDelegate::paint(p, option, index);
         SqlQuery *q = m_form->query();
-        QVariantList values;
-        if (!q || !q->rowValues(index.row(), &values))
+        if (!q)
             return;
-        auto at = [&](const char *name) {
-            const int i = q->fieldIndex(QString::fromLatin1(name));
-            return i >= 0 && i < values.size() ? values.at(i).toString().trimmed() : QString();
-        };
+        const CardList::RowMarks marks = CardList::rowMarks(*q, index.row());
         const QPoint corner = option.rect.topLeft() + QPoint(2, 3);
-        if (at("METKA") == u"Y" && !m_form->PictureDismissed.isNull())
+        if (marks.dismissed && !m_form->PictureDismissed.isNull())
             p->drawPixmap(corner, m_form->PictureDismissed);
-        if (at("MET_T") == u"*" && !m_form->PictureTimesheet.isNull())
+        if (marks.timesheet && !m_form->PictureTimesheet.isNull())
             p->drawPixmap(corner, m_form->PictureTimesheet);
     }
 
@@ -186,18 +184,7 @@ void TFormProba::Register()
 TFormProba *TFormProba::Open(QMdiArea *area)
 {
     auto *w = new TFormProba;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    const QRect place(1, 1, qMax(300, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
-    if (!area) {
-        w->setGeometry(place);
-        return w;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(w->windowTitle());
-    sub->setGeometry(place);
-    sub->show();
-    area->setActiveSubWindow(sub);
+    PlaceTableWindow(w, area, QRect(1, 1, qMax(300, MainClientWidth - 10), qMax(300, MainClientHeight - 10)));
     return w;
 }
 
@@ -464,12 +451,7 @@ void TFormProba::runDetails()
 
 void TFormProba::showPhotograph(const QString &file)
 {
-    const QString name = file.isEmpty() ? QStringLiteral("FOTO\\EMPTY.BMP") : QStringLiteral("FOTO\\") + file;
-    QPixmap picture;
-    const QString path = PathResolver::resolve(DataPath + name);
-    // A missing or unreadable picture leaves the area empty.
-    if (QFileInfo(path).isFile())
-        picture.load(path);
+    const QPixmap picture = CardList::photograph(file);
     if (picture.isNull())
         Image1->clear();
     else
@@ -620,50 +602,25 @@ void TFormProba::PrintList()
 {
     if (!m_query)
         return;
-    PrintTableMode = 1;
     // One KOD: that of DANN.DBF.
     QList<CardFieldRow> rows;
     for (const CardFieldRow &r : m_joinedRows)
         if (r.inPersonnelTable() || !sameName(r.file_n, QStringLiteral("KOD")))
             rows << r;
-    for (const CardFieldRow &r : rows)
-        if (r.file_t.trimmed() == u"N")
-            PrintNumericFields += r.file_n.trimmed() + u',';
-    PrintColumnCount = int(rows.size());
     QString error;
     m_attached = false;
-    const bool built = CardList::buildPrintCopyOf(rows, *m_query, &error);
+    const bool built = CardList::startPrintCopy(rows, *m_query, &error);
     m_attached = true;
     goToRow(0);
     if (!built) {
         Seams::showMessage(error);
         return;
     }
-    PrintTableFile = QStringLiteral("DANN_C.DBF");
-    PrintTextBefore = FilterHeading.isEmpty() ? CardList::printTitle(ReadOrgName(), windowTitle()) : FilterHeading;
-    PrintTextAfter.clear();
-    const QFont titleFont = DBGridDann->horizontalHeader()->font();
-    const QFont cellFont = DBGridDann->font();
-    PrintTitleFontName = titleFont.family();
-    PrintTitleFontStyle = (titleFont.bold() ? 1 : 0) | (titleFont.italic() ? 2 : 0);
-    PrintTitleFontSize = titleFont.pointSize();
-    PrintHeaderFontName = cellFont.family();
-    PrintHeaderFontStyle = (cellFont.bold() ? 1 : 0) | (cellFont.italic() ? 2 : 0);
-    PrintHeaderFontSize = cellFont.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
-    for (const CardFieldRow &r : rows) {
-        PrintFieldNames << r.file_n.trimmed();
-        PrintTitles << r.file_c;
-        PrintWidths << r.file_v.trimmed().toInt();
-        PrintStyleCodes << QString();
-        PrintFontNames << cellFont.family();
-        PrintFontSizes << cellFont.pointSize();
-    }
+    CardList::setPrintTexts(windowTitle());
+    QList<GridColumn> columns;
+    for (const CardFieldRow &r : rows)
+        columns << CardList::printColumn(r);
+    SetPrintColumns(DBGridDann, columns);
     if (ExcelRequest == 1)
         ShowExcelExport();
     else

@@ -96,10 +96,7 @@ TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
     auto *grid = new DataGrid(this);
     DBGridTel = grid;
     DBGridTel->setObjectName(QStringLiteral("DBGridTel"));
-    DBGridTel->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridTel->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGridTel->verticalHeader()->setVisible(false);
-    DBGridTel->setWordWrap(false);
+    grid->selectCells();
     DBGridTel->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGridTel->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
@@ -338,15 +335,12 @@ void TFormTel::ToolButton3Click()
 void TFormTel::PrintBook()
 {
     commitGridEdit();
-    PrintTableMode = 1;
     // A fresh, packed copy of the whole book in the working folder, in name
     // order, whatever letter is shown.
     CopyTableName = BookFile;
     CopyTableToWorkFolder(CopyTableName);
     SortTableFile(BookFile, QString(), QStringLiteral("FIO"));
-    PrintTableFile = BookFile;
-    PrintTextBefore = windowTitle();
-    PrintTextAfter.clear();
+    SetPrintTable(BookFile, windowTitle());
 
     SetPrintColumns(DBGridTel, static_cast<DataGrid *>(DBGridTel)->columnModel(m_fields), GridPrintFonts{0, 0, true});
     RunPrintSettings(this);
@@ -360,11 +354,7 @@ void TFormTel::FormActivate()
 {
     if (m_closed)
         return;
-    if (SaveWindowRequest == 1) {
-        QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-        WriteWindowPlace(FormName, frame->geometry());
-        SaveWindowRequest = 0;
-    }
+    SaveWindowPlaceOnRequest(this, FormName);
     if (ConfirmFlag == 1)
         N2Click();
     if (AddRequest == 1)
@@ -378,8 +368,7 @@ void TFormTel::FormActivate()
 
 void TFormTel::closeWindow()
 {
-    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-    frame->close();
+    TableWindowFrame(this)->close();
 }
 
 void TFormTel::FormClose(CloseAction &action)

@@ -13,6 +13,7 @@
 #include "shell/TableCopy.h"
 #include "shell/TableWorkers.h"
 #include "shell/TextProcedures.h"
+#include "shell/TableWindow.h"
 #include "shell/Tzelt_o.h"
 
 #include <QFileInfo>
@@ -60,19 +61,10 @@ TSpForm::TSpForm(QWidget *parent) : SystemChild(parent)
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto button = [this](QToolButton **member, const char *name, const QString &text, const QString &hint,
-                         void (TSpForm::*handler)()) {
-        *member = new QToolButton(ToolBar1);
-        (*member)->setObjectName(QString::fromLatin1(name));
-        (*member)->setText(text);
-        (*member)->setToolTip(hint);
-        (*member)->setFocusPolicy(Qt::NoFocus);
-        ToolBar1->addWidget(*member);
-        connect(*member, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
-    };
-    button(&ToolButton1, "ToolButton1", QStringLiteral("✕"), QStringLiteral("Удалить"), &TSpForm::ToolButton1Click);
-    button(&ToolButton3, "ToolButton3", QStringLiteral("Сортировка"), QStringLiteral("Сортировка"),
-           &TSpForm::ToolButton3Click);
+    ToolButton1 = AddToolButton(ToolBar1, "ToolButton1", QStringLiteral("✕"), QStringLiteral("Удалить"),
+                                this, &TSpForm::ToolButton1Click);
+    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", QStringLiteral("Сортировка"), QStringLiteral("Сортировка"),
+                                this, &TSpForm::ToolButton3Click);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -98,10 +90,7 @@ TSpForm::TSpForm(QWidget *parent) : SystemChild(parent)
 
     DBGridSp1 = new DataGrid(this);
     DBGridSp1->setObjectName(QStringLiteral("DBGridSp1"));
-    DBGridSp1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridSp1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGridSp1->verticalHeader()->setVisible(false);
-    DBGridSp1->setWordWrap(false);
+    DBGridSp1->selectCells();
     DBGridSp1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                | QAbstractItemView::AnyKeyPressed);
     DBGridSp1->setItemDelegate(new BookDelegate(this, DBGridSp1));
@@ -133,18 +122,7 @@ TSpForm::~TSpForm()
 TSpForm *TSpForm::Open(QMdiArea *area)
 {
     auto *w = new TSpForm;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    const QRect place(10, 50, 790, 375);
-    if (!area) {
-        w->setGeometry(place);
-        return w;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(w->windowTitle());
-    sub->setGeometry(place);
-    sub->show();
-    area->setActiveSubWindow(sub);
+    PlaceTableWindow(w, area, QRect(10, 50, 790, 375));
     return w;
 }
 
@@ -392,7 +370,6 @@ void TSpForm::FindAga()
 void TSpForm::PrintBook()
 {
     DBGridSp1->commitPending();
-    PrintTableMode = 1;
     PrintNumericFields.clear();
     const bool excel = ExcelRequest == 1;
     // The export carries each column's font style; the print does not.
@@ -402,9 +379,7 @@ void TSpForm::PrintBook()
     // The print reads the working folder: a shared book goes there first.
     if (!IsBlank(m_book.Net))
         CopyTableToWorkFolder(m_book.Dbase);
-    PrintTableFile = m_book.Dbase;
-    PrintTextBefore = windowTitle();
-    PrintTextAfter.clear();
+    SetPrintTable(m_book.Dbase, windowTitle());
     if (excel)
         PrintNumericFields = QStringLiteral("ND,");
     RunPrintJob(this);

@@ -70,34 +70,22 @@ TSpPolForm::TSpPolForm(QWidget *parent) : SystemChild(parent)
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto button = [this](QToolButton **member, const char *name, const QString &text, const QString &hint,
-                         void (TSpPolForm::*handler)()) {
-        *member = new QToolButton(ToolBar1);
-        (*member)->setObjectName(QString::fromLatin1(name));
-        (*member)->setText(text);
-        (*member)->setToolTip(hint);
-        (*member)->setFocusPolicy(Qt::NoFocus);
-        ToolBar1->addWidget(*member);
-        connect(*member, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
-    };
-    button(&ToolButton3, "ToolButton3", QStringLiteral("✕"), QStringLiteral("Удалить"), &TSpPolForm::ToolButton3Click);
-    button(&ToolButton4, "ToolButton4", QStringLiteral("⊕"), QStringLiteral("Добавить и копировать"),
-           &TSpPolForm::ToolButton4Click);
+    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", QStringLiteral("✕"), QStringLiteral("Удалить"),
+                                this, &TSpPolForm::ToolButton3Click);
+    ToolButton4 = AddToolButton(ToolBar1, "ToolButton4", QStringLiteral("⊕"), QStringLiteral("Добавить и копировать"),
+                                this, &TSpPolForm::ToolButton4Click);
     ToolBar1->addSeparator();
-    button(&ToolButton9, "ToolButton9", QStringLiteral("↓"), QStringLiteral("Сдвинуть строку вниз"),
-           &TSpPolForm::ToolButton9Click);
-    button(&ToolButton11, "ToolButton11", QStringLiteral("↑"), QStringLiteral("Сдвинуть строку вверх"),
-           &TSpPolForm::ToolButton11Click);
+    ToolButton9 = AddToolButton(ToolBar1, "ToolButton9", QStringLiteral("↓"), QStringLiteral("Сдвинуть строку вниз"),
+                                this, &TSpPolForm::ToolButton9Click);
+    ToolButton11 = AddToolButton(ToolBar1, "ToolButton11", QStringLiteral("↑"), QStringLiteral("Сдвинуть строку вверх"),
+                                 this, &TSpPolForm::ToolButton11Click);
     ToolBar1->addSeparator();
-    button(&ToolButton5, "ToolButton5", QStringLiteral("Структура"), QStringLiteral("Структура"),
-           &TSpPolForm::ToolButton5Click);
+    ToolButton5 = AddToolButton(ToolBar1, "ToolButton5", QStringLiteral("Структура"), QStringLiteral("Структура"),
+                                this, &TSpPolForm::ToolButton5Click);
 
     DBGridSpPl1 = new DataGrid(this);
     DBGridSpPl1->setObjectName(QStringLiteral("DBGridSpPl1"));
-    DBGridSpPl1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridSpPl1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGridSpPl1->verticalHeader()->setVisible(false);
-    DBGridSpPl1->setWordWrap(false);
+    DBGridSpPl1->selectCells();
     DBGridSpPl1->setContextMenuPolicy(Qt::CustomContextMenu);
     // The double click is the window's own command; typing edits the cell.
     DBGridSpPl1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -455,11 +443,7 @@ void TSpPolForm::FormActivate()
 {
     if (m_closed)
         return;
-    if (SaveWindowRequest == 1) {
-        QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-        WriteWindowPlace(UserBooks::FormName, frame->geometry());
-        SaveWindowRequest = 0;
-    }
+    SaveWindowPlaceOnRequest(this, UserBooks::FormName);
     if (ConfirmFlag == 1)
         BitBtnSpPolDelClick();
     ConfirmFlag = 0;

@@ -85,6 +85,14 @@ int DataGrid::neededWidth(int column) const
     return width;
 }
 
+void DataGrid::selectCells()
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    verticalHeader()->setVisible(false);
+    setWordWrap(false);
+}
+
 void DataGrid::fitColumns(const QList<int> &fieldWidths)
 {
     if (!model())

@@ -28,6 +28,9 @@ public:
     explicit DataGrid(QWidget *parent = nullptr);
 
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // The cell grid of a book: one cell current and selected at a time, no
+    // row numbers, no wrapped text.
+    void selectCells();
     // Writes the open cell editor's text to the model and closes it.
     void commitPending();
 

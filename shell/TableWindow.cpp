@@ -1,9 +1,11 @@
 #include "TableWindow.h"
 
+#include "ProgramState.h"
 #include "WindowPlaces.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const QRect &defaultPlace,
                      bool tableOpened)
@@ -13,10 +15,16 @@ bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const
         window->close();
         return false;
     }
-    const QRect place = OpeningPlace(name, defaultPlace);
+    PlaceTableWindow(window, area, OpeningPlace(name, defaultPlace));
+    return true;
+}
+
+void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
     if (!area) {
         window->setGeometry(place);
-        return true;
+        return;
     }
     QMdiSubWindow *sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -24,5 +32,30 @@ bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const
     sub->setGeometry(place);
     sub->show();
     area->setActiveSubWindow(sub);
-    return true;
+}
+
+QToolButton *AddToolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(button);
+    return button;
+}
+
+QWidget *TableWindowFrame(QWidget *window)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        return sub;
+    return window;
+}
+
+void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QString &folder)
+{
+    if (SaveWindowRequest != 1)
+        return;
+    WriteWindowPlace(name, TableWindowFrame(window)->geometry(), folder);
+    SaveWindowRequest = 0;
 }

@@ -11,10 +11,16 @@
 
 #include <QRect>
 #include <QString>
+#include <QToolButton>
 
 class QMdiArea;
+class QToolBar;
 class QMdiSubWindow;
 class QWidget;
+
+// Opens the window at place in a sub-window of area made active; without an
+// area the window itself takes the place. Either closes for good.
+void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place);
 
 // Places the window at its saved place under name, else at defaultPlace,
 // inside the client area, in a sub-window of the area made active; without
@@ -23,3 +29,23 @@ class QWidget;
 // behind; false then.
 bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const QRect &defaultPlace,
                      bool tableOpened = true);
+
+// What the window stands in on the screen: its sub-window, else itself.
+QWidget *TableWindowFrame(QWidget *window);
+// The remember-window command as an activation meets it: while
+// SaveWindowRequest is 1, the frame's place is stored under name (okna.dbf
+// of folder, the working folder when empty) and the request cleared.
+void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QString &folder = QString());
+
+// A tool-bar button named name with its text and hint, added to bar. It
+// takes no focus, so that the grid keeps the current cell.
+QToolButton *AddToolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint);
+// The same running the window's handler when clicked.
+template <class Window>
+QToolButton *AddToolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint, Window *window,
+                           void (Window::*handler)())
+{
+    QToolButton *button = AddToolButton(bar, name, text, hint);
+    QObject::connect(button, &QToolButton::clicked, window, [window, handler] { (window->*handler)(); });
+    return button;
+}

@@ -654,13 +654,10 @@ void TFormSpr::PrintBook()
 {
     commitGridEdit();
     const int row = currentRow();
-    PrintTableMode = 1;
     PrintNumericFields.clear();
     SetPrintColumns(DBGridSpr, static_cast<DataGrid *>(DBGridSpr)->columnModel(m_fields));
     closeTable();
-    PrintTableFile = bookFile();
-    PrintTextBefore = windowTitle();
-    PrintTextAfter.clear();
+    SetPrintTable(bookFile(), windowTitle());
     // The print engine reads the working folder's copy: bring it up to what
     // the book holds now, edits of this session included.
     CopyTableToWorkFolder(bookFile());
