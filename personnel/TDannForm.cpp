@@ -1,6 +1,7 @@
 #include "personnel/TDannForm.h"
 #include "personnel/TFormKart.h"
 
+#include "personnel/CardMarkDelegate.h"
 #include "personnel/CardWorkCopy.h"
 #include "personnel/EmployeeRecords.h"
 #include "personnel/TFormDelYv.h"
@@ -34,10 +35,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 
@@ -45,30 +44,6 @@ namespace {
 
 // The main-window items that only one list may use at a time.
 const char *const ListItems[] = {"N7", "N8", "N5", "S_MenuTabA", "S_MenuO", "N45", "S_MenuRTab"};
-
-// The marks of the personnel-number column: timesheet data entered on the
-// card, dismissed employee (drawn last, over the first).
-class MarkerDelegate : public QStyledItemDelegate
-{
-public:
-    MarkerDelegate(TDannForm *form) : QStyledItemDelegate(form), m_form(form) {}
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(p, option, index);
-        SqlQuery *q = m_form->query();
-        if (!q)
-            return;
-        const CardList::RowMarks marks = CardList::rowMarks(*q, index.row());
-        const QPoint corner = option.rect.topLeft() + QPoint(2, 3);
-        if (marks.timesheet && !m_form->PictureTimesheet.isNull())
-            p->drawPixmap(corner, m_form->PictureTimesheet);
-        if (marks.dismissed && !m_form->PictureDismissed.isNull())
-            p->drawPixmap(corner, m_form->PictureDismissed);
-    }
-
-private:
-    TDannForm *m_form;
-};
 
 QString hintOf(const char *button, const QString &fallback)
 {
@@ -284,8 +259,11 @@ void TDannForm::FormCreate()
     for (int i = 0; i < m_fields.size(); ++i)
         m_snapshot << CardList::Column{m_fields[i], widths[i]};
     const int lk = m_fields.indexOf(QStringLiteral("LK"));
-    if (lk >= 0)
-        DBGridDann->setItemDelegateForColumn(lk, new MarkerDelegate(this));
+    if (lk >= 0) {
+        // The dismissed mark is drawn over the timesheet mark.
+        using Marks = CardMarkDelegate<TDannForm>;
+        DBGridDann->setItemDelegateForColumn(lk, new Marks(this, Marks::OnTop::Dismissed));
+    }
 
     m_departmentCode = ChosenDepartmentCodes.mid(0, 2);
     m_groupCode = ChosenDepartmentCodes.mid(2, 2);

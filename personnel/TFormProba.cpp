@@ -6,6 +6,7 @@
 #include "output/TFormPrnast.h"
 #include "output/TFormTabEx.h"
 #include "personnel/CardList.h"
+#include "personnel/CardMarkDelegate.h"
 #include "personnel/CardWorkCopy.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
@@ -30,8 +31,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -52,30 +51,6 @@ int widthOf(const CardFieldRow &r)
     const QString v = r.file_v.trimmed();
     return v.isEmpty() || v == u"0" ? 1 : qMax(1, v.toInt());
 }
-
-// The marks of the personnel-number column: dismissed, then (on top) the
-// timesheet mark.
-class MarkerDelegate : public QStyledItemDelegate
-{
-public:
-    explicit MarkerDelegate(TFormProba *form) : QStyledItemDelegate(form), m_form(form) {}
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(p, option, index);
-        SqlQuery *q = m_form->query();
-        if (!q)
-            return;
-        const CardList::RowMarks marks = CardList::rowMarks(*q, index.row());
-        const QPoint corner = option.rect.topLeft() + QPoint(2, 3);
-        if (marks.dismissed && !m_form->PictureDismissed.isNull())
-            p->drawPixmap(corner, m_form->PictureDismissed);
-        if (marks.timesheet && !m_form->PictureTimesheet.isNull())
-            p->drawPixmap(corner, m_form->PictureTimesheet);
-    }
-
-private:
-    TFormProba *m_form;
-};
 
 // Attaching a dataset resets the grid's columns: the widths the user left
 // (the dictionary's the first time) are put back.
@@ -282,8 +257,11 @@ void TFormProba::buildColumns()
     DataSource1->setColumns(m_gridFields, titles);
     m_gridWidths = widths;
     const int lk = int(m_gridFields.indexOf(QStringLiteral("LK")));
-    if (lk >= 0)
-        DBGridDann->setItemDelegateForColumn(lk, new MarkerDelegate(this));
+    if (lk >= 0) {
+        // The timesheet mark is drawn over the dismissed mark.
+        using Marks = CardMarkDelegate<TFormProba>;
+        DBGridDann->setItemDelegateForColumn(lk, new Marks(this, Marks::OnTop::Timesheet));
+    }
 
     for (int i = 0; i < DetailCount; ++i) {
         QStringList fields, names;
