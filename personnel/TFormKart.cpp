@@ -86,44 +86,21 @@ struct HistoryKind
     QTableView *TFormKart::*view;
     std::initializer_list<HistoryColumn> columns;
 };
+// clang-format off
 const HistoryKind Histories[] = {
     {"NAZN.DBF", "Nazn", "DBGridNazn", &TFormKart::DBGridNazn, {{"Osn", "ПР", 30}, {"data1", "ОТ ...", 70}}},
-    {"BOLL.DBF",
-     "boll",
-     "DBGridBoll",
-     &TFormKart::DBGridBoll,
-     {{"DATA1", "Начало", 75},
-      {"DATA2", "Конец", 75},
-      {"KOL_D", "Дни", 40},
-      {"NBOL", "Номер", 90},
-      {"MET", "Пр", 30},
-      {"DIAG", "Диагноз", 366},
-      {"DAT", "", 35},
+    {"BOLL.DBF", "boll", "DBGridBoll", &TFormKart::DBGridBoll,
+     {{"DATA1", "Начало", 75}, {"DATA2", "Конец", 75}, {"KOL_D", "Дни", 40}, {"NBOL", "Номер", 90},
+      {"MET", "Пр", 30}, {"DIAG", "Диагноз", 366}, {"DAT", "", 35}, {"MET_T", "", 15}}},
+    {"OTP.DBF", "otp", "DBGridOtp", &TFormKart::DBGridOtp,
+     {{"DATA1", "Начало", 95}, {"KOL_D", "Дни", 50}, {"DATA2", "Конец", 95}, {"OTPER", "Тип", 140},
+      {"S_DATA1", "За период c", 110}, {"S_DATA2", ".. по", 95}, {"Otp", "Пр", 35}, {"DATA3", "от .. ", 95},
       {"MET_T", "", 15}}},
-    {"OTP.DBF",
-     "otp",
-     "DBGridOtp",
-     &TFormKart::DBGridOtp,
-     {{"DATA1", "Начало", 95},
-      {"KOL_D", "Дни", 50},
-      {"DATA2", "Конец", 95},
-      {"OTPER", "Тип", 140},
-      {"S_DATA1", "За период c", 110},
-      {"S_DATA2", ".. по", 95},
-      {"Otp", "Пр", 35},
-      {"DATA3", "от .. ", 95},
-      {"MET_T", "", 15}}},
-    {"KOM.DBF",
-     "kom",
-     "DBGridKom",
-     &TFormKart::DBGridKom,
-     {{"DATA1", "Начало", 75},
-      {"DATA2", "Конец", 75},
-      {"NOMKOM", "Приказ", 80},
-      {"DATA3", "от", 75},
-      {"Kom", "Куда направлен", 417},
-      {"MET_T", "", 15}}},
+    {"KOM.DBF", "kom", "DBGridKom", &TFormKart::DBGridKom,
+     {{"DATA1", "Начало", 75}, {"DATA2", "Конец", 75}, {"NOMKOM", "Приказ", 80}, {"DATA3", "от", 75},
+      {"Kom", "Куда направлен", 417}, {"MET_T", "", 15}}},
 };
+// clang-format on
 
 bool readEmployeeRows(DbfTable &t, const QString &table, int kod)
 {
