@@ -68,7 +68,7 @@ const QStringList &TFormTel::letters()
     return list;
 }
 
-TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
+TFormTel::TFormTel(QWidget *parent) : TableWindow(parent)
 {
     setObjectName(FormName);
     setWindowTitle(QStringLiteral("Телефонная книжка"));
@@ -93,10 +93,10 @@ TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
         TabControl1->addTab(l);
     TabControl1->setCurrentIndex(0);
 
-    auto *grid = new DataGrid(this);
-    DBGridTel = grid;
+    DBGridTel = new DataGrid(this);
+    setTableGrid(DBGridTel);
     DBGridTel->setObjectName(QStringLiteral("DBGridTel"));
-    grid->selectCells();
+    DBGridTel->selectCells();
     DBGridTel->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGridTel->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
@@ -171,10 +171,7 @@ void TFormTel::FormCreate()
     resize(790, 450);
     setMainPhoneButton(false);
 
-    const QFont font = SystemWindow::interfaceFont();
-    DBGridTel->setFont(font);
-    DBGridTel->horizontalHeader()->setFont(font);
-    DBGridTel->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    DBGridTel->useFont(SystemWindow::interfaceFont());
     openQuery();
     DBGridTel->setFocus();
 }
@@ -220,17 +217,8 @@ void TFormTel::setupColumns()
                 QStringLiteral("Адрес"), QStringLiteral("Примечания")};
     const int widths[] = {2 * w, w, w, 3 * w, 2 * w};
     DataSourceTel->setColumns(m_fields, m_titles);
-    static_cast<DataGrid *>(DBGridTel)->fitColumns(QList<int>(std::begin(widths), std::end(widths)));
+    DBGridTel->fitColumns(QList<int>(std::begin(widths), std::end(widths)));
 }
-
-void TFormTel::commitGridEdit() { static_cast<DataGrid *>(DBGridTel)->commitPending(); }
-
-int TFormTel::currentRow() const { return static_cast<DataGrid *>(DBGridTel)->currentRow(); }
-
-bool TFormTel::goToRow(int row) { return static_cast<DataGrid *>(DBGridTel)->goToRow(m_query.get(), row); }
-
-// The query's current record follows the grid's current row.
-bool TFormTel::syncCurrent() { return static_cast<DataGrid *>(DBGridTel)->syncCurrent(m_query.get()); }
 
 // ---- commands ----
 
@@ -342,7 +330,7 @@ void TFormTel::PrintBook()
     SortTableFile(BookFile, QString(), QStringLiteral("FIO"));
     SetPrintTable(BookFile, windowTitle());
 
-    SetPrintColumns(DBGridTel, static_cast<DataGrid *>(DBGridTel)->columnModel(m_fields), GridPrintFonts{0, 0, true});
+    SetPrintColumns(DBGridTel, DBGridTel->columnModel(m_fields), GridPrintFonts{0, 0, true});
     RunPrintSettings(this);
     PrintRequest = 0;
     ExcelRequest = 0;
@@ -366,11 +354,6 @@ void TFormTel::FormActivate()
         PrintBook();
 }
 
-void TFormTel::closeWindow()
-{
-    TableWindowFrame(this)->close();
-}
-
 void TFormTel::FormClose(CloseAction &action)
 {
     if (!m_closed) {
@@ -387,10 +370,10 @@ bool TFormTel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DBGridTel && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && !static_cast<DataGrid *>(DBGridTel)->editing()) {
+        if (key->key() == Qt::Key_Escape && !DBGridTel->editing()) {
             closeWindow();
             return true;
         }
     }
-    return SystemChild::eventFilter(watched, event);
+    return TableWindow::eventFilter(watched, event);
 }

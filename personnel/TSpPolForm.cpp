@@ -63,7 +63,7 @@ QString trimmedText(const DbfTable &t, const QString &field) { return t.text(fie
 
 } // namespace
 
-TSpPolForm::TSpPolForm(QWidget *parent) : SystemChild(parent)
+TSpPolForm::TSpPolForm(QWidget *parent) : TableWindow(parent)
 {
     setObjectName(UserBooks::FormName);
     setWindowTitle(QStringLiteral("Справочники пользователя"));
@@ -84,6 +84,7 @@ TSpPolForm::TSpPolForm(QWidget *parent) : SystemChild(parent)
                                 this, &TSpPolForm::ToolButton5Click);
 
     DBGridSpPl1 = new DataGrid(this);
+    setTableGrid(DBGridSpPl1);
     DBGridSpPl1->setObjectName(QStringLiteral("DBGridSpPl1"));
     DBGridSpPl1->selectCells();
     DBGridSpPl1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -151,9 +152,7 @@ void TSpPolForm::FormCreate()
         CopyTableToWorkFolder(CopyTableName);
 
     const QFont font = SystemWindow::interfaceFont();
-    DBGridSpPl1->setFont(font);
-    DBGridSpPl1->horizontalHeader()->setFont(font);
-    DBGridSpPl1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    DBGridSpPl1->useFont(font);
 
     struct Column
     {
@@ -204,14 +203,10 @@ void TSpPolForm::FormCreate()
 
 bool TSpPolForm::viewOnly() const { return StationNumber.trimmed().isEmpty(); }
 
-bool TSpPolForm::goToRow(int row) { return DBGridSpPl1->goToRow(TableSpPl1, row); }
-
-int TSpPolForm::currentRow() const { return DBGridSpPl1->currentRow(); }
-
 bool TSpPolForm::syncCurrent()
 {
-    DBGridSpPl1->commitPending();
-    return DBGridSpPl1->syncCurrent(TableSpPl1);
+    commitGridEdit();
+    return TableWindow::syncCurrent();
 }
 
 // ---- commands ----
@@ -453,7 +448,7 @@ void TSpPolForm::FormClose(CloseAction &action)
 {
     if (!m_closed) {
         m_closed = true;
-        DBGridSpPl1->commitPending();
+        commitGridEdit();
         DataSourceSpPl1->setDataset(nullptr);
         TableSpPl1 = nullptr;
         m_table.reset();
@@ -467,11 +462,11 @@ bool TSpPolForm::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const bool edits = !key->text().isEmpty() || key->key() == Qt::Key_F2;
         if (key->key() == Qt::Key_Escape) {
-            (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+            closeWindow();
             return true;
         }
         if (edits && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !DBGridSpPl1KeyPress())
             return true;
     }
-    return SystemChild::eventFilter(watched, event);
+    return TableWindow::eventFilter(watched, event);
 }

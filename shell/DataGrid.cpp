@@ -13,6 +13,13 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setMinimumSectionSize(1);
 }
 
+void DataGrid::useFont(const QFont &font, int padding)
+{
+    setFont(font);
+    horizontalHeader()->setFont(font);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + padding);
+}
+
 void DataGrid::commitPending()
 {
     if (!editing())
@@ -89,6 +96,15 @@ void DataGrid::selectCells()
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    verticalHeader()->setVisible(false);
+    setWordWrap(false);
+}
+
+void DataGrid::selectRows()
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setVisible(false);
     setWordWrap(false);
 }

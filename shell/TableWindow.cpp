@@ -3,6 +3,8 @@
 #include "ProgramState.h"
 #include "WindowPlaces.h"
 
+#include "platform/db/DatasetModel.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -59,3 +61,23 @@ void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QStrin
     WriteWindowPlace(name, TableWindowFrame(window)->geometry(), folder);
     SaveWindowRequest = 0;
 }
+
+int TableWindow::currentRow() const { return m_grid ? m_grid->currentRow() : -1; }
+
+bool TableWindow::goToRow(int row) { return m_grid && m_grid->goToRow(shownData(), row); }
+
+Dataset *TableWindow::shownData() const
+{
+    const auto *model = m_grid ? qobject_cast<const DatasetModel *>(m_grid->model()) : nullptr;
+    return model ? model->dataset() : nullptr;
+}
+
+bool TableWindow::syncCurrent() { return m_grid && m_grid->syncCurrent(shownData()); }
+
+void TableWindow::commitGridEdit()
+{
+    if (m_grid)
+        m_grid->commitPending();
+}
+
+void TableWindow::closeWindow() { TableWindowFrame(this)->close(); }

@@ -1,18 +1,22 @@
 #pragma once
-// What every table window shares beside its grid (DataGrid.h): the way it
-// opens in the main window's area.
+// What every table window shares beside its grid (DataGrid.h): the base
+// class keeping the grid's current row and the window's closing, and the
+// way it opens in the main window's area.
 //
-// A table window builds its grid as a DataGrid, sets its columns (model
+// A table window derives from TableWindow, builds its grid as a DataGrid
+// (setTableGrid), sets its columns (model
 // columns, then fitColumns with the field widths it knows), keeps the
 // current row through goToRow/syncCurrent, searches with a GridSearch, and
 // prints or exports with SetPrintColumns(grid, grid->columnModel()) and
 // RunPrintJob (output/GridPrint.h). It opens with ShowTableWindow.
 #include "shell/DataGrid.h"
+#include "shell/SystemWindow.h"
 
 #include <QRect>
 #include <QString>
 #include <QToolButton>
 
+class Dataset;
 class QMdiArea;
 class QToolBar;
 class QMdiSubWindow;
@@ -49,3 +53,38 @@ QToolButton *AddToolButton(QToolBar *bar, const char *name, const QString &text,
     QObject::connect(button, &QToolButton::clicked, window, [window, handler] { (window->*handler)(); });
     return button;
 }
+
+// A window around one grid whose model (a DatasetModel) shows the window's
+// dataset: the grid keeps the current row, the dataset follows it.
+class TableWindow : public SystemChild
+{
+    Q_OBJECT
+public:
+    using SystemChild::SystemChild;
+
+    // The grid's current row; -1 when none.
+    int currentRow() const;
+    // Puts the grid and the dataset on the row, keeping the column; false
+    // when the view has no such row.
+    bool goToRow(int row);
+
+protected:
+    void setTableGrid(DataGrid *grid) { m_grid = grid; }
+    DataGrid *tableGrid() const { return m_grid; }
+    // The dataset the grid's model shows; none while it shows none.
+    Dataset *shownData() const;
+    // The dataset's current record follows the grid's current row (the
+    // first when none); false on an empty view.
+    bool syncCurrent();
+    // A cell being typed into is written before a command touches the table.
+    void commitGridEdit();
+    // Closes the window's frame: its sub-window, else the window itself.
+    void closeWindow();
+
+    // Set once what closing does has run, whichever of the window and its
+    // frame was closed first.
+    bool m_closed = false;
+
+private:
+    DataGrid *m_grid = nullptr;
+};
