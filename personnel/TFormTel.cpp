@@ -129,7 +129,6 @@ TFormTel::TFormTel(QWidget *parent) : TableWindow(parent)
     connect(TabControl1, &QTabBar::currentChanged, this, [this] { CheckBox1Click(); });
     connect(DBGridTel, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(DBGridTel->viewport()->mapToGlobal(p)); });
-    DBGridTel->installEventFilter(this);
 
     m_db = std::make_unique<SqlDatabase>(DataPath);
     FormCreate();
@@ -364,16 +363,4 @@ void TFormTel::FormClose(CloseAction &action)
         setMainPhoneButton(true);
     }
     action = CloseAction::Free;
-}
-
-bool TFormTel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == DBGridTel && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && !DBGridTel->editing()) {
-            closeWindow();
-            return true;
-        }
-    }
-    return TableWindow::eventFilter(watched, event);
 }

@@ -54,7 +54,6 @@ protected:
     void FormCreate() override;
     void FormActivate() override;
     void FormClose(CloseAction &action) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool openQuery();

@@ -433,10 +433,6 @@ bool TSpForm::eventFilter(QObject *watched, QEvent *event)
             InsertRow();
             return true;
         }
-        if (watched == DBGridSp1 && key->key() == Qt::Key_Escape && !DBGridSp1->editing()) {
-            closeWindow();
-            return true;
-        }
     }
     // The user entering the grid; the search's own return of the focus
     // keeps the caption it has just set.

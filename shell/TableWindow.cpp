@@ -5,6 +5,7 @@
 
 #include "platform/db/DatasetModel.h"
 
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -21,14 +22,14 @@ bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const
     return true;
 }
 
-void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place)
+void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place, Qt::WindowFlags frame)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!area) {
         window->setGeometry(place);
         return;
     }
-    QMdiSubWindow *sub = area->addSubWindow(window);
+    QMdiSubWindow *sub = area->addSubWindow(window, frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     sub->setGeometry(place);
@@ -60,6 +61,22 @@ void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QStrin
         return;
     WriteWindowPlace(name, TableWindowFrame(window)->geometry(), folder);
     SaveWindowRequest = 0;
+}
+
+void TableWindow::setTableGrid(DataGrid *grid)
+{
+    m_grid = grid;
+    grid->installEventFilter(this);
+}
+
+bool TableWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_grid->editing()) {
+        closeWindow();
+        return true;
+    }
+    return SystemChild::eventFilter(watched, event);
 }
 
 int TableWindow::currentRow() const { return m_grid ? m_grid->currentRow() : -1; }

@@ -22,9 +22,10 @@ class QToolBar;
 class QMdiSubWindow;
 class QWidget;
 
-// Opens the window at place in a sub-window of area made active; without an
-// area the window itself takes the place. Either closes for good.
-void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place);
+// Opens the window at place in a sub-window of area (with the frame flags
+// given, Qt::FramelessWindowHint for a borderless child) made active;
+// without an area the window itself takes the place. Either closes for good.
+void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place, Qt::WindowFlags frame = {});
 
 // Places the window at its saved place under name, else at defaultPlace,
 // inside the client area, in a sub-window of the area made active; without
@@ -69,7 +70,9 @@ public:
     bool goToRow(int row);
 
 protected:
-    void setTableGrid(DataGrid *grid) { m_grid = grid; }
+    // Escape in the grid, while no cell is being typed into, closes the
+    // window.
+    void setTableGrid(DataGrid *grid);
     DataGrid *tableGrid() const { return m_grid; }
     // The dataset the grid's model shows; none while it shows none.
     Dataset *shownData() const;
@@ -80,6 +83,7 @@ protected:
     void commitGridEdit();
     // Closes the window's frame: its sub-window, else the window itself.
     void closeWindow();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Set once what closing does has run, whichever of the window and its
     // frame was closed first.
