@@ -48,7 +48,7 @@ public:
     bool syncCurrent(Dataset *data);
 
     // The rows a reader sees: those in the viewport once shown, before that
-    // as many from the top as the viewport's height holds.
+    // as many from the top as the screen's height holds.
     QPair<int, int> rowsInView() const;
     // Pixels a column needs to show its title and the values of the rows
     // in view without cutting them.
