@@ -190,10 +190,7 @@ TFormFilesDB::~TFormFilesDB() { DataSource1->setDataset(nullptr); }
 
 void TFormFilesDB::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TFormFilesDB"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormFilesDB>(QStringLiteral("TFormFilesDB"));
 }
 
 TFormFilesDB *TFormFilesDB::Open(QMdiArea *area)

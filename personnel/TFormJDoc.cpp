@@ -200,10 +200,7 @@ TFormJDoc::~TFormJDoc()
 
 void TFormJDoc::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TFormJDoc"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormJDoc>(QStringLiteral("TFormJDoc"));
 }
 
 TFormJDoc *TFormJDoc::Open(QMdiArea *area)

@@ -137,8 +137,7 @@ void TFormPoDol::Register()
             RunChooser(main);
             return nullptr;
         }
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
+        return Open(MainArea(main));
     });
 }
 

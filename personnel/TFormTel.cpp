@@ -144,10 +144,7 @@ TFormTel::~TFormTel()
 
 void TFormTel::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TFormTel"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormTel>(QStringLiteral("TFormTel"));
 }
 
 TFormTel *TFormTel::Open(QMdiArea *area)

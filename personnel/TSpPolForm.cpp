@@ -127,10 +127,7 @@ TSpPolForm::~TSpPolForm()
 
 void TSpPolForm::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TSpPolForm"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TSpPolForm>(QStringLiteral("TSpPolForm"));
 }
 
 TSpPolForm *TSpPolForm::Open(QMdiArea *area)
@@ -146,10 +143,7 @@ void TSpPolForm::FormCreate()
     MarkPicture = SystemWindow::loadPicture(QStringLiteral("glav.bmp"));
     // The working folder keeps a fresh copy; the list edits the shared table.
     CopyTableName = UserBooks::DescriptionTable;
-    if (zelt_o)
-        zelt_o->Button1Click();
-    else
-        CopyTableToWorkFolder(CopyTableName);
+    CopyTableToWorkFolder(CopyTableName); // what the main window's Button1 does
 
     const QFont font = SystemWindow::interfaceFont();
     DBGridSpPl1->useFont(font);

@@ -1,6 +1,7 @@
 #include "TableWindow.h"
 
 #include "ProgramState.h"
+#include "Tzelt_o.h"
 #include "WindowPlaces.h"
 
 #include "platform/db/DatasetModel.h"
@@ -9,6 +10,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
+
+QMdiArea *MainArea(QWidget *main)
+{
+    auto *frame = qobject_cast<Tzelt_o *>(main);
+    return frame ? frame->mdiArea() : nullptr;
+}
 
 bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const QRect &defaultPlace,
                      bool tableOpened)

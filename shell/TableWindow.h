@@ -11,6 +11,7 @@
 // RunPrintJob (output/GridPrint.h). It opens with ShowTableWindow.
 #include "shell/DataGrid.h"
 #include "shell/SystemWindow.h"
+#include "shell/WindowRegistry.h"
 
 #include <QRect>
 #include <QString>
@@ -26,6 +27,16 @@ class QWidget;
 // given, Qt::FramelessWindowHint for a borderless child) made active;
 // without an area the window itself takes the place. Either closes for good.
 void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place, Qt::WindowFlags frame = {});
+
+// The main window's MDI area; none when main is not the main window.
+QMdiArea *MainArea(QWidget *main);
+// Registers className for the window that Window::Open(area) opens in the
+// main window's area.
+template <class Window>
+void RegisterTableWindow(const QString &className)
+{
+    WindowRegistry::registerWindow(className, [](QWidget *main) -> QWidget * { return Window::Open(MainArea(main)); });
+}
 
 // Places the window at its saved place under name, else at defaultPlace,
 // inside the client area, in a sub-window of the area made active; without

@@ -13,6 +13,7 @@
 #include "shell/TFormDelete.h"
 #include "shell/TableCopy.h"
 #include "shell/TableWorkers.h"
+#include "shell/TableWindow.h"
 #include "shell/WindowRegistry.h"
 #include "shell/Tzelt_o.h"
 
@@ -186,10 +187,7 @@ void TFormSpr::Register()
 {
     // A new base's norms book gets the current year at its first start.
     RegisterYearNormsStep();
-    WindowRegistry::registerWindow(QStringLiteral("TFormSpr"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormSpr>(QStringLiteral("TFormSpr"));
 }
 
 TFormSpr *TFormSpr::Open(QMdiArea *area)
