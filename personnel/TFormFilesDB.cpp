@@ -371,9 +371,7 @@ void TFormFilesDB::N2Click()
                    QString());
         ConfirmFlag = 3;
         WorkMode = BrowserCurrentFile.mid(m_programFolder.size()).left(20);
-        QPointer<TFormDelete> ask = TFormDelete::Create();
-        ask->exec();
-        delete ask.data();
+        TFormDelete::Ask();
         if (ConfirmFlag == 1) {
             if (!QFile::remove(BrowserCurrentFile))
                 Seams::showMessage(QStringLiteral(" Файл ") + BrowserCurrentFile + QStringLiteral(" не удален "));
@@ -385,9 +383,7 @@ void TFormFilesDB::N2Click()
     if (Table1->isActive() && Table1->recordCount() > 0) {
         commitGridEdit();
         const int row = qMax(0, currentRow());
-        QPointer<TFormDelete> ask = TFormDelete::Create();
-        ask->exec();
-        delete ask.data();
+        TFormDelete::Ask();
         if (ConfirmFlag == 1 && Table1->moveToRow(row)) {
             if (!Table1->deleteRecord())
                 Seams::showMessage(Table1->errorText());

@@ -1567,9 +1567,7 @@ void TFormKart::N13Click()
         Seams::showMessage(QStringLiteral("Нельзя удалить последнюю запись"));
         return;
     }
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
+    TFormDelete::Ask();
     if (ConfirmFlag == 1 && m_history->moveToRow(row)) {
         if (!m_history->deleteRecord())
             Seams::showMessage(m_history->errorText());
@@ -1825,9 +1823,7 @@ void TFormKart::BitBtn11Click()
     if (m_viewOnly || !m_history || PageControl1->currentWidget() != TabSheet2 || m_history->recordCount() == 0)
         return;
     const int row = DBGridPod->currentIndex().isValid() ? DBGridPod->currentIndex().row() : m_history->recordCount() - 1;
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
+    TFormDelete::Ask();
     if (ConfirmFlag == 1 && m_history->moveToRow(row) && !m_history->deleteRecord())
         Seams::showMessage(m_history->errorText());
     ConfirmFlag = 0;

@@ -344,9 +344,7 @@ void TFormPoDol::BitBtnDolDelClick()
                        QStringLiteral(" Удаление невозможно "), QString());
         } else {
             ConfirmFlag = 0;
-            QPointer<TFormDelete> ask = TFormDelete::Create();
-            ask->exec();
-            delete ask.data();
+            TFormDelete::Ask();
             if (ConfirmFlag == 1 && m_query && m_query->moveToRow(row)) {
                 if (!m_query->deleteRecord())
                     Seams::showMessage(m_query->errorText());

@@ -539,9 +539,7 @@ void TFormPoOtd::N3Click()
         return;
     const int row = Table1->currentRow();
     const int rec = Table1->recNo();
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
+    TFormDelete::Ask();
     if (ConfirmFlag != 1) {
         ConfirmFlag = 0;
         return;

@@ -246,22 +246,12 @@ void TFormTel::N2Click()
 {
     commitGridEdit();
     // Nothing to delete in an empty view: no question, no log entry.
-    if (syncCurrent()) {
-        const int row = currentRow();
-        const QString fio = m_query->text(QStringLiteral("FIO"));
-        QPointer<TFormDelete> ask = TFormDelete::Create();
-        ask->exec();
-        delete ask.data();
-        if (ConfirmFlag == 1 && m_query && syncCurrent()) {
-            appendToDeletionLog(QStringLiteral("(Тел-") + Seams::today().toString(QStringLiteral("dd.MM")).left(5) +
-                                QLatin1Char(';') + fio + QLatin1Char(')'));
-            if (!m_query->deleteRecord())
-                Seams::showMessage(m_query->errorText());
-            DataSourceTel->reload();
-            goToRow(qMin(row, DataSourceTel->rowCount() - 1));
-        }
-    }
-    ConfirmFlag = 0;
+    const QString fio = syncCurrent() ? m_query->text(QStringLiteral("FIO")) : QString();
+    deleteCurrentRow([&] {
+        appendToDeletionLog(QStringLiteral("(Тел-") + Seams::today().toString(QStringLiteral("dd.MM")).left(5) +
+                            QLatin1Char(';') + fio + QLatin1Char(')'));
+        return true;
+    });
 }
 
 void TFormTel::ToolButton3Click()

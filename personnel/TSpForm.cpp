@@ -240,21 +240,7 @@ void TSpForm::ToolButton1Click()
 void TSpForm::BitBtnSpDelClick()
 {
     commitGridEdit();
-    if (!m_query || !syncCurrent()) {
-        ConfirmFlag = 0;
-        return;
-    }
-    const int row = currentRow();
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
-    if (ConfirmFlag == 1 && !refused() && syncCurrent()) {
-        if (!m_query->deleteRecord())
-            Seams::showMessage(m_query->errorText());
-        DataSourceSp1->reload();
-        goToRow(qMin(row, DataSourceSp1->rowCount() - 1));
-    }
-    ConfirmFlag = 0;
+    deleteCurrentRow([this] { return !refused(); });
 }
 
 void TSpForm::InsertRow()

@@ -219,18 +219,8 @@ void TSpPolForm::BitBtnSpPolDelClick()
         ConfirmFlag = 0;
         return;
     }
-    const int row = currentRow();
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
     // The book's table itself stays.
-    if (ConfirmFlag == 1 && syncCurrent()) {
-        if (!TableSpPl1->deleteRecord())
-            Seams::showMessage(TableSpPl1->errorText());
-        DataSourceSpPl1->reload();
-        goToRow(qMin(row, DataSourceSpPl1->rowCount() - 1));
-    }
-    ConfirmFlag = 0;
+    deleteCurrentRow();
 }
 
 void TSpPolForm::ToolButton4Click()

@@ -1,6 +1,8 @@
 #include "TableWindow.h"
 
 #include "ProgramState.h"
+#include "Seams.h"
+#include "TFormDelete.h"
 #include "Tzelt_o.h"
 #include "WindowPlaces.h"
 
@@ -105,3 +107,20 @@ void TableWindow::commitGridEdit()
 }
 
 void TableWindow::closeWindow() { TableWindowFrame(this)->close(); }
+
+void TableWindow::deleteCurrentRow(const std::function<bool()> &beforeDelete)
+{
+    if (syncCurrent()) {
+        const int row = currentRow();
+        TFormDelete::Ask();
+        auto *model = qobject_cast<DatasetModel *>(m_grid->model());
+        if (ConfirmFlag == 1 && model && syncCurrent() && (!beforeDelete || beforeDelete())) {
+            Dataset *data = shownData();
+            if (!data->deleteRecord())
+                Seams::showMessage(data->errorText());
+            model->reload();
+            goToRow(qMin(row, model->rowCount() - 1));
+        }
+    }
+    ConfirmFlag = 0;
+}

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QToolButton>
 
+#include <functional>
+
 class Dataset;
 class QMdiArea;
 class QToolBar;
@@ -90,6 +92,12 @@ protected:
     // The dataset's current record follows the grid's current row (the
     // first when none); false on an empty view.
     bool syncCurrent();
+    // The delete command on the current row: nothing on an empty view, else
+    // the question (TFormDelete); confirmed, with the grid still on a row
+    // and beforeDelete (when given) agreeing, the dataset's record goes, the
+    // view is read again and the grid stands where the row was. ConfirmFlag
+    // is 0 afterwards.
+    void deleteCurrentRow(const std::function<bool()> &beforeDelete = {});
     // A cell being typed into is written before a command touches the table.
     void commitGridEdit();
     // Closes the window's frame: its sub-window, else the window itself.

@@ -486,9 +486,7 @@ void TFormSpr::BitBtnSprDelClick()
     if (TableSpr->isActive() && TableSpr->recordCount() > 0) {
         commitGridEdit();
         const int row = qMax(0, currentRow());
-        QPointer<TFormDelete> ask = TFormDelete::Create();
-        ask->exec();
-        delete ask.data();
+        TFormDelete::Ask();
         if (ConfirmFlag == 1 && syncCurrent()) {
             if (!TableSpr->deleteRecord())
                 showTableError();
