@@ -70,10 +70,10 @@ public:
             bg = option.palette.highlight().color();
             fg = option.palette.highlightedText().color();
         } else {
-            if (!word(fon).isEmpty())
-                bg = ColorFromValue(ColorByName(word(fon).toUpper()));
-            if (!word(color).isEmpty())
-                fg = ColorFromValue(ColorByName(word(color).toUpper()));
+            if (const QColor c = ColourOfField(word(fon)); c.isValid())
+                bg = c;
+            if (const QColor c = ColourOfField(word(color)); c.isValid())
+                fg = c;
         }
         p->save();
         p->fillRect(option.rect, bg);

@@ -62,10 +62,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QString word = AllTrim(m_colourOf(index.row())).toUpper();
-        if (word.isEmpty())
+        const QColor c = ColourOfField(m_colourOf(index.row()));
+        if (!c.isValid())
             return;
-        const QColor c = ColorFromValue(ColorByName(word));
         option->palette.setColor(QPalette::Text, c);
         option->palette.setColor(QPalette::HighlightedText, c);
     }
