@@ -324,7 +324,6 @@ void TFormPoDol::CopyClick()
 void TFormPoDol::BitBtnDolDelClick()
 {
     if (syncCurrent()) {
-        const int row = currentRow();
         const QString code = AllTrim(m_query->text(QStringLiteral("kdol")));
         DbfTable cards;
         bool used = false;
@@ -343,13 +342,7 @@ void TFormPoDol::BitBtnDolDelClick()
                        QStringLiteral(" Удаление невозможно "), QString());
         } else {
             ConfirmFlag = 0;
-            TFormDelete::Ask();
-            if (ConfirmFlag == 1 && m_query && m_query->moveToRow(row)) {
-                if (!m_query->deleteRecord())
-                    Seams::showMessage(m_query->errorText());
-                DataSource1->reload();
-                goToRow(qMin(row, DataSource1->rowCount() - 1));
-            }
+            deleteCurrentRow();
         }
     }
     ConfirmFlag = 0;
