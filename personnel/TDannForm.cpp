@@ -726,16 +726,6 @@ void TDannForm::PrintList()
     for (const CardFieldRow &r : m_dictionary)
         if (r.inPersonnelTable())
             mine << r;
-    QString error;
-    m_attached = false;
-    const bool built = CardList::startPrintCopy(mine, *m_query, &error);
-    m_attached = true;
-    goToRow(0);
-    if (!built) {
-        Seams::showMessage(error);
-        return;
-    }
-    CardList::setPrintTexts(windowTitle());
     // Every column of the dictionary in its order; a shown one as wide as
     // the grid shows it.
     QList<GridColumn> columns;
@@ -746,6 +736,14 @@ void TDannForm::PrintList()
             c.width = DBGridDann->columnWidth(shown);
         columns << c;
     }
+    // The copy reads the whole list: its row changes are not the user's.
+    m_attached = false;
+    const bool built = CardList::startPrintCopy(mine, *m_query);
+    m_attached = true;
+    goToRow(0);
+    if (!built)
+        return;
+    CardList::setPrintTexts(windowTitle());
     SetPrintColumns(DBGridDann, columns);
     RunPrintJob(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
 }

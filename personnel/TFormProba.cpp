@@ -574,15 +574,12 @@ void TFormProba::PrintList()
     for (const CardFieldRow &r : m_joinedRows)
         if (r.inPersonnelTable() || !sameName(r.file_n, QStringLiteral("KOD")))
             rows << r;
-    QString error;
     m_attached = false;
-    const bool built = CardList::startPrintCopy(rows, *m_query, &error);
+    const bool built = CardList::startPrintCopy(rows, *m_query);
     m_attached = true;
     goToRow(0);
-    if (!built) {
-        Seams::showMessage(error);
+    if (!built)
         return;
-    }
     CardList::setPrintTexts(windowTitle());
     QList<GridColumn> columns;
     for (const CardFieldRow &r : rows)
