@@ -53,7 +53,7 @@ void copyToWorkFolder()
 
 } // namespace
 
-TFormOtc::TFormOtc(QWidget *parent) : SystemChild(parent), m_host(parent ? parent->window() : nullptr)
+TFormOtc::TFormOtc(QWidget *parent) : TableWindow(parent), m_host(parent ? parent->window() : nullptr)
 {
     setObjectName(QStringLiteral("FormOtc"));
     setWindowTitle(QStringLiteral("Отчетные формы"));
@@ -80,13 +80,13 @@ TFormOtc::TFormOtc(QWidget *parent) : SystemChild(parent), m_host(parent ? paren
     ToolButtonUp = button(QStringLiteral("Вверх"), QString(), QStyle::SP_ArrowUp);
     ToolButtonDown = button(QStringLiteral("Вниз"), QString(), QStyle::SP_ArrowDown);
 
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = new DataGrid(this);
+    setTableGrid(DBGrid1);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                              | QAbstractItemView::SelectedClicked);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    DBGrid1->installEventFilter(this);
 
     PopupMenu1 = new QMenu(this);
     auto item = [this](const QString &text, const QKeySequence &keys) {
@@ -166,8 +166,7 @@ void TFormOtc::FormCreate()
     // 4.
     const QFont font = SystemWindow::interfaceFont();
     const int size = SystemWindow::interfaceFontSize();
-    DBGrid1->setFont(font);
-    DBGrid1->horizontalHeader()->setFont(font);
+    DBGrid1->useFont(font);
 
     // 7. (before the columns, which need the fields)
     m_table = new DbfTable(this);
@@ -186,11 +185,12 @@ void TFormOtc::FormCreate()
     }
     m_model->setColumns(names, titles);
     DBGrid1->setModel(m_model);
+    QList<int> sizes;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const int i = names.indexOf(m_table->isActive() ? m_table->field(m_model->fieldOfColumn(c)).name : QString());
-        if (i >= 0)
-            DBGrid1->setColumnWidth(c, widths.at(i));
+        sizes << (i >= 0 ? widths.at(i) : 0);
     }
+    DBGrid1->fitColumns(sizes);
     if (m_model->rowCount() > 0)
         setCurrentRow(0);
 
@@ -213,7 +213,7 @@ bool TFormOtc::event(QEvent *e)
         if (QMdiSubWindow *sub = subWindow())
             sub->setGeometry(1, 1, qMax(200, MainClientWidth - 10), qMax(150, MainClientHeight - 10));
     }
-    return SystemChild::event(e);
+    return TableWindow::event(e);
 }
 
 void TFormOtc::FormActivate()
@@ -233,19 +233,6 @@ void TFormOtc::FormClose(CloseAction &action)
     action = CloseAction::Free;
 }
 
-bool TFormOtc::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        if (QMdiSubWindow *sub = subWindow())
-            sub->close();
-        else
-            close();
-        return true;
-    }
-    return SystemChild::eventFilter(watched, event);
-}
-
 int TFormOtc::currentRow() const
 {
     if (!m_model || m_model->rowCount() == 0)
@@ -254,14 +241,7 @@ int TFormOtc::currentRow() const
     return r >= 0 ? r : 0;
 }
 
-void TFormOtc::setCurrentRow(int row)
-{
-    if (!m_model || row < 0 || row >= m_model->rowCount())
-        return;
-    const int column = qMax(0, DBGrid1->currentIndex().column());
-    DBGrid1->setCurrentIndex(m_model->index(row, column));
-    m_model->setCurrentRow(row);
-}
+void TFormOtc::setCurrentRow(int row) { goToRow(row); }
 
 QString TFormOtc::currentReportFile() const
 {

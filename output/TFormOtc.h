@@ -6,7 +6,7 @@
 // Workstation "1" shows and edits the data folder's table; any other
 // workstation a copy in the working folder, made afresh at every opening.
 #include "script/WindowScriptHost.h"
-#include "shell/SystemWindow.h"
+#include "shell/TableWindow.h"
 
 #include <QPointer>
 #include <functional>
@@ -15,12 +15,11 @@ class DbfTable;
 class DatasetModel;
 class QAction;
 class QMenu;
-class QTableView;
 class QToolBar;
 class QToolButton;
 class TFormDelete;
 
-class TFormOtc : public SystemChild
+class TFormOtc : public TableWindow
 {
     Q_OBJECT
 public:
@@ -42,7 +41,7 @@ public:
     QToolButton *ToolButtonRun;  // "Создать отчет"
     QToolButton *ToolButtonUp;
     QToolButton *ToolButtonDown;
-    QTableView *DBGrid1;
+    DataGrid *DBGrid1;
     QMenu *PopupMenu1;
     QAction *NDel;  // "Удалить" Ctrl+X
     QAction *NRed;  // "Редактировать отчет" Ctrl+R
@@ -74,7 +73,6 @@ protected:
     void FormActivate() override;
     void FormClose(CloseAction &action) override;
     bool event(QEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void runCurrent();

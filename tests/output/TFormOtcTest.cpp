@@ -1,5 +1,6 @@
 // The report list: the shared or local OTCHETK.DBF in a grid, reports run
 // through the document runner, entries added, deleted and moved.
+#include "support/GridReadability.h"
 #include "OutputTestSupport.h"
 #include "output/TFormOtc.h"
 #include "platform/db/DatasetModel.h"
@@ -99,6 +100,7 @@ TEST_F(ReportList, OtherWorkstationEditsALocalCopyThatTheNextOpeningReplaces)
         EXPECT_EQ(f.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Форма"));
         EXPECT_EQ(f.DBGrid1->columnWidth(0), 250);
         EXPECT_EQ(f.DBGrid1->columnWidth(1), 100);
+        EXPECT_EQ(CutGridTexts(f.DBGrid1).join(u'\n').toStdString(), "");
         EXPECT_EQ(QFileInfo(f.table()->path()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
 
         // Add, then type the title into the grid.
