@@ -2120,6 +2120,81 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
     return true;
 }
 
+bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant &value)
+{
+    if (!d->checkWritable())
+        return false;
+    if (index < 0 || index >= d->L.fields.size())
+        return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
+    const int length = d->L.recordLength;
+    QByteArray encoded = blankRecord();
+    if (!d->setField(&encoded, index, value))
+        return false;
+    std::vector<int> recNos(recNosIn.begin(), recNosIn.end());
+    std::sort(recNos.begin(), recNos.end());
+    recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
+    for (int rec : recNos)
+        if (rec < 1 || rec > d->L.recordCount)
+            return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(rec).arg(d->name()));
+    const int offset = d->L.offsets[index], width = d->L.fields[index].length;
+    const char *bytes = encoded.constData() + offset;
+    const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });
+    // Records close to each other go in one read and one write of the span
+    // between them: the span is read afresh right before it is written, so
+    // every other byte goes back as the file holds it.
+    constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024;
+    QByteArray span, old;
+    bool ok = true;
+    for (size_t i = 0; i < recNos.size() && ok;) {
+        const int first = recNos[i];
+        size_t j = i + 1;
+        while (j < recNos.size() && qsizetype(recNos[j] - recNos[j - 1]) * length <= kMaxGap
+               && qsizetype(recNos[j] - first + 1) * length <= kMaxSpan)
+            ++j;
+        const int last = recNos[j - 1];
+        const off_t at = off_t(d->L.headerLength) + off_t(first - 1) * length;
+        span.resize(qsizetype(last - first + 1) * length);
+        if (!preadAll(d->fd, span.data(), size_t(span.size()), at)) {
+            ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
+            break;
+        }
+        if (indexed)
+            old = span;
+        bool changed = false;
+        for (size_t k = i; k < j; ++k) {
+            char *field = span.data() + qsizetype(recNos[k] - first) * length + offset;
+            if (std::memcmp(field, bytes, size_t(width)) != 0) {
+                std::memcpy(field, bytes, size_t(width));
+                changed = true;
+            }
+        }
+        if (changed && !pwriteAll(d->fd, span.constData(), size_t(span.size()), at)) {
+            ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+            break;
+        }
+        for (int rec = first; rec <= last; ++rec) {
+            const char *r = span.constData() + qsizetype(rec - first) * length;
+            d->updateCache(rec, r);
+            if (rec == d->cur && d->st == State::Browse)
+                d->curBuf = QByteArray(r, length);
+        }
+        if (changed && indexed)
+            for (size_t k = i; k < j; ++k) {
+                const qsizetype o = qsizetype(recNos[k] - first) * length;
+                for (Tag &t : d->tags) {
+                    d->removeEntry(t, old.constData() + o, recNos[k]);
+                    d->insertEntry(t, span.constData() + o, recNos[k]);
+                }
+            }
+        if (changed && !d->headerTouched)
+            d->touchHeader();
+        i = j;
+    }
+    d->invalidateRows();
+    d->stamp();
+    return ok;
+}
+
 int DbfTable::appendRecord(const QByteArray &record)
 {
     return appendRecords(record);
