@@ -2127,15 +2127,23 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
     if (index < 0 || index >= d->L.fields.size())
         return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
     const int length = d->L.recordLength;
-    QByteArray encoded = blankRecord();
-    if (!d->setField(&encoded, index, value))
-        return false;
     std::vector<int> recNos(recNosIn.begin(), recNosIn.end());
     std::sort(recNos.begin(), recNos.end());
     recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
     for (int rec : recNos)
         if (rec < 1 || rec > d->L.recordCount)
             return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(rec).arg(d->name()));
+    if (d->L.fields[index].type == 'M') {
+        // Each record's text gets its own memo block.
+        QByteArray r;
+        for (int rec : recNos)
+            if (!d->readFresh(rec, &r) || !d->setField(&r, index, value) || !writeRecord(rec, r))
+                return false;
+        return true;
+    }
+    QByteArray encoded = blankRecord();
+    if (!d->setField(&encoded, index, value))
+        return false;
     const int offset = d->L.offsets[index], width = d->L.fields[index].length;
     const char *bytes = encoded.constData() + offset;
     const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });

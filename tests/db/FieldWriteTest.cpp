@@ -199,3 +199,18 @@ TEST(FieldWrite, RefusedCallsWriteNothing)
         EXPECT_EQ(tmp.read("A.DBF"), before);
     }
 }
+
+// A memo field: each record gets its own block with the text.
+TEST(FieldWrite, MemoTextPerRecord)
+{
+    TempDir tmp;
+    ASSERT_TRUE(makeTable(tmp.path(), "M", {FieldDef("KOD", 'N', 6), FieldDef("NOTE", 'M')}, {{1, "a"}, {2, "b"}, {3, "c"}},
+                          TableFormat::FoxPro));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "M"));
+    ASSERT_TRUE(t.writeField({1, 3}, 1, QStringLiteral("общий текст"))) << t.errorText().toStdString();
+    EXPECT_EQ(dump(t, "NOTE"), (QStringList{"общий текст", "b", "общий текст"}));
+    const int at = t.fieldOffset(1), width = t.field(1).length;
+    const QByteArray one(t.rawRecord(1) + at, width), three(t.rawRecord(3) + at, width);
+    EXPECT_NE(one, three);
+}
