@@ -23,6 +23,14 @@ QString rstrip(QString s)
     return s;
 }
 
+// A field of the current record as Dataset::text gives it, read from the
+// record's bytes (no field description copied, no value in between).
+QString currentText(const DbfTable &t, int index)
+{
+    const char *raw = index >= 0 ? t.rawRecord(t.recNo()) : nullptr;
+    return raw ? t.fieldText(raw, index) : QString();
+}
+
 QString tableFile(const QString &folder, const QString &name) { return DbfTable::tablePath(folder, name); }
 bool tableExists(const QString &folder, const QString &name) { return QFileInfo(tableFile(folder, name)).isFile(); }
 
@@ -400,11 +408,11 @@ struct RowContext
         TimesheetCard c;
         c.kod = wholeNumberOf(dann, kod).value_or(0);
         c.npd = dateOf(dann, npd);
-        c.metka = metka >= 0 ? dann.text(metka).trimmed() : QString();
+        c.metka = currentText(dann, metka).trimmed();
         c.dDol = dateOf(dann, dDol);
-        c.dwee = dwee >= 0 ? dann.text(dwee) : QString();
-        c.dlit = dlit >= 0 ? dann.text(dlit).trimmed() : QString();
-        c.kal = kal >= 0 ? dann.text(kal) : QString();
+        c.dwee = currentText(dann, dwee);
+        c.dlit = currentText(dann, dlit).trimmed();
+        c.kal = currentText(dann, kal);
         return c;
     }
 
@@ -414,7 +422,7 @@ struct RowContext
         for (const DataColumn &c : dataColumns) {
             QVariant v;
             if (c.type == 'C')
-                v = rstrip(dann.text(c.card));
+                v = rstrip(currentText(dann, c.card));
             else if (const auto n = wholeNumberOf(dann, c.card))
                 v = *n;
             if (!table.setFieldValue(rec, c.month, v)) {
@@ -650,8 +658,8 @@ TimesheetRunResult TimesheetComputation::run()
     for (int i = 0; i < employees.size(); ++i) {
         if (!dann.goToRecord(employees[i]))
             continue;
-        const QString lk = ctx.lk >= 0 ? dann.text(ctx.lk) : QString();
-        const QString fio = ctx.fio >= 0 ? dann.text(ctx.fio) : QString();
+        const QString lk = currentText(dann, ctx.lk);
+        const QString fio = currentText(dann, ctx.fio);
         if (m_options.progress
             && !m_options.progress(i, result.employees, lk + QStringLiteral("   ") + fio + QString(21, u' '))) {
             result.stopped = true;

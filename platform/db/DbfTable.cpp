@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +88,30 @@ bool pwriteAll(int fd, const char *buf, size_t len, off_t off)
         buf += r;
         len -= size_t(r);
         off += r;
+    }
+    return true;
+}
+
+// Writes the pieces one after the other from off, as one write.
+bool pwritevAll(int fd, struct iovec *iov, int count, off_t off)
+{
+    while (count > 0) {
+        const ssize_t r = ::pwritev(fd, iov, count, off);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        off += r;
+        size_t done = size_t(r);
+        while (count > 0 && done >= iov->iov_len) {
+            done -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<char *>(iov->iov_base) + done;
+            iov->iov_len -= done;
+        }
     }
     return true;
 }
@@ -2218,11 +2243,13 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
         return 0;
     }
     const int n = int(recordsIn.size() / length);
+    // The caller's bytes are written as they stand unless a flag needs
+    // mending (no copy of a large batch).
     QByteArray records = recordsIn;
     for (int i = 0; i < n; ++i) {
-        char &f = records[qsizetype(i) * length];
-        if (f != '*')
-            f = ' ';
+        const char f = records.constData()[qsizetype(i) * length];
+        if (f != '*' && f != ' ')
+            records.data()[qsizetype(i) * length] = ' ';
     }
     // The append protocol. Under the header lock (two appenders never write
     // the same place; an SQL INSERT comes here too and waits like any other
@@ -2255,10 +2282,12 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
                     ok = pwriteAll(d->fd, &blank, 1, off - length);
                 }
             }
-            const char flag = records[0];
-            records[0] = '\x1A';
-            records.append('\x1A');
-            if (ok && pwriteAll(d->fd, records.constData(), size_t(records.size()), off)) {
+            const char flag = records.constData()[0];
+            char endMark[1] = {'\x1A'}, tailMark[1] = {'\x1A'};
+            struct iovec pieces[3] = {{endMark, 1},
+                                      {const_cast<char *>(records.constData()) + 1, size_t(records.size() - 1)},
+                                      {tailMark, 1}};
+            if (ok && pwritevAll(d->fd, pieces, 3, off)) {
                 char nh[7];
                 const QDate today = headerDate();
                 nh[0] = char(today.year() - 1900);
@@ -2270,8 +2299,6 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
             }
             if (first == 0)
                 err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
-            records.chop(1);
-            records[0] = flag;
         }
     }
     lockRange(d->fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);
