@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -259,33 +260,51 @@ class EncodedValues
 public:
     bool put(DbfTable &table, QByteArray *rec, int field, const QString &text)
     {
-        const auto key = std::make_pair(field, text);
-        auto it = m_bytes.constFind(key);
-        if (it == m_bytes.constEnd()) {
-            const char type = table.field(field).type;
-            // Only types whose value overwrites the whole field.
-            if (m_bytes.size() >= kMaxValues || (type != 'C' && type != 'N' && type != 'F'))
-                return table.setFieldValue(rec, field, text);
-            QByteArray scratch = table.blankRecord();
-            if (!table.setFieldValue(&scratch, field, text))
-                return table.setFieldValue(rec, field, text); // its own message, the record untouched
-            const int offset = table.fieldOffset(field);
-            it = m_bytes.insert(key, Bytes{offset, scratch.mid(offset, table.field(field).length)});
-        }
-        if (rec->size() != table.recordLength())
+        if (rec->size() != table.recordLength() || field < 0)
             return table.setFieldValue(rec, field, text);
-        std::memcpy(rec->data() + it->offset, it->bytes.constData(), size_t(it->bytes.size()));
+        // A column often gets what it got in the row before.
+        if (field >= m_last.size())
+            m_last.resize(field + 1);
+        Last &last = m_last[field];
+        if (!last.bytes || last.text != text) {
+            const auto key = std::make_pair(field, text);
+            auto it = m_bytes.find(key);
+            if (it == m_bytes.end()) {
+                const char type = table.field(field).type;
+                // Only types whose value overwrites the whole field.
+                if (m_bytes.size() >= kMaxValues || (type != 'C' && type != 'N' && type != 'F'))
+                    return table.setFieldValue(rec, field, text);
+                QByteArray scratch = table.blankRecord();
+                if (!table.setFieldValue(&scratch, field, text))
+                    return table.setFieldValue(rec, field, text); // its own message, the record untouched
+                const int offset = table.fieldOffset(field);
+                it = m_bytes.emplace(key, Bytes{offset, scratch.mid(offset, table.field(field).length)}).first;
+            }
+            last.text = text;
+            last.bytes = &it->second; // the map's nodes never move
+        }
+        std::memcpy(rec->data() + last.bytes->offset, last.bytes->bytes.constData(), size_t(last.bytes->bytes.size()));
         return true;
     }
 
 private:
-    static constexpr qsizetype kMaxValues = 4096;
+    static constexpr size_t kMaxValues = 4096;
     struct Bytes
     {
         int offset;
         QByteArray bytes;
     };
-    QHash<std::pair<int, QString>, Bytes> m_bytes;
+    struct Last
+    {
+        QString text;
+        const Bytes *bytes = nullptr;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const std::pair<int, QString> &k) const { return qHash(k.second, size_t(k.first)); }
+    };
+    std::unordered_map<std::pair<int, QString>, Bytes, KeyHash> m_bytes;
+    QList<Last> m_last;
 };
 
 struct DataColumn
@@ -514,19 +533,21 @@ bool storeRecord(DbfTable &table, int *recNo, const QByteArray &rec, QString *er
 }
 
 // Rows of the month table while it is computed. The table is open
-// exclusively, so new rows are gathered and appended in one step when the
-// computation ends (or stops): one write instead of a locked append each.
+// exclusively, so new rows are gathered and appended a few thousand at a
+// time (and when the computation ends or stops): one write instead of a
+// locked append each.
 class RowStore
 {
 public:
-    explicit RowStore(DbfTable &table) : m_table(table), m_base(table.fileRecordCount()) {}
+    explicit RowStore(DbfTable &table) : m_table(table), m_base(table.fileRecordCount())
+    {
+        m_pending.reserve(qsizetype(kBatch) * table.recordLength());
+    }
     ~RowStore()
     {
         QString ignored;
         flush(&ignored);
     }
-
-    void reserve(int records) { m_pending.reserve(qsizetype(records) * m_table.recordLength() + 1); }
 
     // A copy of record recNo, gathered or in the table.
     QByteArray record(int recNo) const
@@ -541,6 +562,8 @@ public:
     {
         const int length = m_table.recordLength();
         if (*recNo == 0) {
+            if (m_pending.size() >= qsizetype(kBatch) * length && !flush(error))
+                return false;
             m_pending += rec;
             *recNo = m_base + int(m_pending.size() / length);
             return true;
@@ -556,19 +579,22 @@ public:
     {
         if (m_pending.isEmpty())
             return true;
+        const int count = int(m_pending.size() / m_table.recordLength());
         const int first = m_table.appendRecords(m_pending);
-        m_pending.clear();
+        m_pending.resize(0); // keeps its room for the next rows
         if (first != m_base + 1) {
             *error = first == 0 ? m_table.errorText()
                                 : QStringLiteral("Таблица %1 изменена во время расчета").arg(m_table.path());
             return false;
         }
+        m_base += count;
         return true;
     }
 
 private:
+    static constexpr int kBatch = 4096;
     DbfTable &m_table;
-    const int m_base;
+    int m_base;
     QByteArray m_pending;
 };
 
@@ -653,7 +679,6 @@ TimesheetRunResult TimesheetComputation::run()
     QHash<qint64, int> rows = rowsByKod(table);
     MarkWriter cardMarks(&dann, ctx.metT, QString());
     RowStore store(table);
-    store.reserve(int(employees.size()) + 1);
     const QDate first = ctx.month.periodStart, last = ctx.month.lastDay();
     for (int i = 0; i < employees.size(); ++i) {
         if (!dann.goToRecord(employees[i]))

@@ -283,22 +283,23 @@ TEST_F(TimesheetComputationTest, BadCardStopsAndKeepsWhatWasWritten)
     EXPECT_EQ(mark(S("DANN.DBF"), 2), S("*"));
 }
 
-// The marks go in batches: more employees than one batch, a card another
-// user holds in edit meanwhile, cards whose mark is already empty, the
-// archive, and absence rows in and out of the month.
+// Marks and rows go in batches: more employees than one batch, a card
+// another user holds in edit meanwhile, cards whose mark is already empty,
+// the archive, absence rows in and out of the month, and a last card with
+// the first one's key (its row, written long before, is written again).
 TEST_F(TimesheetComputationTest, MarksOfManyEmployeesAndTheirAbsences)
 {
-    constexpr int kCount = 2500;
+    constexpr int kCount = 4201;
     QList<Employee> list;
     for (int i = 1; i <= kCount; ++i)
-        list << Employee{i, "Сотрудник", i % 7 == 0 ? "A" : "R", QDate(), QDate(), "01", "5", "8", "0",
-                         i % 11 == 0 ? "" : "*"};
+        list << Employee{i == kCount ? 1 : i, "Сотрудник", i % 7 == 0 ? "A" : "R", QDate(), QDate(), "01", "5",
+                         i == kCount ? "7" : "8", "0", i % 11 == 0 ? "" : "*"};
     employees(list);
     append(S("OTP.DBF"), {1, D(14), D(18), S("*"), S("трудовой"), S("ОТ")});
     append(S("OTP.DBF"), {1, D(10, 1), D(20, 1), S("*"), S("трудовой"), S("ОТ")}); // January
     append(S("OTP.DBF"), {7, D(14), D(18), S("*"), S("трудовой"), S("ОТ")});      // archive
     append(S("OTP.DBF"), {2400, D(25, 2), D(2), S("*"), S("трудовой"), S("ОТ")});
-    append(S("BOLL.DBF"), {kCount, D(30), D(4, 4), S("*")});
+    append(S("BOLL.DBF"), {kCount - 2, D(30), D(4, 4), S("*")});
     DbfTable editor;
     ASSERT_TRUE(editor.open(data, S("DANN.DBF")));
     ASSERT_TRUE(editor.goToRecord(1500));
@@ -317,7 +318,9 @@ TEST_F(TimesheetComputationTest, MarksOfManyEmployeesAndTheirAbsences)
     EXPECT_EQ(mark(S("OTP.DBF"), 2), S("*"));
     EXPECT_EQ(mark(S("OTP.DBF"), 3), QString());
     EXPECT_EQ(mark(S("BOLL.DBF"), 0), QString());
-    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), kCount), 29, 31), S("8|БЛ|БЛ"));
+    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), kCount - 2), 29, 31), S("8|БЛ|БЛ"));
+    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 1), 1, 2), S("7|7"));
+    EXPECT_EQ(kods(work).size(), kCount - 1 - kCount / 7 + 1); // one row per key, and the totals
 }
 
 // A card file that can only be read stops the computation where the first
