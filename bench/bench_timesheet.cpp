@@ -83,10 +83,10 @@ void BM_MonthTimesheet10k(benchmark::State &state)
     const double mean = total / double(state.iterations());
     state.counters["employees"] = computed;
     state.counters["x_scan"] = scan > 0 ? mean / scan : 0;
-    std::printf("month timesheet of %d employees: %.1f ms (best %.1f ms), %.2fx (best %.2fx) the decoded scan of "
-                "%d cards (%.1f ms)\n",
-                kEmployees, mean * 1e3, best * 1e3, scan > 0 ? mean / scan : 0, scan > 0 ? best / scan : 0,
-                BenchScan::kRows, scan * 1e3);
+    std::printf("month timesheet of %d employees: %.1f ms (best %.1f ms, %.1f us per employee), %.2fx (best %.2fx) "
+                "the decoded scan of %d cards (%.1f ms)\n",
+                kEmployees, mean * 1e3, best * 1e3, mean * 1e6 / kEmployees, scan > 0 ? mean / scan : 0,
+                scan > 0 ? best / scan : 0, BenchScan::kRows, scan * 1e3);
 }
 BENCHMARK(BM_MonthTimesheet10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -101,8 +101,11 @@ void BM_TimesheetThroughTheDialog(benchmark::State &state)
     }
     state.counters["seconds"] = seconds;
     state.counters["x_computation"] = floor > 0 ? seconds / floor : 0;
-    std::printf("timesheet of %d employees through the dialog: %.3f s, %.2fx the computation alone (%.3f s)\n",
-                kEmployees, seconds, floor > 0 ? seconds / floor : 0, floor);
+    // Per employee, to hold against bench_timesheet's 10,000: a linear cost
+    // gives the same figure.
+    std::printf("timesheet of %d employees through the dialog: %.3f s, %.2fx the computation alone (%.3f s, "
+                "%.1f us per employee)\n",
+                kEmployees, seconds, floor > 0 ? seconds / floor : 0, floor, floor * 1e6 / kEmployees);
 }
 BENCHMARK(BM_TimesheetThroughTheDialog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
