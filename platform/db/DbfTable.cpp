@@ -238,23 +238,41 @@ bool parseNumber(const char *p, int len, double *out)
     return true;
 }
 
-// "yyyymmdd"; anything else (blanks, zeros, damage) is no date.
-QDate parseDate(const char *p)
+// "yyyymmdd" as numbers; false for anything that is not eight digits.
+bool dateDigits(const char *p, int *y, int *m, int *dd)
 {
-    int y = 0, m = 0, dd = 0;
+    *y = *m = *dd = 0;
     for (int k = 0; k < 8; ++k) {
         const char c = p[k];
         if (c < '0' || c > '9')
-            return QDate();
+            return false;
         const int dig = c - '0';
         if (k < 4)
-            y = y * 10 + dig;
+            *y = *y * 10 + dig;
         else if (k < 6)
-            m = m * 10 + dig;
+            *m = *m * 10 + dig;
         else
-            dd = dd * 10 + dig;
+            *dd = *dd * 10 + dig;
     }
-    return QDate(y, m, dd);
+    return true;
+}
+
+// "yyyymmdd"; anything else (blanks, zeros, damage) is no date.
+QDate parseDate(const char *p)
+{
+    int y, m, dd;
+    return dateDigits(p, &y, &m, &dd) ? QDate(y, m, dd) : QDate();
+}
+
+// "yyyymmdd" of a date of years 1 to 9999.
+void putDate(char *p, int y, int m, int d)
+{
+    for (int k = 3; k >= 0; --k, y /= 10)
+        p[k] = char('0' + y % 10);
+    p[4] = char('0' + m / 10);
+    p[5] = char('0' + m % 10);
+    p[6] = char('0' + d / 10);
+    p[7] = char('0' + d % 10);
 }
 
 struct Entry
@@ -675,6 +693,24 @@ struct DbfTable::Impl
         }
     }
 
+    // A number right-aligned in its field; a value too wide for it is
+    // refused rather than cut.
+    bool putNumber(char *p, const FieldDef &f, double x) const
+    {
+        char buf[NumberText::kFixedCapacity];
+        int n = NumberText::formatFixedTo(buf, x, f.decimals);
+        if (n > 0 && buf[0] == '-' && std::all_of(buf + 1, buf + n, [](char c) { return c == '0' || c == '.'; })) {
+            std::memmove(buf, buf + 1, size_t(n - 1));
+            --n;
+        }
+        if (n > f.length)
+            return fail(QStringLiteral("Значение %1 не помещается в поле %2 таблицы %3")
+                            .arg(NumberText::format(x), f.name, name()));
+        std::memset(p, ' ', size_t(f.length - n));
+        std::memcpy(p + f.length - n, buf, size_t(n));
+        return true;
+    }
+
     bool setField(QByteArray *rec, int i, const QVariant &v)
     {
         const FieldDef &f = L.fields[i];
@@ -708,17 +744,7 @@ struct DbfTable::Impl
             }
             if (!ok || !std::isfinite(x))
                 return fail(QStringLiteral("«%1» не число (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
-            QString s = NumberText::formatFixed(x, f.decimals);
-            if (s.startsWith(QLatin1Char('-'))
-                && std::all_of(s.begin() + 1, s.end(), [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); }))
-                s.remove(0, 1);
-            if (s.size() > len)
-                return fail(QStringLiteral("Значение %1 не помещается в поле %2 таблицы %3")
-                                .arg(NumberText::format(x), f.name, name()));
-            const QByteArray b = s.toLatin1();
-            std::memset(p, ' ', size_t(len));
-            std::memcpy(p + len - b.size(), b.constData(), size_t(b.size()));
-            return true;
+            return putNumber(p, f, x);
         }
         case 'D': {
             if (null) {
@@ -730,10 +756,11 @@ struct DbfTable::Impl
                 dt = v.toDate();
             else
                 dt = QDate::fromString(v.toString().trimmed(), QStringLiteral("dd.MM.yyyy"));
-            if (!dt.isValid() || dt.year() < 1 || dt.year() > 9999)
+            int y = 0, m = 0, dd = 0;
+            dt.getDate(&y, &m, &dd);
+            if (!dt.isValid() || y < 1 || y > 9999)
                 return fail(QStringLiteral("«%1» не дата (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
-            const QByteArray b = dt.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-            std::memcpy(p, b.constData(), 8);
+            putDate(p, y, m, dd);
             return true;
         }
         case 'L': {
@@ -1597,6 +1624,24 @@ bool DbfTable::rowValues(int row, QVariantList *values) const
     return true;
 }
 
+const DbfTable *DbfTable::recordTable(QList<int> *fieldOfColumn) const
+{
+    fieldOfColumn->clear();
+    for (int i = 0; i < d->L.fields.size(); ++i)
+        fieldOfColumn->append(i);
+    return this;
+}
+
+const char *DbfTable::rowRecord(int row) const
+{
+    if (d->fd < 0)
+        return nullptr;
+    d->ensureRows();
+    if (row < 0 || row >= int(d->rows.size()))
+        return nullptr;
+    return d->raw(d->rows[size_t(row)]);
+}
+
 int DbfTable::recNoOfRow(int row) const
 {
     if (d->fd < 0)
@@ -2113,6 +2158,93 @@ bool DbfTable::setFieldValue(QByteArray *record, int index, const QVariant &valu
     if (index < 0 || index >= d->L.fields.size())
         return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
     return d->setField(record, index, value);
+}
+
+DbfTable::FieldCopy DbfTable::fieldCopy(const DbfTable &source, int from, int to)
+{
+    FieldCopy c;
+    c.source = &source;
+    c.target = this;
+    c.from = from;
+    c.to = to;
+    if (from < 0 || from >= source.d->L.fields.size() || to < 0 || to >= d->L.fields.size())
+        return c;
+    const FieldDef &a = source.d->L.fields[from];
+    const FieldDef &b = d->L.fields[to];
+    c.fromOffset = source.d->L.offsets[from];
+    c.fromLength = a.length;
+    c.toOffset = d->L.offsets[to];
+    c.toLength = b.length;
+    c.fromFloat = fieldKind(a) == FieldKind::Float;
+    const auto number = [](char t) { return t == 'N' || t == 'F'; };
+    if (a.type == 'C' && b.type == 'C') {
+        c.way = FieldCopy::Way::Text;
+        for (int k = 0; k < 256; ++k) {
+            const QChar ch(source.d->u16[k]);
+            c.bytes[size_t(k)] = encodeText(QStringView(&ch, 1), d->L.codePage).at(0);
+        }
+    } else if (number(a.type) && number(b.type)) {
+        c.way = FieldCopy::Way::Number;
+    } else if (a.type == 'D' && b.type == 'D') {
+        c.way = FieldCopy::Way::Date;
+    } else if (a.type == 'L' && b.type == 'L') {
+        c.way = FieldCopy::Way::Logical;
+    }
+    return c;
+}
+
+bool DbfTable::FieldCopy::general(const char *sourceRecord, QByteArray *record) const
+{
+    const QVariant v = source->fieldValue(sourceRecord, from);
+    return v.isNull() || target->setFieldValue(record, to, v);
+}
+
+bool DbfTable::FieldCopy::apply(const char *sourceRecord, QByteArray *record) const
+{
+    if (way == Way::General || !sourceRecord || record->size() != target->d->L.recordLength)
+        return general(sourceRecord, record);
+    const char *s = sourceRecord + fromOffset;
+    char *p = record->data() + toOffset;
+    switch (way) {
+    case Way::Text: {
+        int n = fromLength;
+        while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0'))
+            --n;
+        n = qMin(n, toLength);
+        for (int k = 0; k < n; ++k)
+            p[k] = bytes[quint8(s[k])];
+        std::memset(p + n, ' ', size_t(toLength - n));
+        return true;
+    }
+    case Way::Number: {
+        double v = 0;
+        if (!parseNumber(s, fromLength, &v))
+            return true;
+        if (!fromFloat) {
+            if (!(std::fabs(v) < 9.0e18))
+                return true;
+            v = double(qint64(v));
+        }
+        if (!std::isfinite(v))
+            return general(sourceRecord, record);
+        return target->d->putNumber(p, target->d->L.fields[to], v);
+    }
+    case Way::Date: {
+        int y, m, dd;
+        if (dateDigits(s, &y, &m, &dd) && QDate::isValid(y, m, dd))
+            std::memcpy(p, s, 8); // a valid date writes its digits again
+        return true;
+    }
+    case Way::Logical:
+        switch (s[0]) {
+        case 'T': case 't': case 'Y': case 'y': p[0] = 'T'; return true;
+        case 'F': case 'f': case 'N': case 'n': p[0] = 'F'; return true;
+        default: return true;
+        }
+    case Way::General:
+        break;
+    }
+    return general(sourceRecord, record);
 }
 
 bool DbfTable::writeRecord(int recNo, const QByteArray &record)
