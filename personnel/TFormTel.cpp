@@ -40,6 +40,19 @@ const QString FormName = QStringLiteral("FormTel");
 const QString BookFile = QStringLiteral("TEL_KN.DBF");
 constexpr int FioWidth = 25;
 
+// The letter tabs all in sight: a tab may narrow down to its letter, so
+// that the whole alphabet stands in the window's width without scrolling.
+class LetterTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize minimumTabSizeHint(int index) const override
+    {
+        return {fontMetrics().horizontalAdvance(tabText(index)) + 14, tabSizeHint(index).height()};
+    }
+};
 
 void setMainPhoneButton(bool enabled)
 {
@@ -85,10 +98,11 @@ TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
     ToolBar1->addSeparator();
     ToolBar1->addWidget(CheckBox1);
 
-    TabControl1 = new QTabBar(this);
+    TabControl1 = new LetterTabBar(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     TabControl1->setExpanding(false);
-    TabControl1->setUsesScrollButtons(true);
+    TabControl1->setUsesScrollButtons(false);
+    TabControl1->setElideMode(Qt::ElideNone);
     for (const QString &l : letters())
         TabControl1->addTab(l);
     TabControl1->setCurrentIndex(0);

@@ -180,6 +180,13 @@ TEST_F(TelTest, ShowsOneLetterOrEveryEntryInNameOrder)
     EXPECT_EQ(w->windowTitle(), "Телефонная книжка");
     EXPECT_EQ(w->TabControl1->count(), 28);
     EXPECT_EQ(w->TabControl1->tabText(0), "А");
+    // Every letter in sight and readable at the window's default size.
+    QCoreApplication::processEvents();
+    for (int i = 0; i < w->TabControl1->count(); ++i) {
+        const QRect tab = w->TabControl1->tabRect(i);
+        EXPECT_TRUE(w->TabControl1->rect().contains(tab)) << w->TabControl1->tabText(i).toStdString();
+        EXPECT_GE(tab.width(), w->TabControl1->fontMetrics().horizontalAdvance(w->TabControl1->tabText(i)) + 8);
+    }
     EXPECT_EQ(w->DataSourceTel->rowCount(), 0); // "А" at start
     EXPECT_EQ(w->DataSourceTel->headerData(0, Qt::Horizontal).toString(), "Наименование, ФИО");
     EXPECT_EQ(w->DataSourceTel->headerData(3, Qt::Horizontal).toString(), "Адрес");
