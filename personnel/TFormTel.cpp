@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
@@ -40,17 +41,27 @@ const QString FormName = QStringLiteral("FormTel");
 const QString BookFile = QStringLiteral("TEL_KN.DBF");
 constexpr int FioWidth = 25;
 
-// The letter tabs all in sight: a tab may narrow down to its letter, so
-// that the whole alphabet stands in the window's width without scrolling.
+// The letter tabs all in sight: narrow tabs round their letters, so that
+// the whole alphabet stands in the window's width without scrolling.
+class LetterTabStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 class LetterTabBar : public QTabBar
 {
 public:
-    using QTabBar::QTabBar;
-
-protected:
-    QSize minimumTabSizeHint(int index) const override
+    explicit LetterTabBar(QWidget *parent) : QTabBar(parent)
     {
-        return {fontMetrics().horizontalAdvance(tabText(index)) + 14, tabSizeHint(index).height()};
+        auto *narrow = new LetterTabStyle;
+        narrow->setParent(this);
+        setStyle(narrow);
     }
 };
 

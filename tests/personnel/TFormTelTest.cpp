@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QStyleOptionTab>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -185,7 +186,13 @@ TEST_F(TelTest, ShowsOneLetterOrEveryEntryInNameOrder)
     for (int i = 0; i < w->TabControl1->count(); ++i) {
         const QRect tab = w->TabControl1->tabRect(i);
         EXPECT_TRUE(w->TabControl1->rect().contains(tab)) << w->TabControl1->tabText(i).toStdString();
-        EXPECT_GE(tab.width(), w->TabControl1->fontMetrics().horizontalAdvance(w->TabControl1->tabText(i)) + 8);
+        QStyleOptionTab option;
+        option.initFrom(w->TabControl1);
+        option.rect = tab;
+        option.text = w->TabControl1->tabText(i);
+        const QRect label = w->TabControl1->style()->subElementRect(QStyle::SE_TabBarTabText, &option, w->TabControl1);
+        EXPECT_GE(label.width(), w->TabControl1->fontMetrics().horizontalAdvance(option.text))
+            << option.text.toStdString();
     }
     EXPECT_EQ(w->DataSourceTel->rowCount(), 0); // "А" at start
     EXPECT_EQ(w->DataSourceTel->headerData(0, Qt::Horizontal).toString(), "Наименование, ФИО");
