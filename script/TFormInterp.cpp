@@ -118,8 +118,8 @@ private:
     ScriptHost &m_host;
 };
 
-// A pane line on one line of its own: line breaks and the other control
-// codes of a value are drawn as their pictures, the value itself is kept.
+// A pane line on one line of its own: each line break of a value (CR LF,
+// CR or LF) is drawn as a pilcrow; the value itself is kept.
 class OneLineDelegate : public QStyledItemDelegate
 {
 public:
@@ -129,9 +129,9 @@ public:
         if (value.typeId() != QMetaType::QString)
             return QStyledItemDelegate::displayText(value, locale);
         QString text = value.toString();
-        for (QChar &c : text)
-            if (c.unicode() < 32)
-                c = QChar(0x2400 + c.unicode());
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\u00B6"));
+        text.replace(u'\r', u'\u00B6');
+        text.replace(u'\n', u'\u00B6');
         return text;
     }
 };

@@ -191,7 +191,7 @@ TEST_F(TFormInterpTest, FinishDuringAPauseClosesWithoutHanging)
 }
 
 // A value with line breaks takes one pane line, drawn with the breaks as
-// pictures; pause and step are disabled while no run is in progress.
+// pilcrows; pause and step are disabled while no run is in progress.
 TEST_F(TFormInterpTest, PaneLinesStayOneLineAndPauseAndStepWaitForARun)
 {
     auto f = open("#L:=CHR(13)+CHR(10)#R:='a'+L+'b'#N:=1");
@@ -222,7 +222,7 @@ TEST_F(TFormInterpTest, PaneLinesStayOneLineAndPauseAndStepWaitForARun)
     EXPECT_LT(line.height(), 2 * f->ListBox2->fontMetrics().height()) << "one line";
     auto *delegate = qobject_cast<QStyledItemDelegate *>(f->ListBox2->itemDelegate());
     ASSERT_NE(delegate, nullptr);
-    EXPECT_EQ(delegate->displayText(index.data(), QLocale()), q("C : r = 'a\u240D\u240Ab'"));
+    EXPECT_EQ(delegate->displayText(index.data(), QLocale()), q("C : r = 'a\u00B6b'"));
 }
 
 TEST_F(TFormInterpTest, PanesShowKindsAndHintsShowWholeValues)
