@@ -1072,6 +1072,9 @@ void TFormHard::DBGridTabDblClick()
 
 void TFormHard::syncWindow()
 {
+    // A pass keeps the place the reader scrolled to.
+    const int across = m_scroll->horizontalScrollBar()->value();
+    const int down = m_scroll->verticalScrollBar()->value();
     setWindowTitle(m_model.caption);
     const int clientHeight = std::max(0, m_model.height - SystemWindow::FrameHeight);
     if (m_model.sizeable) {
@@ -1095,6 +1098,8 @@ void TFormHard::syncWindow()
     }
     move(m_model.left, m_model.top);
     WindowScroll::fit(this);
+    m_scroll->horizontalScrollBar()->setValue(across);
+    m_scroll->verticalScrollBar()->setValue(down);
 }
 
 void TFormHard::syncAll()

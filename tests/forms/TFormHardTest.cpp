@@ -434,6 +434,9 @@ TEST(TFormHardTest, AFormLargerThanTheScreenScrolls)
     for (int i = 0; i < 200 && !f.folder.exists(q("pressed")); ++i)
         QTest::qWait(10);
     EXPECT_EQ(f.folder.read(q("pressed")).trimmed(), q("yes"));
+    EXPECT_TRUE(shown.contains(QRect(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size())))
+        << "the press keeps the place scrolled to";
+    grabToPng(f.window, q("tformhard_scrolled"));
 
     Form small;
     small.open(q("#ФОРМА.ШИРИНА.:=300#ФОРМА.ВЫСОТА.:=200\r\n#ТЕКСТ1.ВКЛЮЧИТЬ."));
