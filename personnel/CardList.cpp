@@ -364,6 +364,14 @@ bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QStr
     return true;
 }
 
+QString exactConditionAt(Dataset &list, int row, const QString &field)
+{
+    const int f = list.fieldIndex(field);
+    if (f < 0 || row < 0 || row >= list.recordCount() || !list.moveToRow(row))
+        return QString();
+    return exactCondition(list.field(f), list.value(f));
+}
+
 QString exactCondition(const FieldDef &field, const QVariant &value)
 {
     const QString name = field.name;

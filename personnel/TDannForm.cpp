@@ -21,6 +21,7 @@
 #include "shell/Tzelt_o.h"
 #include "shell/DataGrid.h"
 #include "shell/WindowPlaces.h"
+#include "shell/TableWindow.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
@@ -140,24 +141,13 @@ TDannForm::~TDannForm()
 
 void TDannForm::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TDannForm"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TDannForm>(QStringLiteral("TDannForm"));
 }
 
 TDannForm *TDannForm::Open(QMdiArea *area)
 {
     auto *w = new TDannForm;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    if (!area)
-        return w;
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(w->windowTitle());
-    sub->setGeometry(FullClientPlace());
-    sub->show();
-    area->setActiveSubWindow(sub);
+    PlaceTableWindow(w, area, FullClientPlace());
     return w;
 }
 
@@ -213,10 +203,7 @@ void TDannForm::FormCreate()
     setMenuItemsEnabled(false);
 
     CopyTableName = CardDictionaryTable;
-    if (zelt_o)
-        zelt_o->Button1Click();
-    else
-        CopyTableToWorkFolder(CopyTableName);
+    CopyTableToWorkFolder(CopyTableName); // what the main window's Button1 does
     m_dictionaryTable = std::make_unique<DbfTable>();
     QString error;
     if (!m_dictionaryTable->open(QString(), CardDictionaryTable))
@@ -702,12 +689,9 @@ bool TDannForm::applyFilter(const QString &filter)
 void TDannForm::BitBtnDanFilzClick()
 {
     ExactFilterRequest = 0;
-    if (!m_query || m_query->recordCount() == 0)
+    const QString condition = m_query ? CardList::exactConditionAt(*m_query, m_query->currentRow(), currentField()) : QString();
+    if (condition.isEmpty())
         return;
-    const int field = m_query->fieldIndex(currentField());
-    if (field < 0)
-        return;
-    const QString condition = CardList::exactCondition(m_query->field(field), m_query->value(field));
     const QString conditions = CardList::addCondition(m_exactFilterText, condition);
     if (!applyFilter(CardList::combinedFilter(conditions, FilterExpression)))
         return;

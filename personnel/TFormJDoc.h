@@ -8,6 +8,7 @@
 // only looks.
 #include "forms/TFormHard.h"
 #include "personnel/DocumentJournal.h"
+#include "shell/DataGrid.h"
 #include "shell/SystemWindow.h"
 
 #include <QPointer>
@@ -22,7 +23,6 @@ class QLineEdit;
 class QMdiArea;
 class QPushButton;
 class QStackedWidget;
-class QTableView;
 class QToolBar;
 class QToolButton;
 
@@ -36,8 +36,8 @@ public:
     static void Register();
     static TFormJDoc *Open(QMdiArea *area);
 
-    QTableView *DBGridD = nullptr; // kinds
-    QTableView *DBGridL = nullptr; // documents
+    DataGrid *DBGridD = nullptr; // kinds
+    DataGrid *DBGridL = nullptr; // documents
     DatasetModel *DataSourceD = nullptr;
     DatasetModel *DataSourceL = nullptr;
     QStackedWidget *PanelL = nullptr;

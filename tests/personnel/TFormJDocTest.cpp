@@ -1,4 +1,5 @@
 #include "JournalFixture.h"
+#include "support/GridReadability.h"
 
 #include "forms/TFormHard.h"
 #include "output/PrintJob.h"
@@ -155,6 +156,33 @@ TEST_F(JournalWindow, OpensFromTheMainWindowWithKindsAndTheYearTable)
     w = open();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->DataSourceD->columnCount(), 1);
+}
+
+TEST_F(JournalWindow, EveryTitleAndValueShownIsReadable)
+{
+    {
+        QString error;
+        ASSERT_TRUE(DocumentJournal::ensureYearTable(data(), "2025", &error));
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), Journal));
+        ASSERT_TRUE(t.append());
+        t.setValue("lich_n", 1);
+        t.setValue("n_vid", 1);
+        t.setValue("data", QDate(2025, 5, 20));
+        t.setValue("n_prik", "1234567-к");
+        t.setValue("soder", "О приёме на работу в отдел материально-технического снабжения и складского хозяйства");
+        t.setValue("podp", "Генеральный директор Константинопольский К. К.");
+        ASSERT_TRUE(t.post());
+    }
+    TFormJDoc *w = open();
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    EXPECT_EQ(CutGridTexts(w->DBGridD).join(u'\n').toStdString(), "");
+    EXPECT_EQ(CutGridTexts(w->DBGridL).join(u'\n').toStdString(), "");
+    // The dismissal orders' columns, titles wider than some widths.
+    w->goToKindRow(2);
+    QApplication::processEvents();
+    EXPECT_EQ(CutGridTexts(w->DBGridL).join(u'\n').toStdString(), "");
 }
 
 TEST_F(JournalWindow, DateRangeAndNumberFilterTheList)
