@@ -386,8 +386,10 @@ void TDannForm::FormActivate()
             m_savedCaption = windowTitle();
         }
     }
-    if (m_activated && (CardSheet1Saved == 1 || CardSheet2Saved == 1))
+    if (m_activated && (CardSheet1Saved == 1 || CardSheet2Saved == 1)) {
         requery(true);
+        showRowCount();
+    }
     CardSheet1Saved = 0;
     CardSheet2Saved = 0;
     m_activated = true;
@@ -409,6 +411,8 @@ void TDannForm::FormActivate()
     }
     if (ConfirmFlag == 1)
         BitBtnDanDelClick();
+    if (AddRequest != 1)
+        m_ownAddMark = false;
     if (AddRequest == 1 && !m_ownAddMark)
         BitBtnDanInsClick();
     if (CopyRequest == 1)
@@ -512,9 +516,24 @@ void TDannForm::requeryAfterCard()
 {
     if (m_closed || !m_activated)
         return;
+    // The card has taken over or given up the new employee: a later add
+    // from the main window is the clerk's own again.
+    if (AddRequest != 1)
+        m_ownAddMark = false;
     const int kod = CurrentKod;
     requery(true);
     CurrentKod = kod;
+    showRowCount();
+}
+
+void TDannForm::showRowCount()
+{
+    // A card saved a new employee or took an unsaved one out again.
+    if (!m_query)
+        return;
+    setWindowTitle(CardList::withRowCount(windowTitle(), m_query->recordCount()));
+    if (subWindow())
+        subWindow()->setWindowTitle(windowTitle());
 }
 
 void TDannForm::rebuildAt(int kod)
@@ -729,6 +748,8 @@ void TDannForm::CancelFilter()
     if (!m_query)
         return;
     applyFilter(QString());
+    // The whole list again: its count as it is now, not as it opened.
+    m_savedCaption = CardList::withRowCount(m_savedCaption, m_query->recordCount());
     setWindowTitle(m_savedCaption);
     if (subWindow())
         subWindow()->setWindowTitle(windowTitle());
