@@ -323,17 +323,31 @@ void TDannForm::attachGrid()
             for (int c = 0; c < header->count(); ++c)
                 shown << DBGridDann->columnWidth(c);
             grid()->fitColumns(shown);
-            m_fittedToRows = true;
+            m_fittedToRows = hasNamedRow();
         }
     } else {
         // The dictionary's widths, widened to what the titles and the
         // first rows need; the snapshot is what the list opened with.
         grid()->fitColumns(m_fieldWidths);
-        m_fittedToRows = m_query->recordCount() > 0;
+        m_fittedToRows = hasNamedRow();
         m_snapshot = presentColumns();
         m_gridAttachedOnce = true;
     }
     m_attached = true;
+}
+
+bool TDannForm::hasNamedRow() const
+{
+    // The new employee of an add is an empty row until the card saves him:
+    // columns fitted to it alone would stay title-wide.
+    const int fio = m_query ? m_query->fieldIndex(QStringLiteral("FIO")) : -1;
+    if (fio < 0)
+        return m_query && m_query->recordCount() > 0;
+    QVariantList values;
+    for (int r = 0; r < qMin(m_query->recordCount(), 50); ++r)
+        if (m_query->rowValues(r, &values) && !values.value(fio).toString().trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 void TDannForm::updateEmptyList()

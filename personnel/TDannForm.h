@@ -101,6 +101,7 @@ private:
     // Re-query and stand on the employee kod; CurrentKod := kod.
     void rebuildAt(int kod);
     void attachGrid();
+    bool hasNamedRow() const;
     void showPhotograph(const QString &file);
     void setMenuItemsEnabled(bool on);
     void updateEmptyList();

@@ -1,6 +1,7 @@
 #include "FreshInstallation.h"
 
 #include "personnel/TDannForm.h"
+#include "support/GridReadability.h"
 #include "timesheet/TFormNewTab.h"
 
 #include <QAction>
@@ -35,6 +36,9 @@ TEST_F(FreshInstallation, ListCountFollowsEmployeesSavedThroughTheCard)
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->windowTitle().startsWith(" ВСЕГО - 1 чел.")) << list->windowTitle().toStdString();
     EXPECT_EQ(list->subWindow()->windowTitle(), list->windowTitle());
+    // The list opened empty: its columns widen to the first saved employee,
+    // not to the empty row the add showed first.
+    EXPECT_EQ(CutGridTexts(list->DBGridDann), QStringList());
 
     // Added and closed without a save: taken out, and not counted.
     main->menuItem(QStringLiteral("N27"))->trigger();
