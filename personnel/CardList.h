@@ -39,6 +39,9 @@ QStringList personnelColumns();
 QString listCaption(const QString &mode, int rows, const QString &departmentNames);
 // The caption after a row change.
 QString rowCaption(const QString &caption, const QString &lk, const QString &fio);
+// The caption with the number before its first "чел." made rows: the count
+// follows employees saved or removed through the card.
+QString withRowCount(const QString &caption, int rows);
 
 // Appointment check of the current row of list: when NAZN.DBF of the data
 // folder has no row with this KOD, one is made from the row's values of the

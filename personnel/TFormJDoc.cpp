@@ -516,17 +516,18 @@ void TFormJDoc::DeleteDocument()
 
 // ---- kinds ----
 
-void TFormJDoc::Button1Click()
+bool TFormJDoc::Button1Click()
 {
     EditRequest = 0;
     if (!mainStation()) {
         ShowNotice(ViewOnly, QString(), QString(), QString());
-        return;
+        return false;
     }
     if (!m_kinds || !DBGridD->syncCurrent(m_kinds.get()) || m_kinds->eof())
-        return;
+        return false;
     const qint64 nVid = m_kind.n_vid;
     const int row = DBGridD->currentRow();
+    bool stored = false;
     if (WriteRecordBuffer(*m_kinds)) {
         EditorMode = 1;
         FormLayoutFile = QStringLiteral("kr_doc1.frm");
@@ -535,6 +536,7 @@ void TFormJDoc::Button1Click()
         FormTransitionFile = QStringLiteral("kr_doc4.frm");
         runModalForm();
         if (m_kinds && m_kinds->moveToRow(row) && ApplyRecordForm(*m_kinds)) {
+            stored = true;
             m_kind = {};
             readKinds(nVid);
         }
@@ -543,6 +545,7 @@ void TFormJDoc::Button1Click()
     DBGridD->viewport()->update();
     DBGridD->setFocus();
     m_lastList = DBGridD;
+    return stored;
 }
 
 void TFormJDoc::DBGridDDblClick()
@@ -580,8 +583,10 @@ void TFormJDoc::addKind()
         Seams::showMessage(error);
         return;
     }
+    const qint64 before = m_kind.n_vid;
     readKinds(n);
-    Button1Click();
+    if (!Button1Click())
+        dropAbandonedKind(n, before);
 }
 
 void TFormJDoc::copyKind()
@@ -589,13 +594,29 @@ void TFormJDoc::copyKind()
     if (m_kind.n_vid == 0)
         return;
     QString error;
-    const qint64 n = DocumentJournal::copyKind(DataPath, m_kind.n_vid, &error);
+    const qint64 source = m_kind.n_vid;
+    const qint64 n = DocumentJournal::copyKind(DataPath, source, &error);
     if (!n) {
         Seams::showMessage(error);
         return;
     }
     readKinds(n);
-    Button1Click();
+    if (!Button1Click())
+        dropAbandonedKind(n, source);
+}
+
+// A kind added or copied and then left in its editor without an answer
+// ("Выход", the close box) is taken out again, so that no nameless or
+// duplicate kind stays behind in the dictionary.
+void TFormJDoc::dropAbandonedKind(qint64 nVid, qint64 standOn)
+{
+    DataSourceD->setDataset(nullptr);
+    m_kinds.reset();
+    QString error;
+    if (!DocumentJournal::deleteKind(DataPath, nVid, &error))
+        Seams::showMessage(error);
+    m_kind = {};
+    readKinds(standOn);
 }
 
 void TFormJDoc::deleteKind()

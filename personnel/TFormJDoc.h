@@ -63,7 +63,8 @@ public:
     void Edit4Exit();
     void DBGridDDblClick();
     void DBGridLDblClick();
-    void Button1Click(); // the kind editor
+    // The kind editor; true when the editor stored the kind.
+    bool Button1Click();
 
     // The relay's commands, also callable directly.
     void CreateDocument();
@@ -94,6 +95,7 @@ private:
     void addKind();
     void copyKind();
     void deleteKind();
+    void dropAbandonedKind(qint64 nVid, qint64 standOn);
     void runModalForm();
 
     std::unique_ptr<SqlDatabase> m_db;

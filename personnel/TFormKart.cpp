@@ -27,6 +27,7 @@
 #include "shell/TextProcedures.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
+#include "shell/WindowScroll.h"
 
 #include <QAction>
 #include <QApplication>
@@ -191,6 +192,7 @@ void TFormKart::Register()
         sub->show();
         area->setActiveSubWindow(sub);
         w->layoutSheet1();
+        WindowScroll::fit(w);
         return w;
     });
 }
@@ -900,7 +902,8 @@ void TFormKart::layoutSheet1()
         b->setGeometry(bx, by, bw, lineH + 4);
         bx -= 8;
     }
-    Q_UNUSED(widest)
+    // The sheet's room: in a smaller client area the card scrolls.
+    TabSheet1->setMinimumSize(qMax(600, widest), 400);
 }
 
 // ---- the work copy ----

@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
@@ -40,6 +41,29 @@ const QString FormName = QStringLiteral("FormTel");
 const QString BookFile = QStringLiteral("TEL_KN.DBF");
 constexpr int FioWidth = 25;
 
+// The letter tabs all in sight: narrow tabs round their letters, so that
+// the whole alphabet stands in the window's width without scrolling.
+class LetterTabStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+class LetterTabBar : public QTabBar
+{
+public:
+    explicit LetterTabBar(QWidget *parent) : QTabBar(parent)
+    {
+        auto *narrow = new LetterTabStyle;
+        narrow->setParent(this);
+        setStyle(narrow);
+    }
+};
 
 void setMainPhoneButton(bool enabled)
 {
@@ -85,10 +109,11 @@ TFormTel::TFormTel(QWidget *parent) : TableWindow(parent)
     ToolBar1->addSeparator();
     ToolBar1->addWidget(CheckBox1);
 
-    TabControl1 = new QTabBar(this);
+    TabControl1 = new LetterTabBar(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     TabControl1->setExpanding(false);
-    TabControl1->setUsesScrollButtons(true);
+    TabControl1->setUsesScrollButtons(false);
+    TabControl1->setElideMode(Qt::ElideNone);
     for (const QString &l : letters())
         TabControl1->addTab(l);
     TabControl1->setCurrentIndex(0);

@@ -197,8 +197,11 @@ TFormSpr *TFormSpr::Open(QMdiArea *area)
         w->setAttribute(Qt::WA_DeleteOnClose);
         return w;
     }
-    // A child without a border of its own, at the place of its book.
-    QMdiSubWindow *sub = area->addSubWindow(w, Qt::SubWindow | Qt::FramelessWindowHint);
+    // At the place of its book. An MDI child always has its frame and
+    // caption, whatever border the window asks for: the caption names the
+    // book, the frame moves and closes it.
+    QMdiSubWindow *sub = area->addSubWindow(w);
+    sub->setWindowTitle(w->windowTitle());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     w->setAttribute(Qt::WA_DeleteOnClose);
     sub->setGeometry(FitIntoClientArea(w->bookGeometry(), area->viewport()->size()));
