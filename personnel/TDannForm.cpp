@@ -773,12 +773,13 @@ void TDannForm::PrintList()
     }
     // The copy reads the whole list: its row changes are not the user's.
     m_attached = false;
-    const bool built = CardList::startPrintCopy(mine, *m_query);
-    m_attached = true;
-    goToRow(0);
+    const bool built = CardList::startListPrint(mine, *m_query, [this] {
+        m_attached = true;
+        goToRow(0);
+        return windowTitle();
+    });
     if (!built)
         return;
-    CardList::setPrintTexts(windowTitle());
     SetPrintColumns(DBGridDann, columns);
     RunPrintJob(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
 }

@@ -575,12 +575,13 @@ void TFormProba::PrintList()
         if (r.inPersonnelTable() || !sameName(r.file_n, QStringLiteral("KOD")))
             rows << r;
     m_attached = false;
-    const bool built = CardList::startPrintCopy(rows, *m_query);
-    m_attached = true;
-    goToRow(0);
+    const bool built = CardList::startListPrint(rows, *m_query, [this] {
+        m_attached = true;
+        goToRow(0);
+        return windowTitle();
+    });
     if (!built)
         return;
-    CardList::setPrintTexts(windowTitle());
     QList<GridColumn> columns;
     for (const CardFieldRow &r : rows)
         columns << CardList::printColumn(r);
