@@ -59,18 +59,8 @@ QScrollArea *wrap(QWidget *window)
         return nullptr;
     auto *content = new QWidget;
     content->setObjectName(ContentName);
-    const QObjectList children = window->children();
-    for (QObject *o : children) {
-        auto *w = qobject_cast<QWidget *>(o);
-        if (!w || w->isWindow())
-            continue; // menus and other windows stay where they are
-        const bool hidden = w->isHidden();
-        const QRect g = w->geometry();
-        w->setParent(content);
-        w->setGeometry(g);
-        if (!hidden)
-            w->show();
-    }
+    // The layout's items first: a widget leaving the window would take its
+    // item out of the window's layout with it.
     if (box) {
         auto *moved = new QBoxLayout(box->direction(), content);
         moved->setContentsMargins(box->contentsMargins());
@@ -86,6 +76,18 @@ QScrollArea *wrap(QWidget *window)
             }
         }
         delete box;
+    }
+    const QObjectList children = window->children();
+    for (QObject *o : children) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isWindow())
+            continue; // menus and other windows stay where they are
+        const bool hidden = w->isHidden();
+        const QRect g = w->geometry();
+        w->setParent(content);
+        w->setGeometry(g);
+        if (!hidden)
+            w->show();
     }
     auto *scroll = new QScrollArea(window);
     scroll->setObjectName(ScrollName);

@@ -6,6 +6,7 @@
 #include "shell/WindowScroll.h"
 
 #include <QBoxLayout>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -121,7 +122,14 @@ TEST(WindowScrollTest, ALaidOutDialogTallerThanTheScreenScrollsItsLayout)
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_GT(last.edit->y(), room.height()) << "the layout still places the controls under each other";
-    EXPECT_GT(top->width(), 0);
+    // The content's layout is the window's: it sizes the controls to the
+    // content's width now.
+    QWidget *content = scroll->widget();
+    ASSERT_NE(content->layout(), nullptr);
+    EXPECT_EQ(content->layout()->indexOf(top), 0);
+    const QMargins m = content->layout()->contentsMargins();
+    EXPECT_EQ(top->width(), content->width() - m.left() - m.right());
+    EXPECT_EQ(last.edit->parentWidget(), content);
     last.use(&d);
 }
 
@@ -155,8 +163,11 @@ TEST(WindowScrollTest, AnMdiChildLargerThanItsAreaScrollsInsideIt)
     box->addWidget(tall);
     LastControls last;
     last.make(child);
-    box->addWidget(last.edit);
-    box->addWidget(last.button);
+    auto *row = new QHBoxLayout;
+    row->addWidget(last.edit);
+    row->addWidget(last.button);
+    row->addStretch(1);
+    box->addLayout(row);
     QMdiSubWindow *sub = area.addSubWindow(child);
     sub->setGeometry(40, 30, 300, 200);
     sub->show();
@@ -164,6 +175,11 @@ TEST(WindowScrollTest, AnMdiChildLargerThanItsAreaScrollsInsideIt)
     EXPECT_TRUE(QRect(QPoint(0, 0), area.viewport()->size()).contains(sub->geometry()))
         << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->width() << "x" << sub->height();
     EXPECT_EQ(sub->widget(), child) << "the window stays the sub-window's own";
+    // The window's layout went into the content with its items.
+    QWidget *content = WindowScroll::scrollArea(child)->widget();
+    ASSERT_NE(content->layout(), nullptr);
+    const QMargins m = content->layout()->contentsMargins();
+    EXPECT_EQ(tall->width(), content->width() - m.left() - m.right());
     QScrollArea *scroll = WindowScroll::scrollArea(child);
     ASSERT_NE(scroll, nullptr);
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
