@@ -196,8 +196,6 @@ bool fit(QWidget *window)
     QScrollArea *scroll = scrollArea(window);
     if (fits(need, room) && !scroll) {
         // Its layout squeezes: cut to the room, nothing to scroll.
-        if (fixed)
-            window->setMinimumSize(0, 0), window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         place(want.boundedTo(room));
         return false;
     }

@@ -133,7 +133,7 @@ TEST(WindowScrollTest, ALaidOutDialogTallerThanTheScreenScrollsItsLayout)
     last.use(&d);
 }
 
-TEST(WindowScrollTest, WindowsThatFitKeepTheirSize)
+TEST(WindowScrollTest, WindowsThatFitKeepTheirSizeAndLayoutsSqueeze)
 {
     SystemDialog fixed;
     fixed.setClientSize(300, 200);
@@ -149,6 +149,16 @@ TEST(WindowScrollTest, WindowsThatFitKeepTheirSize)
     laid.show();
     EXPECT_EQ(laid.size(), QSize(400, 250));
     EXPECT_EQ(WindowScroll::scrollArea(&laid), nullptr);
+
+    // Sized beyond the screen, a layout that can squeeze is cut to the
+    // screen and needs no scrolling.
+    const QRect room = screenRoom();
+    SystemDialog large;
+    (new QVBoxLayout(&large))->addWidget(new QLineEdit(&large));
+    large.resize(room.width() + 200, room.height() + 200);
+    large.show();
+    EXPECT_TRUE(insideScreen(&large)) << large.width() << "x" << large.height();
+    EXPECT_EQ(WindowScroll::scrollArea(&large), nullptr);
 }
 
 TEST(WindowScrollTest, AnMdiChildLargerThanItsAreaScrollsInsideIt)
