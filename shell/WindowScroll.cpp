@@ -33,8 +33,10 @@ QSize topLevelFrame(const QWidget *window)
 
 QSize subWindowFrame(const QMdiSubWindow *sub, const QWidget *window)
 {
+    // Measured once the sub-window has laid the window out (a frameless one
+    // adds nothing).
     const QSize measured = sub->size() - window->size();
-    if (measured.width() > 0 && measured.height() > 0)
+    if (measured.width() >= 0 && measured.height() >= 0)
         return measured;
     const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
     const int caption = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);

@@ -204,4 +204,14 @@ TEST(WindowScrollTest, AnMdiChildLargerThanItsAreaScrollsInsideIt)
     smallSub->show();
     EXPECT_EQ(smallSub->geometry(), QRect(10, 10, 250, 120));
     EXPECT_EQ(WindowScroll::scrollArea(small), nullptr);
+
+    // So is a frameless child that fills the area.
+    auto *filling = new ChildWindow;
+    (new QVBoxLayout(filling))->addWidget(new QLineEdit(filling));
+    QMdiSubWindow *fillingSub = area.addSubWindow(filling, Qt::FramelessWindowHint);
+    const QRect whole(QPoint(0, 0), area.viewport()->size());
+    fillingSub->setGeometry(whole);
+    fillingSub->show();
+    EXPECT_EQ(fillingSub->geometry(), whole);
+    EXPECT_EQ(WindowScroll::scrollArea(filling), nullptr);
 }
