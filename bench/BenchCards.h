@@ -78,6 +78,18 @@ inline double scanSeconds(const QString &folder)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// With VELNOR_BENCH_KEEP naming a folder, a copy of a file the benchmark
+// wrote is left there as name, so that two builds' outputs can be compared
+// byte for byte.
+inline void keep(const QString &file, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELNOR_BENCH_KEEP");
+    if (folder.isEmpty())
+        return;
+    QFile::remove(folder + "/" + name);
+    QFile::copy(file, folder + "/" + name);
+}
+
 // kB of a line of /proc/self/status ("VmHWM", "VmRSS").
 inline long statusKb(const char *key)
 {

@@ -172,6 +172,8 @@ void BM_CardListPrintSettings(benchmark::State &state)
             w->PrintList();
         seconds = timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
+        BenchCards::keep(dataFolder() + "/DANN.DBF", "cardlist-DANN.DBF");
+        BenchCards::keep(tempDir().path() + "/DANN_C.DBF", "cardlist-DANN_C.DBF");
         main.window->closeAllChildren();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         scan = scanSeconds();

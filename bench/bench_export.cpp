@@ -100,7 +100,11 @@ void BM_ExportExcel(benchmark::State &state)
     QDir::setCurrent(folder);
     PathResolver::setDefaultDriveRoot(folder);
     Seams::setMessageHandler([&](const QString &m) { state.SkipWithError(m.toStdString().c_str()); });
-    Seams::setDocumentOpener([](const QString &file) { return QFile::remove(file); });
+    Seams::setDocumentOpener([&](const QString &file) {
+        BenchCards::keep(folder + "/DANN.DBF", "export-DANN.DBF");
+        BenchCards::keep(file, "export.xlsx");
+        return QFile::remove(file);
+    });
     PrintTableFile = QStringLiteral("DANN.DBF");
     PrintFieldNames.clear();
     PrintTitles.clear();

@@ -17,6 +17,9 @@
 #include <QProgressBar>
 #include <QThread>
 
+#include <cmath>
+#include <vector>
+
 using namespace PrintDirectives;
 
 namespace {
@@ -168,6 +171,24 @@ QString TFormTabEx::prepareText(const QString &input)
     return text;
 }
 
+void TFormTabEx::NumberWidth::add(double value)
+{
+    if (std::signbit(value))
+        m_negative = qMax(m_negative, -value);
+    else
+        m_largest = qMax(m_largest, value);
+}
+
+int TFormTabEx::NumberWidth::length() const
+{
+    int n = 0;
+    if (m_largest >= 0)
+        n = int(QString::number(m_largest, 'f', 2).size());
+    if (m_negative >= 0)
+        n = qMax(n, int(QString::number(-m_negative, 'f', 2).size()));
+    return n;
+}
+
 TFormTabEx::TFormTabEx(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormTabEx"));
@@ -234,31 +255,65 @@ void TFormTabEx::run()
     style.fontSize = 10;
     style.bold = false;
     book.setDefaultStyle(style);
+    // Each column's way chosen once; values read from the records' bytes.
+    enum class Way { Number, Date, PlainText, Other };
+    QList<Way> ways;
     QList<FieldDef> defs;
-    for (int k = 0; k < columns; ++k)
-        defs << table.field(fields.at(k));
-    for (bool ok = table.first(); ok && !table.eof(); ok = table.next(), ++row) {
+    for (int k = 0; k < columns; ++k) {
+        const FieldDef def = table.field(fields.at(k));
+        defs << def;
+        switch (def.kind()) {
+        case FieldKind::SmallInt:
+        case FieldKind::Integer:
+        case FieldKind::Float: ways << Way::Number; break;
+        case FieldKind::Date: ways << (def.type == 'D' ? Way::Date : Way::Other); break;
+        default: ways << (def.type == 'C' ? Way::PlainText : Way::Other); break;
+        }
+    }
+    std::vector<NumberWidth> numberWidths(static_cast<size_t>(columns));
+    const int records = table.recordCount();
+    for (int r = 0; r < records; ++r, ++row) {
+        const char *raw = table.rowRecord(r);
+        if (!raw)
+            break;
         for (int k = 0; k < columns; ++k) {
-            const FieldDef &def = defs.at(k);
-            const QVariant v = table.value(fields.at(k));
-            if (v.isNull())
-                continue;
+            const int f = fields.at(k);
             int length = 0;
-            switch (def.kind()) {
-            case FieldKind::SmallInt:
-            case FieldKind::Integer:
-            case FieldKind::Float:
+            switch (ways.at(k)) {
+            case Way::Number: {
+                const QVariant v = table.fieldValue(raw, f);
+                if (v.isNull())
+                    continue;
                 book.writeNumber(row - 1, k, v.toDouble());
-                length = int(QString::number(v.toDouble(), 'f', 2).size());
-                break;
-            case FieldKind::Date:
-                book.writeDate(row - 1, k, v.toDate());
+                numberWidths[size_t(k)].add(v.toDouble());
+                continue;
+            }
+            case Way::Date: {
+                const QDate date = table.fieldDate(raw, f);
+                if (!date.isValid())
+                    continue;
+                book.writeDate(row - 1, k, date);
                 length = 10;
                 break;
-            default: {
-                const QString text = Dataset::valueText(def, v); // the field's text, read once
+            }
+            case Way::PlainText: {
+                const QString text = table.fieldText(raw, f);
                 book.writeText(row - 1, k, text);
-                length = int(text.trimmed().size());
+                length = int(QStringView(text).trimmed().size());
+                break;
+            }
+            case Way::Other: {
+                const QVariant v = table.fieldValue(raw, f);
+                if (v.isNull())
+                    continue;
+                if (defs.at(k).kind() == FieldKind::Date) {
+                    book.writeDate(row - 1, k, v.toDate());
+                    length = 10;
+                } else {
+                    const QString text = Dataset::valueText(defs.at(k), v);
+                    book.writeText(row - 1, k, text);
+                    length = int(QStringView(text).trimmed().size());
+                }
                 break;
             }
             }
@@ -267,8 +322,11 @@ void TFormTabEx::run()
         progress.step();
     }
     table.close();
-    for (int k = 0; k < columns; ++k)
+    for (int k = 0; k < columns; ++k) {
+        if (ways.at(k) == Way::Number && numberWidths[size_t(k)].length() > 0)
+            chars[k] = qMax(chars[k], qMin(numberWidths[size_t(k)].length() + 2, MaxColumnChars));
         book.setColumnWidth(k, qMin(chars[k], MaxColumnChars));
+    }
     // 10. Text after.
     PrintTextAfter = writeText(book, row, after);
 

@@ -26,6 +26,21 @@ public:
     // font and position marks, tab stops.
     static QString prepareText(const QString &text);
 
+    // The width a number column needs: the length of the longest of its
+    // values written with two decimals. That text only grows with the
+    // value's magnitude, so the largest value and the most negative one
+    // decide and no value is formatted on the way.
+    class NumberWidth
+    {
+    public:
+        void add(double value);
+        int length() const;
+
+    private:
+        double m_largest = -1;  // of the values without a sign
+        double m_negative = -1; // magnitude of the most negative one (-0 included)
+    };
+
 private:
     void FormCreate();
     void run();

@@ -122,21 +122,12 @@ public:
                 f.setBold(true);
             return f;
         }
-        if (role == Qt::ForegroundRole) {
+        if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
             if (separator)
                 return QColor(Qt::black);
-            const QString colour = decoration(index, m_view->m_color);
-            if (!colour.isEmpty())
-                return ColorFromValue(ColorByName(colour.toUpper()));
-            return {};
-        }
-        if (role == Qt::BackgroundRole) {
-            if (separator)
-                return QColor(Qt::black);
-            const QString colour = decoration(index, m_view->m_fon);
-            if (!colour.isEmpty())
-                return ColorFromValue(ColorByName(colour.toUpper()));
-            return {};
+            const QColor colour =
+                ColourOfField(decoration(index, role == Qt::ForegroundRole ? m_view->m_color : m_view->m_fon));
+            return colour.isValid() ? QVariant(colour) : QVariant();
         }
         if (role == Qt::TextAlignmentRole) {
             const int f = m_view->m_model->fieldOfColumn(c);

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <vector>
+
 #include <unistd.h>
 
 namespace CardList {
@@ -124,6 +126,17 @@ QString rowCaption(const QString &caption, const QString &lk, const QString &fio
     return head;
 }
 
+QString withRowCount(const QString &caption, int rows)
+{
+    const int at = caption.indexOf(QStringLiteral(" чел."));
+    int from = at;
+    while (from > 0 && caption.at(from - 1).isDigit())
+        --from;
+    if (at < 0 || from == at)
+        return caption;
+    return caption.left(from) + QString::number(rows) + caption.mid(at);
+}
+
 bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictionary, QString *error)
 {
     const int kodField = list.fieldIndex(QStringLiteral("KOD"));
@@ -216,19 +229,55 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
         sources << (from[to] >= 0 ? list.field(from[to]) : FieldDef());
     }
     const bool nomText = nom >= 0 && kinds[nom] == FieldKind::Text;
+    // Rows that are records of one table are read from their bytes, each
+    // field of the same kind copied by a conversion chosen once.
+    QList<int> fieldOf;
+    const DbfTable *stored = list.recordTable(&fieldOf);
+    enum class Way { None, Copy, AsText };
+    std::vector<Way> ways;
+    std::vector<DbfTable::FieldCopy> copies;
+    if (stored) {
+        for (int to = 0; to < fields; ++to) {
+            const int f = from[to] >= 0 && from[to] < fieldOf.size() ? fieldOf[from[to]] : -1;
+            ways.push_back(f < 0                                  ? Way::None
+                           : kinds[to] == sources[to].kind()      ? Way::Copy
+                           : kinds[to] == FieldKind::Text         ? Way::AsText
+                                                                  : Way::None);
+            copies.push_back(copy.fieldCopy(*stored, f, to));
+        }
+    }
     QVariantList values;
     for (int r = 0; ok && r < list.recordCount(); ++r) {
-        if (!list.rowValues(r, &values))
-            continue;
         QByteArray record = blank;
-        for (int to = 0; to < fields; ++to) {
-            const int f = from[to];
-            if (f < 0 || f >= values.size() || values.at(f).isNull())
+        if (stored) {
+            const char *raw = list.rowRecord(r);
+            for (int to = 0; to < fields; ++to) {
+                switch (ways[size_t(to)]) {
+                case Way::None:
+                    break;
+                case Way::Copy:
+                    copies[size_t(to)].apply(raw, &record);
+                    break;
+                case Way::AsText: {
+                    const QVariant v = stored->fieldValue(raw, fieldOf[from[to]]);
+                    if (!v.isNull())
+                        copy.setFieldValue(&record, to, Dataset::valueText(sources[to], v));
+                    break;
+                }
+                }
+            }
+        } else {
+            if (!list.rowValues(r, &values))
                 continue;
-            if (kinds[to] == sources[to].kind())
-                copy.setFieldValue(&record, to, values.at(f));
-            else if (kinds[to] == FieldKind::Text)
-                copy.setFieldValue(&record, to, Dataset::valueText(sources[to], values.at(f)));
+            for (int to = 0; to < fields; ++to) {
+                const int f = from[to];
+                if (f < 0 || f >= values.size() || values.at(f).isNull())
+                    continue;
+                if (kinds[to] == sources[to].kind())
+                    copy.setFieldValue(&record, to, values.at(f));
+                else if (kinds[to] == FieldKind::Text)
+                    copy.setFieldValue(&record, to, Dataset::valueText(sources[to], values.at(f)));
+            }
         }
         if (nom >= 0)
             copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
@@ -324,6 +373,14 @@ bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QStr
         }
     }
     return true;
+}
+
+QString exactConditionAt(Dataset &list, int row, const QString &field)
+{
+    const int f = list.fieldIndex(field);
+    if (f < 0 || row < 0 || row >= list.recordCount() || !list.moveToRow(row))
+        return QString();
+    return exactCondition(list.field(f), list.value(f));
 }
 
 QString exactCondition(const FieldDef &field, const QVariant &value)

@@ -16,6 +16,9 @@ qint64 toInt64(double x)
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 Dataset::~Dataset() = default;
 
+const DbfTable *Dataset::recordTable(QList<int> *) const { return nullptr; }
+const char *Dataset::rowRecord(int) const { return nullptr; }
+
 FieldDefs Dataset::fields() const
 {
     FieldDefs out;

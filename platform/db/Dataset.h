@@ -25,6 +25,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class DbfTable;
+
 class Dataset : public QObject
 {
     Q_OBJECT
@@ -71,6 +73,14 @@ public:
     virtual int recNoOfRow(int row) const = 0;
     // -1 when the record is not visible.
     virtual int rowOfRecNo(int recNo) const = 0;
+    // For readers that decode the stored bytes themselves: the table every
+    // row is one record of, with the table's field of each column in
+    // *fieldOfColumn; nullptr when rows are not records of one table
+    // (joins, computed or grouped columns).
+    virtual const DbfTable *recordTable(QList<int> *fieldOfColumn) const;
+    // The bytes of a row's record (valid until the next call on the
+    // dataset); nullptr when there is none.
+    virtual const char *rowRecord(int row) const;
 
     // --- values of the current record (the edit buffer while editing) ---
     virtual QVariant value(int index) const = 0;

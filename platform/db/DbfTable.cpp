@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +88,30 @@ bool pwriteAll(int fd, const char *buf, size_t len, off_t off)
         buf += r;
         len -= size_t(r);
         off += r;
+    }
+    return true;
+}
+
+// Writes the pieces one after the other from off, as one write.
+bool pwritevAll(int fd, struct iovec *iov, int count, off_t off)
+{
+    while (count > 0) {
+        const ssize_t r = ::pwritev(fd, iov, count, off);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        off += r;
+        size_t done = size_t(r);
+        while (count > 0 && done >= iov->iov_len) {
+            done -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<char *>(iov->iov_base) + done;
+            iov->iov_len -= done;
+        }
     }
     return true;
 }
@@ -213,23 +238,41 @@ bool parseNumber(const char *p, int len, double *out)
     return true;
 }
 
-// "yyyymmdd"; anything else (blanks, zeros, damage) is no date.
-QDate parseDate(const char *p)
+// "yyyymmdd" as numbers; false for anything that is not eight digits.
+bool dateDigits(const char *p, int *y, int *m, int *dd)
 {
-    int y = 0, m = 0, dd = 0;
+    *y = *m = *dd = 0;
     for (int k = 0; k < 8; ++k) {
         const char c = p[k];
         if (c < '0' || c > '9')
-            return QDate();
+            return false;
         const int dig = c - '0';
         if (k < 4)
-            y = y * 10 + dig;
+            *y = *y * 10 + dig;
         else if (k < 6)
-            m = m * 10 + dig;
+            *m = *m * 10 + dig;
         else
-            dd = dd * 10 + dig;
+            *dd = *dd * 10 + dig;
     }
-    return QDate(y, m, dd);
+    return true;
+}
+
+// "yyyymmdd"; anything else (blanks, zeros, damage) is no date.
+QDate parseDate(const char *p)
+{
+    int y, m, dd;
+    return dateDigits(p, &y, &m, &dd) ? QDate(y, m, dd) : QDate();
+}
+
+// "yyyymmdd" of a date of years 1 to 9999.
+void putDate(char *p, int y, int m, int d)
+{
+    for (int k = 3; k >= 0; --k, y /= 10)
+        p[k] = char('0' + y % 10);
+    p[4] = char('0' + m / 10);
+    p[5] = char('0' + m % 10);
+    p[6] = char('0' + d / 10);
+    p[7] = char('0' + d % 10);
 }
 
 struct Entry
@@ -650,6 +693,24 @@ struct DbfTable::Impl
         }
     }
 
+    // A number right-aligned in its field; a value too wide for it is
+    // refused rather than cut.
+    bool putNumber(char *p, const FieldDef &f, double x) const
+    {
+        char buf[NumberText::kFixedCapacity];
+        int n = NumberText::formatFixedTo(buf, x, f.decimals);
+        if (n > 0 && buf[0] == '-' && std::all_of(buf + 1, buf + n, [](char c) { return c == '0' || c == '.'; })) {
+            std::memmove(buf, buf + 1, size_t(n - 1));
+            --n;
+        }
+        if (n > f.length)
+            return fail(QStringLiteral("Значение %1 не помещается в поле %2 таблицы %3")
+                            .arg(NumberText::format(x), f.name, name()));
+        std::memset(p, ' ', size_t(f.length - n));
+        std::memcpy(p + f.length - n, buf, size_t(n));
+        return true;
+    }
+
     bool setField(QByteArray *rec, int i, const QVariant &v)
     {
         const FieldDef &f = L.fields[i];
@@ -683,17 +744,7 @@ struct DbfTable::Impl
             }
             if (!ok || !std::isfinite(x))
                 return fail(QStringLiteral("«%1» не число (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
-            QString s = NumberText::formatFixed(x, f.decimals);
-            if (s.startsWith(QLatin1Char('-'))
-                && std::all_of(s.begin() + 1, s.end(), [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); }))
-                s.remove(0, 1);
-            if (s.size() > len)
-                return fail(QStringLiteral("Значение %1 не помещается в поле %2 таблицы %3")
-                                .arg(NumberText::format(x), f.name, name()));
-            const QByteArray b = s.toLatin1();
-            std::memset(p, ' ', size_t(len));
-            std::memcpy(p + len - b.size(), b.constData(), size_t(b.size()));
-            return true;
+            return putNumber(p, f, x);
         }
         case 'D': {
             if (null) {
@@ -705,10 +756,11 @@ struct DbfTable::Impl
                 dt = v.toDate();
             else
                 dt = QDate::fromString(v.toString().trimmed(), QStringLiteral("dd.MM.yyyy"));
-            if (!dt.isValid() || dt.year() < 1 || dt.year() > 9999)
+            int y = 0, m = 0, dd = 0;
+            dt.getDate(&y, &m, &dd);
+            if (!dt.isValid() || y < 1 || y > 9999)
                 return fail(QStringLiteral("«%1» не дата (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
-            const QByteArray b = dt.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-            std::memcpy(p, b.constData(), 8);
+            putDate(p, y, m, dd);
             return true;
         }
         case 'L': {
@@ -1572,6 +1624,24 @@ bool DbfTable::rowValues(int row, QVariantList *values) const
     return true;
 }
 
+const DbfTable *DbfTable::recordTable(QList<int> *fieldOfColumn) const
+{
+    fieldOfColumn->clear();
+    for (int i = 0; i < d->L.fields.size(); ++i)
+        fieldOfColumn->append(i);
+    return this;
+}
+
+const char *DbfTable::rowRecord(int row) const
+{
+    if (d->fd < 0)
+        return nullptr;
+    d->ensureRows();
+    if (row < 0 || row >= int(d->rows.size()))
+        return nullptr;
+    return d->raw(d->rows[size_t(row)]);
+}
+
 int DbfTable::recNoOfRow(int row) const
 {
     if (d->fd < 0)
@@ -2090,6 +2160,93 @@ bool DbfTable::setFieldValue(QByteArray *record, int index, const QVariant &valu
     return d->setField(record, index, value);
 }
 
+DbfTable::FieldCopy DbfTable::fieldCopy(const DbfTable &source, int from, int to)
+{
+    FieldCopy c;
+    c.source = &source;
+    c.target = this;
+    c.from = from;
+    c.to = to;
+    if (from < 0 || from >= source.d->L.fields.size() || to < 0 || to >= d->L.fields.size())
+        return c;
+    const FieldDef &a = source.d->L.fields[from];
+    const FieldDef &b = d->L.fields[to];
+    c.fromOffset = source.d->L.offsets[from];
+    c.fromLength = a.length;
+    c.toOffset = d->L.offsets[to];
+    c.toLength = b.length;
+    c.fromFloat = fieldKind(a) == FieldKind::Float;
+    const auto number = [](char t) { return t == 'N' || t == 'F'; };
+    if (a.type == 'C' && b.type == 'C') {
+        c.way = FieldCopy::Way::Text;
+        for (int k = 0; k < 256; ++k) {
+            const QChar ch(source.d->u16[k]);
+            c.bytes[size_t(k)] = encodeText(QStringView(&ch, 1), d->L.codePage).at(0);
+        }
+    } else if (number(a.type) && number(b.type)) {
+        c.way = FieldCopy::Way::Number;
+    } else if (a.type == 'D' && b.type == 'D') {
+        c.way = FieldCopy::Way::Date;
+    } else if (a.type == 'L' && b.type == 'L') {
+        c.way = FieldCopy::Way::Logical;
+    }
+    return c;
+}
+
+bool DbfTable::FieldCopy::general(const char *sourceRecord, QByteArray *record) const
+{
+    const QVariant v = source->fieldValue(sourceRecord, from);
+    return v.isNull() || target->setFieldValue(record, to, v);
+}
+
+bool DbfTable::FieldCopy::apply(const char *sourceRecord, QByteArray *record) const
+{
+    if (way == Way::General || !sourceRecord || record->size() != target->d->L.recordLength)
+        return general(sourceRecord, record);
+    const char *s = sourceRecord + fromOffset;
+    char *p = record->data() + toOffset;
+    switch (way) {
+    case Way::Text: {
+        int n = fromLength;
+        while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0'))
+            --n;
+        n = qMin(n, toLength);
+        for (int k = 0; k < n; ++k)
+            p[k] = bytes[quint8(s[k])];
+        std::memset(p + n, ' ', size_t(toLength - n));
+        return true;
+    }
+    case Way::Number: {
+        double v = 0;
+        if (!parseNumber(s, fromLength, &v))
+            return true;
+        if (!fromFloat) {
+            if (!(std::fabs(v) < 9.0e18))
+                return true;
+            v = double(qint64(v));
+        }
+        if (!std::isfinite(v))
+            return general(sourceRecord, record);
+        return target->d->putNumber(p, target->d->L.fields[to], v);
+    }
+    case Way::Date: {
+        int y, m, dd;
+        if (dateDigits(s, &y, &m, &dd) && QDate::isValid(y, m, dd))
+            std::memcpy(p, s, 8); // a valid date writes its digits again
+        return true;
+    }
+    case Way::Logical:
+        switch (s[0]) {
+        case 'T': case 't': case 'Y': case 'y': p[0] = 'T'; return true;
+        case 'F': case 'f': case 'N': case 'n': p[0] = 'F'; return true;
+        default: return true;
+        }
+    case Way::General:
+        break;
+    }
+    return general(sourceRecord, record);
+}
+
 bool DbfTable::writeRecord(int recNo, const QByteArray &record)
 {
     if (!d->checkWritable())
@@ -2120,6 +2277,89 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
     return true;
 }
 
+bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant &value)
+{
+    if (!d->checkWritable())
+        return false;
+    if (index < 0 || index >= d->L.fields.size())
+        return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
+    const int length = d->L.recordLength;
+    std::vector<int> recNos(recNosIn.begin(), recNosIn.end());
+    std::sort(recNos.begin(), recNos.end());
+    recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
+    for (int rec : recNos)
+        if (rec < 1 || rec > d->L.recordCount)
+            return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(rec).arg(d->name()));
+    if (d->L.fields[index].type == 'M') {
+        // Each record's text gets its own memo block.
+        QByteArray r;
+        for (int rec : recNos)
+            if (!d->readFresh(rec, &r) || !d->setField(&r, index, value) || !writeRecord(rec, r))
+                return false;
+        return true;
+    }
+    QByteArray encoded = blankRecord();
+    if (!d->setField(&encoded, index, value))
+        return false;
+    const int offset = d->L.offsets[index], width = d->L.fields[index].length;
+    const char *bytes = encoded.constData() + offset;
+    const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });
+    // Records close to each other go in one read and one write of the span
+    // between them: the span is read afresh right before it is written, so
+    // every other byte goes back as the file holds it.
+    constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024;
+    QByteArray span, old;
+    bool ok = true;
+    for (size_t i = 0; i < recNos.size() && ok;) {
+        const int first = recNos[i];
+        size_t j = i + 1;
+        while (j < recNos.size() && qsizetype(recNos[j] - recNos[j - 1]) * length <= kMaxGap
+               && qsizetype(recNos[j] - first + 1) * length <= kMaxSpan)
+            ++j;
+        const int last = recNos[j - 1];
+        const off_t at = off_t(d->L.headerLength) + off_t(first - 1) * length;
+        span.resize(qsizetype(last - first + 1) * length);
+        if (!preadAll(d->fd, span.data(), size_t(span.size()), at)) {
+            ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
+            break;
+        }
+        if (indexed)
+            old = span;
+        bool changed = false;
+        for (size_t k = i; k < j; ++k) {
+            char *field = span.data() + qsizetype(recNos[k] - first) * length + offset;
+            if (std::memcmp(field, bytes, size_t(width)) != 0) {
+                std::memcpy(field, bytes, size_t(width));
+                changed = true;
+            }
+        }
+        if (changed && !pwriteAll(d->fd, span.constData(), size_t(span.size()), at)) {
+            ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+            break;
+        }
+        for (int rec = first; rec <= last; ++rec) {
+            const char *r = span.constData() + qsizetype(rec - first) * length;
+            d->updateCache(rec, r);
+            if (rec == d->cur && d->st == State::Browse)
+                d->curBuf = QByteArray(r, length);
+        }
+        if (changed && indexed)
+            for (size_t k = i; k < j; ++k) {
+                const qsizetype o = qsizetype(recNos[k] - first) * length;
+                for (Tag &t : d->tags) {
+                    d->removeEntry(t, old.constData() + o, recNos[k]);
+                    d->insertEntry(t, span.constData() + o, recNos[k]);
+                }
+            }
+        if (changed && !d->headerTouched)
+            d->touchHeader();
+        i = j;
+    }
+    d->invalidateRows();
+    d->stamp();
+    return ok;
+}
+
 int DbfTable::appendRecord(const QByteArray &record)
 {
     return appendRecords(record);
@@ -2135,11 +2375,13 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
         return 0;
     }
     const int n = int(recordsIn.size() / length);
+    // The caller's bytes are written as they stand unless a flag needs
+    // mending (no copy of a large batch).
     QByteArray records = recordsIn;
     for (int i = 0; i < n; ++i) {
-        char &f = records[qsizetype(i) * length];
-        if (f != '*')
-            f = ' ';
+        const char f = records.constData()[qsizetype(i) * length];
+        if (f != '*' && f != ' ')
+            records.data()[qsizetype(i) * length] = ' ';
     }
     // The append protocol. Under the header lock (two appenders never write
     // the same place; an SQL INSERT comes here too and waits like any other
@@ -2172,10 +2414,12 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
                     ok = pwriteAll(d->fd, &blank, 1, off - length);
                 }
             }
-            const char flag = records[0];
-            records[0] = '\x1A';
-            records.append('\x1A');
-            if (ok && pwriteAll(d->fd, records.constData(), size_t(records.size()), off)) {
+            const char flag = records.constData()[0];
+            char endMark[1] = {'\x1A'}, tailMark[1] = {'\x1A'};
+            struct iovec pieces[3] = {{endMark, 1},
+                                      {const_cast<char *>(records.constData()) + 1, size_t(records.size() - 1)},
+                                      {tailMark, 1}};
+            if (ok && pwritevAll(d->fd, pieces, 3, off)) {
                 char nh[7];
                 const QDate today = headerDate();
                 nh[0] = char(today.year() - 1900);
@@ -2187,8 +2431,6 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
             }
             if (first == 0)
                 err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
-            records.chop(1);
-            records[0] = flag;
         }
     }
     lockRange(d->fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);

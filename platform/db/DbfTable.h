@@ -37,6 +37,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 
 enum class TableFormat {
@@ -110,6 +111,8 @@ public:
     bool rowValues(int row, QVariantList *values) const override;
     int recNoOfRow(int row) const override;
     int rowOfRecNo(int recNo) const override;
+    const DbfTable *recordTable(QList<int> *fieldOfColumn) const override;
+    const char *rowRecord(int row) const override;
     QVariant value(int index) const override;
     bool setValue(int index, const QVariant &value) override;
     using Dataset::setValue;
@@ -177,8 +180,40 @@ public:
     // when it does not fit the field (a number too wide, a bad date) or the
     // field is a memo that cannot be written.
     bool setFieldValue(QByteArray *record, int index, const QVariant &value);
+
+    // A field of another table's records stored into a field of this
+    // table's records, the conversion chosen once for the pair: the bytes
+    // setFieldValue(record, to, source.fieldValue(raw, from)) gives, an
+    // empty value leaving the field as it is. Texts, numbers, dates and
+    // logical fields go from bytes to bytes; other pairs, and values the
+    // short way cannot take, the long way with its message.
+    class FieldCopy
+    {
+    public:
+        // false with the message in the target's errorText().
+        bool apply(const char *sourceRecord, QByteArray *record) const;
+
+    private:
+        friend class DbfTable;
+        bool general(const char *sourceRecord, QByteArray *record) const;
+        enum class Way { General, Text, Number, Date, Logical } way = Way::General;
+        const DbfTable *source = nullptr;
+        DbfTable *target = nullptr;
+        int from = 0, to = 0;
+        int fromOffset = 0, fromLength = 0, toOffset = 0, toLength = 0;
+        bool fromFloat = false;
+        std::array<char, 256> bytes{}; // texts: a byte of the source as the target's code page has it
+    };
+    FieldCopy fieldCopy(const DbfTable &source, int from, int to);
     // Writes record recNo in place.
     bool writeRecord(int recNo, const QByteArray &record);
+    // Stores value into field index of each of the records, in place: only
+    // that field's bytes change (the rest of each record is written back as
+    // the file holds it at that moment, not from this handle's copy), and
+    // records close to each other go in one write. Nothing is written when
+    // a number is not a record or the value does not fit; on a write error
+    // the records before it are written.
+    bool writeField(const QList<int> &recNos, int index, const QVariant &value);
     // Adds a record at the end under the header lock; returns its number,
     // 0 on failure.
     int appendRecord(const QByteArray &record);

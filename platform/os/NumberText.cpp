@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace NumberText {
@@ -44,19 +45,73 @@ double roundDigits(double value, int decimals)
     return double(decimals >= 0 ? r / scale : r * scale);
 }
 
-QString formatFixed(double value, int decimals)
+namespace {
+
+// The reference: the value rounded as roundDigits rounds it, written by
+// charconv with that many decimals; the general text when that overflows.
+int formatFixedLong(char *out, double value, int decimals)
 {
-    if (decimals < 0)
-        decimals = 0;
     double r = roundDigits(value, decimals);
     if (r == 0)
         r = 0.0; // no "-0.00"
+    const auto res = std::to_chars(out, out + kFixedCapacity, r, std::chars_format::fixed, decimals);
+    if (res.ec == std::errc())
+        return int(res.ptr - out);
+    const QByteArray general = format(value).toLatin1();
+    const int n = int(qMin<qsizetype>(general.size(), kFixedCapacity));
+    std::memcpy(out, general.constData(), size_t(n));
+    return n;
+}
 
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, decimals);
-    if (res.ec != std::errc())
-        return format(value);
-    return QString::fromLatin1(buf, qsizetype(res.ptr - buf));
+} // namespace
+
+int formatFixedTo(char *out, double value, int decimals)
+{
+    if (decimals < 0)
+        decimals = 0;
+    // The product rounded as roundDigits forms it. An integer of at most 15
+    // digits is then exactly the digits charconv gives for the rounded
+    // double: below 2^50 / 10^d the double lies within an eighth of the last
+    // decimal of the value it stands for.
+    static constexpr long double kScale[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L,
+                                             1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L};
+    if (decimals <= 15 && std::isfinite(value)) {
+        const long double x = (long double)value * kScale[decimals];
+        const long double rounded = std::rintl(x); // default rounding mode: as nearbyintl
+        if (std::fabs(rounded) <= 1e15L) {
+            quint64 m = quint64(std::fabs(rounded));
+            char digits[24];
+            int n = 0;
+            do {
+                digits[n++] = char('0' + m % 10);
+                m /= 10;
+            } while (m);
+            while (n <= decimals) // "0.05": a leading zero before the point
+                digits[n++] = '0';
+            int k = 0;
+            if (rounded < 0 && rounded != 0)
+                out[k++] = '-';
+            for (int i = n - 1; i >= 0; --i) {
+                out[k++] = digits[i];
+                if (i == decimals && decimals > 0)
+                    out[k++] = '.';
+            }
+            return k;
+        }
+    }
+    return formatFixedLong(out, value, decimals);
+}
+
+QString formatFixed(double value, int decimals)
+{
+    char buf[kFixedCapacity];
+    return QString::fromLatin1(buf, formatFixedTo(buf, value, decimals));
+}
+
+QString formatFixedReference(double value, int decimals)
+{
+    char buf[kFixedCapacity];
+    return QString::fromLatin1(buf, formatFixedLong(buf, value, decimals < 0 ? 0 : decimals));
 }
 
 std::optional<double> parse(QStringView text)

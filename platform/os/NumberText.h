@@ -17,6 +17,16 @@ QString format(double value);
 // long double (as the stored amounts were rounded).
 QString formatFixed(double value, int decimals);
 
+// The same text as bytes written to out, which holds kFixedCapacity
+// characters; returns the length. Up to 15 digits are written straight from
+// the rounded integer, the rest as formatFixedReference does.
+constexpr int kFixedCapacity = 400;
+int formatFixedTo(char *out, double value, int decimals);
+
+// The long way to the same text: the rounded double through charconv. What
+// the short way must match to the byte.
+QString formatFixedReference(double value, int decimals);
+
 // Rounds to the given number of decimals, half to even, the product formed
 // in long double.
 double roundDigits(double value, int decimals);

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 using namespace dbtest;
 
 namespace {
@@ -236,6 +239,34 @@ TEST(DbfTable, RawRecordsForBulkReaders)
     EXPECT_EQ(t.recordCount(), 4);
 }
 
+// Flags other than deleted or not become "not deleted"; the caller's bytes
+// stay as they were.
+TEST(DbfTable, AppendedFlagsAreMended)
+{
+    TempDir tmp;
+    ASSERT_TRUE(makeTable(tmp.path(), "F", personFields(), personRows()));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "F"));
+    QByteArray batch;
+    for (char flag : {'\x1A', '*', 'X', ' '}) {
+        QByteArray rec = t.blankRecord();
+        rec[0] = flag;
+        batch += rec;
+    }
+    const QByteArray sent = batch;
+    ASSERT_EQ(t.appendRecords(batch), 4);
+    EXPECT_EQ(batch, sent);
+    t.close();
+    ASSERT_TRUE(t.open(tmp.path(), "F"));
+    QByteArray flags;
+    for (int r = 4; r <= 7; ++r)
+        flags += t.rawRecord(r)[0];
+    EXPECT_EQ(flags, QByteArray(" *  "));
+    const QByteArray bytes = tmp.read("F.DBF");
+    EXPECT_EQ(bytes.right(1), QByteArray("\x1A"));
+    EXPECT_EQ(bytes.size(), t.headerLength() + 7 * t.recordLength() + 1);
+}
+
 TEST(DbfTable, RecordsAppendedInOneStep)
 {
     TempDir tmp;
@@ -267,4 +298,118 @@ TEST(DbfTable, RecordsAppendedInOneStep)
     }
     EXPECT_EQ(bytes.size(), qsizetype(again.headerLength()) + 6 * again.recordLength() + 1);
     EXPECT_EQ(bytes.back(), '\x1A');
+}
+
+// A field copied from record bytes by its pair's conversion against the same
+// value taken the long way (fieldValue, then setFieldValue): the same bytes,
+// the same refusal and message, over texts (cut, trailing NULs, another code
+// page), numbers at rounding ties, negative zero, too wide, damaged, dates
+// empty or invalid, logical values, and pairs that only the long way takes.
+TEST(DbfTable, FieldCopyGivesTheBytesOfTheLongWay)
+{
+    TempDir tmp;
+    const auto cp1251 = [](const QString &s) { return encodeText(s, CodePage::Windows1251); };
+    const auto cp866 = [](const QString &s) { return encodeText(s, CodePage::Dos866); };
+    const QByteArray nuls("Ab\0\0 ", 5);
+    const QByteArray inner("A\0B", 3);
+    const struct {
+        FieldDef from;
+        QByteArray bytes;
+        FieldDef to;
+        bool dos = false; // source table in the DOS page
+    } cases[] = {
+        {FieldDef("F", 'C', 10), cp1251(u"Иванов"_qs), FieldDef("T", 'C', 20)},
+        {FieldDef("F", 'C', 10), nuls, FieldDef("T", 'C', 10)},
+        {FieldDef("F", 'C', 10), inner, FieldDef("T", 'C', 10)},
+        {FieldDef("F", 'C', 20), cp1251(u"Константинопольский"_qs), FieldDef("T", 'C', 5)},
+        {FieldDef("F", 'C', 10), "", FieldDef("T", 'C', 10)},
+        {FieldDef("F", 'C', 254), QByteArray(254, 'x'), FieldDef("T", 'C', 254)},
+        {FieldDef("F", 'C', 254), cp1251(QString(254, u'Ж')), FieldDef("T", 'C', 100)},
+        {FieldDef("F", 'C', 10), cp866(u"Петров"_qs), FieldDef("T", 'C', 10), true},
+        {FieldDef("F", 'C', 10), QByteArray("\xB0\xC4\xDB\xF0\xFC", 5), FieldDef("T", 'C', 10), true},
+        {FieldDef("F", 'C', 10), QByteArray("\x98\xAD\xFF", 3), FieldDef("T", 'C', 10)},
+        {FieldDef("F", 'N', 10, 2), "   1234.50", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'N', 10, 3), "    12.345", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'N', 10, 3), "     0.125", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'N', 10, 3), "    -0.005", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'N', 10, 3), "    -0.004", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'N', 10, 2), "     -0.00", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'N', 12, 2), "123456789.12", FieldDef("T", 'N', 8, 2)},
+        {FieldDef("F", 'N', 12, 2), "-12345.67", FieldDef("T", 'N', 8, 2)},
+        {FieldDef("F", 'N', 6), "  12.7", FieldDef("T", 'N', 6)},
+        {FieldDef("F", 'N', 5), " 9e99", FieldDef("T", 'N', 10)},
+        {FieldDef("F", 'N', 10, 2), "    12,5  ", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'N', 10, 2), "      12a", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'N', 10, 2), "**********", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'N', 10, 2), "", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'F', 20, 4), "            1.5E+300", FieldDef("T", 'N', 20, 4)},
+        {FieldDef("F", 'N', 18), "123456789012345678", FieldDef("T", 'N', 18)},
+        {FieldDef("F", 'N', 18), "  9999999999999999", FieldDef("T", 'N', 18)},
+        {FieldDef("F", 'N', 10, 2), "    -12.50", FieldDef("T", 'N', 12, 4)},
+        {FieldDef("F", 'N', 12, 4), "   1234.5678", FieldDef("T", 'F', 10, 1)},
+        {FieldDef("F", 'D'), "20240229", FieldDef("T", 'D')},
+        {FieldDef("F", 'D'), "20230229", FieldDef("T", 'D')},
+        {FieldDef("F", 'D'), "", FieldDef("T", 'D')},
+        {FieldDef("F", 'D'), "00000000", FieldDef("T", 'D')},
+        {FieldDef("F", 'D'), "00010101", FieldDef("T", 'D')},
+        {FieldDef("F", 'D'), "99991231", FieldDef("T", 'D')},
+        {FieldDef("F", 'D'), "2024013 ", FieldDef("T", 'D')},
+        {FieldDef("F", 'L'), "T", FieldDef("T", 'L')},
+        {FieldDef("F", 'L'), "y", FieldDef("T", 'L')},
+        {FieldDef("F", 'L'), "n", FieldDef("T", 'L')},
+        {FieldDef("F", 'L'), "?", FieldDef("T", 'L')},
+        {FieldDef("F", 'L'), "", FieldDef("T", 'L')},
+        {FieldDef("F", 'C', 10), "12.5", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'C', 10), "abc", FieldDef("T", 'N', 10, 2)},
+        {FieldDef("F", 'C', 10), "31.12.2024", FieldDef("T", 'D')},
+        {FieldDef("F", 'N', 10, 2), "     12.50", FieldDef("T", 'C', 10)},
+        {FieldDef("F", 'D'), "19800517", FieldDef("T", 'C', 4)},
+        {FieldDef("F", 'N', 6), "123456", FieldDef("T", 'D')},
+    };
+    int k = 0;
+    for (const auto &c : cases) {
+        const QString from = QStringLiteral("S%1").arg(k), to = QStringLiteral("T%1").arg(k);
+        ++k;
+        const std::string what = std::to_string(k) + ": " + c.from.type + std::to_string(c.from.length) + " \""
+                                 + c.bytes.toStdString() + "\" -> " + c.to.type + std::to_string(c.to.length);
+        ASSERT_TRUE(DbfTable::create(tmp.path(), from, {c.from}));
+        ASSERT_TRUE(DbfTable::create(tmp.path(), to, {c.to}));
+        if (c.dos) {
+            QFile f(DbfTable::tablePath(tmp.path(), from));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(29) && f.putChar(char(0x26)));
+        }
+        DbfTable source, target;
+        ASSERT_TRUE(source.open(tmp.path(), from));
+        ASSERT_TRUE(target.open(tmp.path(), to));
+        ASSERT_EQ(source.codePage(), c.dos ? CodePage::Dos866 : CodePage::Windows1251);
+        QByteArray raw = source.blankRecord();
+        raw.replace(1, qMin(c.bytes.size(), raw.size() - 1), c.bytes.left(raw.size() - 1));
+        const DbfTable::FieldCopy copy = target.fieldCopy(source, 0, 0);
+        // Into a blank record and into one that already holds something.
+        for (const char fill : {' ', 'X'}) {
+            QByteArray shortWay = target.blankRecord();
+            std::memset(shortWay.data() + 1, fill, size_t(shortWay.size() - 1));
+            QByteArray longWay = shortWay;
+            const bool shortOk = copy.apply(raw.constData(), &shortWay);
+            const QString shortError = shortOk ? QString() : target.errorText();
+            const QVariant v = source.fieldValue(raw.constData(), 0);
+            const bool longOk = v.isNull() || target.setFieldValue(&longWay, 0, v);
+            const QString longError = longOk ? QString() : target.errorText();
+            EXPECT_EQ(shortOk, longOk) << what;
+            EXPECT_EQ(shortWay, longWay) << what;
+            EXPECT_EQ(shortError, longError) << what;
+        }
+    }
+    // The refusal names the value and the field as the long way does.
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "SW", {FieldDef("F", 'N', 12, 2)}));
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "TW", {FieldDef("T", 'N', 8, 2)}));
+    DbfTable source, target;
+    ASSERT_TRUE(source.open(tmp.path(), "SW"));
+    ASSERT_TRUE(target.open(tmp.path(), "TW"));
+    QByteArray raw = source.blankRecord(), record = target.blankRecord();
+    raw.replace(1, 12, "123456789.12");
+    EXPECT_FALSE(target.fieldCopy(source, 0, 0).apply(raw.constData(), &record));
+    EXPECT_EQ(target.errorText(),
+              QStringLiteral("Значение 123456789.12 не помещается в поле T таблицы %1").arg(target.path()));
+    EXPECT_EQ(record, target.blankRecord());
 }

@@ -10,6 +10,10 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <limits>
+#include <random>
+
 namespace {
 
 struct ExcelExport : OutputFolder {
@@ -206,4 +210,43 @@ TEST_F(ExcelExport, WithoutAProgramTheFileIsNamed)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(QFileInfo(w.outputFile()).absoluteFilePath())))
         << messages.at(0).toStdString();
+}
+
+// A number column's width from its extremes against the longest text of each
+// value with two decimals: ties, carries into a new digit, negative zero and
+// values that round to it, and magnitudes up to the largest double.
+TEST(ExcelExportWidth, NumberWidthIsTheLongestTextOfTheColumn)
+{
+    const double max = std::numeric_limits<double>::max();
+    const QList<QList<double>> columns = {
+        {0}, {-0.0}, {-0.001}, {-0.0, 0.001}, {-0.004999, -0.0}, {-0.005}, {9.995}, {9.994999}, {99.995, 5},
+        {-9.995, 10}, {0.125, 0.375}, {1e15, -1e14}, {1e20, 1e21, 1e22}, {1e300, -1e299}, {-1e300}, {5e-324},
+        {max}, {-max, 1}, {123456789.125, -123456789.125}, {999.995, -999.994}, {1017.25, 1000, 5095.75},
+    };
+    const auto longest = [](const QList<double> &values) {
+        int n = 0;
+        for (double v : values)
+            n = qMax(n, int(QString::number(v, 'f', 2).size()));
+        return n;
+    };
+    for (const QList<double> &values : columns) {
+        TFormTabEx::NumberWidth width;
+        for (double v : values)
+            width.add(v);
+        EXPECT_EQ(width.length(), longest(values)) << values.first();
+    }
+    // Random columns over every magnitude and sign.
+    std::mt19937_64 random(52);
+    for (int c = 0; c < 2000; ++c) {
+        QList<double> values;
+        TFormTabEx::NumberWidth width;
+        for (int i = 0; i < 20; ++i) {
+            const double v = std::ldexp(double(random() >> 11), int(random() % 120) - 60) * (random() % 3 ? 1 : -1)
+                             / 9007199254740992.0 * 1000;
+            values << v;
+            width.add(v);
+        }
+        ASSERT_EQ(width.length(), longest(values)) << values.first();
+    }
+    EXPECT_EQ(TFormTabEx::NumberWidth().length(), 0);
 }

@@ -172,6 +172,23 @@ bool SqlQuery::rowValues(int row, QVariantList *values) const
     return true;
 }
 
+const DbfTable *SqlQuery::recordTable(QList<int> *fieldOfColumn) const
+{
+    fieldOfColumn->clear();
+    if (d->storedCount != 0 || d->slotCount != 1)
+        return nullptr;
+    for (const Impl::Column &c : std::as_const(d->columns))
+        fieldOfColumn->append(c.field);
+    return &d->tables[0]->table;
+}
+
+const char *SqlQuery::rowRecord(int row) const
+{
+    if (d->storedCount != 0 || d->slotCount != 1 || row < 0 || row >= d->count())
+        return nullptr;
+    return d->tables[0]->reader.record(d->recNos[d->rowAt(row)]);
+}
+
 QVariant SqlQuery::value(int index) const
 {
     if (index < 0 || index >= d->fields.size())

@@ -39,6 +39,8 @@ public:
     int currentRow() const override;
     bool moveToRow(int row) override;
     bool rowValues(int row, QVariantList *values) const override;
+    const DbfTable *recordTable(QList<int> *fieldOfColumn) const override;
+    const char *rowRecord(int row) const override;
     int recNoOfRow(int row) const override;
     int rowOfRecNo(int recNo) const override;
     QVariant value(int index) const override;
