@@ -5,6 +5,7 @@
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 #include "script/ScriptEntry.h"
+#include "shell/DataGrid.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -185,12 +186,12 @@ void TFormOtc::FormCreate()
     }
     m_model->setColumns(names, titles);
     DBGrid1->setModel(m_model);
-    QList<int> sizes;
+    // The design widths, widened to the titles and the names shown.
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const int i = names.indexOf(m_table->isActive() ? m_table->field(m_model->fieldOfColumn(c)).name : QString());
-        sizes << (i >= 0 ? widths.at(i) : 0);
+        m_columnWidths << (i >= 0 ? widths.at(i) : 0);
     }
-    DBGrid1->fitColumns(sizes);
+    DBGrid1->fitColumns(m_columnWidths);
     if (m_model->rowCount() > 0)
         setCurrentRow(0);
 
@@ -231,6 +232,16 @@ void TFormOtc::FormClose(CloseAction &action)
     if (m_table)
         m_table->close();
     action = CloseAction::Free;
+}
+
+bool TFormOtc::eventFilter(QObject *watched, QEvent *event)
+{
+    // Measured again over the rows in view once the grid has its size.
+    if (watched == DBGrid1 && event->type() == QEvent::Show && !m_fitted) {
+        m_fitted = true;
+        DBGrid1->fitColumns(m_columnWidths);
+    }
+    return TableWindow::eventFilter(watched, event);
 }
 
 int TFormOtc::currentRow() const

@@ -8,6 +8,7 @@
 #include "script/WindowScriptHost.h"
 #include "shell/TableWindow.h"
 
+#include <QList>
 #include <QPointer>
 #include <functional>
 
@@ -73,6 +74,7 @@ protected:
     void FormActivate() override;
     void FormClose(CloseAction &action) override;
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void runCurrent();
@@ -83,4 +85,6 @@ private:
     DatasetModel *m_model = nullptr;
     QPointer<TFormDelete> m_confirm;
     bool m_placed = false;
+    bool m_fitted = false;
+    QList<int> m_columnWidths; // design widths by column
 };
