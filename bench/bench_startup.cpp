@@ -2,6 +2,7 @@
 // "2" (no service-length pass), no splash picture; and on the main
 // workstation over a data folder of 100,000 employees, beside the decoded
 // scan of its card file.
+#include "BenchMain.h"
 #include "BenchCards.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
@@ -96,11 +97,4 @@ static void BM_StartupLargeFolder(benchmark::State &state)
 }
 BENCHMARK(BM_StartupLargeFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+VELNOR_WIDGET_BENCHMARK_MAIN()

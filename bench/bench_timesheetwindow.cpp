@@ -2,6 +2,7 @@
 // computation dialog ("Все сотрудники", its progress bar and label), then
 // the timesheet window until its rows are drawn. The computation alone in
 // the same process is the floor the dialog is measured against.
+#include "BenchMain.h"
 #include "BenchTimesheet.h"
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
@@ -141,11 +142,4 @@ BENCHMARK(BM_TimesheetWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+VELNOR_WIDGET_BENCHMARK_MAIN()
