@@ -28,16 +28,7 @@ namespace {
 constexpr int kEmployees = 100000;
 const QDate kMonth = BenchTimesheet::kMonth;
 
-QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-BenchTimesheet::Folders folders()
-{
-    const QString root = tempDir().path();
-    return {root + QStringLiteral("/seed"), root + QStringLiteral("/data"), root + QStringLiteral("/work")};
-}
+BenchTimesheet::Folders folders() { return BenchTimesheet::temporaryFolders(); }
 QString data() { return folders().data; }
 QString work() { return folders().work; }
 
