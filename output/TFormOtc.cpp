@@ -9,7 +9,6 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
-#include "shell/TFormDelete.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
@@ -304,34 +303,16 @@ void TFormOtc::ToolButtonRedClick()
 
 void TFormOtc::ToolButtonAddClick()
 {
-    if (!m_table->isActive())
+    if (!m_table->isActive() || !appendRow())
         return;
-    if (!m_table->append() || !m_table->post()) {
-        m_table->cancel();
-        Seams::showMessage(m_table->errorText());
-        return;
-    }
-    const int row = m_model->rowCount() - 1;
-    setCurrentRow(row);
     DBGrid1->setFocus();
-    DBGrid1->edit(m_model->index(row, 0));
+    DBGrid1->edit(m_model->index(currentRow(), 0));
 }
 
 void TFormOtc::ToolButtonDelClick()
 {
-    if (!m_table->isActive() || m_table->recordCount() == 0)
-        return;
-    const int row = currentRow();
-    if (!m_confirm)
-        m_confirm = TFormDelete::Create();
-    ConfirmFlag = 0;
-    m_confirm->exec();
-    if (ConfirmFlag == 1 && m_model->setCurrentRow(row)) {
-        if (!m_table->deleteRecord())
-            Seams::showMessage(m_table->errorText());
-        setCurrentRow(qMin(row, m_model->rowCount() - 1));
-    }
-    ConfirmFlag = 0;
+    if (m_table->isActive())
+        deleteCurrentRow();
 }
 
 void TFormOtc::exchangeWith(int offset)

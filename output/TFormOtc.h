@@ -9,7 +9,6 @@
 #include "shell/TableWindow.h"
 
 #include <QList>
-#include <QPointer>
 #include <functional>
 
 class DbfTable;
@@ -18,7 +17,6 @@ class QAction;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class TFormDelete;
 
 class TFormOtc : public TableWindow
 {
@@ -83,7 +81,6 @@ private:
     WindowScriptHost m_host;
     DbfTable *m_table = nullptr;
     DatasetModel *m_model = nullptr;
-    QPointer<TFormDelete> m_confirm;
     bool m_placed = false;
     bool m_fitted = false;
     QList<int> m_columnWidths; // design widths by column
