@@ -565,6 +565,15 @@ void TFormProba::Ind()
     WriteSetupValue(QStringLiteral("iND"), ListSortField);
 }
 
+// The list given back after the print copy read it: row changes heard
+// again, on its first row; the caption that row leaves.
+QString TFormProba::backAtFirstRow()
+{
+    m_attached = true;
+    goToRow(0);
+    return windowTitle();
+}
+
 void TFormProba::PrintList()
 {
     if (!m_query)
@@ -575,12 +584,7 @@ void TFormProba::PrintList()
         if (r.inPersonnelTable() || !sameName(r.file_n, QStringLiteral("KOD")))
             rows << r;
     m_attached = false;
-    const bool built = CardList::startListPrint(rows, *m_query, [this] {
-        m_attached = true;
-        goToRow(0);
-        return windowTitle();
-    });
-    if (!built)
+    if (!CardList::startListPrint(rows, *m_query, [this] { return backAtFirstRow(); }))
         return;
     QList<GridColumn> columns;
     for (const CardFieldRow &r : rows)
