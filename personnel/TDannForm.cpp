@@ -753,15 +753,6 @@ void TDannForm::CancelFilter()
         subWindow()->setWindowTitle(windowTitle());
 }
 
-// The list given back after the print copy read it: row changes heard
-// again, on its first row; the caption that row leaves.
-QString TDannForm::backAtFirstRow()
-{
-    m_attached = true;
-    goToRow(0);
-    return windowTitle();
-}
-
 void TDannForm::PrintList()
 {
     if (!m_query)
@@ -782,7 +773,12 @@ void TDannForm::PrintList()
     }
     // The copy reads the whole list: its row changes are not the user's.
     m_attached = false;
-    if (!CardList::startListPrint(mine, *m_query, [this] { return backAtFirstRow(); }))
+    const bool built = CardList::startListPrint(mine, *m_query, [this] {
+        m_attached = true;
+        goToRow(0);
+        return windowTitle();
+    });
+    if (!built)
         return;
     SetPrintColumns(DBGridDann, columns);
     RunPrintJob(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);

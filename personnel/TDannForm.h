@@ -92,7 +92,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    QString backAtFirstRow();
     bool openQuery();
     // The list's filter becomes filter; false after showing the engine's message.
     bool applyFilter(const QString &filter);

@@ -565,15 +565,6 @@ void TFormProba::Ind()
     WriteSetupValue(QStringLiteral("iND"), ListSortField);
 }
 
-// The list given back after the print copy read it: row changes heard
-// again, on its first row; the caption that row leaves.
-QString TFormProba::backAtFirstRow()
-{
-    m_attached = true;
-    goToRow(0);
-    return windowTitle();
-}
-
 void TFormProba::PrintList()
 {
     if (!m_query)
@@ -584,7 +575,12 @@ void TFormProba::PrintList()
         if (r.inPersonnelTable() || !sameName(r.file_n, QStringLiteral("KOD")))
             rows << r;
     m_attached = false;
-    if (!CardList::startListPrint(rows, *m_query, [this] { return backAtFirstRow(); }))
+    const bool built = CardList::startListPrint(rows, *m_query, [this] {
+        m_attached = true;
+        goToRow(0);
+        return windowTitle();
+    });
+    if (!built)
         return;
     QList<GridColumn> columns;
     for (const CardFieldRow &r : rows)

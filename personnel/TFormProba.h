@@ -86,7 +86,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QString backAtFirstRow();
     bool runQuery(const QString &surname);
     void locate(int kod);
     void runDetails();
