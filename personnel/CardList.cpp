@@ -465,15 +465,6 @@ void setPrintTexts(const QString &caption)
                   FilterHeading.isEmpty() ? printTitle(ReadOrgName(), caption) : FilterHeading);
 }
 
-bool startListPrint(const QList<CardFieldRow> &rows, const Dataset &list, const std::function<QString()> &back)
-{
-    const bool built = startPrintCopy(rows, list);
-    const QString caption = back();
-    if (built)
-        setPrintTexts(caption);
-    return built;
-}
-
 RowMarks rowMarks(const Dataset &list, int row)
 {
     QVariantList values;

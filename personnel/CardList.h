@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QString>
 #include <QVariantMap>
-#include <functional>
 #include <memory>
 
 class Dataset;
@@ -65,10 +64,6 @@ bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list);
 // filter's heading before the table (else the print title of caption) and
 // nothing after it.
 void setPrintTexts(const QString &caption);
-// Both: the copy over rows, then back (whatever the copy did) gives the
-// list back to its window, which returns the caption for the texts; false
-// when the copy failed.
-bool startListPrint(const QList<CardFieldRow> &rows, const Dataset &list, const std::function<QString()> &back);
 
 // The marks a list row carries: dismissed (METKA "Y") and in the timesheet
 // (MET_T "*"); none for a row the list cannot read.

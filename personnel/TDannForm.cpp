@@ -57,7 +57,7 @@ QString hintOf(const char *button, const QString &fallback)
 
 } // namespace
 
-TDannForm::TDannForm(QWidget *parent) : SystemChild(parent)
+TDannForm::TDannForm(QWidget *parent) : CardListWindow(parent)
 {
     setObjectName(QStringLiteral("DannForm"));
     auto *layout = new QHBoxLayout(this);
@@ -103,13 +103,7 @@ TDannForm::TDannForm(QWidget *parent) : SystemChild(parent)
                 if (previous.isValid() && current.isValid())
                     DBGridDannColEnter();
             });
-    connect(DBGridDann->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_attached || !m_query || !current.isValid())
-                    return;
-                m_query->moveToRow(current.row());
-                DataSourceDannDataChange();
-            });
+    followCurrentRow(DBGridDann, [this] { DataSourceDannDataChange(); });
 
     PopupMenu1 = new QMenu(this);
     auto item = [this](QAction **member, const QString &caption, const QString &shortcut,
@@ -772,13 +766,7 @@ void TDannForm::PrintList()
         columns << c;
     }
     // The copy reads the whole list: its row changes are not the user's.
-    m_attached = false;
-    const bool built = CardList::startListPrint(mine, *m_query, [this] {
-        m_attached = true;
-        goToRow(0);
-        return windowTitle();
-    });
-    if (!built)
+    if (!startListPrint(mine))
         return;
     SetPrintColumns(DBGridDann, columns);
     RunPrintJob(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
@@ -899,7 +887,7 @@ void TDannForm::keyPressEvent(QKeyEvent *e)
         (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
         return;
     }
-    SystemChild::keyPressEvent(e);
+    CardListWindow::keyPressEvent(e);
 }
 
 bool TDannForm::eventFilter(QObject *watched, QEvent *e)
@@ -920,5 +908,5 @@ bool TDannForm::eventFilter(QObject *watched, QEvent *e)
             return true;
         }
     }
-    return SystemChild::eventFilter(watched, e);
+    return CardListWindow::eventFilter(watched, e);
 }

@@ -91,7 +91,7 @@ DataGrid *makeGrid(QWidget *parent, const QString &name)
 
 } // namespace
 
-TFormProba::TFormProba(QWidget *parent) : SystemChild(parent)
+TFormProba::TFormProba(QWidget *parent) : CardListWindow(parent)
 {
     setObjectName(QStringLiteral("FormProba"));
     setWindowTitle(QStringLiteral("Общие базы - личные карточки, назначения, отпуска, больничные листы, командировки"));
@@ -102,13 +102,7 @@ TFormProba::TFormProba(QWidget *parent) : SystemChild(parent)
     DBGridDann->installEventFilter(this);
     connect(DBGridDann, &QTableView::doubleClicked, this, [this] { DBGridDannDblClick(); });
     connect(DBGridDann->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { DBGridDannTitleClick(); });
-    connect(DBGridDann->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_attached || !m_query || !current.isValid())
-                    return;
-                m_query->moveToRow(current.row());
-                DataSource1DataChange();
-            });
+    followCurrentRow(DBGridDann, [this] { DataSource1DataChange(); });
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
@@ -574,13 +568,7 @@ void TFormProba::PrintList()
     for (const CardFieldRow &r : m_joinedRows)
         if (r.inPersonnelTable() || !sameName(r.file_n, QStringLiteral("KOD")))
             rows << r;
-    m_attached = false;
-    const bool built = CardList::startListPrint(rows, *m_query, [this] {
-        m_attached = true;
-        goToRow(0);
-        return windowTitle();
-    });
-    if (!built)
+    if (!startListPrint(rows))
         return;
     QList<GridColumn> columns;
     for (const CardFieldRow &r : rows)
@@ -608,7 +596,7 @@ void TFormProba::FormClose(CloseAction &action)
 
 void TFormProba::resizeEvent(QResizeEvent *event)
 {
-    SystemChild::resizeEvent(event);
+    CardListWindow::resizeEvent(event);
     const int h = height();
     const int band = qMax(40, h / 2 - h / 8);
     DBGridDann->setFixedHeight(band);
@@ -632,5 +620,5 @@ bool TFormProba::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return SystemChild::eventFilter(watched, event);
+    return CardListWindow::eventFilter(watched, event);
 }
