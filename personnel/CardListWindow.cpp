@@ -2,6 +2,7 @@
 
 #include "personnel/CardList.h"
 #include "platform/db/sql/SqlQuery.h"
+#include "shell/ProgramState.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -30,4 +31,13 @@ void CardListWindow::followCurrentRow(QTableView *grid, const std::function<void
                 m_query->moveToRow(current.row());
                 changed();
             });
+}
+
+void CardListWindow::printOnRequest()
+{
+    if (PrintRequest != 1)
+        return;
+    PrintList();
+    PrintRequest = 0;
+    ExcelRequest = 0;
 }

@@ -21,11 +21,15 @@ public:
 
     // Puts the grid and the query on the row; false when there is none.
     virtual bool goToRow(int row) = 0;
+    // The list's print or Excel job.
+    virtual void PrintList() = 0;
 
 protected:
     // While the grid is attached, its current row moves the query, then
     // changed (the window's data-change step) runs.
     void followCurrentRow(QTableView *grid, const std::function<void()> &changed);
+    // The relayed print command: the job, then both requests cleared.
+    void printOnRequest();
     // The print copy over rows with the row changes held (the copy reads the
     // whole list), the list back on its first row, then the job's texts
     // under the caption that row leaves. false, said, when the copy failed.

@@ -422,11 +422,7 @@ void TDannForm::FormActivate()
 
     if (FindNextRequest == 1 && !m_search.text().isEmpty())
         PrPo();
-    if (PrintRequest == 1) {
-        PrintList();
-        PrintRequest = 0;
-        ExcelRequest = 0;
-    }
+    printOnRequest();
 }
 
 void TDannForm::DataSourceDannDataChange()

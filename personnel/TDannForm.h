@@ -58,7 +58,7 @@ public:
     void DBGridDannColEnter();
     QString searchText() const { return m_search.text(); }
     void CancelFilter();
-    void PrintList();
+    void PrintList() override;
 
     // The personnel card wrote its employee back: read the rows again and
     // stay on him.

@@ -448,11 +448,7 @@ void TFormProba::FormActivate()
         BitBtnDanFilzClick();
     if (IndexRequest == 1)
         Ind();
-    if (PrintRequest == 1) {
-        PrintList();
-        PrintRequest = 0;
-        ExcelRequest = 0;
-    }
+    printOnRequest();
 }
 
 void TFormProba::DBGridDannDblClick()

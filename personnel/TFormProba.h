@@ -62,7 +62,7 @@ public:
     void BitBtnDanFilClick();
     void CancelFilter();
     void Ind();
-    void PrintList();
+    void PrintList() override;
 
     bool goToRow(int row) override;
     int currentRow() const;
