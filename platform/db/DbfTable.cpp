@@ -2085,13 +2085,22 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
     int len = d->L.fields[index].length;
     while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
         --len;
+    // Written in place: a byte of a single-byte page is at most three bytes
+    // of UTF-8.
+    const qsizetype at = out->size();
+    out->resize(at + qsizetype(len) * 3);
+    char *o = out->data() + at;
     for (int i = 0; i < len; ++i) {
         const quint8 b = quint8(p[i]);
-        if (b < 0x80)
-            out->append(char(b));
-        else
-            out->append(d->u8[b]);
+        if (b < 0x80) {
+            *o++ = char(b);
+        } else {
+            const QByteArray &u = d->u8[b];
+            std::memcpy(o, u.constData(), size_t(u.size()));
+            o += u.size();
+        }
     }
+    out->resize(o - out->constData());
 }
 
 qint64 DbfTable::fieldInteger(const char *record, int index) const
