@@ -1,6 +1,7 @@
 // Table layer figures: a decoded scan of a 100,000-row, 19-field table,
 // 100,000 appends, and seeks by index. With VELNOR_BENCH_TABLE naming a .DBF
 // file, the scans run over that file instead of our own.
+#include "BenchScan.h"
 #include "platform/db/DbfFormat.h"
 #include "platform/db/DbfTable.h"
 
@@ -14,18 +15,8 @@
 
 namespace {
 
-constexpr int kRows = 100000;
-
-FieldDefs personnelFields()
-{
-    return {FieldDef("KOD", 'N', 6),     FieldDef("LK", 'N', 6),       FieldDef("FAM", 'C', 25),
-            FieldDef("IMA", 'C', 20),    FieldDef("OTH", 'C', 20),     FieldDef("B_KOD", 'C', 2),
-            FieldDef("BB_K", 'C', 2),    FieldDef("METKA", 'C', 1),    FieldDef("KDOL", 'C', 3),
-            FieldDef("OKLAD", 'N', 12, 2), FieldDef("GR", 'N', 2),     FieldDef("DR", 'D'),
-            FieldDef("NPD", 'D'),        FieldDef("D_DOL", 'D'),       FieldDef("POL", 'L'),
-            FieldDef("STAG", 'N', 5, 1), FieldDef("ADRES", 'C', 60),   FieldDef("TEL", 'C', 15),
-            FieldDef("PRIM", 'C', 40)};
-}
+constexpr int kRows = BenchScan::kRows;
+using BenchScan::personnelFields;
 
 QTemporaryDir &tempDir()
 {
@@ -36,48 +27,7 @@ QTemporaryDir &tempDir()
 // Our own table, written once in one piece.
 QString ownTable()
 {
-    static QString path;
-    if (!path.isEmpty())
-        return path;
-    const FieldDefs f = personnelFields();
-    const QString folder = tempDir().path();
-    DbfTable::create(folder, "DANN", f);
-    DbfTable t;
-    t.open(folder, "DANN");
-    const QStringList fams = {QStringLiteral("Иванов"), QStringLiteral("Петрова"), QStringLiteral("Сидоров"),
-                              QStringLiteral("Кузнецова"), QStringLiteral("Смирнов")};
-    QByteArray bytes = DbfFormat::buildHeader(f, false, kRows);
-    QRandomGenerator rng(7);
-    for (int i = 1; i <= kRows; ++i) {
-        QByteArray r = t.blankRecord();
-        t.setFieldValue(&r, 0, i);
-        t.setFieldValue(&r, 1, 100000 + i);
-        t.setFieldValue(&r, 2, fams[i % 5] + QString::number(rng.bounded(1000)));
-        t.setFieldValue(&r, 3, QStringLiteral("Пётр"));
-        t.setFieldValue(&r, 4, QStringLiteral("Сергеевич"));
-        t.setFieldValue(&r, 5, QString::number(i % 90).rightJustified(2, QLatin1Char('0')));
-        t.setFieldValue(&r, 6, QStringLiteral("01"));
-        t.setFieldValue(&r, 7, i % 7 ? "R" : "Y");
-        t.setFieldValue(&r, 8, "101");
-        t.setFieldValue(&r, 9, 5000 + (i % 300) * 17.25);
-        t.setFieldValue(&r, 10, i % 18);
-        t.setFieldValue(&r, 11, QDate(1960, 1, 1).addDays(i % 15000));
-        t.setFieldValue(&r, 12, QDate(2000, 1, 1).addDays(i % 8000));
-        if (i % 3)
-            t.setFieldValue(&r, 13, QDate(2010, 1, 1).addDays(i % 4000));
-        t.setFieldValue(&r, 14, i % 2 == 0);
-        t.setFieldValue(&r, 15, (i % 400) / 10.0);
-        t.setFieldValue(&r, 16, QStringLiteral("г. Ташкент, ул. Навои, дом %1").arg(i % 200));
-        t.setFieldValue(&r, 17, "+998 71 000 00 00");
-        bytes += r;
-    }
-    bytes += '\x1A';
-    t.close();
-    QFile out(folder + "/DANN.DBF");
-    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    out.write(bytes);
-    out.close();
-    path = folder + "/DANN.DBF";
+    static const QString path = BenchScan::writeTable(tempDir().path());
     return path;
 }
 
@@ -93,26 +43,13 @@ void BM_ScanDecoded(benchmark::State &state)
     const QFileInfo fi(scanTable());
     qint64 rows = 0, fields = 0;
     for (auto _ : state) {
-        DbfTable t;
-        if (!t.open(fi.absolutePath(), fi.fileName())) {
-            state.SkipWithError(t.errorText().toStdString().c_str());
+        QString error;
+        const qint64 n = BenchScan::scanDecoded(fi.absolutePath(), fi.fileName(), &error, &fields);
+        if (n < 0) {
+            state.SkipWithError(error.toStdString().c_str());
             return;
         }
-        const int n = t.fileRecordCount(), nf = t.fieldCount();
-        double sum = 0;
-        for (int rec = 1; rec <= n; ++rec) {
-            const char *r = t.rawRecord(rec);
-            if (DbfTable::isDeletedRecord(r))
-                continue;
-            for (int i = 0; i < nf; ++i) {
-                const QVariant v = t.fieldValue(r, i);
-                benchmark::DoNotOptimize(v);
-            }
-            ++rows;
-            sum += 1;
-        }
-        fields += qint64(n) * nf;
-        benchmark::DoNotOptimize(sum);
+        rows += n;
     }
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
     state.counters["fields"] = benchmark::Counter(double(fields), benchmark::Counter::kIsRate);

@@ -18,6 +18,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TMaskEditN.h"
+#include "shell/WindowScroll.h"
 #include "shell/TextProcedures.h"
 
 #include <QApplication>
@@ -274,6 +275,9 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    // The shell's name for a window's own scroll area: a form larger than
+    // the screen scrolls in it.
+    m_scroll->setObjectName(QStringLiteral("WindowScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     // Only the elements take the focus: Tab on the last one goes to the first.
     m_scroll->setFocusPolicy(Qt::NoFocus);
@@ -1068,6 +1072,9 @@ void TFormHard::DBGridTabDblClick()
 
 void TFormHard::syncWindow()
 {
+    // A pass keeps the place the reader scrolled to.
+    const int across = m_scroll->horizontalScrollBar()->value();
+    const int down = m_scroll->verticalScrollBar()->value();
     setWindowTitle(m_model.caption);
     const int clientHeight = std::max(0, m_model.height - SystemWindow::FrameHeight);
     if (m_model.sizeable) {
@@ -1090,6 +1097,9 @@ void TFormHard::syncWindow()
         }
     }
     move(m_model.left, m_model.top);
+    WindowScroll::fit(this);
+    m_scroll->horizontalScrollBar()->setValue(across);
+    m_scroll->verticalScrollBar()->setValue(down);
 }
 
 void TFormHard::syncAll()

@@ -21,12 +21,7 @@ void SetPrintColumns(const QTableView *grid, const QList<GridColumn> &columns, c
     PrintHeaderFontName = cell.family();
     PrintHeaderFontStyle = styleNumber(cell);
     PrintHeaderFontSize = cell.pointSize();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
+    ClearPrintColumns();
     for (const GridColumn &c : columns) {
         PrintFieldNames << c.field;
         PrintTitles << c.title;

@@ -130,12 +130,7 @@ void RegisterPrintOutput()
     StartupSteps::install(StartupSteps::PrintDefaults, &ReadPrintDefaults);
     // The print command: the receiver fills the column model afresh.
     Tzelt_o::setPrintCommandHook([] {
-        PrintFieldNames.clear();
-        PrintTitles.clear();
-        PrintWidths.clear();
-        PrintStyleCodes.clear();
-        PrintFontNames.clear();
-        PrintFontSizes.clear();
+        ClearPrintColumns();
     });
     WindowRegistry::registerWindow(QStringLiteral("TFormPrnast"), [](QWidget *main) { return new TFormPrnast(main); });
     WindowRegistry::registerWindow(QStringLiteral("TFormTabEx"), [](QWidget *) -> QWidget * {

@@ -57,6 +57,26 @@ int PrintOriginX = 0;
 int PrintOriginY = 0;
 int SecondCopyOffset = 0;
 
+void ClearPrintColumns()
+{
+    PrintFieldNames.clear();
+    PrintTitles.clear();
+    PrintWidths.clear();
+    PrintStyleCodes.clear();
+    PrintFontNames.clear();
+    PrintFontSizes.clear();
+}
+
+void ClearPrintWorkColumns()
+{
+    PrintWorkFieldNames.clear();
+    PrintWorkTitles.clear();
+    PrintWorkWidths.clear();
+    PrintWorkStyleCodes.clear();
+    PrintWorkFontNames.clear();
+    PrintWorkFontSizes.clear();
+}
+
 void ResetPrintJob()
 {
     PrintLines.clear();
@@ -65,22 +85,12 @@ void ResetPrintJob()
     PrintTableFile.clear();
     PrintTextBefore.clear();
     PrintTextAfter.clear();
-    PrintFieldNames.clear();
-    PrintTitles.clear();
-    PrintWidths.clear();
-    PrintStyleCodes.clear();
-    PrintFontNames.clear();
-    PrintFontSizes.clear();
+    ClearPrintColumns();
     PrintColumnCount = 0;
     PrintTitleFontName.clear();
     PrintTitleFontStyle = 0;
     PrintTitleFontSize = 10;
-    PrintWorkFieldNames.clear();
-    PrintWorkTitles.clear();
-    PrintWorkWidths.clear();
-    PrintWorkStyleCodes.clear();
-    PrintWorkFontNames.clear();
-    PrintWorkFontSizes.clear();
+    ClearPrintWorkColumns();
     PrintHeaderFontName.clear();
     PrintHeaderFontStyle = 0;
     PrintHeaderFontSize = 10;

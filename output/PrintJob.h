@@ -79,6 +79,10 @@ extern int SecondCopyOffset;
 // Puts every field of the record back to its start value (program start,
 // tests).
 void ResetPrintJob();
+// Empties the six lists of the master column model (PrintFieldNames ...
+// PrintFontSizes), or of its working copy.
+void ClearPrintColumns();
+void ClearPrintWorkColumns();
 
 namespace PrintDirectives {
 

@@ -472,12 +472,7 @@ bool TFormPrnast::takeSettings()
 
 void TFormPrnast::fillWorkLists()
 {
-    PrintWorkFieldNames.clear();
-    PrintWorkTitles.clear();
-    PrintWorkWidths.clear();
-    PrintWorkStyleCodes.clear();
-    PrintWorkFontNames.clear();
-    PrintWorkFontSizes.clear();
+    ClearPrintWorkColumns();
     // Master lists shorter than the titles are taken as far as they go.
     auto take = [](int i, int sizeAdd) {
         if (i < PrintFieldNames.size())

@@ -121,6 +121,8 @@ TFormReda::TFormReda(QWidget *parent) : SystemChild(parent)
     LabelCaret->setObjectName(QStringLiteral("LabelCaret"));
     bar->addWidget(LabelCaret);
     ToolButton1 = tool(QStringLiteral("ToolButton1"), QStringLiteral("Открыть"));
+    // It loads no file: the hint says what a press does to the text.
+    ToolButton1->setToolTip(QStringLiteral("Открыть разметку: выделить цветом <...> и {...}"));
     ToolButton2 = tool(QStringLiteral("ToolButton2"), QStringLiteral("Сохранить"));
     ToolButton3 = tool(QStringLiteral("ToolButton3"), QStringLiteral("Поиск F7"));
     ToolButton10 = tool(QStringLiteral("ToolButton10"), QStringLiteral("Печать F5"));

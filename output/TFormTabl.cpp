@@ -122,21 +122,12 @@ public:
                 f.setBold(true);
             return f;
         }
-        if (role == Qt::ForegroundRole) {
+        if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
             if (separator)
                 return QColor(Qt::black);
-            const QString colour = decoration(index, m_view->m_color);
-            if (!colour.isEmpty())
-                return ColorFromValue(ColorByName(colour.toUpper()));
-            return {};
-        }
-        if (role == Qt::BackgroundRole) {
-            if (separator)
-                return QColor(Qt::black);
-            const QString colour = decoration(index, m_view->m_fon);
-            if (!colour.isEmpty())
-                return ColorFromValue(ColorByName(colour.toUpper()));
-            return {};
+            const QColor colour =
+                ColourOfField(decoration(index, role == Qt::ForegroundRole ? m_view->m_color : m_view->m_fon));
+            return colour.isValid() ? QVariant(colour) : QVariant();
         }
         if (role == Qt::TextAlignmentRole) {
             const int f = m_view->m_model->fieldOfColumn(c);
@@ -419,7 +410,7 @@ void TFormTabl::setUp()
     DBGrid1->setModel(m_view);
     for (int c = visible; c < all.size(); ++c)
         DBGrid1->setColumnHidden(c, true);
-    static_cast<DataGrid *>(DBGrid1)->fitColumns(colWidths.mid(0, visible));
+    m_designWidths = colWidths.mid(0, visible);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &now, const QModelIndex &before) {
                 if (now.column() != before.column()) {
@@ -466,6 +457,8 @@ void TFormTabl::setUp()
         }
     }
     m_fields = cols;
+    // Widths once the numbers have their formats; again when shown.
+    fitColumns();
 
     const QString filter = value(s, QStringLiteral("@ФИЛЬТР."));
     if (!IsBlank(filter) && !m_table->setFilter(filter, false))
@@ -559,7 +552,10 @@ void TFormTabl::FormActivate()
     QFont f = DBGrid1->font();
     if (!InterfaceFontName.isEmpty())
         f.setFamily(InterfaceFontName);
-    DBGrid1->setFont(f);
+    if (f != DBGrid1->font()) {
+        DBGrid1->setFont(f);
+        fitColumns();
+    }
     if (PrintRequest == 1) {
         PrintJobFill();
         ExcelRequest = 0;
@@ -589,8 +585,19 @@ void TFormTabl::FormClose(CloseAction &action)
     PrintLinesReady = 0;
 }
 
+void TFormTabl::fitColumns()
+{
+    static_cast<DataGrid *>(DBGrid1)->fitColumns(m_designWidths);
+}
+
 bool TFormTabl::eventFilter(QObject *watched, QEvent *event)
 {
+    // Before the first show only a few rows are in view: the widths are
+    // measured again over the rows the reader sees.
+    if (watched == DBGrid1 && event->type() == QEvent::Show && !m_shownFitted) {
+        m_shownFitted = true;
+        fitColumns();
+    }
     if (watched != DBGrid1 || event->type() != QEvent::KeyPress)
         return SystemChild::eventFilter(watched, event);
     auto *k = static_cast<QKeyEvent *>(event);

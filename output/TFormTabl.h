@@ -88,6 +88,7 @@ private:
     void setUp();
     void setUpIndicators();
     void refreshIndicators();
+    void fitColumns();
     void applyEditRule();
     int currentRow() const;
     int currentColumn() const;
@@ -104,6 +105,8 @@ private:
     DatasetModel *m_model = nullptr;
     class TableViewModel *m_view = nullptr;
     QList<int> m_decimals; // per column
+    QList<int> m_designWidths; // the specification's widths of the shown columns
+    bool m_shownFitted = false;
     QList<int> m_columnStyles; // 0 normal, 1 bold, 2 italic, 3 both
     int m_jir = -1, m_color = -1, m_fon = -1; // decoration fields, model columns
     QString m_search;

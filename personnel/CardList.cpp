@@ -126,6 +126,17 @@ QString rowCaption(const QString &caption, const QString &lk, const QString &fio
     return head;
 }
 
+QString withRowCount(const QString &caption, int rows)
+{
+    const int at = caption.indexOf(QStringLiteral(" чел."));
+    int from = at;
+    while (from > 0 && caption.at(from - 1).isDigit())
+        --from;
+    if (at < 0 || from == at)
+        return caption;
+    return caption.left(from) + QString::number(rows) + caption.mid(at);
+}
+
 bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictionary, QString *error)
 {
     const int kodField = list.fieldIndex(QStringLiteral("KOD"));
@@ -362,6 +373,14 @@ bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QStr
         }
     }
     return true;
+}
+
+QString exactConditionAt(Dataset &list, int row, const QString &field)
+{
+    const int f = list.fieldIndex(field);
+    if (f < 0 || row < 0 || row >= list.recordCount() || !list.moveToRow(row))
+        return QString();
+    return exactCondition(list.field(f), list.value(f));
 }
 
 QString exactCondition(const FieldDef &field, const QVariant &value)

@@ -39,6 +39,9 @@ QStringList personnelColumns();
 QString listCaption(const QString &mode, int rows, const QString &departmentNames);
 // The caption after a row change.
 QString rowCaption(const QString &caption, const QString &lk, const QString &fio);
+// The caption with the number before its first "чел." made rows: the count
+// follows employees saved or removed through the card.
+QString withRowCount(const QString &caption, int rows);
 
 // Appointment check of the current row of list: when NAZN.DBF of the data
 // folder has no row with this KOD, one is made from the row's values of the
@@ -85,6 +88,9 @@ QString printTitle(const QString &organisation, const QString &caption);
 // The exact-filter condition "name = value" for a cell value of that field
 // (text and dates in apostrophes, an apostrophe doubled).
 QString exactCondition(const FieldDef &field, const QVariant &value);
+// The exact condition of the list's cell at row in the field named field;
+// empty when the row or the field is not there. The list stands on row.
+QString exactConditionAt(Dataset &list, int row, const QString &field);
 // The caption of a filtered list: the head up to the character after the
 // first "-", the row count, " чел." and the tail.
 QString filteredCaption(const QString &caption, int rows, const QString &tail);

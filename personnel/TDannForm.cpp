@@ -21,6 +21,7 @@
 #include "shell/Tzelt_o.h"
 #include "shell/DataGrid.h"
 #include "shell/WindowPlaces.h"
+#include "shell/TableWindow.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
@@ -140,24 +141,13 @@ TDannForm::~TDannForm()
 
 void TDannForm::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TDannForm"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TDannForm>(QStringLiteral("TDannForm"));
 }
 
 TDannForm *TDannForm::Open(QMdiArea *area)
 {
     auto *w = new TDannForm;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    if (!area)
-        return w;
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(w->windowTitle());
-    sub->setGeometry(FullClientPlace());
-    sub->show();
-    area->setActiveSubWindow(sub);
+    PlaceTableWindow(w, area, FullClientPlace());
     return w;
 }
 
@@ -213,10 +203,7 @@ void TDannForm::FormCreate()
     setMenuItemsEnabled(false);
 
     CopyTableName = CardDictionaryTable;
-    if (zelt_o)
-        zelt_o->Button1Click();
-    else
-        CopyTableToWorkFolder(CopyTableName);
+    CopyTableToWorkFolder(CopyTableName); // what the main window's Button1 does
     m_dictionaryTable = std::make_unique<DbfTable>();
     QString error;
     if (!m_dictionaryTable->open(QString(), CardDictionaryTable))
@@ -323,17 +310,31 @@ void TDannForm::attachGrid()
             for (int c = 0; c < header->count(); ++c)
                 shown << DBGridDann->columnWidth(c);
             grid()->fitColumns(shown);
-            m_fittedToRows = true;
+            m_fittedToRows = hasNamedRow();
         }
     } else {
         // The dictionary's widths, widened to what the titles and the
         // first rows need; the snapshot is what the list opened with.
         grid()->fitColumns(m_fieldWidths);
-        m_fittedToRows = m_query->recordCount() > 0;
+        m_fittedToRows = hasNamedRow();
         m_snapshot = presentColumns();
         m_gridAttachedOnce = true;
     }
     m_attached = true;
+}
+
+bool TDannForm::hasNamedRow() const
+{
+    // The new employee of an add is an empty row until the card saves him:
+    // columns fitted to it alone would stay title-wide.
+    const int fio = m_query ? m_query->fieldIndex(QStringLiteral("FIO")) : -1;
+    if (fio < 0)
+        return m_query && m_query->recordCount() > 0;
+    QVariantList values;
+    for (int r = 0; r < qMin(m_query->recordCount(), 50); ++r)
+        if (m_query->rowValues(r, &values) && !values.value(fio).toString().trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 void TDannForm::updateEmptyList()
@@ -386,8 +387,10 @@ void TDannForm::FormActivate()
             m_savedCaption = windowTitle();
         }
     }
-    if (m_activated && (CardSheet1Saved == 1 || CardSheet2Saved == 1))
+    if (m_activated && (CardSheet1Saved == 1 || CardSheet2Saved == 1)) {
         requery(true);
+        showRowCount();
+    }
     CardSheet1Saved = 0;
     CardSheet2Saved = 0;
     m_activated = true;
@@ -409,6 +412,8 @@ void TDannForm::FormActivate()
     }
     if (ConfirmFlag == 1)
         BitBtnDanDelClick();
+    if (AddRequest != 1)
+        m_ownAddMark = false;
     if (AddRequest == 1 && !m_ownAddMark)
         BitBtnDanInsClick();
     if (CopyRequest == 1)
@@ -512,9 +517,24 @@ void TDannForm::requeryAfterCard()
 {
     if (m_closed || !m_activated)
         return;
+    // The card has taken over or given up the new employee: a later add
+    // from the main window is the clerk's own again.
+    if (AddRequest != 1)
+        m_ownAddMark = false;
     const int kod = CurrentKod;
     requery(true);
     CurrentKod = kod;
+    showRowCount();
+}
+
+void TDannForm::showRowCount()
+{
+    // A card saved a new employee or took an unsaved one out again.
+    if (!m_query)
+        return;
+    setWindowTitle(CardList::withRowCount(windowTitle(), m_query->recordCount()));
+    if (subWindow())
+        subWindow()->setWindowTitle(windowTitle());
 }
 
 void TDannForm::rebuildAt(int kod)
@@ -702,12 +722,9 @@ bool TDannForm::applyFilter(const QString &filter)
 void TDannForm::BitBtnDanFilzClick()
 {
     ExactFilterRequest = 0;
-    if (!m_query || m_query->recordCount() == 0)
+    const QString condition = m_query ? CardList::exactConditionAt(*m_query, m_query->currentRow(), currentField()) : QString();
+    if (condition.isEmpty())
         return;
-    const int field = m_query->fieldIndex(currentField());
-    if (field < 0)
-        return;
-    const QString condition = CardList::exactCondition(m_query->field(field), m_query->value(field));
     const QString conditions = CardList::addCondition(m_exactFilterText, condition);
     if (!applyFilter(CardList::combinedFilter(conditions, FilterExpression)))
         return;
@@ -729,6 +746,8 @@ void TDannForm::CancelFilter()
     if (!m_query)
         return;
     applyFilter(QString());
+    // The whole list again: its count as it is now, not as it opened.
+    m_savedCaption = CardList::withRowCount(m_savedCaption, m_query->recordCount());
     setWindowTitle(m_savedCaption);
     if (subWindow())
         subWindow()->setWindowTitle(windowTitle());

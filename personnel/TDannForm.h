@@ -96,9 +96,12 @@ private:
     // The list's filter becomes filter; false after showing the engine's message.
     bool applyFilter(const QString &filter);
     void requery(bool keepRow);
+    // The caption's count made the rows the query shows now.
+    void showRowCount();
     // Re-query and stand on the employee kod; CurrentKod := kod.
     void rebuildAt(int kod);
     void attachGrid();
+    bool hasNamedRow() const;
     void showPhotograph(const QString &file);
     void setMenuItemsEnabled(bool on);
     void updateEmptyList();

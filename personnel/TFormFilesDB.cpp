@@ -55,7 +55,7 @@ bool isTableName(const QString &path)
 
 } // namespace
 
-TFormFilesDB::TFormFilesDB(QWidget *parent) : SystemChild(parent)
+TFormFilesDB::TFormFilesDB(QWidget *parent) : TableWindow(parent)
 {
     setObjectName(QStringLiteral("FormFilesDB"));
 
@@ -98,8 +98,8 @@ TFormFilesDB::TFormFilesDB(QWidget *parent) : SystemChild(parent)
     leftLayout->addWidget(FileListBox1, 2);
     left->setFixedWidth(200);
 
-    auto *grid = new DataGrid(this);
-    DBGrid1 = grid;
+    DBGrid1 = new DataGrid(this);
+    setTableGrid(DBGrid1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->verticalHeader()->setVisible(false);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -190,10 +190,7 @@ TFormFilesDB::~TFormFilesDB() { DataSource1->setDataset(nullptr); }
 
 void TFormFilesDB::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TFormFilesDB"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormFilesDB>(QStringLiteral("TFormFilesDB"));
 }
 
 TFormFilesDB *TFormFilesDB::Open(QMdiArea *area)
@@ -315,23 +312,6 @@ void TFormFilesDB::setGridCaption()
     setWindowTitle(QStringLiteral("   ") + BrowserCurrentFile + QStringLiteral("     ") + fieldName());
 }
 
-int TFormFilesDB::currentRow() const
-{
-    const QModelIndex i = DBGrid1->currentIndex();
-    return i.isValid() ? i.row() : -1;
-}
-
-bool TFormFilesDB::goToRow(int row)
-{
-    if (!Table1->isActive() || row < 0 || row >= DataSource1->rowCount())
-        return false;
-    const int column = qMax(0, DBGrid1->currentIndex().column());
-    DBGrid1->setCurrentIndex(DataSource1->index(row, column));
-    DBGrid1->scrollTo(DataSource1->index(row, column));
-    return Table1->moveToRow(row);
-}
-
-void TFormFilesDB::commitGridEdit() { static_cast<DataGrid *>(DBGrid1)->commitPending(); }
 
 void TFormFilesDB::FOpen()
 {
@@ -356,7 +336,7 @@ void TFormFilesDB::FOpen()
     QFont font = DBGrid1->font();
     font.setFamily(SystemWindow::interfaceFont().family());
     DBGrid1->setFont(font);
-    static_cast<DataGrid *>(DBGrid1)->fitColumns();
+    DBGrid1->fitColumns();
     goToRow(0);
     setGridCaption();
     DBGrid1->setFocus();
@@ -391,9 +371,7 @@ void TFormFilesDB::N2Click()
                    QString());
         ConfirmFlag = 3;
         WorkMode = BrowserCurrentFile.mid(m_programFolder.size()).left(20);
-        QPointer<TFormDelete> ask = TFormDelete::Create();
-        ask->exec();
-        delete ask.data();
+        TFormDelete::Ask();
         if (ConfirmFlag == 1) {
             if (!QFile::remove(BrowserCurrentFile))
                 Seams::showMessage(QStringLiteral(" Файл ") + BrowserCurrentFile + QStringLiteral(" не удален "));
@@ -405,9 +383,7 @@ void TFormFilesDB::N2Click()
     if (Table1->isActive() && Table1->recordCount() > 0) {
         commitGridEdit();
         const int row = qMax(0, currentRow());
-        QPointer<TFormDelete> ask = TFormDelete::Create();
-        ask->exec();
-        delete ask.data();
+        TFormDelete::Ask();
         if (ConfirmFlag == 1 && Table1->moveToRow(row)) {
             if (!Table1->deleteRecord())
                 Seams::showMessage(Table1->errorText());
@@ -736,7 +712,7 @@ void TFormFilesDB::PrintTable()
     }
     commitGridEdit();
     PrintNumericFields.clear();
-    SetPrintColumns(DBGrid1, static_cast<DataGrid *>(DBGrid1)->columnModel());
+    SetPrintColumns(DBGrid1, DBGrid1->columnModel());
     DataSource1->setDataset(nullptr);
     Table1->close();
     SetPrintTable(file.fileName(), windowTitle());
@@ -790,8 +766,7 @@ void TFormFilesDB::moveRow(int step)
 
 void TFormFilesDB::SaveWindowPlace()
 {
-    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-    WriteWindowPlace(FormName, frame->geometry(), m_programFolder);
+    WriteWindowPlace(FormName, TableWindowFrame(this)->geometry(), m_programFolder);
 }
 
 // ---- relay, keys, closing ----
@@ -829,12 +804,6 @@ void TFormFilesDB::FormActivate()
         *f = 0;
 }
 
-void TFormFilesDB::closeWindow()
-{
-    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-    frame->close();
-}
-
 void TFormFilesDB::FormClose(CloseAction &action)
 {
     if (!m_closed) {
@@ -852,7 +821,7 @@ void TFormFilesDB::keyPressEvent(QKeyEvent *e)
         closeWindow();
         return;
     }
-    SystemChild::keyPressEvent(e);
+    TableWindow::keyPressEvent(e);
 }
 
 bool TFormFilesDB::eventFilter(QObject *watched, QEvent *event)
@@ -866,7 +835,7 @@ bool TFormFilesDB::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && !(watched == DBGrid1 && static_cast<DataGrid *>(DBGrid1)->editing())) {
+        if (key->key() == Qt::Key_Escape && !(watched == DBGrid1 && DBGrid1->editing())) {
             closeWindow();
             return true;
         }
@@ -876,5 +845,5 @@ bool TFormFilesDB::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return SystemChild::eventFilter(watched, event);
+    return TableWindow::eventFilter(watched, event);
 }

@@ -8,7 +8,7 @@
 // The process's current folder is left alone: the folder shown in the list
 // is used explicitly for new tables, so other windows' bare file names keep
 // referring to the working folder while a browser is open.
-#include "shell/SystemWindow.h"
+#include "shell/TableWindow.h"
 
 class DatasetModel;
 class DbfTable;
@@ -21,11 +21,10 @@ class QListWidget;
 class QMdiArea;
 class QMenu;
 class QPushButton;
-class QTableView;
 class QToolButton;
 class QFrame;
 
-class TFormFilesDB : public SystemChild
+class TFormFilesDB : public TableWindow
 {
     Q_OBJECT
 public:
@@ -38,7 +37,7 @@ public:
     QComboBox *DriveComboBox1 = nullptr;
     QListWidget *DirectoryListBox1 = nullptr;
     QListWidget *FileListBox1 = nullptr;
-    QTableView *DBGrid1 = nullptr;
+    DataGrid *DBGrid1 = nullptr;
     DbfTable *Table1 = nullptr;
     DatasetModel *DataSource1 = nullptr;
     QToolButton *ToolButton12 = nullptr, *ToolButton11 = nullptr, *ToolButton14 = nullptr;
@@ -75,9 +74,6 @@ public:
     void ToolButton14Click(); // row down
     void SaveWindowPlace();
 
-    bool goToRow(int row);
-    int currentRow() const;
-
 protected:
     void FormCreate() override;
     void FormActivate() override;
@@ -91,8 +87,6 @@ private:
     void createTable();
     void appendRow();
     void hidePanel();
-    void closeWindow();
-    void commitGridEdit();
     QString fieldName() const;
     void setGridCaption();
     bool applyFilter(const QString &expression);
@@ -103,7 +97,6 @@ private:
     QString m_programFolder;
     QString m_folder;
     QString m_openFile;
-    bool m_closed = false;
     bool m_fileListFocused = false;
     // Filtering kept apart from its text: cancelling switches it off, a
     // later filter command replaces the text.

@@ -9,6 +9,7 @@
 #include "platform/os/PathResolver.h"
 #include "shell/Colours.h"
 #include "shell/DataGrid.h"
+#include "shell/TableWindow.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -69,10 +70,10 @@ public:
             bg = option.palette.highlight().color();
             fg = option.palette.highlightedText().color();
         } else {
-            if (!word(fon).isEmpty())
-                bg = ColorFromValue(ColorByName(word(fon).toUpper()));
-            if (!word(color).isEmpty())
-                fg = ColorFromValue(ColorByName(word(color).toUpper()));
+            if (const QColor c = ColourOfField(word(fon)); c.isValid())
+                bg = c;
+            if (const QColor c = ColourOfField(word(color)); c.isValid())
+                fg = c;
         }
         p->save();
         p->fillRect(option.rect, bg);
@@ -106,26 +107,6 @@ QDateEdit *makePicker(QWidget *parent, const char *name)
     return d;
 }
 
-QToolButton *makeButton(QToolBar *bar, const char *name, const QString &text, const QString &hint)
-{
-    auto *b = new QToolButton(bar);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    bar->addWidget(b);
-    return b;
-}
-
-void configureGrid(QTableView *g, const char *name)
-{
-    g->setObjectName(QLatin1String(name));
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->setVisible(false);
-    g->setWordWrap(false);
-}
-
 } // namespace
 
 TFormJDoc::TFormJDoc(QWidget *parent) : SystemChild(parent)
@@ -133,9 +114,9 @@ TFormJDoc::TFormJDoc(QWidget *parent) : SystemChild(parent)
     setObjectName(FormName);
     setWindowTitle(QStringLiteral("Журнал документов"));
 
-    auto *kinds = new DataGrid(this);
-    DBGridD = kinds;
-    configureGrid(DBGridD, "DBGridD");
+    DBGridD = new DataGrid(this);
+    DBGridD->setObjectName(QStringLiteral("DBGridD"));
+    DBGridD->selectRows();
     DataSourceD = new DatasetModel(nullptr, this);
     DataSourceD->setObjectName(QStringLiteral("DataSourceD"));
     DBGridD->setModel(DataSourceD);
@@ -144,9 +125,9 @@ TFormJDoc::TFormJDoc(QWidget *parent) : SystemChild(parent)
     auto *right = new QWidget(this);
     ToolBar1 = new QToolBar(right);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolButton2 = makeButton(ToolBar1, "ToolButton2", QStringLiteral("Месяц"),
+    ToolButton2 = AddToolButton(ToolBar1, "ToolButton2", QStringLiteral("Месяц"),
                              QStringLiteral("Документы текущего периода"));
-    ToolButton3 = makeButton(ToolBar1, "ToolButton3", QStringLiteral("Год"),
+    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", QStringLiteral("Год"),
                              QStringLiteral("Документы текущего года"));
     ToolBar1->addSeparator();
     ToolBar1->addWidget(new QLabel(QStringLiteral("  От:  "), ToolBar1));
@@ -161,14 +142,14 @@ TFormJDoc::TFormJDoc(QWidget *parent) : SystemChild(parent)
     Edit4->setMaximumWidth(90);
     ToolBar1->addWidget(Edit4);
     ToolBar1->addSeparator();
-    ToolButton19 = makeButton(ToolBar1, "ToolButton19", QStringLiteral("Все"),
+    ToolButton19 = AddToolButton(ToolBar1, "ToolButton19", QStringLiteral("Все"),
                               QStringLiteral("Отмена дополнительных условий по дате и номеру"));
 
     PanelL = new QStackedWidget(right);
     PanelL->setObjectName(QStringLiteral("PanelL"));
-    auto *docs = new DataGrid(PanelL);
-    DBGridL = docs;
-    configureGrid(DBGridL, "DBGridL");
+    DBGridL = new DataGrid(PanelL);
+    DBGridL->setObjectName(QStringLiteral("DBGridL"));
+    DBGridL->selectRows();
     DataSourceL = new DatasetModel(nullptr, this);
     DataSourceL->setObjectName(QStringLiteral("DataSourceL"));
     DBGridL->setModel(DataSourceL);
@@ -219,10 +200,7 @@ TFormJDoc::~TFormJDoc()
 
 void TFormJDoc::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TFormJDoc"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormJDoc>(QStringLiteral("TFormJDoc"));
 }
 
 TFormJDoc *TFormJDoc::Open(QMdiArea *area)
@@ -230,16 +208,9 @@ TFormJDoc *TFormJDoc::Open(QMdiArea *area)
     auto *w = new TFormJDoc;
     w->setAttribute(Qt::WA_DeleteOnClose);
     const QRect place(1, 1, qMax(400, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
-    if (!area) {
-        w->setGeometry(place);
-        return w;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(w, Qt::FramelessWindowHint);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setGeometry(place);
-    sub->show();
-    area->setActiveSubWindow(sub);
-    w->DBGridD->setFocus();
+    PlaceTableWindow(w, area, place, Qt::FramelessWindowHint);
+    if (area)
+        w->DBGridD->setFocus();
     return w;
 }
 
@@ -251,11 +222,8 @@ void TFormJDoc::FormCreate()
     CopyRequest = 0;
 
     const QFont font = SystemWindow::interfaceFont();
-    for (QTableView *g : {DBGridD, DBGridL}) {
-        g->setFont(font);
-        g->horizontalHeader()->setFont(font);
-        g->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
-    }
+    DBGridD->useFont(font);
+    DBGridL->useFont(font);
     LabelNoList->setFont(font);
 
     setRange(FirstDayOfMonth(PeriodStart), LastDayOfMonth(PeriodStart));
@@ -290,12 +258,8 @@ bool TFormJDoc::readKinds(qint64 standOn)
         titles << QStringLiteral("№№") << QStringLiteral("№№");
     }
     DataSourceD->setColumns(fields, titles);
-    if (mainStation()) {
-        // 30 pixels, or what the title needs in a larger interface font.
-        const int w = qMax(30, DBGridD->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("№№")) + 12);
-        DBGridD->setColumnWidth(1, w);
-        DBGridD->setColumnWidth(2, w);
-    }
+    // The numbers 30 pixels, or what their title and values need.
+    DBGridD->fitColumns({0, 30, 30});
     DBGridD->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     int row = 0;
     if (standOn > 0)
@@ -311,7 +275,7 @@ bool TFormJDoc::readKinds(qint64 standOn)
 
 bool TFormJDoc::goToKindRow(int row)
 {
-    const bool ok = static_cast<DataGrid *>(DBGridD)->goToRow(m_kinds.get(), row);
+    const bool ok = DBGridD->goToRow(m_kinds.get(), row);
     kindChanged();
     return ok;
 }
@@ -319,7 +283,7 @@ bool TFormJDoc::goToKindRow(int row)
 void TFormJDoc::kindChanged()
 {
     DocumentJournal::Kind kind;
-    if (m_kinds && static_cast<DataGrid *>(DBGridD)->syncCurrent(m_kinds.get()) && !m_kinds->eof())
+    if (m_kinds && DBGridD->syncCurrent(m_kinds.get()) && !m_kinds->eof())
         kind = DocumentJournal::kindOfRow(*m_kinds);
     const bool same = kind.n_vid == m_kind.n_vid && m_docs;
     m_kind = kind;
@@ -376,8 +340,11 @@ void TFormJDoc::readDocuments(bool withNumber, qint64 standOn)
         titles << c.title;
     }
     DataSourceL->setColumns(fields, titles);
-    for (int i = 0; i < columns.size(); ++i)
-        DBGridL->setColumnWidth(i, columns[i].width);
+    // The kind's widths, widened to what the titles and values need.
+    QList<int> widths;
+    for (const auto &c : columns)
+        widths << c.width;
+    DBGridL->fitColumns(widths);
     const int rows = m_docs->recordCount();
     if (rows == 0)
         return;
@@ -389,12 +356,12 @@ void TFormJDoc::readDocuments(bool withNumber, qint64 standOn)
     goToDocumentRow(row);
 }
 
-bool TFormJDoc::goToDocumentRow(int row) { return static_cast<DataGrid *>(DBGridL)->goToRow(m_docs.get(), row); }
+bool TFormJDoc::goToDocumentRow(int row) { return DBGridL->goToRow(m_docs.get(), row); }
 
 qint64 TFormJDoc::currentLichN()
 {
     if (!m_docs || PanelL->currentWidget() != DBGridL ||
-        !static_cast<DataGrid *>(DBGridL)->syncCurrent(m_docs.get()) || m_docs->eof())
+        !DBGridL->syncCurrent(m_docs.get()) || m_docs->eof())
         return 0;
     return m_docs->integer(QStringLiteral("lich_n"));
 }
@@ -549,17 +516,18 @@ void TFormJDoc::DeleteDocument()
 
 // ---- kinds ----
 
-void TFormJDoc::Button1Click()
+bool TFormJDoc::Button1Click()
 {
     EditRequest = 0;
     if (!mainStation()) {
         ShowNotice(ViewOnly, QString(), QString(), QString());
-        return;
+        return false;
     }
-    if (!m_kinds || !static_cast<DataGrid *>(DBGridD)->syncCurrent(m_kinds.get()) || m_kinds->eof())
-        return;
+    if (!m_kinds || !DBGridD->syncCurrent(m_kinds.get()) || m_kinds->eof())
+        return false;
     const qint64 nVid = m_kind.n_vid;
-    const int row = static_cast<DataGrid *>(DBGridD)->currentRow();
+    const int row = DBGridD->currentRow();
+    bool stored = false;
     if (WriteRecordBuffer(*m_kinds)) {
         EditorMode = 1;
         FormLayoutFile = QStringLiteral("kr_doc1.frm");
@@ -568,6 +536,7 @@ void TFormJDoc::Button1Click()
         FormTransitionFile = QStringLiteral("kr_doc4.frm");
         runModalForm();
         if (m_kinds && m_kinds->moveToRow(row) && ApplyRecordForm(*m_kinds)) {
+            stored = true;
             m_kind = {};
             readKinds(nVid);
         }
@@ -576,6 +545,7 @@ void TFormJDoc::Button1Click()
     DBGridD->viewport()->update();
     DBGridD->setFocus();
     m_lastList = DBGridD;
+    return stored;
 }
 
 void TFormJDoc::DBGridDDblClick()
@@ -613,8 +583,10 @@ void TFormJDoc::addKind()
         Seams::showMessage(error);
         return;
     }
+    const qint64 before = m_kind.n_vid;
     readKinds(n);
-    Button1Click();
+    if (!Button1Click())
+        dropAbandonedKind(n, before);
 }
 
 void TFormJDoc::copyKind()
@@ -622,13 +594,29 @@ void TFormJDoc::copyKind()
     if (m_kind.n_vid == 0)
         return;
     QString error;
-    const qint64 n = DocumentJournal::copyKind(DataPath, m_kind.n_vid, &error);
+    const qint64 source = m_kind.n_vid;
+    const qint64 n = DocumentJournal::copyKind(DataPath, source, &error);
     if (!n) {
         Seams::showMessage(error);
         return;
     }
     readKinds(n);
-    Button1Click();
+    if (!Button1Click())
+        dropAbandonedKind(n, source);
+}
+
+// A kind added or copied and then left in its editor without an answer
+// ("Выход", the close box) is taken out again, so that no nameless or
+// duplicate kind stays behind in the dictionary.
+void TFormJDoc::dropAbandonedKind(qint64 nVid, qint64 standOn)
+{
+    DataSourceD->setDataset(nullptr);
+    m_kinds.reset();
+    QString error;
+    if (!DocumentJournal::deleteKind(DataPath, nVid, &error))
+        Seams::showMessage(error);
+    m_kind = {};
+    readKinds(standOn);
 }
 
 void TFormJDoc::deleteKind()

@@ -8,6 +8,7 @@
 // only looks.
 #include "forms/TFormHard.h"
 #include "personnel/DocumentJournal.h"
+#include "shell/DataGrid.h"
 #include "shell/SystemWindow.h"
 
 #include <QPointer>
@@ -22,7 +23,6 @@ class QLineEdit;
 class QMdiArea;
 class QPushButton;
 class QStackedWidget;
-class QTableView;
 class QToolBar;
 class QToolButton;
 
@@ -36,8 +36,8 @@ public:
     static void Register();
     static TFormJDoc *Open(QMdiArea *area);
 
-    QTableView *DBGridD = nullptr; // kinds
-    QTableView *DBGridL = nullptr; // documents
+    DataGrid *DBGridD = nullptr; // kinds
+    DataGrid *DBGridL = nullptr; // documents
     DatasetModel *DataSourceD = nullptr;
     DatasetModel *DataSourceL = nullptr;
     QStackedWidget *PanelL = nullptr;
@@ -63,7 +63,8 @@ public:
     void Edit4Exit();
     void DBGridDDblClick();
     void DBGridLDblClick();
-    void Button1Click(); // the kind editor
+    // The kind editor; true when the editor stored the kind.
+    bool Button1Click();
 
     // The relay's commands, also callable directly.
     void CreateDocument();
@@ -94,6 +95,7 @@ private:
     void addKind();
     void copyKind();
     void deleteKind();
+    void dropAbandonedKind(qint64 nVid, qint64 standOn);
     void runModalForm();
 
     std::unique_ptr<SqlDatabase> m_db;

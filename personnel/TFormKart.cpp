@@ -26,6 +26,7 @@
 #include "shell/TextProcedures.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
+#include "shell/WindowScroll.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +51,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace {
 
 const QString SalaryMask = QStringLiteral("###########9\\.99;1; ");
@@ -66,13 +69,39 @@ QString numberText(double x) { return Dataset::valueText(FieldDef(QStringLiteral
 
 bool fileInData(const QString &relative) { return QFileInfo(PathResolver::resolve(DataPath + relative)).isFile(); }
 
-// The history tab a page index stands for.
+// A history grid's column: field, title (blank: none) and design width.
+struct HistoryColumn
+{
+    const char *field;
+    const char *title;
+    int width;
+};
+
+// The history tab a page index stands for, from "Назначения" on. The
+// appointments' columns start with the dictionary's appointment fields.
 struct HistoryKind
 {
     const char *table;
     const char *stem;
+    const char *grid;
+    QTableView *TFormKart::*view;
+    std::initializer_list<HistoryColumn> columns;
 };
-const HistoryKind Histories[] = {{"NAZN.DBF", "Nazn"}, {"BOLL.DBF", "boll"}, {"OTP.DBF", "otp"}, {"KOM.DBF", "kom"}};
+// clang-format off
+const HistoryKind Histories[] = {
+    {"NAZN.DBF", "Nazn", "DBGridNazn", &TFormKart::DBGridNazn, {{"Osn", "ПР", 30}, {"data1", "ОТ ...", 70}}},
+    {"BOLL.DBF", "boll", "DBGridBoll", &TFormKart::DBGridBoll,
+     {{"DATA1", "Начало", 75}, {"DATA2", "Конец", 75}, {"KOL_D", "Дни", 40}, {"NBOL", "Номер", 90},
+      {"MET", "Пр", 30}, {"DIAG", "Диагноз", 366}, {"DAT", "", 35}, {"MET_T", "", 15}}},
+    {"OTP.DBF", "otp", "DBGridOtp", &TFormKart::DBGridOtp,
+     {{"DATA1", "Начало", 95}, {"KOL_D", "Дни", 50}, {"DATA2", "Конец", 95}, {"OTPER", "Тип", 140},
+      {"S_DATA1", "За период c", 110}, {"S_DATA2", ".. по", 95}, {"Otp", "Пр", 35}, {"DATA3", "от .. ", 95},
+      {"MET_T", "", 15}}},
+    {"KOM.DBF", "kom", "DBGridKom", &TFormKart::DBGridKom,
+     {{"DATA1", "Начало", 75}, {"DATA2", "Конец", 75}, {"NOMKOM", "Приказ", 80}, {"DATA3", "от", 75},
+      {"Kom", "Куда направлен", 417}, {"MET_T", "", 15}}},
+};
+// clang-format on
 
 bool readEmployeeRows(DbfTable &t, const QString &table, int kod)
 {
@@ -162,6 +191,7 @@ void TFormKart::Register()
         sub->show();
         area->setActiveSubWindow(sub);
         w->layoutSheet1();
+        WindowScroll::fit(w);
         return w;
     });
 }
@@ -412,13 +442,11 @@ void TFormKart::buildSheet1()
 
 void TFormKart::buildHistoryPages()
 {
-    const QPair<QWidget *, QTableView **> grids[] = {
-        {TabSheet4, &DBGridNazn}, {TabSheet5, &DBGridBoll}, {TabSheet6, &DBGridOtp}, {TabSheet7, &DBGridKom}};
-    const char *names[] = {"DBGridNazn", "DBGridBoll", "DBGridOtp", "DBGridKom"};
-    int i = 0;
-    for (const auto &g : grids) {
-        auto *view = new QTableView(g.first);
-        view->setObjectName(QString::fromLatin1(names[i++]));
+    QWidget *const pages[] = {TabSheet4, TabSheet5, TabSheet6, TabSheet7};
+    for (int k = 0; k < 4; ++k) {
+        QWidget *page = pages[k];
+        auto *view = new QTableView(page);
+        view->setObjectName(QString::fromLatin1(Histories[k].grid));
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -426,10 +454,10 @@ void TFormKart::buildHistoryPages()
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint &at) { PopupMenu1->popup(view->viewport()->mapToGlobal(at)); });
         connect(view, &QAbstractItemView::doubleClicked, this, [this] { N11Click(); });
-        auto *l = new QVBoxLayout(g.first);
+        auto *l = new QVBoxLayout(page);
         l->setContentsMargins(2, 2, 2, 2);
         l->addWidget(view);
-        *g.second = view;
+        this->*Histories[k].view = view;
     }
 }
 
@@ -873,7 +901,8 @@ void TFormKart::layoutSheet1()
         b->setGeometry(bx, by, bw, lineH + 4);
         bx -= 8;
     }
-    Q_UNUSED(widest)
+    // The sheet's room: in a smaller client area the card scrolls.
+    TabSheet1->setMinimumSize(qMax(600, widest), 400);
 }
 
 // ---- the work copy ----
@@ -1292,26 +1321,22 @@ void TFormKart::BitBtn7Click()
 
 // ---- history tabs ----
 
+int TFormKart::historyIndex() const
+{
+    const int k = PageControl1->currentIndex() - PageControl1->indexOf(TabSheet4);
+    return k >= 0 && k < 4 ? k : -1;
+}
+
 QString TFormKart::historyTable() const
 {
-    const int page = PageControl1->currentIndex();
-    const int first = PageControl1->indexOf(TabSheet4);
-    const int k = page - first;
-    return k >= 0 && k < 4 ? QString::fromLatin1(Histories[k].table) : QString();
+    const int k = historyIndex();
+    return k >= 0 ? QString::fromLatin1(Histories[k].table) : QString();
 }
 
 QTableView *TFormKart::historyGrid() const
 {
-    QWidget *page = PageControl1->currentWidget();
-    if (page == TabSheet4)
-        return DBGridNazn;
-    if (page == TabSheet5)
-        return DBGridBoll;
-    if (page == TabSheet6)
-        return DBGridOtp;
-    if (page == TabSheet7)
-        return DBGridKom;
-    return nullptr;
+    const int k = historyIndex();
+    return k >= 0 ? this->*Histories[k].view : nullptr;
 }
 
 bool TFormKart::openHistory(const QString &table)
@@ -1408,11 +1433,6 @@ void TFormKart::showHistoryTab(int index)
     QTableView *grid = historyGrid();
     QStringList fields, titles;
     QList<int> widths;
-    auto col = [&](const char *f, const char *t, int w) {
-        fields << QString::fromLatin1(f);
-        titles << (*t ? QString::fromUtf8(t) : QStringLiteral(" "));
-        widths << w;
-    };
     if (page == TabSheet4) {
         if (const auto rows = ReadCardDictionary(QString(), CardDictionaryTable, nullptr)) {
             bool first = true;
@@ -1429,34 +1449,11 @@ void TFormKart::showHistoryTab(int index)
                 widths << (v > 0 ? v : 70);
             }
         }
-        col("Osn", "ПР", 30);
-        col("data1", "ОТ ...", 70);
-    } else if (page == TabSheet5) {
-        col("DATA1", "Начало", 75);
-        col("DATA2", "Конец", 75);
-        col("KOL_D", "Дни", 40);
-        col("NBOL", "Номер", 90);
-        col("MET", "Пр", 30);
-        col("DIAG", "Диагноз", 366);
-        col("DAT", "", 35);
-        col("MET_T", "", 15);
-    } else if (page == TabSheet6) {
-        col("DATA1", "Начало", 95);
-        col("KOL_D", "Дни", 50);
-        col("DATA2", "Конец", 95);
-        col("OTPER", "Тип", 140);
-        col("S_DATA1", "За период c", 110);
-        col("S_DATA2", ".. по", 95);
-        col("Otp", "Пр", 35);
-        col("DATA3", "от .. ", 95);
-        col("MET_T", "", 15);
-    } else {
-        col("DATA1", "Начало", 75);
-        col("DATA2", "Конец", 75);
-        col("NOMKOM", "Приказ", 80);
-        col("DATA3", "от", 75);
-        col("Kom", "Куда направлен", 417);
-        col("MET_T", "", 15);
+    }
+    for (const HistoryColumn &c : Histories[historyIndex()].columns) {
+        fields << QString::fromLatin1(c.field);
+        titles << (*c.title ? QString::fromUtf8(c.title) : QStringLiteral(" "));
+        widths << c.width;
     }
     m_historyModel->setDataset(m_history.get());
     m_historyModel->setColumns(fields, titles);
@@ -1521,8 +1518,7 @@ void TFormKart::N11Click()
     }
     if (!WriteRecordBuffer(*m_history))
         return;
-    const int k = PageControl1->currentIndex() - PageControl1->indexOf(TabSheet4);
-    if (handOff(QString::fromLatin1(Histories[k].stem)) && m_history->moveToRow(row))
+    if (handOff(QString::fromLatin1(Histories[historyIndex()].stem)) && m_history->moveToRow(row))
         ApplyRecordForm(*m_history);
     m_historyModel->reload();
     selectHistoryRow(row);
@@ -1574,9 +1570,7 @@ void TFormKart::N13Click()
         Seams::showMessage(QStringLiteral("Нельзя удалить последнюю запись"));
         return;
     }
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
+    TFormDelete::Ask();
     if (ConfirmFlag == 1 && m_history->moveToRow(row)) {
         if (!m_history->deleteRecord())
             Seams::showMessage(m_history->errorText());
@@ -1832,9 +1826,7 @@ void TFormKart::BitBtn11Click()
     if (m_viewOnly || !m_history || PageControl1->currentWidget() != TabSheet2 || m_history->recordCount() == 0)
         return;
     const int row = DBGridPod->currentIndex().isValid() ? DBGridPod->currentIndex().row() : m_history->recordCount() - 1;
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
+    TFormDelete::Ask();
     if (ConfirmFlag == 1 && m_history->moveToRow(row) && !m_history->deleteRecord())
         Seams::showMessage(m_history->errorText());
     ConfirmFlag = 0;

@@ -163,6 +163,8 @@ private:
     void showHistoryTab(int index);
     bool openHistory(const QString &table);
     void reopenHistoryAtLast();
+    // The history tab shown, 0 ("Назначения") to 3; -1 on another page.
+    int historyIndex() const;
     QString historyTable() const;
     bool handOff(const QString &stem);
     void collectUserValues();

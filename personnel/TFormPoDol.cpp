@@ -62,10 +62,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QString word = AllTrim(m_colourOf(index.row())).toUpper();
-        if (word.isEmpty())
+        const QColor c = ColourOfField(m_colourOf(index.row()));
+        if (!c.isValid())
             return;
-        const QColor c = ColorFromValue(ColorByName(word));
         option->palette.setColor(QPalette::Text, c);
         option->palette.setColor(QPalette::HighlightedText, c);
     }
@@ -78,7 +77,7 @@ private:
 
 // ---- window ----
 
-TFormPoDol::TFormPoDol(QWidget *parent) : SystemChild(parent), m_mode(ChooserMode == 5 ? 5 : 4)
+TFormPoDol::TFormPoDol(QWidget *parent) : TableWindow(parent), m_mode(ChooserMode == 5 ? 5 : 4)
 {
     setObjectName(FormName);
     setWindowTitle(QStringLiteral(" Штатное расписание "));
@@ -96,14 +95,10 @@ TFormPoDol::TFormPoDol(QWidget *parent) : SystemChild(parent), m_mode(ChooserMod
     ToolBar1->addWidget(ToolButton5);
     ToolBar1->addWidget(ToolButton3);
 
-    auto *grid = new DataGrid(this);
-    DBGrid1 = grid;
+    DBGrid1 = new DataGrid(this);
+    setTableGrid(DBGrid1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->setVisible(false);
-    DBGrid1->setWordWrap(false);
+    DBGrid1->selectRows();
     DataSource1 = new DatasetModel(nullptr, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DBGrid1->setModel(DataSource1);
@@ -141,8 +136,7 @@ void TFormPoDol::Register()
             RunChooser(main);
             return nullptr;
         }
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
+        return Open(MainArea(main));
     });
 }
 
@@ -193,9 +187,8 @@ void TFormPoDol::FormCreate()
     const QFont font = SystemWindow::interfaceFont();
     QFont title = font;
     title.setBold(true);
-    DBGrid1->setFont(font);
+    DBGrid1->useFont(font);
     DBGrid1->horizontalHeader()->setFont(title);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
     openQuery();
     if (m_mode == 5 && m_query) {
         const QString code = AllTrim(CardPositionCode);
@@ -229,18 +222,11 @@ bool TFormPoDol::openQuery()
                 QStringLiteral("СВШ"),       QStringLiteral("КД")};
     DataSource1->setColumns(m_fields, m_titles);
     const int widths[] = {353, 90, 65, 50, 40, 48, 40, 40};
-    static_cast<DataGrid *>(DBGrid1)->fitColumns(QList<int>(std::begin(widths), std::end(widths)));
+    DBGrid1->fitColumns(QList<int>(std::begin(widths), std::end(widths)));
     if (m_query->recordCount() > 0)
         goToRow(0);
     return true;
 }
-
-int TFormPoDol::currentRow() const { return static_cast<DataGrid *>(DBGrid1)->currentRow(); }
-
-bool TFormPoDol::goToRow(int row) { return static_cast<DataGrid *>(DBGrid1)->goToRow(m_query.get(), row); }
-
-// The query's current record follows the grid's current row.
-bool TFormPoDol::syncCurrent() { return static_cast<DataGrid *>(DBGrid1)->syncCurrent(m_query.get()); }
 
 // ---- commands ----
 
@@ -357,9 +343,7 @@ void TFormPoDol::BitBtnDolDelClick()
                        QStringLiteral(" Удаление невозможно "), QString());
         } else {
             ConfirmFlag = 0;
-            QPointer<TFormDelete> ask = TFormDelete::Create();
-            ask->exec();
-            delete ask.data();
+            TFormDelete::Ask();
             if (ConfirmFlag == 1 && m_query && m_query->moveToRow(row)) {
                 if (!m_query->deleteRecord())
                     Seams::showMessage(m_query->errorText());
@@ -434,7 +418,7 @@ void TFormPoDol::DBGrid1DblClick()
 void TFormPoDol::PrintSchedule()
 {
     PrintNumericFields.clear();
-    SetPrintColumns(DBGrid1, static_cast<DataGrid *>(DBGrid1)->columnModel(m_fields));
+    SetPrintColumns(DBGrid1, DBGrid1->columnModel(m_fields));
 
     // The list lets go of the table while the local copy is made.
     const int row = currentRow();
@@ -482,11 +466,6 @@ void TFormPoDol::FormActivate()
     ExcelRequest = 0;
 }
 
-void TFormPoDol::closeWindow()
-{
-    TableWindowFrame(this)->close();
-}
-
 void TFormPoDol::FormClose(CloseAction &action)
 {
     if (!m_closed) {
@@ -511,7 +490,7 @@ bool TFormPoDol::eventFilter(QObject *watched, QEvent *event)
         if (!key->text().isEmpty() && key->text().at(0).isPrint())
             return true;
     }
-    return SystemChild::eventFilter(watched, event);
+    return TableWindow::eventFilter(watched, event);
 }
 
 void TFormPoDol::keyPressEvent(QKeyEvent *e)

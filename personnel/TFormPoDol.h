@@ -5,7 +5,7 @@
 // ChooserMode 5: the personnel card's position chooser, shown modally
 // without a tool bar; a double click hands the row's kdol back in
 // CardPositionCode with AddRequest 2.
-#include "shell/SystemWindow.h"
+#include "shell/TableWindow.h"
 
 #include <QStringList>
 #include <memory>
@@ -15,11 +15,10 @@ class DatasetModel;
 class SqlDatabase;
 class SqlQuery;
 class QMdiArea;
-class QTableView;
 class QToolBar;
 class QToolButton;
 
-class TFormPoDol : public SystemChild
+class TFormPoDol : public TableWindow
 {
     Q_OBJECT
 public:
@@ -35,7 +34,7 @@ public:
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton3 = nullptr; // one row up
     QToolButton *ToolButton5 = nullptr; // one row down
-    QTableView *DBGrid1 = nullptr;
+    DataGrid *DBGrid1 = nullptr;
     DatasetModel *DataSource1 = nullptr;
 
     SqlQuery *Query1() const { return m_query.get(); }
@@ -50,9 +49,6 @@ public:
     void DBGrid1DblClick();
     void PrintSchedule();     // print or Excel export
 
-    bool goToRow(int row);
-    int currentRow() const;
-
     // The next position code from KOD_IND.DBF, three digits; empty when the
     // counters are locked (the message is shown).
     static QString AllocatePositionCode();
@@ -66,14 +62,11 @@ protected:
 
 private:
     bool openQuery();
-    bool syncCurrent();
     void exchangeWith(int other);
-    void closeWindow();
 
     std::unique_ptr<SqlDatabase> m_db;
     std::unique_ptr<SqlQuery> m_query;
     QStringList m_fields;
     QStringList m_titles;
     int m_mode = 4;
-    bool m_closed = false;
 };

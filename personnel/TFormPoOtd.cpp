@@ -10,6 +10,7 @@
 #include "shell/TFormSoob.h"
 #include "shell/TFormVopr.h"
 #include "shell/Tzelt_o.h"
+#include "shell/TableWindow.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
@@ -189,10 +190,7 @@ TFormPoOtd::~TFormPoOtd()
 
 void TFormPoOtd::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TFormPoOtd"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormPoOtd>(QStringLiteral("TFormPoOtd"));
 }
 
 TFormPoOtd *TFormPoOtd::Open(QMdiArea *area)
@@ -541,9 +539,7 @@ void TFormPoOtd::N3Click()
         return;
     const int row = Table1->currentRow();
     const int rec = Table1->recNo();
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
+    TFormDelete::Ask();
     if (ConfirmFlag != 1) {
         ConfirmFlag = 0;
         return;

@@ -150,10 +150,7 @@ TFormProba::~TFormProba()
 
 void TFormProba::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TFormProba"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormProba>(QStringLiteral("TFormProba"));
 }
 
 TFormProba *TFormProba::Open(QMdiArea *area)
@@ -178,15 +175,10 @@ void TFormProba::FormCreate()
     PictureDismissed = SystemWindow::loadPicture(QStringLiteral("skrprv.bmp"));
     PictureTimesheet = SystemWindow::loadPicture(QStringLiteral("check.bmp"));
     const QFont font = SystemWindow::interfaceFont();
-    DBGridDann->setFont(font);
-    DBGridDann->horizontalHeader()->setFont(font);
-    DBGridDann->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    DBGridDann->useFont(font);
 
     CopyTableName = CardDictionaryTable;
-    if (zelt_o)
-        zelt_o->Button1Click();
-    else
-        CopyTableToWorkFolder(CopyTableName);
+    CopyTableToWorkFolder(CopyTableName); // what the main window's Button1 does
     // The rows are read once; holding the copy open would only make the
     // next list's refresh of it fail.
     QString error;
@@ -518,14 +510,11 @@ bool TFormProba::applyFilter(const QString &filter)
 void TFormProba::BitBtnDanFilzClick()
 {
     ExactFilterRequest = 0;
-    if (!m_query || m_query->recordCount() == 0)
-        return;
-    const int field = m_query->fieldIndex(currentField());
-    if (field < 0)
-        return;
     const QModelIndex current = DBGridDann->currentIndex();
-    m_query->moveToRow(current.isValid() ? current.row() : 0);
-    const QString condition = CardList::exactCondition(m_query->field(field), m_query->value(field));
+    const QString condition =
+        m_query ? CardList::exactConditionAt(*m_query, current.isValid() ? current.row() : 0, currentField()) : QString();
+    if (condition.isEmpty())
+        return;
     const QString conditions = CardList::addCondition(m_exactFilterText, condition);
     if (!applyFilter(CardList::combinedFilter(conditions, FilterExpression)))
         return;

@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
@@ -40,6 +41,29 @@ const QString FormName = QStringLiteral("FormTel");
 const QString BookFile = QStringLiteral("TEL_KN.DBF");
 constexpr int FioWidth = 25;
 
+// The letter tabs all in sight: narrow tabs round their letters, so that
+// the whole alphabet stands in the window's width without scrolling.
+class LetterTabStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+class LetterTabBar : public QTabBar
+{
+public:
+    explicit LetterTabBar(QWidget *parent) : QTabBar(parent)
+    {
+        auto *narrow = new LetterTabStyle;
+        narrow->setParent(this);
+        setStyle(narrow);
+    }
+};
 
 void setMainPhoneButton(bool enabled)
 {
@@ -68,7 +92,7 @@ const QStringList &TFormTel::letters()
     return list;
 }
 
-TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
+TFormTel::TFormTel(QWidget *parent) : TableWindow(parent)
 {
     setObjectName(FormName);
     setWindowTitle(QStringLiteral("Телефонная книжка"));
@@ -85,18 +109,19 @@ TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
     ToolBar1->addSeparator();
     ToolBar1->addWidget(CheckBox1);
 
-    TabControl1 = new QTabBar(this);
+    TabControl1 = new LetterTabBar(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     TabControl1->setExpanding(false);
-    TabControl1->setUsesScrollButtons(true);
+    TabControl1->setUsesScrollButtons(false);
+    TabControl1->setElideMode(Qt::ElideNone);
     for (const QString &l : letters())
         TabControl1->addTab(l);
     TabControl1->setCurrentIndex(0);
 
-    auto *grid = new DataGrid(this);
-    DBGridTel = grid;
+    DBGridTel = new DataGrid(this);
+    setTableGrid(DBGridTel);
     DBGridTel->setObjectName(QStringLiteral("DBGridTel"));
-    grid->selectCells();
+    DBGridTel->selectCells();
     DBGridTel->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGridTel->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
@@ -129,7 +154,6 @@ TFormTel::TFormTel(QWidget *parent) : SystemChild(parent)
     connect(TabControl1, &QTabBar::currentChanged, this, [this] { CheckBox1Click(); });
     connect(DBGridTel, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(DBGridTel->viewport()->mapToGlobal(p)); });
-    DBGridTel->installEventFilter(this);
 
     m_db = std::make_unique<SqlDatabase>(DataPath);
     FormCreate();
@@ -145,10 +169,7 @@ TFormTel::~TFormTel()
 
 void TFormTel::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TFormTel"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormTel>(QStringLiteral("TFormTel"));
 }
 
 TFormTel *TFormTel::Open(QMdiArea *area)
@@ -171,10 +192,7 @@ void TFormTel::FormCreate()
     resize(790, 450);
     setMainPhoneButton(false);
 
-    const QFont font = SystemWindow::interfaceFont();
-    DBGridTel->setFont(font);
-    DBGridTel->horizontalHeader()->setFont(font);
-    DBGridTel->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    DBGridTel->useFont(SystemWindow::interfaceFont());
     openQuery();
     DBGridTel->setFocus();
 }
@@ -220,17 +238,8 @@ void TFormTel::setupColumns()
                 QStringLiteral("Адрес"), QStringLiteral("Примечания")};
     const int widths[] = {2 * w, w, w, 3 * w, 2 * w};
     DataSourceTel->setColumns(m_fields, m_titles);
-    static_cast<DataGrid *>(DBGridTel)->fitColumns(QList<int>(std::begin(widths), std::end(widths)));
+    DBGridTel->fitColumns(QList<int>(std::begin(widths), std::end(widths)));
 }
-
-void TFormTel::commitGridEdit() { static_cast<DataGrid *>(DBGridTel)->commitPending(); }
-
-int TFormTel::currentRow() const { return static_cast<DataGrid *>(DBGridTel)->currentRow(); }
-
-bool TFormTel::goToRow(int row) { return static_cast<DataGrid *>(DBGridTel)->goToRow(m_query.get(), row); }
-
-// The query's current record follows the grid's current row.
-bool TFormTel::syncCurrent() { return static_cast<DataGrid *>(DBGridTel)->syncCurrent(m_query.get()); }
 
 // ---- commands ----
 
@@ -262,22 +271,12 @@ void TFormTel::N2Click()
 {
     commitGridEdit();
     // Nothing to delete in an empty view: no question, no log entry.
-    if (syncCurrent()) {
-        const int row = currentRow();
-        const QString fio = m_query->text(QStringLiteral("FIO"));
-        QPointer<TFormDelete> ask = TFormDelete::Create();
-        ask->exec();
-        delete ask.data();
-        if (ConfirmFlag == 1 && m_query && syncCurrent()) {
-            appendToDeletionLog(QStringLiteral("(Тел-") + Seams::today().toString(QStringLiteral("dd.MM")).left(5) +
-                                QLatin1Char(';') + fio + QLatin1Char(')'));
-            if (!m_query->deleteRecord())
-                Seams::showMessage(m_query->errorText());
-            DataSourceTel->reload();
-            goToRow(qMin(row, DataSourceTel->rowCount() - 1));
-        }
-    }
-    ConfirmFlag = 0;
+    const QString fio = syncCurrent() ? m_query->text(QStringLiteral("FIO")) : QString();
+    deleteCurrentRow([&] {
+        appendToDeletionLog(QStringLiteral("(Тел-") + Seams::today().toString(QStringLiteral("dd.MM")).left(5) +
+                            QLatin1Char(';') + fio + QLatin1Char(')'));
+        return true;
+    });
 }
 
 void TFormTel::ToolButton3Click()
@@ -342,7 +341,7 @@ void TFormTel::PrintBook()
     SortTableFile(BookFile, QString(), QStringLiteral("FIO"));
     SetPrintTable(BookFile, windowTitle());
 
-    SetPrintColumns(DBGridTel, static_cast<DataGrid *>(DBGridTel)->columnModel(m_fields), GridPrintFonts{0, 0, true});
+    SetPrintColumns(DBGridTel, DBGridTel->columnModel(m_fields), GridPrintFonts{0, 0, true});
     RunPrintSettings(this);
     PrintRequest = 0;
     ExcelRequest = 0;
@@ -366,11 +365,6 @@ void TFormTel::FormActivate()
         PrintBook();
 }
 
-void TFormTel::closeWindow()
-{
-    TableWindowFrame(this)->close();
-}
-
 void TFormTel::FormClose(CloseAction &action)
 {
     if (!m_closed) {
@@ -381,16 +375,4 @@ void TFormTel::FormClose(CloseAction &action)
         setMainPhoneButton(true);
     }
     action = CloseAction::Free;
-}
-
-bool TFormTel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == DBGridTel && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && !static_cast<DataGrid *>(DBGridTel)->editing()) {
-            closeWindow();
-            return true;
-        }
-    }
-    return SystemChild::eventFilter(watched, event);
 }

@@ -3,7 +3,7 @@
 // address and a note in TEL_KN.DBF of the data folder, shown by the first
 // letter of the name (one tab per letter) or all at once, edited in place.
 // While it is open the main window's phone-book button stays disabled.
-#include "shell/SystemWindow.h"
+#include "shell/TableWindow.h"
 
 #include <QStringList>
 #include <memory>
@@ -16,11 +16,10 @@ class QCheckBox;
 class QMdiArea;
 class QMenu;
 class QTabBar;
-class QTableView;
 class QToolBar;
 class QToolButton;
 
-class TFormTel : public SystemChild
+class TFormTel : public TableWindow
 {
     Q_OBJECT
 public:
@@ -35,7 +34,7 @@ public:
     static const QStringList &letters();
 
     QTabBar *TabControl1 = nullptr;
-    QTableView *DBGridTel = nullptr;
+    DataGrid *DBGridTel = nullptr;
     DatasetModel *DataSourceTel = nullptr;
     QCheckBox *CheckBox1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
@@ -51,27 +50,18 @@ public:
     void ToolButton3Click(); // "Добавить записи из карточек"
     void PrintBook();        // print and Excel export
 
-    // The grid's current entry; false when the view is empty.
-    bool goToRow(int row);
-    int currentRow() const;
-
 protected:
     void FormCreate() override;
     void FormActivate() override;
     void FormClose(CloseAction &action) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool openQuery();
     void setupColumns();
-    void commitGridEdit();
-    bool syncCurrent();
-    void closeWindow();
     QString selectedLetter() const;
 
     std::unique_ptr<SqlDatabase> m_db;
     std::unique_ptr<SqlQuery> m_query;
     QStringList m_fields;
     QStringList m_titles;
-    bool m_closed = false;
 };

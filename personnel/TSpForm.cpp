@@ -55,7 +55,7 @@ const QString QuoteMessage = QStringLiteral(" Символ \" замените �
 
 } // namespace
 
-TSpForm::TSpForm(QWidget *parent) : SystemChild(parent)
+TSpForm::TSpForm(QWidget *parent) : TableWindow(parent)
 {
     setObjectName(QStringLiteral("SpForm"));
 
@@ -89,6 +89,7 @@ TSpForm::TSpForm(QWidget *parent) : SystemChild(parent)
     Edit1->installEventFilter(this);
 
     DBGridSp1 = new DataGrid(this);
+    setTableGrid(DBGridSp1);
     DBGridSp1->setObjectName(QStringLiteral("DBGridSp1"));
     DBGridSp1->selectCells();
     DBGridSp1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -180,9 +181,7 @@ void TSpForm::buildColumns()
         return;
     }
     const QFont font = SystemWindow::interfaceFont();
-    DBGridSp1->setFont(font);
-    DBGridSp1->horizontalHeader()->setFont(font);
-    DBGridSp1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    DBGridSp1->useFont(font);
     const QStringList names = UserBooks::ListItems(m_book.Fields);
     const QStringList titles = UserBooks::ListItems(m_book.Name);
     const QStringList widths = UserBooks::ListItems(m_book.len);
@@ -208,10 +207,6 @@ void TSpForm::buildColumns()
     if (!error.isEmpty())
         Seams::showMessage(error);
 }
-
-bool TSpForm::goToRow(int row) { return DBGridSp1->goToRow(m_query.get(), row); }
-
-int TSpForm::currentRow() const { return DBGridSp1->currentRow(); }
 
 QString TSpForm::currentField() const
 {
@@ -244,27 +239,13 @@ void TSpForm::ToolButton1Click()
 
 void TSpForm::BitBtnSpDelClick()
 {
-    DBGridSp1->commitPending();
-    if (!m_query || !DBGridSp1->syncCurrent(m_query.get())) {
-        ConfirmFlag = 0;
-        return;
-    }
-    const int row = currentRow();
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
-    if (ConfirmFlag == 1 && !refused() && DBGridSp1->syncCurrent(m_query.get())) {
-        if (!m_query->deleteRecord())
-            Seams::showMessage(m_query->errorText());
-        DataSourceSp1->reload();
-        goToRow(qMin(row, DataSourceSp1->rowCount() - 1));
-    }
-    ConfirmFlag = 0;
+    commitGridEdit();
+    deleteCurrentRow([this] { return !refused(); });
 }
 
 void TSpForm::InsertRow()
 {
-    DBGridSp1->commitPending();
+    commitGridEdit();
     if (!m_query || refused())
         return;
     if (!m_query->append() || !m_query->post()) {
@@ -280,7 +261,7 @@ void TSpForm::InsertRow()
 
 void TSpForm::ToolButton3Click()
 {
-    DBGridSp1->commitPending();
+    commitGridEdit();
     const QString order = currentField();
     if (!m_query || order.isEmpty() || m_query->fieldIndex(order) < 0 || refused())
         return;
@@ -334,7 +315,7 @@ void TSpForm::FindAga()
     const QString typed = Edit1->text();
     if (IsBlank(typed) || !m_query)
         return;
-    DBGridSp1->commitPending();
+    commitGridEdit();
     const QString field = currentField();
     const int f = m_query->fieldIndex(field);
     if (f < 0)
@@ -369,7 +350,7 @@ void TSpForm::FindAga()
 
 void TSpForm::PrintBook()
 {
-    DBGridSp1->commitPending();
+    commitGridEdit();
     PrintNumericFields.clear();
     const bool excel = ExcelRequest == 1;
     // The export carries each column's font style; the print does not.
@@ -410,13 +391,11 @@ void TSpForm::FormActivate()
         PrintBook();
 }
 
-void TSpForm::closeWindow() { (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close(); }
-
 void TSpForm::FormClose(CloseAction &action)
 {
     if (!m_closed) {
         m_closed = true;
-        DBGridSp1->commitPending();
+        commitGridEdit();
         DataSourceSp1->setDataset(nullptr);
         m_query.reset();
     }
@@ -440,15 +419,11 @@ bool TSpForm::eventFilter(QObject *watched, QEvent *event)
             InsertRow();
             return true;
         }
-        if (watched == DBGridSp1 && key->key() == Qt::Key_Escape && !DBGridSp1->editing()) {
-            closeWindow();
-            return true;
-        }
     }
     // The user entering the grid; the search's own return of the focus
     // keeps the caption it has just set.
     if (watched == DBGridSp1 && event->type() == QEvent::FocusIn
         && static_cast<QFocusEvent *>(event)->reason() != Qt::OtherFocusReason)
         DBGridSp1ColEnter();
-    return SystemChild::eventFilter(watched, event);
+    return TableWindow::eventFilter(watched, event);
 }

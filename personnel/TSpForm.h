@@ -4,11 +4,10 @@
 // search in a column, print and Excel export. Works from its own copy of
 // the description it was opened on, so several may be open at once.
 #include "personnel/UserBooks.h"
-#include "shell/SystemWindow.h"
+#include "shell/TableWindow.h"
 
 #include <memory>
 
-class DataGrid;
 class DatasetModel;
 class QFrame;
 class QLabel;
@@ -19,7 +18,7 @@ class QToolBar;
 class QToolButton;
 class SqlQuery;
 
-class TSpForm : public SystemChild
+class TSpForm : public TableWindow
 {
     Q_OBJECT
 public:
@@ -53,8 +52,6 @@ public:
     void DBGridSp1ColEnter();
     void PrintBook();
 
-    bool goToRow(int row);
-    int currentRow() const;
     QString currentField() const;
 
 protected:
@@ -67,11 +64,9 @@ private:
     bool openQuery();
     void buildColumns();
     bool refused();
-    void closeWindow();
 
     BookDescription m_book;
     std::unique_ptr<SqlQuery> m_query;
     QStringList m_fields;
     QStringList m_titles;
-    bool m_closed = false;
 };

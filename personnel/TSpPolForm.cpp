@@ -63,7 +63,7 @@ QString trimmedText(const DbfTable &t, const QString &field) { return t.text(fie
 
 } // namespace
 
-TSpPolForm::TSpPolForm(QWidget *parent) : SystemChild(parent)
+TSpPolForm::TSpPolForm(QWidget *parent) : TableWindow(parent)
 {
     setObjectName(UserBooks::FormName);
     setWindowTitle(QStringLiteral("Справочники пользователя"));
@@ -84,6 +84,7 @@ TSpPolForm::TSpPolForm(QWidget *parent) : SystemChild(parent)
                                 this, &TSpPolForm::ToolButton5Click);
 
     DBGridSpPl1 = new DataGrid(this);
+    setTableGrid(DBGridSpPl1);
     DBGridSpPl1->setObjectName(QStringLiteral("DBGridSpPl1"));
     DBGridSpPl1->selectCells();
     DBGridSpPl1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -126,10 +127,7 @@ TSpPolForm::~TSpPolForm()
 
 void TSpPolForm::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TSpPolForm"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TSpPolForm>(QStringLiteral("TSpPolForm"));
 }
 
 TSpPolForm *TSpPolForm::Open(QMdiArea *area)
@@ -145,15 +143,10 @@ void TSpPolForm::FormCreate()
     MarkPicture = SystemWindow::loadPicture(QStringLiteral("glav.bmp"));
     // The working folder keeps a fresh copy; the list edits the shared table.
     CopyTableName = UserBooks::DescriptionTable;
-    if (zelt_o)
-        zelt_o->Button1Click();
-    else
-        CopyTableToWorkFolder(CopyTableName);
+    CopyTableToWorkFolder(CopyTableName); // what the main window's Button1 does
 
     const QFont font = SystemWindow::interfaceFont();
-    DBGridSpPl1->setFont(font);
-    DBGridSpPl1->horizontalHeader()->setFont(font);
-    DBGridSpPl1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    DBGridSpPl1->useFont(font);
 
     struct Column
     {
@@ -204,14 +197,10 @@ void TSpPolForm::FormCreate()
 
 bool TSpPolForm::viewOnly() const { return StationNumber.trimmed().isEmpty(); }
 
-bool TSpPolForm::goToRow(int row) { return DBGridSpPl1->goToRow(TableSpPl1, row); }
-
-int TSpPolForm::currentRow() const { return DBGridSpPl1->currentRow(); }
-
 bool TSpPolForm::syncCurrent()
 {
-    DBGridSpPl1->commitPending();
-    return DBGridSpPl1->syncCurrent(TableSpPl1);
+    commitGridEdit();
+    return TableWindow::syncCurrent();
 }
 
 // ---- commands ----
@@ -230,18 +219,8 @@ void TSpPolForm::BitBtnSpPolDelClick()
         ConfirmFlag = 0;
         return;
     }
-    const int row = currentRow();
-    QPointer<TFormDelete> ask = TFormDelete::Create();
-    ask->exec();
-    delete ask.data();
     // The book's table itself stays.
-    if (ConfirmFlag == 1 && syncCurrent()) {
-        if (!TableSpPl1->deleteRecord())
-            Seams::showMessage(TableSpPl1->errorText());
-        DataSourceSpPl1->reload();
-        goToRow(qMin(row, DataSourceSpPl1->rowCount() - 1));
-    }
-    ConfirmFlag = 0;
+    deleteCurrentRow();
 }
 
 void TSpPolForm::ToolButton4Click()
@@ -453,7 +432,7 @@ void TSpPolForm::FormClose(CloseAction &action)
 {
     if (!m_closed) {
         m_closed = true;
-        DBGridSpPl1->commitPending();
+        commitGridEdit();
         DataSourceSpPl1->setDataset(nullptr);
         TableSpPl1 = nullptr;
         m_table.reset();
@@ -467,11 +446,11 @@ bool TSpPolForm::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const bool edits = !key->text().isEmpty() || key->key() == Qt::Key_F2;
         if (key->key() == Qt::Key_Escape) {
-            (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+            closeWindow();
             return true;
         }
         if (edits && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !DBGridSpPl1KeyPress())
             return true;
     }
-    return SystemChild::eventFilter(watched, event);
+    return TableWindow::eventFilter(watched, event);
 }

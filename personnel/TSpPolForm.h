@@ -3,12 +3,11 @@
 // (SPPOLK.DBF of the data folder), edited in place in the table's own order,
 // copied, moved, marked, deleted, rebuilt; a double click on a title opens
 // the book (TSpForm).
-#include "shell/SystemWindow.h"
+#include "shell/TableWindow.h"
 
 #include <QPixmap>
 #include <memory>
 
-class DataGrid;
 class DatasetModel;
 class DbfTable;
 class QAction;
@@ -17,7 +16,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class TSpPolForm : public SystemChild
+class TSpPolForm : public TableWindow
 {
     Q_OBJECT
 public:
@@ -50,9 +49,6 @@ public:
     // false when the key must be discarded (a locked row).
     bool DBGridSpPl1KeyPress();
 
-    bool goToRow(int row);
-    int currentRow() const;
-
 protected:
     void FormCreate() override;
     void FormActivate() override;
@@ -60,6 +56,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A cell being typed into is written first.
     bool syncCurrent();
     bool viewOnly() const;
     void openBook();
@@ -68,5 +65,4 @@ private:
 
     std::unique_ptr<DbfTable> m_table;
     QStringList m_fields;
-    bool m_closed = false;
 };

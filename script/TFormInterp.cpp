@@ -118,6 +118,24 @@ private:
     ScriptHost &m_host;
 };
 
+// A pane line on one line of its own: each line break of a value (CR LF,
+// CR or LF) is drawn as a pilcrow; the value itself is kept.
+class OneLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        if (value.typeId() != QMetaType::QString)
+            return QStyledItemDelegate::displayText(value, locale);
+        QString text = value.toString();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\u00B6"));
+        text.replace(u'\r', u'\u00B6');
+        text.replace(u'\n', u'\u00B6');
+        return text;
+    }
+};
+
 // Marks a handler whose loops let messages through: the window may not go
 // away beneath it, so a close waits until the last one has returned.
 struct TFormInterp::Busy
@@ -161,10 +179,12 @@ TFormInterp::TFormInterp(ScriptHost &host, QWidget *parent)
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
     ListBox2 = new QListWidget(Panel2);
     ListBox2->setObjectName(QStringLiteral("ListBox2"));
+    ListBox2->setItemDelegate(new OneLineDelegate(ListBox2));
     CheckBox4 = new QCheckBox(QStringLiteral("Массивы"), Panel2);
     CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
     ListBox3 = new QListWidget(Panel2);
     ListBox3->setObjectName(QStringLiteral("ListBox3"));
+    ListBox3->setItemDelegate(new OneLineDelegate(ListBox3));
     CheckBox1 = new QCheckBox(QStringLiteral("Автопрогон"), Panel2);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox2 = new QCheckBox(QStringLiteral("Ручной прогон"), Panel2);
@@ -195,6 +215,10 @@ TFormInterp::TFormInterp(ScriptHost &host, QWidget *parent)
 
     for (QPushButton *b : {BitBtn15, BitBtn17, BitBtn20, BitBtn21, BitBtn22, BitBtn23})
         b->setAutoDefault(false);
+    // Pause and step act on a run: without one they are shown disabled (a
+    // pause pressed before the run would hold the run button).
+    BitBtn15->setEnabled(false);
+    BitBtn17->setEnabled(false);
     connect(BitBtn20, &QPushButton::clicked, this, &TFormInterp::BitBtn20Click);
     connect(BitBtn21, &QPushButton::clicked, this, &TFormInterp::BitBtn21Click);
     connect(BitBtn15, &QPushButton::clicked, this, &TFormInterp::BitBtn15Click);
@@ -370,6 +394,8 @@ void TFormInterp::BitBtn20Click()
     if (IsBlank(::ScriptText))
         return;
     Busy busy(*this);
+    BitBtn15->setEnabled(true);
+    BitBtn17->setEnabled(true);
     if (CheckBox2->isChecked()) {
         m_stepWait = true;
         BitBtn17->setFocus();
@@ -381,6 +407,8 @@ void TFormInterp::BitBtn20Click()
     m_run = std::make_unique<ScriptRun>(*m_host);
     if (!m_run->split()) {
         m_running = false;
+        BitBtn15->setEnabled(false);
+        BitBtn17->setEnabled(false);
         m_splitFailed = true;
         m_closePending = true;
         m_pendingResult = QDialog::Rejected;
@@ -397,6 +425,8 @@ void TFormInterp::BitBtn20Click()
     m_paused = false;
     m_stepWait = false;
     BitBtn15->setText(QStringLiteral("Пауза"));
+    BitBtn15->setEnabled(false);
+    BitBtn17->setEnabled(false);
 
     g_hintHidePause = 20000;
     CheckBox3->setToolTipDuration(g_hintHidePause);

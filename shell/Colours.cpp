@@ -45,3 +45,9 @@ QColor ColorFromValue(int value)
 {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
+
+QColor ColourOfField(const QString &word)
+{
+    const QString name = word.trimmed().toUpper();
+    return name.isEmpty() ? QColor() : ColorFromValue(ColorByName(name));
+}

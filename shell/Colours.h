@@ -10,3 +10,6 @@
 int ColorByName(const QString &text);
 // The same value as a colour.
 QColor ColorFromValue(int value);
+// The colour a table's colour field names (any letter case, blanks around
+// it ignored); invalid for a blank field, which keeps the grid's own.
+QColor ColourOfField(const QString &word);

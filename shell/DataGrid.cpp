@@ -4,6 +4,7 @@
 #include "platform/db/DatasetModel.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -11,6 +12,13 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
     // Saved layouts may keep a column one pixel wide.
     horizontalHeader()->setMinimumSectionSize(1);
+}
+
+void DataGrid::useFont(const QFont &font, int padding)
+{
+    setFont(font);
+    horizontalHeader()->setFont(font);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + padding);
 }
 
 void DataGrid::commitPending()
@@ -59,9 +67,13 @@ QPair<int, int> DataGrid::rowsInView() const
     int top = rowAt(0);
     int bottom = rowAt(viewport()->height() - 1);
     if (!isVisible() || top < 0) {
+        // Not laid out yet: the viewport has no height of its own, so count
+        // the rows the screen could show.
         top = 0;
         const int rowHeight = qMax(1, verticalHeader()->defaultSectionSize());
-        bottom = qMax(0, viewport()->height()) / rowHeight;
+        const int height = isVisible() ? viewport()->height()
+                                       : qMax(viewport()->height(), screen() ? screen()->availableGeometry().height() : 0);
+        bottom = qMax(0, height) / rowHeight;
     }
     if (bottom < 0)
         bottom = rows - 1;
@@ -89,6 +101,15 @@ void DataGrid::selectCells()
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    verticalHeader()->setVisible(false);
+    setWordWrap(false);
+}
+
+void DataGrid::selectRows()
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setVisible(false);
     setWordWrap(false);
 }

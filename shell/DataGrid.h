@@ -5,6 +5,7 @@
 // and the values of the rows in view, in the grid's own font. The shown
 // columns in their present order are the column model of a print or an
 // export.
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,11 @@ public:
     // The cell grid of a book: one cell current and selected at a time, no
     // row numbers, no wrapped text.
     void selectCells();
+    // The list grid of a window that edits elsewhere: whole rows selected,
+    // one at a time, nothing typed in place, no row numbers, no wrapped text.
+    void selectRows();
+    // Cells and titles in font, rows tall enough for it with padding pixels.
+    void useFont(const QFont &font, int padding = 6);
     // Writes the open cell editor's text to the model and closes it.
     void commitPending();
 
@@ -42,7 +48,7 @@ public:
     bool syncCurrent(Dataset *data);
 
     // The rows a reader sees: those in the viewport once shown, before that
-    // as many from the top as the viewport's height holds.
+    // as many from the top as the screen's height holds.
     QPair<int, int> rowsInView() const;
     // Pixels a column needs to show its title and the values of the rows
     // in view without cutting them.

@@ -4,7 +4,10 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QProcess>
 #include <QThread>
 #include <QUrl>
@@ -41,7 +44,26 @@ void showMessage(const QString &text)
         std::fprintf(stderr, "%s\n\n", text.toLocal8Bit().constData());
         return;
     }
-    QMessageBox::information(nullptr, QCoreApplication::applicationName(), text);
+    QMessageBox box;
+    buildMessageBox(box, text);
+    box.exec();
+}
+
+void buildMessageBox(QMessageBox &box, const QString &text)
+{
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(QCoreApplication::applicationName());
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    // The box sizes itself to its text alone, and the desktop cuts the
+    // caption of a narrow one (" Расчет закончен " showed "QZV-... дров"):
+    // room for the caption in a bold title font and the caption buttons.
+    QFont title = box.font();
+    title.setBold(true);
+    const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) * 6 / 5 + 140;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 void setMessageHandler(std::function<void(const QString &)> handler) { g_message = std::move(handler); }
 

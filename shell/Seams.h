@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class QMessageBox;
+
 namespace Seams {
 
 // The clock: "today" and "now" of the whole program.
@@ -18,6 +20,9 @@ void setClock(std::function<QDateTime()> clock); // empty: the real clock
 // or writes to standard error where there is no screen (offscreen).
 void showMessage(const QString &text);
 void setMessageHandler(std::function<void(const QString &)> handler);
+// The box showMessage shows: wide enough for its caption, the program's
+// name, also under a short message.
+void buildMessageBox(QMessageBox &box, const QString &text);
 
 // Opener of documents and links (the desktop's default program). Returns
 // whether the desktop accepted it. Tests switch it off.

@@ -2,6 +2,7 @@
 
 #include "ProgramState.h"
 #include "Seams.h"
+#include "WindowScroll.h"
 #include "platform/os/PathResolver.h"
 
 #include <QCloseEvent>
@@ -236,6 +237,7 @@ void SystemDialog::showEvent(QShowEvent *e)
         m_layoutRestored = true;
         SystemWindow::restoreLayout(this, layoutName());
     }
+    WindowScroll::fit(this);
     // Activation is not guaranteed on every desktop (nor offscreen): the
     // show counts as the first one.
     m_justShown = !isActiveWindow();
@@ -297,6 +299,9 @@ bool SystemChild::event(QEvent *e)
         m_layoutRestored = true;
         SystemWindow::restoreLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
     }
+    // In the main window's area; shown on its own it keeps the place given.
+    if (e->type() == QEvent::Show && subWindow())
+        WindowScroll::fit(this);
     // A child shown on its own (no MDI area) activates like a window.
     if (e->type() == QEvent::WindowActivate && !subWindow())
         FormActivate();

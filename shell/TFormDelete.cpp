@@ -1,5 +1,7 @@
 #include "TFormDelete.h"
 
+#include <QPointer>
+
 #include "TextProcedures.h"
 #include "ProgramState.h"
 
@@ -50,6 +52,13 @@ TFormDelete *TFormDelete::Create()
     auto *form = new TFormDelete;
     SystemWindow::keepUntilExit(form);
     return form;
+}
+
+void TFormDelete::Ask()
+{
+    QPointer<TFormDelete> ask = Create();
+    ask->exec();
+    delete ask.data();
 }
 
 void TFormDelete::FormCreate()

@@ -17,6 +17,8 @@ public:
     explicit TFormDelete(QWidget *parent = nullptr);
     // A confirmation that lives until the program ends.
     static TFormDelete *Create();
+    // Asks once, modally; the answer stands in ConfirmFlag.
+    static void Ask();
 
     QFrame *Bevel1, *Bevel2;
     QLabel *Image1;

@@ -1,11 +1,23 @@
 #include "TableWindow.h"
 
 #include "ProgramState.h"
+#include "Seams.h"
+#include "TFormDelete.h"
+#include "Tzelt_o.h"
 #include "WindowPlaces.h"
 
+#include "platform/db/DatasetModel.h"
+
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
+
+QMdiArea *MainArea(QWidget *main)
+{
+    auto *frame = qobject_cast<Tzelt_o *>(main);
+    return frame ? frame->mdiArea() : nullptr;
+}
 
 bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const QRect &defaultPlace,
                      bool tableOpened)
@@ -19,14 +31,14 @@ bool ShowTableWindow(QWidget *window, QMdiArea *area, const QString &name, const
     return true;
 }
 
-void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place)
+void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place, Qt::WindowFlags frame)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!area) {
         window->setGeometry(place);
         return;
     }
-    QMdiSubWindow *sub = area->addSubWindow(window);
+    QMdiSubWindow *sub = area->addSubWindow(window, frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     sub->setGeometry(place);
@@ -58,4 +70,57 @@ void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QStrin
         return;
     WriteWindowPlace(name, TableWindowFrame(window)->geometry(), folder);
     SaveWindowRequest = 0;
+}
+
+void TableWindow::setTableGrid(DataGrid *grid)
+{
+    m_grid = grid;
+    grid->installEventFilter(this);
+}
+
+bool TableWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_grid->editing()) {
+        closeWindow();
+        return true;
+    }
+    return SystemChild::eventFilter(watched, event);
+}
+
+int TableWindow::currentRow() const { return m_grid ? m_grid->currentRow() : -1; }
+
+bool TableWindow::goToRow(int row) { return m_grid && m_grid->goToRow(shownData(), row); }
+
+Dataset *TableWindow::shownData() const
+{
+    const auto *model = m_grid ? qobject_cast<const DatasetModel *>(m_grid->model()) : nullptr;
+    return model ? model->dataset() : nullptr;
+}
+
+bool TableWindow::syncCurrent() { return m_grid && m_grid->syncCurrent(shownData()); }
+
+void TableWindow::commitGridEdit()
+{
+    if (m_grid)
+        m_grid->commitPending();
+}
+
+void TableWindow::closeWindow() { TableWindowFrame(this)->close(); }
+
+void TableWindow::deleteCurrentRow(const std::function<bool()> &beforeDelete)
+{
+    if (syncCurrent()) {
+        const int row = currentRow();
+        TFormDelete::Ask();
+        auto *model = qobject_cast<DatasetModel *>(m_grid->model());
+        if (ConfirmFlag == 1 && model && syncCurrent() && (!beforeDelete || beforeDelete())) {
+            Dataset *data = shownData();
+            if (!data->deleteRecord())
+                Seams::showMessage(data->errorText());
+            model->reload();
+            goToRow(qMin(row, model->rowCount() - 1));
+        }
+    }
+    ConfirmFlag = 0;
 }

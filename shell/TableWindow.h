@@ -1,26 +1,44 @@
 #pragma once
-// What every table window shares beside its grid (DataGrid.h): the way it
-// opens in the main window's area.
+// What every table window shares beside its grid (DataGrid.h): the base
+// class keeping the grid's current row and the window's closing, and the
+// way it opens in the main window's area.
 //
-// A table window builds its grid as a DataGrid, sets its columns (model
+// A table window derives from TableWindow, builds its grid as a DataGrid
+// (setTableGrid), sets its columns (model
 // columns, then fitColumns with the field widths it knows), keeps the
 // current row through goToRow/syncCurrent, searches with a GridSearch, and
 // prints or exports with SetPrintColumns(grid, grid->columnModel()) and
 // RunPrintJob (output/GridPrint.h). It opens with ShowTableWindow.
 #include "shell/DataGrid.h"
+#include "shell/SystemWindow.h"
+#include "shell/WindowRegistry.h"
 
 #include <QRect>
 #include <QString>
 #include <QToolButton>
 
+#include <functional>
+
+class Dataset;
 class QMdiArea;
 class QToolBar;
 class QMdiSubWindow;
 class QWidget;
 
-// Opens the window at place in a sub-window of area made active; without an
-// area the window itself takes the place. Either closes for good.
-void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place);
+// Opens the window at place in a sub-window of area (with the frame flags
+// given, Qt::FramelessWindowHint for a borderless child) made active;
+// without an area the window itself takes the place. Either closes for good.
+void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place, Qt::WindowFlags frame = {});
+
+// The main window's MDI area; none when main is not the main window.
+QMdiArea *MainArea(QWidget *main);
+// Registers className for the window that Window::Open(area) opens in the
+// main window's area.
+template <class Window>
+void RegisterTableWindow(const QString &className)
+{
+    WindowRegistry::registerWindow(className, [](QWidget *main) -> QWidget * { return Window::Open(MainArea(main)); });
+}
 
 // Places the window at its saved place under name, else at defaultPlace,
 // inside the client area, in a sub-window of the area made active; without
@@ -49,3 +67,47 @@ QToolButton *AddToolButton(QToolBar *bar, const char *name, const QString &text,
     QObject::connect(button, &QToolButton::clicked, window, [window, handler] { (window->*handler)(); });
     return button;
 }
+
+// A window around one grid whose model (a DatasetModel) shows the window's
+// dataset: the grid keeps the current row, the dataset follows it.
+class TableWindow : public SystemChild
+{
+    Q_OBJECT
+public:
+    using SystemChild::SystemChild;
+
+    // The grid's current row; -1 when none.
+    int currentRow() const;
+    // Puts the grid and the dataset on the row, keeping the column; false
+    // when the view has no such row.
+    bool goToRow(int row);
+
+protected:
+    // Escape in the grid, while no cell is being typed into, closes the
+    // window.
+    void setTableGrid(DataGrid *grid);
+    DataGrid *tableGrid() const { return m_grid; }
+    // The dataset the grid's model shows; none while it shows none.
+    Dataset *shownData() const;
+    // The dataset's current record follows the grid's current row (the
+    // first when none); false on an empty view.
+    bool syncCurrent();
+    // The delete command on the current row: nothing on an empty view, else
+    // the question (TFormDelete); confirmed, with the grid still on a row
+    // and beforeDelete (when given) agreeing, the dataset's record goes, the
+    // view is read again and the grid stands where the row was. ConfirmFlag
+    // is 0 afterwards.
+    void deleteCurrentRow(const std::function<bool()> &beforeDelete = {});
+    // A cell being typed into is written before a command touches the table.
+    void commitGridEdit();
+    // Closes the window's frame: its sub-window, else the window itself.
+    void closeWindow();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Set once what closing does has run, whichever of the window and its
+    // frame was closed first.
+    bool m_closed = false;
+
+private:
+    DataGrid *m_grid = nullptr;
+};

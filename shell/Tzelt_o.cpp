@@ -753,9 +753,18 @@ void Tzelt_o::CheckBox2Click()
 
 void Tzelt_o::S_MenuRTabClick()
 {
+    // The computation rewrites the shared month table and the cards' marks.
+    if (StationNumber.isEmpty()) {
+        Seams::showMessage(QStringLiteral(" Режим для только просмотра "));
+        return;
+    }
     const QString name = timesheetTableName();
-    if (!fileExists(DataPath + name))
-        return; // "TabViz" builds a missing one
+    if (!fileExists(DataPath + name)) {
+        // No table yet, so no manual changes to lose: straight to the
+        // computation, which hands its table to the data folder on closing.
+        openFreeWindow(QStringLiteral("TFormNewTab"));
+        return;
+    }
     const QString yy = PeriodYear.right(2);
     if (AskQuestion(QStringLiteral("Табель T") + PeriodMonth + yy + QStringLiteral(" уже расчитан"),
                     QStringLiteral("Ручные изменения будут потеряны"), QStringLiteral(" Продолжить новый расчет? "),

@@ -142,6 +142,7 @@ void TFormNewTab::BitBtn2Click()
     const TimesheetRunResult r = computation.run();
     m_running = false;
     m_computed = m_computed || r.started;
+    m_failed = !r.ok;
     if (r.disableAllEmployees)
         BitBtn2->setEnabled(false);
     if (!r.ok) {
@@ -210,5 +211,8 @@ void TFormNewTab::FormClose(CloseAction &action)
     options.dataFolder = PathResolver::resolve(DataPath);
     options.periodStart = accountingMonth();
     TimesheetComputation(options).handOver();
-    Seams::showMessage(QStringLiteral(" Расчет закончен "));
+    // After an error the shared table holds only the rows written before
+    // it: the clerk must not take it for a finished timesheet.
+    Seams::showMessage(m_failed ? QStringLiteral(" Расчет не закончен: табель неполный ")
+                                : QStringLiteral(" Расчет закончен "));
 }

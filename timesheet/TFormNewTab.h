@@ -44,4 +44,5 @@ private:
     bool m_running = false;
     bool m_stop = false;
     bool m_computed = false; // a computation started: closing hands the table over
+    bool m_failed = false;   // the last computation stopped on an error: the table is partial
 };

@@ -13,6 +13,7 @@
 #include "shell/TFormDelete.h"
 #include "shell/TableCopy.h"
 #include "shell/TableWorkers.h"
+#include "shell/TableWindow.h"
 #include "shell/WindowRegistry.h"
 #include "shell/Tzelt_o.h"
 
@@ -92,12 +93,12 @@ const QRegularExpression &dayField()
 
 // ---- creation and placement ----
 
-TFormSpr::TFormSpr(QWidget *parent) : SystemChild(parent)
+TFormSpr::TFormSpr(QWidget *parent) : TableWindow(parent)
 {
     setObjectName(QStringLiteral("FormSpr"));
 
-    auto *grid = new DataGrid(this);
-    DBGridSpr = grid;
+    DBGridSpr = new DataGrid(this);
+    setTableGrid(DBGridSpr);
     DBGridSpr->setObjectName(QStringLiteral("DBGridSpr"));
     DBGridSpr->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGridSpr->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -186,10 +187,7 @@ void TFormSpr::Register()
 {
     // A new base's norms book gets the current year at its first start.
     RegisterYearNormsStep();
-    WindowRegistry::registerWindow(QStringLiteral("TFormSpr"), [](QWidget *main) -> QWidget * {
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        return Open(frame ? frame->mdiArea() : nullptr);
-    });
+    RegisterTableWindow<TFormSpr>(QStringLiteral("TFormSpr"));
 }
 
 TFormSpr *TFormSpr::Open(QMdiArea *area)
@@ -199,8 +197,11 @@ TFormSpr *TFormSpr::Open(QMdiArea *area)
         w->setAttribute(Qt::WA_DeleteOnClose);
         return w;
     }
-    // A child without a border of its own, at the place of its book.
-    QMdiSubWindow *sub = area->addSubWindow(w, Qt::SubWindow | Qt::FramelessWindowHint);
+    // At the place of its book. An MDI child always has its frame and
+    // caption, whatever border the window asks for: the caption names the
+    // book, the frame moves and closes it.
+    QMdiSubWindow *sub = area->addSubWindow(w);
+    sub->setWindowTitle(w->windowTitle());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     w->setAttribute(Qt::WA_DeleteOnClose);
     sub->setGeometry(FitIntoClientArea(w->bookGeometry(), area->viewport()->size()));
@@ -244,8 +245,7 @@ void TFormSpr::FormCreate()
     QFont font = SystemWindow::interfaceFont();
     if (m_book != Holidays)
         font.setPointSize(8);
-    DBGridSpr->setFont(font);
-    DBGridSpr->horizontalHeader()->setFont(font);
+    DBGridSpr->useFont(font, 4);
     Edit15->setFont(SystemWindow::interfaceFont());
     if (m_book == Holidays) {
         setWindowTitle(QStringLiteral(" Праздники "));
@@ -262,7 +262,6 @@ void TFormSpr::FormCreate()
         DBGridSpr->setEditTriggers(triggers);
         N1->setEnabled(false);
     }
-    DBGridSpr->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
     resize(bookGeometry().size());
 
     if (openTable() && m_book == Holidays)
@@ -320,7 +319,7 @@ void TFormSpr::setupColumns()
         if (t.isEmpty())
             t = QStringLiteral(" ");
     DataSourceSpr->setColumns(m_fields, shown);
-    static_cast<DataGrid *>(DBGridSpr)->fitColumns(m_widths);
+    DBGridSpr->fitColumns(m_widths);
 }
 
 bool TFormSpr::openTable()
@@ -372,50 +371,19 @@ void TFormSpr::showTableError()
         Seams::showMessage(text);
 }
 
-void TFormSpr::commitGridEdit() { static_cast<DataGrid *>(DBGridSpr)->commitPending(); }
-
 // ---- grid position ----
 
-int TFormSpr::currentRow() const
-{
-    const QModelIndex i = DBGridSpr->currentIndex();
-    return i.isValid() ? i.row() : -1;
-}
-
-bool TFormSpr::goToRow(int row)
-{
-    if (row < 0 || row >= DataSourceSpr->rowCount())
-        return false;
-    const int column = qMax(0, DBGridSpr->currentIndex().column());
-    DBGridSpr->setCurrentIndex(DataSourceSpr->index(row, column));
-    DBGridSpr->scrollTo(DataSourceSpr->index(row, column));
-    return TableSpr->moveToRow(row);
-}
-
-// The table's current record follows the grid's current row.
 bool TFormSpr::syncCurrent()
 {
-    if (!TableSpr->isActive() || TableSpr->recordCount() == 0)
-        return false;
-    int row = currentRow();
-    if (row < 0) {
-        row = 0;
+    if (currentRow() < 0 && DataSourceSpr->rowCount() > 0)
         DBGridSpr->setCurrentIndex(DataSourceSpr->index(0, 0));
-    }
-    return TableSpr->moveToRow(row);
+    return TableWindow::syncCurrent();
 }
 
 void TFormSpr::reloadGrid(int row)
 {
-    const int column = qMax(0, DBGridSpr->currentIndex().column());
     DataSourceSpr->reload();
-    const int rows = DataSourceSpr->rowCount();
-    if (rows == 0)
-        return;
-    row = qBound(0, row, rows - 1);
-    DBGridSpr->setCurrentIndex(DataSourceSpr->index(row, column));
-    DBGridSpr->scrollTo(DataSourceSpr->index(row, column));
-    TableSpr->moveToRow(row);
+    goToRow(qBound(0, row, DataSourceSpr->rowCount() - 1));
 }
 
 // ---- relay ----
@@ -521,9 +489,7 @@ void TFormSpr::BitBtnSprDelClick()
     if (TableSpr->isActive() && TableSpr->recordCount() > 0) {
         commitGridEdit();
         const int row = qMax(0, currentRow());
-        QPointer<TFormDelete> ask = TFormDelete::Create();
-        ask->exec();
-        delete ask.data();
+        TFormDelete::Ask();
         if (ConfirmFlag == 1 && syncCurrent()) {
             if (!TableSpr->deleteRecord())
                 showTableError();
@@ -655,7 +621,7 @@ void TFormSpr::PrintBook()
     commitGridEdit();
     const int row = currentRow();
     PrintNumericFields.clear();
-    SetPrintColumns(DBGridSpr, static_cast<DataGrid *>(DBGridSpr)->columnModel(m_fields));
+    SetPrintColumns(DBGridSpr, DBGridSpr->columnModel(m_fields));
     closeTable();
     SetPrintTable(bookFile(), windowTitle());
     // The print engine reads the working folder's copy: bring it up to what
@@ -676,12 +642,6 @@ void TFormSpr::PrintBook()
 }
 
 // ---- closing ----
-
-void TFormSpr::closeWindow()
-{
-    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
-    frame->close();
-}
 
 void TFormSpr::FormClose(CloseAction &action)
 {
@@ -704,7 +664,7 @@ void TFormSpr::keyPressEvent(QKeyEvent *e)
         closeWindow();
         return;
     }
-    SystemChild::keyPressEvent(e);
+    TableWindow::keyPressEvent(e);
 }
 
 bool TFormSpr::eventFilter(QObject *watched, QEvent *event)
@@ -718,12 +678,12 @@ bool TFormSpr::eventFilter(QObject *watched, QEvent *event)
         if (watched == Edit15)
             return Edit15KeyPress(key);
     }
-    return SystemChild::eventFilter(watched, event);
+    return TableWindow::eventFilter(watched, event);
 }
 
 bool TFormSpr::DBGridSprKeyPress(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape && !static_cast<DataGrid *>(DBGridSpr)->editing()) {
+    if (e->key() == Qt::Key_Escape && !DBGridSpr->editing()) {
         closeWindow();
         return true;
     }

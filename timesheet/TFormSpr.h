@@ -5,7 +5,7 @@
 // creates the editor; the Tag stays set while the editor is open, so that
 // a second editor does not open beside it, and goes back to 0 when the
 // editor closes.
-#include "shell/SystemWindow.h"
+#include "shell/TableWindow.h"
 
 #include <QStringList>
 
@@ -19,9 +19,8 @@ class QMdiArea;
 class QMenu;
 class QModelIndex;
 class QPushButton;
-class QTableView;
 
-class TFormSpr : public SystemChild
+class TFormSpr : public TableWindow
 {
     Q_OBJECT
 public:
@@ -45,7 +44,7 @@ public:
     const QStringList &columnFields() const { return m_fields; }
     const QStringList &columnTitles() const { return m_titles; }
 
-    QTableView *DBGridSpr = nullptr;
+    DataGrid *DBGridSpr = nullptr;
     DbfTable *TableSpr = nullptr;
     DatasetModel *DataSourceSpr = nullptr;
     QFrame *PanelPraz = nullptr;
@@ -70,10 +69,6 @@ public:
     void TableSprBeforeClose();
     void TableSprAfterPost();
 
-    // Moves the grid (and the table) to a row; false when there is none.
-    bool goToRow(int row);
-    int currentRow() const;
-
 protected:
     void FormCreate() override;
     void FormActivate() override;
@@ -87,9 +82,8 @@ private:
     void closeTable();
     void showPanel();
     void reloadGrid(int row);
+    // The first row becomes the grid's current one when none is.
     bool syncCurrent();
-    void closeWindow();
-    void commitGridEdit();
     bool DBGridSprKeyPress(QKeyEvent *e);
     bool DateTimePicker1KeyPress(QKeyEvent *e);
     bool Edit15KeyPress(QKeyEvent *e);
@@ -100,5 +94,4 @@ private:
     QStringList m_titles;
     QList<int> m_widths;
     bool m_panelAdding = false; // the holiday panel appends on "Сохранить"
-    bool m_closed = false;
 };

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -21,6 +22,14 @@ QString rstrip(QString s)
     while (s.endsWith(u' '))
         s.chop(1);
     return s;
+}
+
+// A field of the current record as Dataset::text gives it, read from the
+// record's bytes (no field description copied, no value in between).
+QString currentText(const DbfTable &t, int index)
+{
+    const char *raw = index >= 0 ? t.rawRecord(t.recNo()) : nullptr;
+    return raw ? t.fieldText(raw, index) : QString();
 }
 
 QString tableFile(const QString &folder, const QString &name) { return DbfTable::tablePath(folder, name); }
@@ -109,6 +118,62 @@ bool readCalendars(const QString &dataFolder, WorkCalendarBook *book, QString *e
     return true;
 }
 
+// The MET_T marks of one shared table, gathered and written a span of
+// records at a time (only the mark's bytes change) instead of one record
+// at a time. Records that already hold the mark are not written.
+class MarkWriter
+{
+public:
+    MarkWriter() = default;
+    MarkWriter(DbfTable *table, int field, QString mark) { bind(table, field, std::move(mark)); }
+    MarkWriter(const MarkWriter &) = delete;
+    MarkWriter &operator=(const MarkWriter &) = delete;
+    ~MarkWriter()
+    {
+        QString ignored;
+        flush(&ignored);
+    }
+
+    void bind(DbfTable *table, int field, QString mark)
+    {
+        m_table = table;
+        m_field = field;
+        m_mark = std::move(mark);
+    }
+
+    bool mark(int recNo, QString *error)
+    {
+        if (!m_table || m_field < 0)
+            return true;
+        const char *raw = m_table->rawRecord(recNo);
+        if (!raw || m_table->fieldText(raw, m_field).trimmed() == m_mark)
+            return true;
+        m_pending << recNo;
+        // A table that cannot be written says so where the first mark goes.
+        if (m_pending.size() >= kBatch || m_table->isReadOnly())
+            return flush(error);
+        return true;
+    }
+
+    bool flush(QString *error)
+    {
+        if (m_pending.isEmpty())
+            return true;
+        const bool ok = m_table->writeField(m_pending, m_field, m_mark);
+        m_pending.clear();
+        if (!ok)
+            *error = m_table->errorText();
+        return ok;
+    }
+
+private:
+    static constexpr qsizetype kBatch = 2048;
+    DbfTable *m_table = nullptr;
+    int m_field = -1;
+    QString m_mark;
+    QList<int> m_pending;
+};
+
 // One absence table, its rows of the month by employee, kept open for the
 // MET_T marks. A table that does not exist holds no absences.
 struct AbsenceTable
@@ -116,6 +181,7 @@ struct AbsenceTable
     DbfTable table;
     int metT = -1;
     QHash<qint64, QList<AbsenceRow>> rows;
+    MarkWriter marks; // after the table: goes first
 
     bool load(const QString &dataFolder, const QString &name, const TimesheetMonth &month, QString *error)
     {
@@ -129,16 +195,36 @@ struct AbsenceTable
                   d2 = table.fieldIndex(QStringLiteral("DATA2")), otper = table.fieldIndex(QStringLiteral("OTPER")),
                   otpP = table.fieldIndex(QStringLiteral("OTP_P"));
         metT = table.fieldIndex(QStringLiteral("MET_T"));
+        marks.bind(&table, metT, QString());
         if (kod < 0 || d1 < 0 || d2 < 0) {
             *error = QStringLiteral("В таблице %1 нет полей KOD, DATA1, DATA2").arg(name);
             return false;
         }
-        for (table.first(); !table.eof(); table.next()) {
-            AbsenceRow r;
-            r.data1 = dateOf(table, d1);
-            r.data2 = dateOf(table, d2);
-            if (!AbsenceTouchesMonth(r.data1, r.data2, month))
+        // Most rows lie outside the month: their dates are read from the
+        // record's bytes, and only the month's rows are read as the walk
+        // over the table reads them.
+        const bool rawDates = table.field(d1).type == 'D' && table.field(d2).type == 'D';
+        table.first(); // the table as others left it, appends included
+        const int count = table.fileRecordCount();
+        for (int rec = 1; rec <= count; ++rec) {
+            const char *raw = table.rawRecord(rec);
+            if (!raw || DbfTable::isDeletedRecord(raw))
                 continue;
+            AbsenceRow r;
+            if (rawDates) {
+                r.data1 = table.fieldDate(raw, d1);
+                r.data2 = table.fieldDate(raw, d2);
+                if (!AbsenceTouchesMonth(r.data1, r.data2, month))
+                    continue;
+            }
+            if (!table.goToRecord(rec))
+                continue;
+            if (!rawDates) {
+                r.data1 = dateOf(table, d1);
+                r.data2 = dateOf(table, d2);
+                if (!AbsenceTouchesMonth(r.data1, r.data2, month))
+                    continue;
+            }
             const auto k = wholeNumberOf(table, kod);
             if (!k)
                 continue;
@@ -157,22 +243,68 @@ struct AbsenceTable
     // The row was applied: its mark goes.
     bool clearMarks(const QList<AbsenceRow> &applied, QString *error)
     {
-        if (metT < 0)
-            return true;
-        for (const AbsenceRow &r : applied) {
-            const char *raw = table.rawRecord(r.recNo);
-            if (!raw)
-                continue;
-            if (table.fieldText(raw, metT).trimmed().isEmpty())
-                continue;
-            QByteArray rec(raw, table.recordLength());
-            if (!table.setFieldValue(&rec, metT, QString()) || !table.writeRecord(r.recNo, rec)) {
-                *error = table.errorText();
+        for (const AbsenceRow &r : applied)
+            if (!marks.mark(r.recNo, error))
                 return false;
-            }
-        }
         return true;
     }
+
+    bool flushMarks(QString *error) { return marks.flush(error); }
+};
+
+// Field bytes of the values that rows repeat (day codes, totals): each
+// distinct value of a field is encoded once and copied afterwards, with the
+// bytes setFieldValue gives.
+class EncodedValues
+{
+public:
+    bool put(DbfTable &table, QByteArray *rec, int field, const QString &text)
+    {
+        if (rec->size() != table.recordLength() || field < 0)
+            return table.setFieldValue(rec, field, text);
+        // A column often gets what it got in the row before.
+        if (field >= m_last.size())
+            m_last.resize(field + 1);
+        Last &last = m_last[field];
+        if (!last.bytes || last.text != text) {
+            const auto key = std::make_pair(field, text);
+            auto it = m_bytes.find(key);
+            if (it == m_bytes.end()) {
+                const char type = table.field(field).type;
+                // Only types whose value overwrites the whole field.
+                if (m_bytes.size() >= kMaxValues || (type != 'C' && type != 'N' && type != 'F'))
+                    return table.setFieldValue(rec, field, text);
+                QByteArray scratch = table.blankRecord();
+                if (!table.setFieldValue(&scratch, field, text))
+                    return table.setFieldValue(rec, field, text); // its own message, the record untouched
+                const int offset = table.fieldOffset(field);
+                it = m_bytes.emplace(key, Bytes{offset, scratch.mid(offset, table.field(field).length)}).first;
+            }
+            last.text = text;
+            last.bytes = &it->second; // the map's nodes never move
+        }
+        std::memcpy(rec->data() + last.bytes->offset, last.bytes->bytes.constData(), size_t(last.bytes->bytes.size()));
+        return true;
+    }
+
+private:
+    static constexpr size_t kMaxValues = 4096;
+    struct Bytes
+    {
+        int offset;
+        QByteArray bytes;
+    };
+    struct Last
+    {
+        QString text;
+        const Bytes *bytes = nullptr;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const std::pair<int, QString> &k) const { return qHash(k.second, size_t(k.first)); }
+    };
+    std::unordered_map<std::pair<int, QString>, Bytes, KeyHash> m_bytes;
+    QList<Last> m_last;
 };
 
 struct DataColumn
@@ -197,6 +329,8 @@ struct RowContext
     WorkCalendarBook calendars;
     bool calendarsRead = false;
     AbsenceTable trips, vacations, sickLeaves;
+    EncodedValues encoded;
+    TotalFormulas formulas;
     // Card fields.
     int kod = -1, npd = -1, metka = -1, dDol = -1, dwee = -1, dlit = -1, kal = -1, fio = -1, lk = -1, metT = -1,
         bKod = -1;
@@ -293,11 +427,11 @@ struct RowContext
         TimesheetCard c;
         c.kod = wholeNumberOf(dann, kod).value_or(0);
         c.npd = dateOf(dann, npd);
-        c.metka = metka >= 0 ? dann.text(metka).trimmed() : QString();
+        c.metka = currentText(dann, metka).trimmed();
         c.dDol = dateOf(dann, dDol);
-        c.dwee = dwee >= 0 ? dann.text(dwee) : QString();
-        c.dlit = dlit >= 0 ? dann.text(dlit).trimmed() : QString();
-        c.kal = kal >= 0 ? dann.text(kal) : QString();
+        c.dwee = currentText(dann, dwee);
+        c.dlit = currentText(dann, dlit).trimmed();
+        c.kal = currentText(dann, kal);
         return c;
     }
 
@@ -307,7 +441,7 @@ struct RowContext
         for (const DataColumn &c : dataColumns) {
             QVariant v;
             if (c.type == 'C')
-                v = rstrip(dann.text(c.card));
+                v = rstrip(currentText(dann, c.card));
             else if (const auto n = wholeNumberOf(dann, c.card))
                 v = *n;
             if (!table.setFieldValue(rec, c.month, v)) {
@@ -329,18 +463,24 @@ struct RowContext
                 return false;
             calendarsRead = true;
         }
-        for (int f : std::as_const(dayFields))
-            table.setFieldValue(rec, f, QString());
-        const auto row = ComputeTimesheetRow(month, card, a, &calendars, totals, error);
+        // Every day column gets its code (the row holds one per day), so
+        // the record's days need no clearing first.
+        const auto row = ComputeTimesheetRow(month, card, a, &calendars, totals, error, &formulas);
         if (!row)
             return false;
         for (int d = 0; d < dayFields.size(); ++d)
-            table.setFieldValue(rec, dayFields[d], row->days.at(d));
+            encoded.put(table, rec, dayFields[d], d < row->days.size() ? row->days.at(d) : QString());
         for (int i = 0; i < totals.size(); ++i)
             if (totalFields[i] >= 0 && row->totals[i])
-                table.setFieldValue(rec, totalFields[i], *row->totals[i]);
+                encoded.put(table, rec, totalFields[i], *row->totals[i]);
         return trips.clearMarks(a.trips, error) && vacations.clearMarks(a.vacations, error)
             && sickLeaves.clearMarks(a.sickLeaves, error);
+    }
+
+    // The absence marks gathered so far into their tables.
+    bool flushMarks(QString *error)
+    {
+        return trips.flushMarks(error) && vacations.flushMarks(error) && sickLeaves.flushMarks(error);
     }
 };
 
@@ -393,12 +533,16 @@ bool storeRecord(DbfTable &table, int *recNo, const QByteArray &rec, QString *er
 }
 
 // Rows of the month table while it is computed. The table is open
-// exclusively, so new rows are gathered and appended in one step when the
-// computation ends (or stops): one write instead of a locked append each.
+// exclusively, so new rows are gathered and appended a few thousand at a
+// time (and when the computation ends or stops): one write instead of a
+// locked append each.
 class RowStore
 {
 public:
-    explicit RowStore(DbfTable &table) : m_table(table), m_base(table.fileRecordCount()) {}
+    explicit RowStore(DbfTable &table) : m_table(table), m_base(table.fileRecordCount())
+    {
+        m_pending.reserve(qsizetype(kBatch) * table.recordLength());
+    }
     ~RowStore()
     {
         QString ignored;
@@ -418,6 +562,8 @@ public:
     {
         const int length = m_table.recordLength();
         if (*recNo == 0) {
+            if (m_pending.size() >= qsizetype(kBatch) * length && !flush(error))
+                return false;
             m_pending += rec;
             *recNo = m_base + int(m_pending.size() / length);
             return true;
@@ -433,19 +579,22 @@ public:
     {
         if (m_pending.isEmpty())
             return true;
+        const int count = int(m_pending.size() / m_table.recordLength());
         const int first = m_table.appendRecords(m_pending);
-        m_pending.clear();
+        m_pending.resize(0); // keeps its room for the next rows
         if (first != m_base + 1) {
             *error = first == 0 ? m_table.errorText()
                                 : QStringLiteral("Таблица %1 изменена во время расчета").arg(m_table.path());
             return false;
         }
+        m_base += count;
         return true;
     }
 
 private:
+    static constexpr int kBatch = 4096;
     DbfTable &m_table;
-    const int m_base;
+    int m_base;
     QByteArray m_pending;
 };
 
@@ -528,13 +677,14 @@ TimesheetRunResult TimesheetComputation::run()
     result.employees = int(employees.size());
 
     QHash<qint64, int> rows = rowsByKod(table);
+    MarkWriter cardMarks(&dann, ctx.metT, QString());
     RowStore store(table);
     const QDate first = ctx.month.periodStart, last = ctx.month.lastDay();
     for (int i = 0; i < employees.size(); ++i) {
         if (!dann.goToRecord(employees[i]))
             continue;
-        const QString lk = ctx.lk >= 0 ? dann.text(ctx.lk) : QString();
-        const QString fio = ctx.fio >= 0 ? dann.text(ctx.fio) : QString();
+        const QString lk = currentText(dann, ctx.lk);
+        const QString fio = currentText(dann, ctx.fio);
         if (m_options.progress
             && !m_options.progress(i, result.employees, lk + QStringLiteral("   ") + fio + QString(21, u' '))) {
             result.stopped = true;
@@ -565,9 +715,11 @@ TimesheetRunResult TimesheetComputation::run()
                 return result;
             ++result.computed;
         }
-        if (!setCardMark(dann, ctx.metT, QString(), &result.error))
+        if (!cardMarks.mark(dann.recNo(), &result.error))
             return result;
     }
+    if (!ctx.flushMarks(&result.error) || !cardMarks.flush(&result.error))
+        return result;
 
     // The totals row; the timesheet window fills in its sums.
     int &totalsRec = rows[TimesheetTotalsKod];
@@ -672,7 +824,8 @@ bool RecalculateTimesheetRow(const QString &dataFolder, const QDate &periodStart
     QByteArray rec(table.rawRecord(recNo), table.recordLength());
     if (!ctx.putCardValues(dann, table, &rec, error) || !storeRecord(table, &recNo, rec, error))
         return false;
-    if (!ctx.computeRow(ctx.cardOf(dann), table, &rec, error) || !storeRecord(table, &recNo, rec, error))
+    if (!ctx.computeRow(ctx.cardOf(dann), table, &rec, error) || !ctx.flushMarks(error)
+        || !storeRecord(table, &recNo, rec, error))
         return false;
     return setCardMark(dann, ctx.metT, QStringLiteral("8"), error);
 }

@@ -2,7 +2,10 @@
 
 #include "platform/os/NumberText.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -120,7 +123,8 @@ std::pair<int, int> AbsenceSpan(const AbsenceRow &row, const TimesheetMonth &mon
 std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &month, const TimesheetCard &card,
                                                       const EmployeeAbsences &absences,
                                                       const WorkCalendarBook *calendars,
-                                                      const QList<TotalColumn> &totals, QString *error)
+                                                      const QList<TotalColumn> &totals, QString *error,
+                                                      TotalFormulas *formulas)
 {
     QString scratch;
     if (!error)
@@ -256,7 +260,7 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
     TimesheetRowResult result;
     result.firstDay = E;
     result.lastDay = L;
-    auto sums = ComputeRowTotals(b.days, E, L, totals, nullptr, error);
+    auto sums = ComputeRowTotals(b.days, E, L, totals, nullptr, error, formulas);
     if (!sums)
         return std::nullopt;
     result.totals = std::move(*sums);
@@ -270,35 +274,98 @@ bool TotalMarkers::isDayOff(int day) const
     return month->isHoliday(x) || weekday(x) > weekLength;
 }
 
+void TotalFormulas::use(const QList<TotalColumn> &totals)
+{
+    if (m_used && m_totals == totals)
+        return;
+    m_used = true;
+    m_totals = totals;
+    m_daysOff.clear();
+    m_workDays.clear();
+    for (const TotalColumn &t : totals) {
+        m_daysOff << t.formula.contains(u"+#");
+        m_workDays << t.formula.contains(u"-#");
+    }
+    m_codes.clear();
+}
+
+const TotalFormulas::Code &TotalFormulas::code(const QString &key)
+{
+    auto it = m_codes.find(key);
+    if (it == m_codes.end()) {
+        Code c;
+        c.listed.reserve(m_totals.size());
+        for (const TotalColumn &t : std::as_const(m_totals))
+            c.listed << t.formula.contains(key);
+        c.number = NumberText::parse(QStringView(key).chopped(1));
+        if (m_codes.size() > 4096)
+            m_codes.clear();
+        it = m_codes.insert(key, c);
+    }
+    return *it;
+}
+
+QString TotalFormulas::sumText(double sum)
+{
+    quint64 bits;
+    std::memcpy(&bits, &sum, sizeof bits);
+    auto it = m_sums.constFind(bits);
+    if (it != m_sums.constEnd())
+        return *it;
+    if (m_sums.size() > 4096)
+        m_sums.clear();
+    return *m_sums.insert(bits, NumberText::format(sum));
+}
+
 std::optional<QList<std::optional<QString>>> ComputeRowTotals(const QStringList &days, int firstDay, int lastDay,
                                                               const QList<TotalColumn> &totals,
-                                                              const TotalMarkers *markers, QString *error)
+                                                              const TotalMarkers *markers, QString *error,
+                                                              TotalFormulas *formulas)
 {
     QString scratch;
     if (!error)
         error = &scratch;
     const int from = qMax(firstDay, 1), to = qMin(lastDay, int(days.size()));
-    // Each counted day's code with its "/", as the formulas list them.
-    QStringList keys;
+    // Each counted day's code with its "/", as the formulas list them. A row
+    // holds a few distinct codes: each is looked up in a formula once, and
+    // read as a number once, while the days are still summed in their order.
+    QVarLengthArray<QString, 8> keys;  // distinct codes with "/"
+    QVarLengthArray<int, 32> keyOf;    // per counted day: its code, -1 empty
     for (int d = from; d <= to; ++d) {
-        const QString v = days.at(d - 1).trimmed();
-        keys << (v.isEmpty() ? QString() : v + u'/');
+        const QStringView v = QStringView(days.at(d - 1)).trimmed();
+        if (v.isEmpty()) {
+            keyOf.append(-1);
+            continue;
+        }
+        int k = 0;
+        while (k < keys.size() && QStringView(keys[k]).chopped(1) != v)
+            ++k;
+        if (k == keys.size())
+            keys.append(v.toString() + u'/');
+        keyOf.append(k);
     }
+    TotalFormulas own;
+    TotalFormulas &tf = formulas ? *formulas : own;
+    tf.use(totals);
+    QVarLengthArray<TotalFormulas::Code, 8> codes; // copies: the cache may grow meanwhile
+    for (const QString &key : keys)
+        codes.append(tf.code(key));
     QList<std::optional<QString>> out;
     out.reserve(totals.size());
-    for (const TotalColumn &t : totals) {
+    for (int c = 0; c < totals.size(); ++c) {
+        const TotalColumn &t = totals.at(c);
         const QString &f = t.formula;
         if (f.isEmpty()) {
             out << std::nullopt; // a typed value stays
             continue;
         }
-        const bool daysOff = f.contains(u"+#"), workDays = f.contains(u"-#");
+        const bool daysOff = tf.daysOff(c), workDays = tf.workDays(c);
         double sum = 0;
         if (markers || !daysOff) {
             const bool countDays = t.tip == u"R";
-            for (int i = 0; i < keys.size(); ++i) {
-                const QString &key = keys.at(i);
-                if (key.isEmpty() || !f.contains(key))
+            for (int i = 0; i < keyOf.size(); ++i) {
+                const int k = keyOf[i];
+                if (k < 0 || !codes[k].listed.at(c))
                     continue;
                 if (markers && (daysOff || workDays)) {
                     // "+#" counts only days off, "-#" only working days,
@@ -311,16 +378,15 @@ std::optional<QList<std::optional<QString>>> ComputeRowTotals(const QStringList 
                     sum += 1;
                     continue;
                 }
-                const QStringView v = QStringView(key).chopped(1);
-                const auto x = NumberText::parse(v);
-                if (!x) {
-                    *error = QStringLiteral("Код «%1» в формуле итога «%2» не является числом").arg(v.toString(), f);
+                if (!codes[k].number) {
+                    *error = QStringLiteral("Код «%1» в формуле итога «%2» не является числом")
+                                 .arg(QStringView(keys[k]).chopped(1).toString(), f);
                     return std::nullopt;
                 }
-                sum += *x;
+                sum += *codes[k].number;
             }
         }
-        out << std::optional<QString>(sum > 0 ? NumberText::format(sum) : QString());
+        out << std::optional<QString>(sum > 0 ? tf.sumText(sum) : QString());
     }
     return out;
 }

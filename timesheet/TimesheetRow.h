@@ -76,6 +76,33 @@ struct TotalColumn
 {
     QString tip;
     QString formula; // trimmed
+    bool operator==(const TotalColumn &) const = default;
+};
+
+// What the totals learn of their formulas, kept from row to row of one
+// computation: which day codes each formula lists, the codes' numbers and
+// the texts of sums. Made afresh when the columns change.
+class TotalFormulas
+{
+public:
+    struct Code
+    {
+        QList<bool> listed;           // per column: the formula lists the code
+        std::optional<double> number; // the code read as a number
+    };
+    void use(const QList<TotalColumn> &totals);
+    bool daysOff(int column) const { return m_daysOff.at(column); }
+    bool workDays(int column) const { return m_workDays.at(column); }
+    // key: a day's trimmed code with its "/".
+    const Code &code(const QString &key);
+    QString sumText(double sum);
+
+private:
+    QList<TotalColumn> m_totals;
+    bool m_used = false;
+    QList<bool> m_daysOff, m_workDays;
+    QHash<QString, Code> m_codes;
+    QHash<quint64, QString> m_sums;
 };
 
 struct TimesheetRowResult
@@ -96,10 +123,12 @@ std::pair<int, int> AbsenceSpan(const AbsenceRow &row, const TimesheetMonth &mon
 // data the computation cannot go on with (a week length or a calendar number
 // that is not a whole number, a cycle longer than 31 days, a code of an
 // hours total that is not a number).
+// formulas, when given, keeps what it learns of the totals for the next row.
 std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &month, const TimesheetCard &card,
                                                       const EmployeeAbsences &absences,
                                                       const WorkCalendarBook *calendars,
-                                                      const QList<TotalColumn> &totals, QString *error);
+                                                      const QList<TotalColumn> &totals, QString *error,
+                                                      TotalFormulas *formulas = nullptr);
 
 // How the totals read the formula markers "+#" and "-#" by the kind of day.
 // The month computation passes none: a "+#" total counts nothing there and
@@ -119,7 +148,8 @@ struct TotalMarkers
 // nullopt and a message when an hours total lists a code that is no number.
 std::optional<QList<std::optional<QString>>> ComputeRowTotals(const QStringList &days, int firstDay, int lastDay,
                                                               const QList<TotalColumn> &totals,
-                                                              const TotalMarkers *markers, QString *error);
+                                                              const TotalMarkers *markers, QString *error,
+                                                              TotalFormulas *formulas = nullptr);
 
 // The day before a holiday loses an hour when it holds hours.
 QString ShortenedDay(const QString &value);

@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +88,30 @@ bool pwriteAll(int fd, const char *buf, size_t len, off_t off)
         buf += r;
         len -= size_t(r);
         off += r;
+    }
+    return true;
+}
+
+// Writes the pieces one after the other from off, as one write.
+bool pwritevAll(int fd, struct iovec *iov, int count, off_t off)
+{
+    while (count > 0) {
+        const ssize_t r = ::pwritev(fd, iov, count, off);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        off += r;
+        size_t done = size_t(r);
+        while (count > 0 && done >= iov->iov_len) {
+            done -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<char *>(iov->iov_base) + done;
+            iov->iov_len -= done;
+        }
     }
     return true;
 }
@@ -2309,6 +2334,89 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
     return true;
 }
 
+bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant &value)
+{
+    if (!d->checkWritable())
+        return false;
+    if (index < 0 || index >= d->L.fields.size())
+        return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
+    const int length = d->L.recordLength;
+    std::vector<int> recNos(recNosIn.begin(), recNosIn.end());
+    std::sort(recNos.begin(), recNos.end());
+    recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
+    for (int rec : recNos)
+        if (rec < 1 || rec > d->L.recordCount)
+            return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(rec).arg(d->name()));
+    if (d->L.fields[index].type == 'M') {
+        // Each record's text gets its own memo block.
+        QByteArray r;
+        for (int rec : recNos)
+            if (!d->readFresh(rec, &r) || !d->setField(&r, index, value) || !writeRecord(rec, r))
+                return false;
+        return true;
+    }
+    QByteArray encoded = blankRecord();
+    if (!d->setField(&encoded, index, value))
+        return false;
+    const int offset = d->L.offsets[index], width = d->L.fields[index].length;
+    const char *bytes = encoded.constData() + offset;
+    const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });
+    // Records close to each other go in one read and one write of the span
+    // between them: the span is read afresh right before it is written, so
+    // every other byte goes back as the file holds it.
+    constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024;
+    QByteArray span, old;
+    bool ok = true;
+    for (size_t i = 0; i < recNos.size() && ok;) {
+        const int first = recNos[i];
+        size_t j = i + 1;
+        while (j < recNos.size() && qsizetype(recNos[j] - recNos[j - 1]) * length <= kMaxGap
+               && qsizetype(recNos[j] - first + 1) * length <= kMaxSpan)
+            ++j;
+        const int last = recNos[j - 1];
+        const off_t at = off_t(d->L.headerLength) + off_t(first - 1) * length;
+        span.resize(qsizetype(last - first + 1) * length);
+        if (!preadAll(d->fd, span.data(), size_t(span.size()), at)) {
+            ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
+            break;
+        }
+        if (indexed)
+            old = span;
+        bool changed = false;
+        for (size_t k = i; k < j; ++k) {
+            char *field = span.data() + qsizetype(recNos[k] - first) * length + offset;
+            if (std::memcmp(field, bytes, size_t(width)) != 0) {
+                std::memcpy(field, bytes, size_t(width));
+                changed = true;
+            }
+        }
+        if (changed && !pwriteAll(d->fd, span.constData(), size_t(span.size()), at)) {
+            ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+            break;
+        }
+        for (int rec = first; rec <= last; ++rec) {
+            const char *r = span.constData() + qsizetype(rec - first) * length;
+            d->updateCache(rec, r);
+            if (rec == d->cur && d->st == State::Browse)
+                d->curBuf = QByteArray(r, length);
+        }
+        if (changed && indexed)
+            for (size_t k = i; k < j; ++k) {
+                const qsizetype o = qsizetype(recNos[k] - first) * length;
+                for (Tag &t : d->tags) {
+                    d->removeEntry(t, old.constData() + o, recNos[k]);
+                    d->insertEntry(t, span.constData() + o, recNos[k]);
+                }
+            }
+        if (changed && !d->headerTouched)
+            d->touchHeader();
+        i = j;
+    }
+    d->invalidateRows();
+    d->stamp();
+    return ok;
+}
+
 int DbfTable::appendRecord(const QByteArray &record)
 {
     return appendRecords(record);
@@ -2324,11 +2432,13 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
         return 0;
     }
     const int n = int(recordsIn.size() / length);
+    // The caller's bytes are written as they stand unless a flag needs
+    // mending (no copy of a large batch).
     QByteArray records = recordsIn;
     for (int i = 0; i < n; ++i) {
-        char &f = records[qsizetype(i) * length];
-        if (f != '*')
-            f = ' ';
+        const char f = records.constData()[qsizetype(i) * length];
+        if (f != '*' && f != ' ')
+            records.data()[qsizetype(i) * length] = ' ';
     }
     // The append protocol. Under the header lock (two appenders never write
     // the same place; an SQL INSERT comes here too and waits like any other
@@ -2361,10 +2471,12 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
                     ok = pwriteAll(d->fd, &blank, 1, off - length);
                 }
             }
-            const char flag = records[0];
-            records[0] = '\x1A';
-            records.append('\x1A');
-            if (ok && pwriteAll(d->fd, records.constData(), size_t(records.size()), off)) {
+            const char flag = records.constData()[0];
+            char endMark[1] = {'\x1A'}, tailMark[1] = {'\x1A'};
+            struct iovec pieces[3] = {{endMark, 1},
+                                      {const_cast<char *>(records.constData()) + 1, size_t(records.size() - 1)},
+                                      {tailMark, 1}};
+            if (ok && pwritevAll(d->fd, pieces, 3, off)) {
                 char nh[7];
                 const QDate today = headerDate();
                 nh[0] = char(today.year() - 1900);
@@ -2376,8 +2488,6 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
             }
             if (first == 0)
                 err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
-            records.chop(1);
-            records[0] = flag;
         }
     }
     lockRange(d->fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);

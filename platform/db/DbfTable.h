@@ -210,6 +210,13 @@ public:
     FieldCopy fieldCopy(const DbfTable &source, int from, int to);
     // Writes record recNo in place.
     bool writeRecord(int recNo, const QByteArray &record);
+    // Stores value into field index of each of the records, in place: only
+    // that field's bytes change (the rest of each record is written back as
+    // the file holds it at that moment, not from this handle's copy), and
+    // records close to each other go in one write. Nothing is written when
+    // a number is not a record or the value does not fit; on a write error
+    // the records before it are written.
+    bool writeField(const QList<int> &recNos, int index, const QVariant &value);
     // Adds a record at the end under the header lock; returns its number,
     // 0 on failure.
     int appendRecord(const QByteArray &record);

@@ -277,7 +277,8 @@ protected:
             QTest::keyClick(card->DBComboBoxPod, Qt::Key_Down);
         EXPECT_EQ(card->DBComboBoxPod->currentText().trimmed(), "Бухгалтерия");
         // The position from the staff schedule: a click in the field opens
-        // the chooser, the row is clicked and taken (its double-click handler).
+        // the chooser, the row is double-clicked as the desktop delivers it
+        // (press, release, double click, release) and taken.
         bool chooserShown = false;
         QTimer::singleShot(0, [&chooserShown] {
             for (QWidget *w : QApplication::topLevelWidgets())
@@ -287,7 +288,9 @@ protected:
                     QTableView *grid = chooser->DBGrid1;
                     const QRect cell = grid->visualRect(grid->model()->index(0, 0));
                     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-                    chooser->DBGrid1DblClick();
+                    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                    if (alive)
+                        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
                     if (alive && alive->isVisible())
                         alive->close(); // the test fails below rather than waiting
                     return;

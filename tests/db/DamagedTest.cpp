@@ -113,6 +113,8 @@ TEST(DamagedTables, FailWithAMessageOrOpenReadOnlyWithWhatIsWhole)
         EXPECT_FALSE(t.edit());
         EXPECT_FALSE(t.deleteRecord());
         EXPECT_FALSE(t.addIndex("K", "KOD"));
+        EXPECT_FALSE(t.writeField({1}, 0, 5));
+        EXPECT_NE(t.errorText().indexOf(QStringLiteral("только для чтения")), -1) << c.what;
         EXPECT_EQ(t.appendRecord(t.blankRecord()), 0);
         EXPECT_NE(t.errorText().indexOf(QStringLiteral("только для чтения")), -1) << c.what;
         t.close();

@@ -239,6 +239,34 @@ TEST(DbfTable, RawRecordsForBulkReaders)
     EXPECT_EQ(t.recordCount(), 4);
 }
 
+// Flags other than deleted or not become "not deleted"; the caller's bytes
+// stay as they were.
+TEST(DbfTable, AppendedFlagsAreMended)
+{
+    TempDir tmp;
+    ASSERT_TRUE(makeTable(tmp.path(), "F", personFields(), personRows()));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "F"));
+    QByteArray batch;
+    for (char flag : {'\x1A', '*', 'X', ' '}) {
+        QByteArray rec = t.blankRecord();
+        rec[0] = flag;
+        batch += rec;
+    }
+    const QByteArray sent = batch;
+    ASSERT_EQ(t.appendRecords(batch), 4);
+    EXPECT_EQ(batch, sent);
+    t.close();
+    ASSERT_TRUE(t.open(tmp.path(), "F"));
+    QByteArray flags;
+    for (int r = 4; r <= 7; ++r)
+        flags += t.rawRecord(r)[0];
+    EXPECT_EQ(flags, QByteArray(" *  "));
+    const QByteArray bytes = tmp.read("F.DBF");
+    EXPECT_EQ(bytes.right(1), QByteArray("\x1A"));
+    EXPECT_EQ(bytes.size(), t.headerLength() + 7 * t.recordLength() + 1);
+}
+
 TEST(DbfTable, RecordsAppendedInOneStep)
 {
     TempDir tmp;

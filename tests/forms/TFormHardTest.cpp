@@ -12,6 +12,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -386,3 +390,57 @@ TEST(TFormHardTest, TheEntrySectionRunsAtTheFirstActivationOnly)
 }
 
 } // namespace
+
+// A form larger than the screen stays inside it and scrolls: its last
+// element can be scrolled to, typed into and clicked; a small form keeps
+// the size its description gives.
+TEST(TFormHardTest, AFormLargerThanTheScreenScrolls)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int w = screen.width() + 400, h = screen.height() + 500;
+    Form f;
+    f.open(q("#ФОРМА.ШИРИНА.:=%1#ФОРМА.ВЫСОТА.:=%2\r\n"
+             "#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.X.:=10#ВВОД-СТРОКА1.Y.:=10\r\n"
+             "#ВВОД-СТРОКА2.ВКЛЮЧИТЬ.#ВВОД-СТРОКА2.X.:=%3#ВВОД-СТРОКА2.Y.:=%4\r\n"
+             "#КНОПКА-ЦВЕТНАЯ1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.X.:=%3#КНОПКА-ЦВЕТНАЯ1.Y.:=%5"
+             "#КНОПКА-ЦВЕТНАЯ1.ЗНАЧЕНИЕ.:=Записать\r\n")
+               .arg(w)
+               .arg(h)
+               .arg(w - 200)
+               .arg(h - 120)
+               .arg(h - 80),
+           {}, q("@КНОПКА-ЦВЕТНАЯ1 #STRFILE('pressed', 'yes')#rez:=0# @КНОПКА-ЦВЕТНАЯ1 \r\n"));
+    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    f.show();
+    const QRect frame(f.window->pos(), f.window->size() + QSize(0, SystemWindow::FrameHeight));
+    EXPECT_TRUE(screen.contains(frame)) << frame.width() << "x" << frame.height();
+    auto *scroll = f.window->findChild<QScrollArea *>(q("WindowScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    auto *last = f.get<QLineEdit>("Edit2");
+    auto *button = f.get<QPushButton>("BitBtn1");
+    scroll->ensureWidgetVisible(button);
+    scroll->ensureWidgetVisible(last);
+    QCoreApplication::processEvents();
+    const QRect shown = scroll->viewport()->rect();
+    EXPECT_TRUE(shown.contains(QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())));
+    EXPECT_TRUE(shown.contains(QRect(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size())));
+    last->setFocus();
+    typeText(last, q("Конец"));
+    EXPECT_EQ(last->text(), q("Конец"));
+    // The click runs the button's section through its entry, on the timer.
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (int i = 0; i < 200 && !f.folder.exists(q("pressed")); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(f.folder.read(q("pressed")).trimmed(), q("yes"));
+    EXPECT_TRUE(shown.contains(QRect(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size())))
+        << "the press keeps the place scrolled to";
+    grabToPng(f.window, q("tformhard_scrolled"));
+
+    Form small;
+    small.open(q("#ФОРМА.ШИРИНА.:=300#ФОРМА.ВЫСОТА.:=200\r\n#ТЕКСТ1.ВКЛЮЧИТЬ."));
+    small.show();
+    EXPECT_EQ(small.window->size(), QSize(300, 200 - SystemWindow::FrameHeight));
+    EXPECT_FALSE(small.window->findChild<QScrollArea *>(q("WindowScroll"))->verticalScrollBar()->isVisible());
+}

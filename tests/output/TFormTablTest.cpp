@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "output/PrintDefaults.h"
+#include "support/GridReadability.h"
 #include "output/TFormFilter.h"
 #include "output/TFormTabl.h"
 #include "platform/db/DatasetModel.h"
@@ -430,3 +431,27 @@ TEST_F(TableView, PrintOpensTheRealPrintSettingsWindow)
 }
 
 } // namespace
+
+// The readability check of the table windows, for the table view: every
+// title and value of the shown rows can be read, with the specification's
+// widths, with widths too small for the values, and when a column could
+// not be set up and the view stops before it.
+TEST_F(TableView, EveryTitleAndShownValueCanBeRead)
+{
+    const QString specs[] = {
+        base(),
+        QStringLiteral("@ВЫХОДНОЙ ФАЙЛ. REP.DBF @ПОЛЯ. FAM,OKLAD,DR @НАЗВАНИЯ. Фамилия сотрудника,Оклад,Дата рождения "
+                       "@РАЗМЕР. 10,10,10 @"),
+        QStringLiteral("@ВЫХОДНОЙ ФАЙЛ. REP.DBF @ПОЛЯ. FAM,OKLAD @НАЗВАНИЯ. Фамилия,Оклад @"),
+    };
+    for (const QString &spec : specs) {
+        SCOPED_TRACE(spec.toStdString());
+        messages.clear();
+        TFormTabl *w = view(spec);
+        ASSERT_NE(w, nullptr);
+        w->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CutGridTexts(w->DBGrid1), QStringList());
+        delete w;
+    }
+}

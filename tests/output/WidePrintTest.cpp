@@ -3,10 +3,12 @@
 #include "PrintSettingsSupport.h"
 
 #include "output/PrintJob.h"
+#include "output/TFormFilV.h"
 #include "output/TFormPrnast.h"
 #include "shell/CardDictionary.h"
 
 #include <QProcess>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
 
@@ -85,4 +87,93 @@ TEST_F(WidePrint, FiftyTwoColumnListPrintsEveryTitleAndValue)
                 missing << t;
     EXPECT_EQ(missing, QStringList());
     EXPECT_GT(text.count(u'\f'), 1) << "the columns go on following pages";
+}
+
+// The orientation and the column fit of the print settings: a list too wide
+// for a portrait page fits a landscape one. Printed to PDF and previewed,
+// every column title is there in each case; landscape takes them on one page.
+TEST_F(WidePrint, LandscapeFromTheSettingsTakesAWideListOnOnePage)
+{
+    struct Case {
+        bool landscape;
+        const char *fit;
+        int columns; // more than a portrait page holds, no more than a landscape one
+    };
+    const Case cases[] = {{false, "*|", 11}, {true, "*|", 11}, {false, "|", 10}, {true, "|", 10}};
+    int pdfPages[2][2] = {}, previewPages[2][2] = {};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.landscape ? "landscape" : "portrait") + (c.fit[0] == '*' ? ", fit" : ""));
+        printSet({"|DejaVu Sans", "|Нормальный", "|10", "|0", c.fit, "|", "*|", "|", "|1", "|0", "|0", "|P", "|"});
+        FieldDefs fields;
+        QList<QVariantList> rows(1);
+        ResetPrintJob();
+        const int n = c.columns;
+        for (int i = 1; i <= n; ++i) {
+            const QString name = QStringLiteral("K%1").arg(i, 2, 10, QChar(u'0'));
+            fields << FieldDef(name, 'C', 14);
+            rows[0] << QStringLiteral("значение%1").arg(i);
+            PrintFieldNames << name;
+            PrintTitles << QStringLiteral("Колонка%1").arg(i);
+            PrintWidths << 110;
+            PrintStyleCodes << QString();
+            PrintFontNames << QStringLiteral("DejaVu Sans");
+            PrintFontSizes << 10;
+        }
+        table("ORIENT.DBF", fields, rows);
+        PrintTableFile = QStringLiteral("ORIENT.DBF");
+        PrintColumnCount = n;
+
+        // The clerk turns the page in the settings window, then prints.
+        const QString pdf = dir.file("orient.pdf");
+        QFile::remove(pdf);
+        TFormPrnast::setPrintDialogHook([pdf](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        QStringList previewMissing;
+        int shownPages = 0;
+        auto choose = [&](TFormPrnast *p) {
+            QTest::mouseClick(c.landscape ? p->RadioButton12 : p->RadioButton11, Qt::LeftButton);
+        };
+        SystemWindow::setDialogAnswerer([&](QDialog *d) {
+            if (auto *p = qobject_cast<TFormPrnast *>(d)) {
+                choose(p);
+                QTest::mouseClick(p->BitBtn2, Qt::LeftButton);
+                QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
+            } else if (auto *v = qobject_cast<TFormFilV *>(d)) {
+                shownPages = v->pageCount();
+                for (int i = 1; i <= n; ++i) {
+                    bool found = false;
+                    for (const PrintPage &page : v->layout().model.pages)
+                        found = found || page.findText(QStringLiteral("Колонка%1").arg(i));
+                    if (!found)
+                        previewMissing << QStringLiteral("Колонка%1").arg(i);
+                }
+            } else if (auto *b = d->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"))) {
+                b->click(); // the width question: print
+            }
+        });
+        TFormPrnast::Run();
+        const QString text = pdfText(pdf);
+        ASSERT_FALSE(text.isEmpty());
+        QStringList missing;
+        for (int i = 1; i <= n; ++i)
+            for (const QString &t : {QStringLiteral("Колонка%1").arg(i), QStringLiteral("значение%1").arg(i)})
+                if (!text.contains(t))
+                    missing << t;
+        EXPECT_EQ(missing, QStringList());
+        EXPECT_EQ(previewMissing, QStringList());
+        EXPECT_EQ(PageOrientation, c.landscape ? "L" : "P");
+        const int f = c.fit[0] == '*' ? 1 : 0;
+        pdfPages[c.landscape][f] = int(text.count(u'\f'));
+        previewPages[c.landscape][f] = shownPages;
+    }
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_GT(pdfPages[0][f], 1) << "portrait continues the columns on a following page";
+        EXPECT_EQ(pdfPages[1][f], 1) << "landscape takes every column on one page";
+        EXPECT_EQ(previewPages[1][f], 1);
+        EXPECT_GE(previewPages[0][f], previewPages[1][f]);
+    }
+    EXPECT_GT(previewPages[0][0], 1) << "the preview's portrait page holds fewer design-width columns";
 }

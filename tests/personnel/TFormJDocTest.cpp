@@ -1,4 +1,5 @@
 #include "JournalFixture.h"
+#include "support/GridReadability.h"
 
 #include "forms/TFormHard.h"
 #include "output/PrintJob.h"
@@ -155,6 +156,33 @@ TEST_F(JournalWindow, OpensFromTheMainWindowWithKindsAndTheYearTable)
     w = open();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->DataSourceD->columnCount(), 1);
+}
+
+TEST_F(JournalWindow, EveryTitleAndValueShownIsReadable)
+{
+    {
+        QString error;
+        ASSERT_TRUE(DocumentJournal::ensureYearTable(data(), "2025", &error));
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), Journal));
+        ASSERT_TRUE(t.append());
+        t.setValue("lich_n", 1);
+        t.setValue("n_vid", 1);
+        t.setValue("data", QDate(2025, 5, 20));
+        t.setValue("n_prik", "1234567-к");
+        t.setValue("soder", "О приёме на работу в отдел материально-технического снабжения и складского хозяйства");
+        t.setValue("podp", "Генеральный директор Константинопольский К. К.");
+        ASSERT_TRUE(t.post());
+    }
+    TFormJDoc *w = open();
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    EXPECT_EQ(CutGridTexts(w->DBGridD).join(u'\n').toStdString(), "");
+    EXPECT_EQ(CutGridTexts(w->DBGridL).join(u'\n').toStdString(), "");
+    // The dismissal orders' columns, titles wider than some widths.
+    w->goToKindRow(2);
+    QApplication::processEvents();
+    EXPECT_EQ(CutGridTexts(w->DBGridL).join(u'\n').toStdString(), "");
 }
 
 TEST_F(JournalWindow, DateRangeAndNumberFilterTheList)
@@ -367,12 +395,13 @@ TEST_F(JournalWindow, KindsAreEditedOnWorkstationOneOnly)
     EXPECT_FALSE(QFileInfo::exists(tmp.file("doc_frm")));
 
     // Add, copy and delete kinds with the kinds list focused.
-    onForm = {};
+    onForm = [] { WriteTextFile("doc_frm", "#NAZV.ЗНАЧЕНИЕ.|Новый вид|\r\n"); };
     formFiles.clear();
     main->N27Click();
-    EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "nazv"}).last(), "4|");
+    EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "nazv"}).last(), "4|Новый вид");
     EXPECT_EQ(w->DBGridD->currentIndex().row(), 3);
     w->goToKindRow(0);
+    onForm = [] { WriteTextFile("doc_frm", "#GRUP.ЗНАЧЕНИЕ.|0|\r\n"); };
     main->N25Click();
     EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "nazv", "frm1"}).last(), "5|Приказ по личному составу|prik1.frm");
     EXPECT_EQ(formFiles.size(), 2);
@@ -388,6 +417,58 @@ TEST_F(JournalWindow, KindsAreEditedOnWorkstationOneOnly)
     EXPECT_FALSE(QFileInfo::exists(tmp.file("doc_buf")));
     EXPECT_FALSE(QFileInfo::exists(tmp.file("doc_frm")));
     EXPECT_EQ(EditorMode, 0);
+}
+
+// "+" or "Копировать" on the kinds list and then "Выход" in the shipped kind
+// editor (or its close box) leaves the dictionary as it was.
+TEST_F(JournalWindow, AKindLeftInItsEditorIsTakenOutAgain)
+{
+    TFormJDoc *w = open();
+    ASSERT_TRUE(w);
+    const QStringList before = rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "nazv", "frm1"});
+    struct Case
+    {
+        const char *what;
+        void (Tzelt_o::*command)();
+        bool closeBox;
+    };
+    for (const Case &c : {Case{"add, Выход", &Tzelt_o::N27Click, false}, Case{"add, close box", &Tzelt_o::N27Click, true},
+                          Case{"copy, Выход", &Tzelt_o::N25Click, false}}) {
+        SCOPED_TRACE(c.what);
+        w->goToKindRow(1);
+        QString editorShowed;
+        onForm = [&] {
+            auto *form = qobject_cast<TFormHard *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(form);
+            QApplication::setActiveWindow(form);
+            form->Timer2Timer();
+            form->Timer1Timer();
+            QCoreApplication::processEvents();
+            editorShowed = form->findChild<QLineEdit *>("Edit1")->text();
+            if (c.closeBox) {
+                form->close();
+                return;
+            }
+            auto *exit = form->findChild<QPushButton *>("BitBtn2");
+            ASSERT_TRUE(exit);
+            EXPECT_EQ(exit->text().trimmed(), "Выход");
+            QTest::mouseClick(exit, Qt::LeftButton);
+            form->Timer1Timer();
+            QCoreApplication::processEvents();
+        };
+        w->DBGridD->setFocus();
+        (main.get()->*c.command)();
+        EXPECT_EQ(editorShowed, c.command == &Tzelt_o::N25Click ? "Приказ о предоставлении отпуска" : "");
+        EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "nazv", "frm1"}), before);
+        EXPECT_EQ(shown(w->DBGridD).size(), before.size());
+        EXPECT_EQ(w->DBGridD->currentIndex().row(), 1);
+        EXPECT_EQ(w->currentKind(), 2);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+    // The next kind added and stored takes the next free number all the same.
+    onForm = [] { WriteTextFile("doc_frm", "#NAZV.ЗНАЧЕНИЕ.|Приказ о премии|\r\n"); };
+    main->N27Click();
+    EXPECT_EQ(rowsOf(data(), "DOCLISTK.DBF", {"n_vid", "nazv"}).last(), "4|Приказ о премии");
 }
 
 TEST_F(JournalWindow, AKindsOwnFormStaysOpenAndHearsTheRelay)

@@ -3,11 +3,15 @@
 #include "personnel/CardDateEdit.h"
 #include "shell/DocumentRunner.h"
 #include "shell/TMaskEditN.h"
+#include "shell/WindowScroll.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 using namespace cardtest;
@@ -71,6 +75,34 @@ TEST_F(KartTest, SavedSheetOneIsWrittenBackAtCloseWhateverTheListDidMeanwhile)
     EXPECT_EQ(field(PersonnelTable, 1, "SOV"), "Нет");
     EXPECT_EQ(field(PersonnelTable, 1, "D_DOL"), "10.01.2020");
     EXPECT_EQ(CardSheet1Saved, 1) << "the list queries again";
+}
+
+TEST_F(KartTest, InASmallMainWindowTheCardScrollsAndItsButtonsAreReached)
+{
+    zelt_o->resize(560, 420);
+    QCoreApplication::processEvents();
+    MainClientWidth = zelt_o->mdiArea()->viewport()->width();
+    MainClientHeight = zelt_o->mdiArea()->viewport()->height();
+    TFormKart *w = openCard(1);
+    ASSERT_NE(w, nullptr);
+    QMdiSubWindow *sub = w->subWindow();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(QRect(QPoint(0, 0), zelt_o->mdiArea()->viewport()->size()).contains(sub->geometry()))
+        << sub->width() << "x" << sub->height();
+    QScrollArea *scroll = WindowScroll::scrollArea(w);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GE(w->TabSheet1->width(), 600) << "the sheet keeps its room";
+    scroll->ensureWidgetVisible(w->BitBtnList1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scroll->viewport()->rect().contains(
+        QRect(w->BitBtnList1->mapTo(scroll->viewport(), QPoint(0, 0)), w->BitBtnList1->size())));
+    typeText(w->DBEditIm, "П");
+    QTest::mouseClick(w->BitBtnList1, Qt::LeftButton);
+    EXPECT_TRUE(w->sheet1Saved());
+    EXPECT_EQ(w->PageControl1->width(), scroll->widget()->width()) << "the card's layout sizes the pages";
+    zelt_o->grab().save(QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + "/test_personnel_grabs/kart_small.png");
+    closeCard(w);
 }
 
 TEST_F(KartTest, NothingSavedNothingWrittenBack)

@@ -346,9 +346,16 @@ TEST_F(PoDolTest, ChooserReturnsTheChosenCodeOrNothing)
     w->show();
     EXPECT_TRUE(w->ToolBar1->isHidden());
     EXPECT_EQ(w->currentRow(), 1);
-    w->goToRow(2);
     QPointer<TFormPoDol> guard = w;
-    w->DBGrid1DblClick();
+    const QRect cell = w->DBGrid1->visualRect(w->DBGrid1->model()->index(2, 1));
+    ASSERT_TRUE(cell.isValid());
+    // What the desktop delivers for a double click: press, release, double
+    // click, release.
+    QWidget *viewport = w->DBGrid1->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, cell.center());
+    if (guard)
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, cell.center());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(AddRequest, 2);

@@ -2,6 +2,7 @@
 // rows, the history grids, surname search, filters, sort, print, Excel and
 // the card.
 #include "CardFileFixture.h"
+#include "support/GridReadability.h"
 
 #include "output/PrintJob.h"
 #include "output/TFormFilter.h"
@@ -176,6 +177,16 @@ TEST_F(ProbaTest, EveryStatusWithItsSectionRowsAndHistory)
     EXPECT_EQ(w->query()->text("FIO"), "О'Нил Шон Патрик");
     // The grid draws the marks of the personnel number.
     EXPECT_FALSE(w->grab().isNull());
+}
+
+TEST_F(ProbaTest, EveryTitleAndValueShownIsReadable)
+{
+    TFormProba *w = open();
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(CutGridTexts(w->DBGridDann).join(u'\n').toStdString(), "");
+    for (int i = 0; i < TFormProba::DetailCount; ++i)
+        EXPECT_EQ(CutGridTexts(w->DetailGrids[i]).join(u'\n').toStdString(), "") << i;
 }
 
 TEST_F(ProbaTest, SurnameSearchIsAParameterAndTitleClickBringsAllBack)

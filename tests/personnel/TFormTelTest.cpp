@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QStyleOptionTab>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -180,6 +181,19 @@ TEST_F(TelTest, ShowsOneLetterOrEveryEntryInNameOrder)
     EXPECT_EQ(w->windowTitle(), "Телефонная книжка");
     EXPECT_EQ(w->TabControl1->count(), 28);
     EXPECT_EQ(w->TabControl1->tabText(0), "А");
+    // Every letter in sight and readable at the window's default size.
+    QCoreApplication::processEvents();
+    for (int i = 0; i < w->TabControl1->count(); ++i) {
+        const QRect tab = w->TabControl1->tabRect(i);
+        EXPECT_TRUE(w->TabControl1->rect().contains(tab)) << w->TabControl1->tabText(i).toStdString();
+        QStyleOptionTab option;
+        option.initFrom(w->TabControl1);
+        option.rect = tab;
+        option.text = w->TabControl1->tabText(i);
+        const QRect label = w->TabControl1->style()->subElementRect(QStyle::SE_TabBarTabText, &option, w->TabControl1);
+        EXPECT_GE(label.width(), w->TabControl1->fontMetrics().horizontalAdvance(option.text))
+            << option.text.toStdString();
+    }
     EXPECT_EQ(w->DataSourceTel->rowCount(), 0); // "А" at start
     EXPECT_EQ(w->DataSourceTel->headerData(0, Qt::Horizontal).toString(), "Наименование, ФИО");
     EXPECT_EQ(w->DataSourceTel->headerData(3, Qt::Horizontal).toString(), "Адрес");

@@ -2,6 +2,7 @@
 // The user reference books: the description list TSpPolForm and the book
 // window TSpForm over the shipped example book.
 #include "CardFileFixture.h"
+#include "support/GridReadability.h"
 
 #include "output/PrintJob.h"
 #include "platform/db/DatasetModel.h"
@@ -355,6 +356,30 @@ TEST_F(UserBooksTest, BooksOpenOnTheirDescription)
     // The first window kept its own description.
     EXPECT_EQ(book->windowTitle(), "Причины увольнения");
     EXPECT_EQ(CurrentBook.Nam, "Кривой");
+}
+
+TEST_F(UserBooksTest, EveryTitleAndValueShownIsReadable)
+{
+    // A long reason in the shipped book.
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "SPR_UVOL.DBF"));
+        ASSERT_TRUE(t.append() && t.setValue("KOD", 99) &&
+                    t.setValue("NAME", "По соглашению сторон с выплатой выходного пособия в размере трёх окладов") &&
+                    t.post());
+    }
+    addDescription({"11", "Справочник с очень длинным названием для проверки", "SPR_UVOL", "*", "Код,Причина",
+                    "KOD,NAME", "20,40", "", "", "*", "", ""});
+    TSpPolForm *list = openList();
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(CutGridTexts(list->DBGridSpPl1).join(u'\n').toStdString(), "");
+    for (int row : {0, 2}) {
+        TSpForm *book = openBook(list, row);
+        ASSERT_NE(book, nullptr) << row;
+        QApplication::processEvents();
+        EXPECT_EQ(CutGridTexts(book->DBGridSp1).join(u'\n').toStdString(), "") << row;
+    }
 }
 
 TEST_F(UserBooksTest, SearchSortDeleteAndQuotesInABook)

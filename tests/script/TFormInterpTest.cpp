@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -187,6 +188,41 @@ TEST_F(TFormInterpTest, FinishDuringAPauseClosesWithoutHanging)
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(InterpStopRequested, 1);
     EXPECT_EQ(f->run(), nullptr); // the run went with the window
+}
+
+// A value with line breaks takes one pane line, drawn with the breaks as
+// pilcrows; pause and step are disabled while no run is in progress.
+TEST_F(TFormInterpTest, PaneLinesStayOneLineAndPauseAndStepWaitForARun)
+{
+    auto f = open("#L:=CHR(13)+CHR(10)#R:='a'+L+'b'#N:=1");
+    EXPECT_FALSE(f->BitBtn15->isEnabled());
+    EXPECT_FALSE(f->BitBtn17->isEnabled());
+    f->BitBtn15->click();
+    EXPECT_FALSE(f->paused()) << "a pause without a run holds nothing";
+    bool enabledDuringRun = false;
+    f->CheckBox2->setChecked(true);
+    Driver drive(*f, [&] {
+        if (f->stepWaiting()) {
+            enabledDuringRun = f->BitBtn15->isEnabled() && f->BitBtn17->isEnabled();
+            f->BitBtn17->click();
+        }
+    });
+    QTest::mouseClick(f->BitBtn20, Qt::LeftButton);
+    ASSERT_TRUE(f->run()->endedNormally());
+    EXPECT_TRUE(enabledDuringRun);
+    EXPECT_FALSE(f->BitBtn15->isEnabled());
+    EXPECT_FALSE(f->BitBtn17->isEnabled());
+    const QStringList vars = rows(f->ListBox2);
+    ASSERT_EQ(vars.size(), 3);
+    EXPECT_EQ(vars[1], q("C : r = 'a\r\nb'")) << "the value is kept";
+    const QModelIndex index = f->ListBox2->model()->index(1, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(f->ListBox2);
+    const QSize line = f->ListBox2->itemDelegate()->sizeHint(option, index);
+    EXPECT_LT(line.height(), 2 * f->ListBox2->fontMetrics().height()) << "one line";
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(f->ListBox2->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(index.data(), QLocale()), q("C : r = 'a\u00B6b'"));
 }
 
 TEST_F(TFormInterpTest, PanesShowKindsAndHintsShowWholeValues)

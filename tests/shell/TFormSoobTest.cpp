@@ -1,4 +1,5 @@
 #include "DialogTestSupport.h"
+#include "shell/Seams.h"
 #include "shell/TFormSoob.h"
 
 #include <QAction>
@@ -6,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -155,4 +157,32 @@ TEST(TFormSoobTest, Grab)
     f.show();
     EXPECT_FALSE(f.Image1->pixmap().isNull());
     grabToPng(&f, QStringLiteral("TFormSoob"));
+}
+
+// The one-line message box (the platform's message of the program) is wide
+// enough for its caption even when the message is short; a long message
+// widens it further and stays whole.
+TEST(TFormSoobTest, OneLineMessageBoxKeepsItsCaption)
+{
+    const QString program = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("QZV-Отдел кадров"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int caption = QFontMetrics(bold).horizontalAdvance(QStringLiteral("QZV-Отдел кадров"));
+    int shortWidth = 0;
+    for (const QString &text : {QStringLiteral(" Расчет закончен "), QString(120, u'ж')}) {
+        QMessageBox box;
+        Seams::buildMessageBox(box, text);
+        box.show();
+        QApplication::processEvents();
+        EXPECT_EQ(box.windowTitle(), "QZV-Отдел кадров");
+        EXPECT_EQ(box.text(), text);
+        EXPECT_GE(box.width(), caption + 120) << text.toStdString();
+        if (shortWidth == 0)
+            shortWidth = box.width();
+        else
+            EXPECT_GT(box.width(), shortWidth);
+        box.close();
+    }
+    QCoreApplication::setApplicationName(program);
 }

@@ -217,8 +217,44 @@ TEST_F(TFormNewTabTest, FailuresAreShownAndTheDialogStays)
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(messages.size(), 1);
     w.close();
-    EXPECT_EQ(messages.value(1), S(" Расчет закончен "));
+    // The partial table is handed over, but not as a finished one.
+    EXPECT_EQ(messages.value(1), S(" Расчет не закончен: табель неполный "));
     EXPECT_EQ(sharedKods(), (QStringList{"1", "2", "3"}));
+}
+
+// "Отказаться" in the modal dialog (the timesheet opened for a month without
+// one) after an error: the partial table is handed over and called partial;
+// a second try that succeeds is reported as finished.
+TEST_F(TFormNewTabTest, RefusingAfterAnErrorSaysTheTimesheetIsPartial)
+{
+    employees({{1, "Первый", "R", QDate(), QDate(), "01"}, {2, "Второй", "R", QDate(), QDate(), "02", ""}});
+    for (const bool mendFirst : {false, true}) {
+        SCOPED_TRACE(mendFirst ? "mended, second try" : "refused after the error");
+        messages.clear();
+        QPointer<TFormNewTab> w = new TFormNewTab;
+        SystemWindow::setDialogAnswerer([&](QDialog *d) {
+            auto *t = qobject_cast<TFormNewTab *>(d);
+            if (!t)
+                return;
+            QTest::mouseClick(t->BitBtn2, Qt::LeftButton);
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(t->isVisible());
+            if (mendFirst) {
+                employees({{1, "Первый", "R", QDate(), QDate(), "01"}, {2, "Второй", "R", QDate(), QDate(), "02"}});
+                QTest::mouseClick(t->BitBtn2, Qt::LeftButton);
+            } else {
+                QTest::mouseClick(t->BitBtn1, Qt::LeftButton);
+            }
+        });
+        w->exec();
+        SystemWindow::setDialogAnswerer({});
+        delete w.data();
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_EQ(messages[1], mendFirst ? S(" Расчет закончен ") : S(" Расчет не закончен: табель неполный "));
+        EXPECT_EQ(sharedKods(), mendFirst ? (QStringList{"1", "2", "99999"}) : (QStringList{"1", "2"}));
+        if (!mendFirst)
+            employees({{1, "Первый", "R", QDate(), QDate(), "01"}, {2, "Второй", "R", QDate(), QDate(), "02", ""}});
+    }
 }
 
 } // namespace

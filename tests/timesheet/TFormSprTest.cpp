@@ -150,7 +150,9 @@ TEST_F(SprTest, HolidayBookOpensAtItsPlaceOnTheLastRowAndClearsRequests)
         EXPECT_EQ(f, 0);
     EXPECT_EQ(w->windowTitle(), " Праздники ");
     EXPECT_EQ(w->subWindow()->geometry(), QRect(227, 0, 345, 460));
-    EXPECT_TRUE(w->subWindow()->windowFlags() & Qt::FramelessWindowHint);
+    // The caption names the book on the sub-window's frame.
+    EXPECT_FALSE(w->subWindow()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w->subWindow()->windowTitle(), " Праздники ");
     EXPECT_EQ(w->DataSourceSpr->headerData(0, Qt::Horizontal).toString(), "Дата");
     EXPECT_EQ(w->DataSourceSpr->headerData(1, Qt::Horizontal).toString(), "Наименование");
     EXPECT_EQ(w->DBGridSpr->columnWidth(0), 95);

@@ -277,6 +277,72 @@ TEST_F(TimesheetComputationTest, BadCardStopsAndKeepsWhatWasWritten)
     EXPECT_NE(r.error.indexOf(S("«x»")), -1);
     EXPECT_EQ(kods(work), (QStringList{"1", "2"}));
     EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 2), 1, 2), S("|"));
+    // The marks written up to the faulty card stay written.
+    EXPECT_EQ(mark(S("DANN.DBF"), 0), QString());
+    EXPECT_EQ(mark(S("DANN.DBF"), 1), S("*"));
+    EXPECT_EQ(mark(S("DANN.DBF"), 2), S("*"));
+}
+
+// Marks and rows go in batches: more employees than one batch, a card
+// another user holds in edit meanwhile, cards whose mark is already empty,
+// the archive, absence rows in and out of the month, and a last card with
+// the first one's key (its row, written long before, is written again).
+TEST_F(TimesheetComputationTest, MarksOfManyEmployeesAndTheirAbsences)
+{
+    constexpr int kCount = 4201;
+    QList<Employee> list;
+    for (int i = 1; i <= kCount; ++i)
+        list << Employee{i == kCount ? 1 : i, "Сотрудник", i % 7 == 0 ? "A" : "R", QDate(), QDate(), "01", "5",
+                         i == kCount ? "7" : "8", "0", i % 11 == 0 ? "" : "*"};
+    employees(list);
+    append(S("OTP.DBF"), {1, D(14), D(18), S("*"), S("трудовой"), S("ОТ")});
+    append(S("OTP.DBF"), {1, D(10, 1), D(20, 1), S("*"), S("трудовой"), S("ОТ")}); // January
+    append(S("OTP.DBF"), {7, D(14), D(18), S("*"), S("трудовой"), S("ОТ")});      // archive
+    append(S("OTP.DBF"), {2400, D(25, 2), D(2), S("*"), S("трудовой"), S("ОТ")});
+    append(S("BOLL.DBF"), {kCount - 2, D(30), D(4, 4), S("*")});
+    DbfTable editor;
+    ASSERT_TRUE(editor.open(data, S("DANN.DBF")));
+    ASSERT_TRUE(editor.goToRecord(1500));
+    ASSERT_TRUE(editor.edit());
+
+    const TimesheetRunResult r = run();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    editor.cancel();
+    EXPECT_EQ(r.computed, kCount - kCount / 7);
+    const auto cards = rows(data, S("DANN.DBF"));
+    ASSERT_EQ(cards.size(), kCount);
+    for (int i = 1; i <= kCount; ++i)
+        ASSERT_EQ(cards[i - 1].value(S("MET_T")), i % 7 == 0 && i % 11 != 0 ? S("*") : QString()) << i;
+    EXPECT_EQ(mark(S("OTP.DBF"), 0), QString());
+    EXPECT_EQ(mark(S("OTP.DBF"), 1), S("*"));
+    EXPECT_EQ(mark(S("OTP.DBF"), 2), S("*"));
+    EXPECT_EQ(mark(S("OTP.DBF"), 3), QString());
+    EXPECT_EQ(mark(S("BOLL.DBF"), 0), QString());
+    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), kCount - 2), 29, 31), S("8|БЛ|БЛ"));
+    EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 1), 1, 2), S("7|7"));
+    EXPECT_EQ(kods(work).size(), kCount - 1 - kCount / 7 + 1); // one row per key, and the totals
+}
+
+// A card file that can only be read stops the computation where the first
+// mark is written, after the first employee, with the table's message.
+TEST_F(TimesheetComputationTest, ReadOnlyCardFileStopsAtTheFirstMark)
+{
+    employees({{1, "Первый", "R", QDate(), QDate()}, {2, "Второй", "R", QDate(), QDate()}});
+    append(S("OTP.DBF"), {1, D(14), D(18), S("*"), S("трудовой"), S("ОТ")});
+    {
+        // A count beyond the end: opens read-only with what is whole.
+        QFile f(DbfTable::tablePath(data, S("DANN.DBF")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        const char count[4] = {char(0xE8), 0x03, 0, 0};
+        ASSERT_EQ(f.write(count, 4), 4);
+    }
+    const TimesheetRunResult r = run();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.indexOf(S("только для чтения")), -1) << r.error.toStdString();
+    EXPECT_EQ(r.computed, 1);
+    EXPECT_EQ(kods(work), (QStringList{"1"}));
+    EXPECT_EQ(mark(S("OTP.DBF"), 0), QString()); // his vacation was applied
 }
 
 TEST_F(TimesheetComputationTest, CalendarsFromTheTable)

@@ -226,6 +226,50 @@ TEST(TimesheetRow, Totals)
     EXPECT_EQ(r.totals[7], NumberTextOf((weekdays - 1) * 7.5));
 }
 
+// What the totals keep from row to row (which codes a formula lists, their
+// numbers, the sums' texts) gives what each row alone gives, also when the
+// columns change between rows; the days are still added in their order.
+TEST(TimesheetRow, TotalsKeptFromRowToRow)
+{
+    const QList<TotalColumn> first = {
+        {S("R"), S("8/7.5/")}, {S("H"), S("8/7.5/0.1/0.2/")}, {S("R"), S("ОТ/B#/")}, {S("C"), S("0.1/0.2/")},
+        {S("R"), S("ОТ/ +#")}, {S("H"), QString()},
+    };
+    const QList<TotalColumn> second = {{S("H"), S("ОТ/8/")}, {S("R"), S("8/")}};
+    struct Case
+    {
+        QStringList days;
+        const QList<TotalColumn> *totals;
+    };
+    const QStringList plain = {S("8"), S(" 8"), S("7.5 "), S("B#"), S("ОТ"), QString(), S("8")};
+    const QStringList tenths = {S("0.1"), S("0.2"), S("0.1"), S("0.1"), S("0.2")};
+    const Case cases[] = {
+        {plain, &first}, {tenths, &first}, {plain, &first}, {plain, &second}, {tenths, &second}, {tenths, &first},
+    };
+    TotalFormulas kept;
+    for (const Case &c : cases) {
+        QString fresh, again;
+        const auto a = ComputeRowTotals(c.days, 1, 31, *c.totals, nullptr, &fresh);
+        const auto b = ComputeRowTotals(c.days, 1, 31, *c.totals, nullptr, &again, &kept);
+        ASSERT_EQ(a.has_value(), b.has_value());
+        EXPECT_EQ(fresh, again);
+        if (a)
+            EXPECT_EQ(*a, *b);
+    }
+    const auto sums = ComputeRowTotals(tenths, 1, 31, first, nullptr, nullptr, &kept);
+    ASSERT_TRUE(sums);
+    EXPECT_EQ((*sums)[3], NumberTextOf(0.1 + 0.2 + 0.1 + 0.1 + 0.2));
+    EXPECT_EQ((*sums)[0], QString());
+    // A code that is no number in an hours total: the first such day names
+    // it, with or without what was kept.
+    const QStringList bad = {S("8"), S("ОТ"), S("8")};
+    for (TotalFormulas *f : {static_cast<TotalFormulas *>(nullptr), &kept}) {
+        QString error;
+        EXPECT_FALSE(ComputeRowTotals(bad, 1, 31, second, nullptr, &error, f));
+        EXPECT_EQ(error, S("Код «ОТ» в формуле итога «ОТ/8/» не является числом"));
+    }
+}
+
 TEST(TimesheetRow, ZeroHoursMatchTen)
 {
     RowFixture f;
