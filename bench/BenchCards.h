@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the benchmarks over a large card file: DANN.DBF filled with
 // generated employees in one write, and the process's memory figures.
+#include "BenchScan.h"
 #include "platform/db/DbfFormat.h"
 #include "platform/db/DbfTable.h"
 
@@ -31,14 +32,11 @@ inline bool fill(const QString &folder, int rows)
     auto at = [&](const char *name) { return t.fieldIndex(QString::fromLatin1(name)); };
     const int kod = at("KOD"), lk = at("LK"), fio = at("FIO"), metka = at("METKA"), dep = at("B_KOD"),
               grp = at("BB_K"), pod = at("POD"), dol = at("DOL"), ntd = at("NTD"), stag = at("STAG");
-    QByteArray bytes = DbfFormat::buildHeader(f, t.format() == TableFormat::FoxPro, quint32(rows));
-    const QByteArray blank = t.blankRecord();
-    bytes.reserve(bytes.size() + qsizetype(rows) * blank.size() + 1);
-    for (int i = 1; i <= rows; ++i) {
-        QByteArray r = blank;
+    return BenchScan::writeInOnePiece(folder + "/DANN.DBF", f, t.format() == TableFormat::FoxPro, rows, t,
+                                      [&](QByteArray *r, int i) {
         auto set = [&](int field, const QVariant &v) {
             if (field >= 0)
-                t.setFieldValue(&r, field, v);
+                t.setFieldValue(r, field, v);
         };
         set(kod, i);
         set(lk, 100000 + i);
@@ -50,32 +48,14 @@ inline bool fill(const QString &folder, int rows)
         set(dol, QStringLiteral("Бухгалтер"));
         set(ntd, QDate(1990, 1, 1).addDays(i % 9000));
         set(stag, 0);
-        bytes += r;
-    }
-    bytes += '\x1A';
-    t.close();
-    QFile out(folder + "/DANN.DBF");
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+    });
 }
 
 // Seconds of a decoded scan of folder's DANN.DBF: every field of every
 // record to its value.
 inline double scanSeconds(const QString &folder)
 {
-    QElapsedTimer timer;
-    timer.start();
-    DbfTable t;
-    if (!t.open(folder, "DANN.DBF"))
-        return 0;
-    const int n = t.fileRecordCount(), nf = t.fieldCount();
-    for (int rec = 1; rec <= n; ++rec) {
-        const char *r = t.rawRecord(rec);
-        for (int i = 0; i < nf; ++i) {
-            const QVariant v = t.fieldValue(r, i);
-            benchmark::DoNotOptimize(v);
-        }
-    }
-    return timer.nsecsElapsed() / 1e9;
+    return BenchScan::scanSeconds(folder, QStringLiteral("DANN.DBF"), 1);
 }
 
 // With VELNOR_BENCH_KEEP naming a folder, a copy of a file the benchmark

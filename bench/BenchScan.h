@@ -27,6 +27,27 @@ inline FieldDefs personnelFields()
             FieldDef("PRIM", 'C', 40)};
 }
 
+// A table of rows records written in one piece at path: header, the
+// records record(&bytes, i) fills from i = 1, the end mark. Far quicker
+// than appending, and the same bytes the table layer would write.
+template <class Record>
+inline bool writeInOnePiece(const QString &path, const FieldDefs &defs, bool foxPro, int rows, DbfTable &t,
+                            Record record)
+{
+    QByteArray bytes = DbfFormat::buildHeader(defs, foxPro, quint32(rows));
+    const QByteArray blank = t.blankRecord();
+    bytes.reserve(bytes.size() + qsizetype(rows) * blank.size() + 1);
+    for (int i = 1; i <= rows; ++i) {
+        QByteArray r = blank;
+        record(&r, i);
+        bytes += r;
+    }
+    bytes += '\x1A';
+    t.close();
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
 // folder/DANN.DBF with kRows generated cards; returns its path.
 inline QString writeTable(const QString &folder)
 {
@@ -36,37 +57,28 @@ inline QString writeTable(const QString &folder)
     t.open(folder, "DANN");
     const QStringList fams = {QStringLiteral("Иванов"), QStringLiteral("Петрова"), QStringLiteral("Сидоров"),
                               QStringLiteral("Кузнецова"), QStringLiteral("Смирнов")};
-    QByteArray bytes = DbfFormat::buildHeader(f, false, kRows);
     QRandomGenerator rng(7);
-    for (int i = 1; i <= kRows; ++i) {
-        QByteArray r = t.blankRecord();
-        t.setFieldValue(&r, 0, i);
-        t.setFieldValue(&r, 1, 100000 + i);
-        t.setFieldValue(&r, 2, fams[i % 5] + QString::number(rng.bounded(1000)));
-        t.setFieldValue(&r, 3, QStringLiteral("Пётр"));
-        t.setFieldValue(&r, 4, QStringLiteral("Сергеевич"));
-        t.setFieldValue(&r, 5, QString::number(i % 90).rightJustified(2, QLatin1Char('0')));
-        t.setFieldValue(&r, 6, QStringLiteral("01"));
-        t.setFieldValue(&r, 7, i % 7 ? "R" : "Y");
-        t.setFieldValue(&r, 8, "101");
-        t.setFieldValue(&r, 9, 5000 + (i % 300) * 17.25);
-        t.setFieldValue(&r, 10, i % 18);
-        t.setFieldValue(&r, 11, QDate(1960, 1, 1).addDays(i % 15000));
-        t.setFieldValue(&r, 12, QDate(2000, 1, 1).addDays(i % 8000));
+    writeInOnePiece(folder + "/DANN.DBF", f, false, kRows, t, [&](QByteArray *r, int i) {
+        t.setFieldValue(r, 0, i);
+        t.setFieldValue(r, 1, 100000 + i);
+        t.setFieldValue(r, 2, fams[i % 5] + QString::number(rng.bounded(1000)));
+        t.setFieldValue(r, 3, QStringLiteral("Пётр"));
+        t.setFieldValue(r, 4, QStringLiteral("Сергеевич"));
+        t.setFieldValue(r, 5, QString::number(i % 90).rightJustified(2, QLatin1Char('0')));
+        t.setFieldValue(r, 6, QStringLiteral("01"));
+        t.setFieldValue(r, 7, i % 7 ? "R" : "Y");
+        t.setFieldValue(r, 8, "101");
+        t.setFieldValue(r, 9, 5000 + (i % 300) * 17.25);
+        t.setFieldValue(r, 10, i % 18);
+        t.setFieldValue(r, 11, QDate(1960, 1, 1).addDays(i % 15000));
+        t.setFieldValue(r, 12, QDate(2000, 1, 1).addDays(i % 8000));
         if (i % 3)
-            t.setFieldValue(&r, 13, QDate(2010, 1, 1).addDays(i % 4000));
-        t.setFieldValue(&r, 14, i % 2 == 0);
-        t.setFieldValue(&r, 15, (i % 400) / 10.0);
-        t.setFieldValue(&r, 16, QStringLiteral("г. Ташкент, ул. Навои, дом %1").arg(i % 200));
-        t.setFieldValue(&r, 17, "+998 71 000 00 00");
-        bytes += r;
-    }
-    bytes += '\x1A';
-    t.close();
-    QFile out(folder + "/DANN.DBF");
-    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    out.write(bytes);
-    out.close();
+            t.setFieldValue(r, 13, QDate(2010, 1, 1).addDays(i % 4000));
+        t.setFieldValue(r, 14, i % 2 == 0);
+        t.setFieldValue(r, 15, (i % 400) / 10.0);
+        t.setFieldValue(r, 16, QStringLiteral("г. Ташкент, ул. Навои, дом %1").arg(i % 200));
+        t.setFieldValue(r, 17, "+998 71 000 00 00");
+    });
     return folder + "/DANN.DBF";
 }
 

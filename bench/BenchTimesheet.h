@@ -4,6 +4,7 @@
 // absences for a number of employees, each table written in one piece; the
 // data folder gets the unmarked tables once and the marked ones (cards and
 // absences, whose MET_T the computation clears) afresh before each pass.
+#include "BenchScan.h"
 #include "platform/db/DbfFormat.h"
 #include "platform/db/DbfTable.h"
 #include "shell/TimesheetDictionary.h"
@@ -42,19 +43,11 @@ inline void fill(const QString &folder, const QString &name, const FieldDefs &de
     DbfTable::create(folder, name, defs, TableFormat::FoxPro);
     DbfTable t;
     t.open(folder, name);
-    QByteArray bytes = DbfFormat::buildHeader(defs, true, quint32(count));
-    for (int i = 0; i < count; ++i) {
-        QByteArray rec = t.blankRecord();
-        const QVariantList v = row(i);
+    BenchScan::writeInOnePiece(DbfTable::tablePath(folder, name), defs, true, count, t, [&](QByteArray *rec, int i) {
+        const QVariantList v = row(i - 1);
         for (int f = 0; f < v.size(); ++f)
-            t.setFieldValue(&rec, f, v[f]);
-        bytes += rec;
-    }
-    bytes += '\x1A';
-    t.close();
-    QFile out(DbfTable::tablePath(folder, name));
-    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    out.write(bytes);
+            t.setFieldValue(rec, f, v[f]);
+    });
 }
 
 // Employees of twenty departments, every fiftieth dismissed around the

@@ -53,47 +53,23 @@ QString prepare()
     DbfTable::create(folder, "DANN", f);
     DbfTable t;
     t.open(folder, "DANN");
-    QByteArray bytes = DbfFormat::buildHeader(f, false, kRows);
-    for (int i = 1; i <= kRows; ++i) {
-        QByteArray r = t.blankRecord();
+    BenchScan::writeInOnePiece(folder + "/DANN.DBF", f, false, kRows, t, [&](QByteArray *r, int i) {
         for (int k = 0; k < kColumns; ++k) {
             switch (k % 4) {
-            case 0: t.setFieldValue(&r, k, QStringLiteral("Иванов %1").arg(i % 977)); break;
-            case 1: t.setFieldValue(&r, k, 1000 + (i % 300) * 17.25); break;
+            case 0: t.setFieldValue(r, k, QStringLiteral("Иванов %1").arg(i % 977)); break;
+            case 1: t.setFieldValue(r, k, 1000 + (i % 300) * 17.25); break;
             case 2:
                 if (i % 5)
-                    t.setFieldValue(&r, k, QDate(1960, 1, 1).addDays((i + k) % 15000));
+                    t.setFieldValue(r, k, QDate(1960, 1, 1).addDays((i + k) % 15000));
                 break;
-            default: t.setFieldValue(&r, k, QString::number(i * 7 + k)); break;
+            default: t.setFieldValue(r, k, QString::number(i * 7 + k)); break;
             }
         }
-        bytes += r;
-    }
-    bytes += '\x1A';
-    t.close();
-    QFile out(folder + "/DANN.DBF");
-    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    out.write(bytes);
-    out.close();
+    });
     return folder;
 }
 
-double scanSeconds(const QString &folder)
-{
-    QElapsedTimer timer;
-    timer.start();
-    DbfTable t;
-    t.open(folder, "DANN.DBF");
-    const int n = t.fileRecordCount(), nf = t.fieldCount();
-    for (int rec = 1; rec <= n; ++rec) {
-        const char *r = t.rawRecord(rec);
-        for (int i = 0; i < nf; ++i) {
-            const QVariant v = t.fieldValue(r, i);
-            benchmark::DoNotOptimize(v);
-        }
-    }
-    return timer.nsecsElapsed() / 1e9;
-}
+double scanSeconds(const QString &folder) { return BenchCards::scanSeconds(folder); }
 
 void BM_ExportExcel(benchmark::State &state)
 {
