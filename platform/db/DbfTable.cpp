@@ -2290,25 +2290,21 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
     for (int rec : recNos)
         if (rec < 1 || rec > d->L.recordCount)
             return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(rec).arg(d->name()));
-    if (d->L.fields[index].type == 'M') {
-        // Each record's text gets its own memo block.
-        QByteArray r;
-        for (int rec : recNos)
-            if (!d->readFresh(rec, &r) || !d->setField(&r, index, value) || !writeRecord(rec, r))
-                return false;
-        return true;
-    }
+    // A memo field: each record's text gets its own block, so its bytes
+    // are encoded record by record.
+    const bool memo = d->L.fields[index].type == 'M';
     QByteArray encoded = blankRecord();
-    if (!d->setField(&encoded, index, value))
+    if (!memo && !d->setField(&encoded, index, value))
         return false;
     const int offset = d->L.offsets[index], width = d->L.fields[index].length;
-    const char *bytes = encoded.constData() + offset;
     const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });
-    // Records close to each other go in one read and one write of the span
-    // between them: the span is read afresh right before it is written, so
-    // every other byte goes back as the file holds it.
+    // Records close to each other are read afresh in one read of the span
+    // between them; only the field's bytes of each record are written, one
+    // small write each. Every other byte (the records in between, the
+    // deletion flags, the other fields) stays as other stations write it,
+    // also while this write runs.
     constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024;
-    QByteArray span, old;
+    QByteArray span, old, scratch;
     bool ok = true;
     for (size_t i = 0; i < recNos.size() && ok;) {
         const int first = recNos[i];
@@ -2323,19 +2319,29 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
             ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
             break;
         }
-        if (indexed)
-            old = span;
+        old = span;
+        size_t done = i; // records [i, done) of the span are written
         bool changed = false;
-        for (size_t k = i; k < j; ++k) {
-            char *field = span.data() + qsizetype(recNos[k] - first) * length + offset;
-            if (std::memcmp(field, bytes, size_t(width)) != 0) {
-                std::memcpy(field, bytes, size_t(width));
-                changed = true;
+        for (; done < j; ++done) {
+            const qsizetype o = qsizetype(recNos[done] - first) * length;
+            char *field = span.data() + o + offset;
+            const char *bytes = encoded.constData() + offset;
+            if (memo) {
+                scratch = QByteArray(span.constData() + o, length);
+                if (!d->setField(&scratch, index, value)) {
+                    ok = false;
+                    break;
+                }
+                bytes = scratch.constData() + offset;
+            } else if (std::memcmp(field, bytes, size_t(width)) == 0) {
+                continue;
             }
-        }
-        if (changed && !pwriteAll(d->fd, span.constData(), size_t(span.size()), at)) {
-            ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
-            break;
+            if (!pwriteAll(d->fd, bytes, size_t(width), at + off_t(o) + offset)) {
+                ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+                break;
+            }
+            std::memcpy(field, bytes, size_t(width));
+            changed = true;
         }
         for (int rec = first; rec <= last; ++rec) {
             const char *r = span.constData() + qsizetype(rec - first) * length;
@@ -2344,7 +2350,7 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
                 d->curBuf = QByteArray(r, length);
         }
         if (changed && indexed)
-            for (size_t k = i; k < j; ++k) {
+            for (size_t k = i; k < done; ++k) {
                 const qsizetype o = qsizetype(recNos[k] - first) * length;
                 for (Tag &t : d->tags) {
                     d->removeEntry(t, old.constData() + o, recNos[k]);

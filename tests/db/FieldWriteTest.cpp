@@ -4,6 +4,7 @@
 #include "DbTestUtil.h"
 #include "support/TempDir.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,28 @@ TEST(FieldWrite, RecordInEditElsewhereInTheMiddle)
     ASSERT_TRUE(a.goToRecord(6));
     EXPECT_EQ(a.text("FIO").trimmed(), QStringLiteral("Правка"));
     EXPECT_EQ(a.text("MET_T"), QStringLiteral("*")); // his copy's mark
+}
+
+// Another station deletes and recalls records inside the spans of batched
+// writes, one of them among the written records, one in between: each of
+// its flags stays until it writes the next (a span written back from its
+// read would put back the flags it had read, bringing deleted records back).
+TEST(FieldWrite, FlagsAnotherProcessWritesMeanwhileStay)
+{
+    TempDir tmp;
+    makeMarked(tmp, "A");
+    Child child(QStringLiteral("flags|%1|4,5|500").arg(tmp.file("A.DBF")));
+    ASSERT_TRUE(child.waitReady()) << child.output().toStdString();
+    DbfTable a;
+    ASSERT_TRUE(a.open(tmp.path(), "A"));
+    const QList<int> recs = {2, 3, 4, 6, 7};
+    child.send("GO");
+    QElapsedTimer timer;
+    timer.start();
+    for (int calls = 0; timer.elapsed() < 600; ++calls)
+        ASSERT_TRUE(a.writeField(recs, 2, calls % 2 ? "*" : "")) << a.errorText().toStdString();
+    ASSERT_TRUE(child.finish()) << child.output().toStdString();
+    EXPECT_TRUE(child.output().contains("DONE lost=0 ")) << child.output().toStdString();
 }
 
 TEST(FieldWrite, RefusedCallsWriteNothing)
