@@ -2403,10 +2403,9 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
     char h[8];
     int first = 0;
     QString err;
-    if (preadAll(d->fd, h, 8, 0)) {
+    struct stat sb;
+    if (preadAll(d->fd, h, 8, 0) && fstat(d->fd, &sb) == 0) {
         const quint32 count = le32(h + 4);
-        struct stat sb;
-        fstat(d->fd, &sb);
         const qint64 whole = (sb.st_size - d->L.headerLength) / length;
         if (qint64(count) > whole || qint64(count) + n >= qint64(INT_MAX)) {
             err = QStringLiteral("Таблица %1 повреждена: в заголовке больше записей, чем в файле").arg(d->name());
