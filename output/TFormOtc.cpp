@@ -5,6 +5,7 @@
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 #include "script/ScriptEntry.h"
+#include "shell/DataGrid.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -80,7 +81,7 @@ TFormOtc::TFormOtc(QWidget *parent) : SystemChild(parent), m_host(parent ? paren
     ToolButtonUp = button(QStringLiteral("Вверх"), QString(), QStyle::SP_ArrowUp);
     ToolButtonDown = button(QStringLiteral("Вниз"), QString(), QStyle::SP_ArrowDown);
 
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = new DataGrid(this);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
@@ -186,11 +187,12 @@ void TFormOtc::FormCreate()
     }
     m_model->setColumns(names, titles);
     DBGrid1->setModel(m_model);
+    // The design widths, widened to the titles and the names shown.
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const int i = names.indexOf(m_table->isActive() ? m_table->field(m_model->fieldOfColumn(c)).name : QString());
-        if (i >= 0)
-            DBGrid1->setColumnWidth(c, widths.at(i));
+        m_columnWidths << (i >= 0 ? widths.at(i) : 0);
     }
+    static_cast<DataGrid *>(DBGrid1)->fitColumns(m_columnWidths);
     if (m_model->rowCount() > 0)
         setCurrentRow(0);
 
@@ -235,6 +237,11 @@ void TFormOtc::FormClose(CloseAction &action)
 
 bool TFormOtc::eventFilter(QObject *watched, QEvent *event)
 {
+    // Measured again over the rows in view once the grid has its size.
+    if (watched == DBGrid1 && event->type() == QEvent::Show && !m_fitted) {
+        m_fitted = true;
+        static_cast<DataGrid *>(DBGrid1)->fitColumns(m_columnWidths);
+    }
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         if (QMdiSubWindow *sub = subWindow())

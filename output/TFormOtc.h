@@ -8,6 +8,7 @@
 #include "script/WindowScriptHost.h"
 #include "shell/SystemWindow.h"
 
+#include <QList>
 #include <QPointer>
 #include <functional>
 
@@ -85,4 +86,6 @@ private:
     DatasetModel *m_model = nullptr;
     QPointer<TFormDelete> m_confirm;
     bool m_placed = false;
+    bool m_fitted = false;
+    QList<int> m_columnWidths; // design widths by column
 };

@@ -33,8 +33,10 @@ QSize topLevelFrame(const QWidget *window)
 
 QSize subWindowFrame(const QMdiSubWindow *sub, const QWidget *window)
 {
+    // Measured once the sub-window has laid the window out (a frameless one
+    // adds nothing).
     const QSize measured = sub->size() - window->size();
-    if (measured.width() > 0 && measured.height() > 0)
+    if (measured.width() >= 0 && measured.height() >= 0)
         return measured;
     const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
     const int caption = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
@@ -59,18 +61,8 @@ QScrollArea *wrap(QWidget *window)
         return nullptr;
     auto *content = new QWidget;
     content->setObjectName(ContentName);
-    const QObjectList children = window->children();
-    for (QObject *o : children) {
-        auto *w = qobject_cast<QWidget *>(o);
-        if (!w || w->isWindow())
-            continue; // menus and other windows stay where they are
-        const bool hidden = w->isHidden();
-        const QRect g = w->geometry();
-        w->setParent(content);
-        w->setGeometry(g);
-        if (!hidden)
-            w->show();
-    }
+    // The layout's items first: a widget leaving the window would take its
+    // item out of the window's layout with it.
     if (box) {
         auto *moved = new QBoxLayout(box->direction(), content);
         moved->setContentsMargins(box->contentsMargins());
@@ -86,6 +78,18 @@ QScrollArea *wrap(QWidget *window)
             }
         }
         delete box;
+    }
+    const QObjectList children = window->children();
+    for (QObject *o : children) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isWindow())
+            continue; // menus and other windows stay where they are
+        const bool hidden = w->isHidden();
+        const QRect g = w->geometry();
+        w->setParent(content);
+        w->setGeometry(g);
+        if (!hidden)
+            w->show();
     }
     auto *scroll = new QScrollArea(window);
     scroll->setObjectName(ScrollName);
@@ -194,8 +198,6 @@ bool fit(QWidget *window)
     QScrollArea *scroll = scrollArea(window);
     if (fits(need, room) && !scroll) {
         // Its layout squeezes: cut to the room, nothing to scroll.
-        if (fixed)
-            window->setMinimumSize(0, 0), window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         place(want.boundedTo(room));
         return false;
     }

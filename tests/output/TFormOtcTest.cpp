@@ -6,6 +6,7 @@
 #include "shell/TFormDelete.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
+#include "support/GridReadability.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -332,4 +333,23 @@ TEST_F(ReportList, OlderTableWithoutPeriAndNet)
     EXPECT_EQ(cell(f, 0, 0), QStringLiteral("B"));
     EXPECT_EQ(cell(f, 1, 1), QStringLiteral("A.FRM"));
     EXPECT_EQ(f.table()->text(QStringLiteral("ZNAT")), QStringLiteral("2"));
+}
+
+// The readability check of the table windows, for the report list: the
+// longest name its table holds and every form file can be read.
+TEST_F(ReportList, EveryTitleAndShownValueCanBeRead)
+{
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, QStringLiteral("OTCHETK.DBF")));
+        ASSERT_TRUE(t.append());
+        t.setValue(0, QStringLiteral("Штатная расстановка по отд")); // all 26 characters
+        t.setValue(1, QStringLiteral("SHTAT_RASSTANOVKA.FRM"));
+        t.setValue(4, QStringLiteral("1234567890"));
+        ASSERT_TRUE(t.post());
+    }
+    TFormOtc f;
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CutGridTexts(f.DBGrid1), QStringList());
 }

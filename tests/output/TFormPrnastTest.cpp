@@ -7,6 +7,7 @@
 #include "shell/Startup.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
+#include "shell/WindowScroll.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 #include <memory>
@@ -441,4 +444,28 @@ TEST_F(PrintSettings, StartupStepReadsTheDefaults)
     EXPECT_TRUE(PrintFontSizes.isEmpty());
     PrintRequest = 0;
     Tzelt_o::setPrintCommandHook({});
+}
+
+// With a large interface font the print settings outgrow a small screen:
+// the window stays inside it and its bottom buttons are reached by scrolling.
+TEST_F(PrintSettings, OnASmallScreenTheWindowScrollsToItsButtons)
+{
+    defaultPrintSet();
+    tableJob();
+    InterfaceFontSize = 16;
+    TFormPrnast w;
+    w.show();
+    QCoreApplication::processEvents();
+    InterfaceFontSize = 10;
+    const QRect screen = w.screen()->availableGeometry();
+    const QSize need = WindowScroll::neededSize(&w);
+    EXPECT_TRUE(screen.contains(QRect(w.pos(), w.size()))) << w.width() << "x" << w.height();
+    if (need.width() <= screen.width() && need.height() <= screen.height())
+        GTEST_SKIP() << "the window fits this screen";
+    QScrollArea *scroll = WindowScroll::scrollArea(&w);
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(w.BitBtn6);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scroll->viewport()->rect().contains(
+        QRect(w.BitBtn6->mapTo(scroll->viewport(), QPoint(0, 0)), w.BitBtn6->size())));
 }

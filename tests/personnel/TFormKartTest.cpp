@@ -100,6 +100,8 @@ TEST_F(KartTest, InASmallMainWindowTheCardScrollsAndItsButtonsAreReached)
     typeText(w->DBEditIm, "П");
     QTest::mouseClick(w->BitBtnList1, Qt::LeftButton);
     EXPECT_TRUE(w->sheet1Saved());
+    EXPECT_EQ(w->PageControl1->width(), scroll->widget()->width()) << "the card's layout sizes the pages";
+    zelt_o->grab().save(QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + "/test_personnel_grabs/kart_small.png");
     closeCard(w);
 }
 

@@ -6,6 +6,7 @@
 #include "shell/WindowScroll.h"
 
 #include <QBoxLayout>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -121,11 +122,18 @@ TEST(WindowScrollTest, ALaidOutDialogTallerThanTheScreenScrollsItsLayout)
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_GT(last.edit->y(), room.height()) << "the layout still places the controls under each other";
-    EXPECT_GT(top->width(), 0);
+    // The content's layout is the window's: it sizes the controls to the
+    // content's width now.
+    QWidget *content = scroll->widget();
+    ASSERT_NE(content->layout(), nullptr);
+    EXPECT_EQ(content->layout()->indexOf(top), 0);
+    const QMargins m = content->layout()->contentsMargins();
+    EXPECT_EQ(top->width(), content->width() - m.left() - m.right());
+    EXPECT_EQ(last.edit->parentWidget(), content);
     last.use(&d);
 }
 
-TEST(WindowScrollTest, WindowsThatFitKeepTheirSize)
+TEST(WindowScrollTest, WindowsThatFitKeepTheirSizeAndLayoutsSqueeze)
 {
     SystemDialog fixed;
     fixed.setClientSize(300, 200);
@@ -141,6 +149,16 @@ TEST(WindowScrollTest, WindowsThatFitKeepTheirSize)
     laid.show();
     EXPECT_EQ(laid.size(), QSize(400, 250));
     EXPECT_EQ(WindowScroll::scrollArea(&laid), nullptr);
+
+    // Sized beyond the screen, a layout that can squeeze is cut to the
+    // screen and needs no scrolling.
+    const QRect room = screenRoom();
+    SystemDialog large;
+    (new QVBoxLayout(&large))->addWidget(new QLineEdit(&large));
+    large.resize(room.width() + 200, room.height() + 200);
+    large.show();
+    EXPECT_TRUE(insideScreen(&large)) << large.width() << "x" << large.height();
+    EXPECT_EQ(WindowScroll::scrollArea(&large), nullptr);
 }
 
 TEST(WindowScrollTest, AnMdiChildLargerThanItsAreaScrollsInsideIt)
@@ -155,8 +173,11 @@ TEST(WindowScrollTest, AnMdiChildLargerThanItsAreaScrollsInsideIt)
     box->addWidget(tall);
     LastControls last;
     last.make(child);
-    box->addWidget(last.edit);
-    box->addWidget(last.button);
+    auto *row = new QHBoxLayout;
+    row->addWidget(last.edit);
+    row->addWidget(last.button);
+    row->addStretch(1);
+    box->addLayout(row);
     QMdiSubWindow *sub = area.addSubWindow(child);
     sub->setGeometry(40, 30, 300, 200);
     sub->show();
@@ -164,6 +185,11 @@ TEST(WindowScrollTest, AnMdiChildLargerThanItsAreaScrollsInsideIt)
     EXPECT_TRUE(QRect(QPoint(0, 0), area.viewport()->size()).contains(sub->geometry()))
         << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->width() << "x" << sub->height();
     EXPECT_EQ(sub->widget(), child) << "the window stays the sub-window's own";
+    // The window's layout went into the content with its items.
+    QWidget *content = WindowScroll::scrollArea(child)->widget();
+    ASSERT_NE(content->layout(), nullptr);
+    const QMargins m = content->layout()->contentsMargins();
+    EXPECT_EQ(tall->width(), content->width() - m.left() - m.right());
     QScrollArea *scroll = WindowScroll::scrollArea(child);
     ASSERT_NE(scroll, nullptr);
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
@@ -178,4 +204,14 @@ TEST(WindowScrollTest, AnMdiChildLargerThanItsAreaScrollsInsideIt)
     smallSub->show();
     EXPECT_EQ(smallSub->geometry(), QRect(10, 10, 250, 120));
     EXPECT_EQ(WindowScroll::scrollArea(small), nullptr);
+
+    // So is a frameless child that fills the area.
+    auto *filling = new ChildWindow;
+    (new QVBoxLayout(filling))->addWidget(new QLineEdit(filling));
+    QMdiSubWindow *fillingSub = area.addSubWindow(filling, Qt::FramelessWindowHint);
+    const QRect whole(QPoint(0, 0), area.viewport()->size());
+    fillingSub->setGeometry(whole);
+    fillingSub->show();
+    EXPECT_EQ(fillingSub->geometry(), whole);
+    EXPECT_EQ(WindowScroll::scrollArea(filling), nullptr);
 }
