@@ -223,6 +223,26 @@ TEST(FieldWrite, RefusedCallsWriteNothing)
     }
 }
 
+// Another program cuts the file short after the table was opened: the
+// records still in the file are written one by one, the missing one is
+// reported as the read it is (no fault on memory beyond the file's end).
+TEST(FieldWrite, FileCutShortMeanwhile)
+{
+    TempDir tmp;
+    makeMarked(tmp, "A");
+    DbfTable a;
+    ASSERT_TRUE(a.open(tmp.path(), "A"));
+    QFile f(tmp.file("A.DBF"));
+    ASSERT_TRUE(f.resize(a.headerLength() + qint64(kRows - 1) * a.recordLength()));
+    EXPECT_FALSE(a.writeField({2, 3, kRows}, 2, "#"));
+    EXPECT_EQ(a.errorText(), QStringLiteral("Ошибка чтения таблицы %1").arg(a.path()));
+    const QByteArray bytes = tmp.read("A.DBF");
+    for (int rec : {2, 3}) {
+        const int at = a.headerLength() + (rec - 1) * a.recordLength() + a.fieldOffset(2);
+        EXPECT_EQ(bytes.mid(at, 1), QByteArray("#")) << rec;
+    }
+}
+
 // A memo field: each record gets its own block with the text.
 TEST(FieldWrite, MemoTextPerRecord)
 {
