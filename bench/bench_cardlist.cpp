@@ -170,18 +170,22 @@ void BM_CardListPrintSettings(benchmark::State &state)
         timer.start();
         if (w)
             w->PrintList();
-        seconds = timer.nsecsElapsed() / 1e9;
+        const double once = timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
         BenchCards::keep(dataFolder() + "/DANN.DBF", "cardlist-DANN.DBF");
         BenchCards::keep(tempDir().path() + "/DANN_C.DBF", "cardlist-DANN_C.DBF");
         main.window->closeAllChildren();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        scan = scanSeconds();
+        // The best of the runs, each beside the best scan: a shared
+        // machine only ever adds time.
+        const double scanned = scanSeconds();
+        seconds = seconds > 0 ? qMin(seconds, once) : once;
+        scan = scan > 0 ? qMin(scan, scanned) : scanned;
         state.ResumeTiming();
     }
     report(state, "card list print settings", seconds, scan);
 }
-BENCHMARK(BM_CardListPrintSettings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CardListPrintSettings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

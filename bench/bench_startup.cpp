@@ -1,7 +1,8 @@
 // Start-up to the first activation on a prepared data folder, workstation
-// "2" (no service-length pass), no splash picture; and on the main
-// workstation over a data folder of 100,000 employees, beside the decoded
-// scan of its card file.
+// "2" (no service-length pass); and on the main workstation over a data
+// folder of 100,000 employees, beside the decoded scan of its card file.
+// The splash picture's pause (two seconds of waiting the start-up asks for
+// while "ZASTAVK.JPG" shows) is counted apart, not slept.
 #include "BenchCards.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
@@ -18,7 +19,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <utility>
 #include <benchmark/benchmark.h>
+
+namespace {
+// Milliseconds of pause asked for since the last call.
+int g_pausedMs = 0;
+void countPauses()
+{
+    Seams::setPauseHandler([](int ms) { g_pausedMs += ms; });
+}
+int takePausedMs() { return std::exchange(g_pausedMs, 0); }
+} // namespace
 
 static void BM_StartupToFirstActivation(benchmark::State &state)
 {
@@ -36,6 +48,8 @@ static void BM_StartupToFirstActivation(benchmark::State &state)
         first.FormClose();
     }
     WriteSetupValue("!!!", "2");
+    countPauses();
+    takePausedMs();
     for (auto _ : state) {
         Tzelt_o w;
         if (!w.FormCreate())
@@ -43,6 +57,8 @@ static void BM_StartupToFirstActivation(benchmark::State &state)
         w.FormActivate();
         w.FormClose();
     }
+    state.counters["pause_s"] = takePausedMs() / 1000.0 / double(state.iterations());
+    Seams::setPauseHandler({});
 }
 BENCHMARK(BM_StartupToFirstActivation)->Unit(benchmark::kMillisecond);
 
@@ -70,6 +86,7 @@ static void BM_StartupLargeFolder(benchmark::State &state)
         return;
     }
     WriteSetupValue("!!!", "1");
+    countPauses();
     const auto startUp = [&] {
         Tzelt_o w;
         if (!w.FormCreate())
@@ -82,17 +99,22 @@ static void BM_StartupLargeFolder(benchmark::State &state)
     startUp(); // the first start over the folder brings the cards up to date
     const double first = timer.nsecsElapsed() / 1e9;
     double seconds = 0;
+    int paused = takePausedMs();
     for (auto _ : state) {
         timer.restart();
         startUp();
         seconds = timer.nsecsElapsed() / 1e9;
+        paused = takePausedMs();
     }
     const double scan = BenchCards::scanSeconds(data);
     state.counters["first_s"] = first;
+    state.counters["pause_s"] = paused / 1000.0;
     state.counters["x_scan"] = scan > 0 ? seconds / scan : 0;
-    std::printf("start-up over %d cards: first %.3f s, then %.3f s, %.1fx the decoded scan (%.3f s)\n", rows, first,
-                seconds, scan > 0 ? seconds / scan : 0, scan);
+    std::printf("start-up over %d cards: first %.3f s, then %.3f s, %.1fx the decoded scan (%.3f s); "
+                "besides %.1f s of splash pause\n",
+                rows, first, seconds, scan > 0 ? seconds / scan : 0, scan, paused / 1000.0);
     WriteSetupValue("!!!", "2");
+    Seams::setPauseHandler({});
 }
 BENCHMARK(BM_StartupLargeFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -265,6 +265,38 @@ QDate parseDate(const char *p)
     return dateDigits(p, &y, &m, &dd) ? QDate(y, m, dd) : QDate();
 }
 
+// A number as the table writes it for a field of that width and decimals:
+// right-aligned, no leading zeros, the decimals in full, at most 15 digits,
+// no "-0". Read and written again it gives the same bytes, since such a
+// value is read to within far less than half its last decimal.
+bool plainNumber(const char *p, int len, int decimals)
+{
+    int i = 0;
+    while (i < len && p[i] == ' ')
+        ++i;
+    const bool negative = i < len && p[i] == '-';
+    if (negative)
+        ++i;
+    const int start = i;
+    while (i < len && p[i] >= '0' && p[i] <= '9')
+        ++i;
+    const int whole = i - start;
+    if (whole == 0 || (whole > 1 && p[start] == '0'))
+        return false;
+    bool nonZero = whole > 1 || p[start] != '0';
+    if (decimals > 0) {
+        if (i >= len || p[i] != '.')
+            return false;
+        ++i;
+        for (int k = 0; k < decimals; ++k, ++i) {
+            if (i >= len || p[i] < '0' || p[i] > '9')
+                return false;
+            nonZero = nonZero || p[i] != '0';
+        }
+    }
+    return i == len && whole + decimals <= 15 && (nonZero || !negative);
+}
+
 // "yyyymmdd" of a date of years 1 to 9999.
 void putDate(char *p, int y, int m, int d)
 {
@@ -2079,13 +2111,22 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
     int len = d->L.fields[index].length;
     while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
         --len;
+    // Written in place: a byte of a single-byte page is at most three bytes
+    // of UTF-8.
+    const qsizetype at = out->size();
+    out->resize(at + qsizetype(len) * 3);
+    char *o = out->data() + at;
     for (int i = 0; i < len; ++i) {
         const quint8 b = quint8(p[i]);
-        if (b < 0x80)
-            out->append(char(b));
-        else
-            out->append(d->u8[b]);
+        if (b < 0x80) {
+            *o++ = char(b);
+        } else {
+            const QByteArray &u = d->u8[b];
+            std::memcpy(o, u.constData(), size_t(u.size()));
+            o += u.size();
+        }
     }
+    out->resize(o - out->constData());
 }
 
 qint64 DbfTable::fieldInteger(const char *record, int index) const
@@ -2183,9 +2224,12 @@ DbfTable::FieldCopy DbfTable::fieldCopy(const DbfTable &source, int from, int to
         for (int k = 0; k < 256; ++k) {
             const QChar ch(source.d->u16[k]);
             c.bytes[size_t(k)] = encodeText(QStringView(&ch, 1), d->L.codePage).at(0);
+            c.sameBytes = c.sameBytes && c.bytes[size_t(k)] == char(k);
         }
     } else if (number(a.type) && number(b.type)) {
         c.way = FieldCopy::Way::Number;
+        c.sameShape = a.length == b.length && a.decimals == b.decimals;
+        c.decimals = b.decimals;
     } else if (a.type == 'D' && b.type == 'D') {
         c.way = FieldCopy::Way::Date;
     } else if (a.type == 'L' && b.type == 'L') {
@@ -2209,15 +2253,28 @@ bool DbfTable::FieldCopy::apply(const char *sourceRecord, QByteArray *record) co
     switch (way) {
     case Way::Text: {
         int n = fromLength;
+        // Trailing blanks eight at a time: most fields are mostly blank.
+        static constexpr quint64 kBlanks = 0x2020202020202020ULL;
+        quint64 word;
+        while (n >= 8 && (std::memcpy(&word, s + n - 8, 8), word == kBlanks))
+            n -= 8;
         while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0'))
             --n;
         n = qMin(n, toLength);
-        for (int k = 0; k < n; ++k)
-            p[k] = bytes[quint8(s[k])];
+        if (sameBytes) {
+            std::memcpy(p, s, size_t(n));
+        } else {
+            for (int k = 0; k < n; ++k)
+                p[k] = bytes[quint8(s[k])];
+        }
         std::memset(p + n, ' ', size_t(toLength - n));
         return true;
     }
     case Way::Number: {
+        if (sameShape && plainNumber(s, fromLength, decimals)) {
+            std::memcpy(p, s, size_t(fromLength));
+            return true;
+        }
         double v = 0;
         if (!parseNumber(s, fromLength, &v))
             return true;

@@ -202,7 +202,10 @@ public:
         int from = 0, to = 0;
         int fromOffset = 0, fromLength = 0, toOffset = 0, toLength = 0;
         bool fromFloat = false;
+        bool sameShape = false; // numbers: the same width and decimals
+        int decimals = 0;
         std::array<char, 256> bytes{}; // texts: a byte of the source as the target's code page has it
+        bool sameBytes = true;         // ... which is the byte itself
     };
     FieldCopy fieldCopy(const DbfTable &source, int from, int to);
     // Writes record recNo in place.

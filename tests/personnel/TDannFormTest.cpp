@@ -566,21 +566,13 @@ TEST_F(DannFormTest, PrintHandsTheShownRowsAndEveryColumnToThePrintSettings)
 
 namespace {
 
-// The print copy is written in one pass; its bytes are those of a copy
-// appended record by record (texts into numbers, dates into texts, the
-// running number, fields the list lacks left blank).
-TEST_F(DannFormTest, PrintCopyWrittenAtOnceEqualsRecordByRecord)
+// The print copy of a list appended record by record through the list's
+// values, as REF_C.DBF.
+void appendPrintCopyByRecord(const QList<CardFieldRow> &dictionary, const Dataset &list)
 {
-    TDannForm *w = open("ka");
-    ASSERT_NE(w, nullptr);
-    SqlQuery &list = *w->query();
     QString error;
-    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
-    QByteArray fast;
-    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &fast));
-
     QList<CardFieldRow> mine;
-    for (const CardFieldRow &r : w->dictionary())
+    for (const CardFieldRow &r : dictionary)
         if (r.inPersonnelTable())
             mine << r;
     const auto defs = CardFieldDefs(mine, &error);
@@ -607,6 +599,21 @@ TEST_F(DannFormTest, PrintCopyWrittenAtOnceEqualsRecordByRecord)
             ASSERT_TRUE(ref.post()) << ref.errorText().toStdString();
         }
     }
+}
+
+// The print copy is written in one pass; its bytes are those of a copy
+// appended record by record (texts into numbers, dates into texts, the
+// running number, fields the list lacks left blank).
+TEST_F(DannFormTest, PrintCopyWrittenAtOnceEqualsRecordByRecord)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    SqlQuery &list = *w->query();
+    QString error;
+    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
+    QByteArray fast;
+    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &fast));
+    appendPrintCopyByRecord(w->dictionary(), list);
     QByteArray slow;
     ASSERT_TRUE(SafeFile::readAll("REF_C.DBF", &slow));
     ASSERT_EQ(fast.size(), slow.size());
@@ -618,6 +625,29 @@ TEST_F(DannFormTest, PrintCopyWrittenAtOnceEqualsRecordByRecord)
     ASSERT_TRUE(copy.append());
     ASSERT_TRUE(copy.post());
     EXPECT_EQ(copy.recordCount(), 4);
+}
+
+// A filtered list copies only its rows, in its order, with the same bytes.
+TEST_F(DannFormTest, PrintCopyOfAFilteredListEqualsRecordByRecord)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    SqlQuery &list = *w->query();
+    ASSERT_TRUE(list.setFilter("LK <> 104")) << list.errorText().toStdString();
+    ASSERT_EQ(list.recordCount(), 2);
+    QString error;
+    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
+    appendPrintCopyByRecord(w->dictionary(), list);
+    QByteArray fast, slow;
+    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &fast));
+    ASSERT_TRUE(SafeFile::readAll("REF_C.DBF", &slow));
+    EXPECT_TRUE(fast == slow);
+    DbfTable copy;
+    ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF"));
+    QStringList lks;
+    for (copy.first(); !copy.eof(); copy.next())
+        lks << copy.text("NOM") + ":" + copy.text("LK");
+    EXPECT_EQ(lks, QStringList({"1:102", "2:101"}));
 }
 
 TEST_F(DannFormTest, ExactFiltersNarrowTheListAndCancelRestoresIt)
