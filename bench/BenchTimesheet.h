@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <functional>
@@ -25,6 +26,14 @@ struct Folders
 {
     QString seed, data, work;
 };
+
+// The three folders under one temporary folder of the process.
+inline Folders temporaryFolders()
+{
+    static QTemporaryDir dir;
+    const QString root = dir.path();
+    return {root + QStringLiteral("/seed"), root + QStringLiteral("/data"), root + QStringLiteral("/work")};
+}
 
 // A table written in one piece.
 inline void fill(const QString &folder, const QString &name, const FieldDefs &defs, int count,

@@ -1,6 +1,7 @@
 // The card-file list over 100,000 employees: opening it until its rows are
 // drawn, the print settings (F5) on it and closing it, beside the decoded
 // scan of the same DANN.DBF in the same process.
+#include "BenchMain.h"
 #include "BenchCards.h"
 #include "output/TFormPrnast.h"
 #include "personnel/TDannForm.h"
@@ -189,11 +190,4 @@ BENCHMARK(BM_CardListPrintSettings)->Unit(benchmark::kMillisecond)->Iterations(3
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+VELNOR_WIDGET_BENCHMARK_MAIN()

@@ -1,6 +1,7 @@
 // Excel export of 52 columns x 90,000 rows through the export worker: time,
 // peak memory of the run and memory still held afterwards, beside the
 // decoded scan of the same table in the same process.
+#include "BenchMain.h"
 #include "BenchCards.h"
 #include "output/PrintJob.h"
 #include "output/TFormTabEx.h"
@@ -144,11 +145,4 @@ BENCHMARK(BM_ExportExcel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+VELNOR_WIDGET_BENCHMARK_MAIN()

@@ -3,6 +3,7 @@
 // folder of 100,000 employees, beside the decoded scan of its card file.
 // The splash picture's pause (two seconds of waiting the start-up asks for
 // while "ZASTAVK.JPG" shows) is counted apart, not slept.
+#include "BenchMain.h"
 #include "BenchCards.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
@@ -118,11 +119,4 @@ static void BM_StartupLargeFolder(benchmark::State &state)
 }
 BENCHMARK(BM_StartupLargeFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+VELNOR_WIDGET_BENCHMARK_MAIN()

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -21,16 +22,7 @@ namespace {
 
 constexpr int kEmployees = 10000;
 
-QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-BenchTimesheet::Folders folders()
-{
-    const QString root = tempDir().path();
-    return {root + QStringLiteral("/seed"), root + QStringLiteral("/data"), root + QStringLiteral("/work")};
-}
+BenchTimesheet::Folders folders() { return BenchTimesheet::temporaryFolders(); }
 QString data() { return folders().data; }
 QString work() { return folders().work; }
 
@@ -76,7 +68,7 @@ void BM_MonthTimesheet10k(benchmark::State &state)
         total += s;
     }
     // The floor in the same run: a decoded scan of 100,000 cards.
-    const QString scanFolder = tempDir().path() + QStringLiteral("/scan");
+    const QString scanFolder = QFileInfo(folders().seed).path() + QStringLiteral("/scan");
     QDir().mkpath(scanFolder);
     BenchScan::writeTable(scanFolder);
     const double scan = BenchScan::scanSeconds(scanFolder, QStringLiteral("DANN.DBF"), 5);

@@ -2,6 +2,7 @@
 // computation dialog ("Все сотрудники", its progress bar and label), then
 // the timesheet window until its rows are drawn. The computation alone in
 // the same process is the floor the dialog is measured against.
+#include "BenchMain.h"
 #include "BenchTimesheet.h"
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
@@ -27,16 +28,7 @@ namespace {
 constexpr int kEmployees = 100000;
 const QDate kMonth = BenchTimesheet::kMonth;
 
-QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-BenchTimesheet::Folders folders()
-{
-    const QString root = tempDir().path();
-    return {root + QStringLiteral("/seed"), root + QStringLiteral("/data"), root + QStringLiteral("/work")};
-}
+BenchTimesheet::Folders folders() { return BenchTimesheet::temporaryFolders(); }
 QString data() { return folders().data; }
 QString work() { return folders().work; }
 
@@ -141,11 +133,4 @@ BENCHMARK(BM_TimesheetWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+VELNOR_WIDGET_BENCHMARK_MAIN()

@@ -9,7 +9,6 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
-#include "shell/TFormDelete.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
@@ -54,7 +53,7 @@ void copyToWorkFolder()
 
 } // namespace
 
-TFormOtc::TFormOtc(QWidget *parent) : SystemChild(parent), m_host(parent ? parent->window() : nullptr)
+TFormOtc::TFormOtc(QWidget *parent) : TableWindow(parent), m_host(parent ? parent->window() : nullptr)
 {
     setObjectName(QStringLiteral("FormOtc"));
     setWindowTitle(QStringLiteral("Отчетные формы"));
@@ -82,12 +81,12 @@ TFormOtc::TFormOtc(QWidget *parent) : SystemChild(parent), m_host(parent ? paren
     ToolButtonDown = button(QStringLiteral("Вниз"), QString(), QStyle::SP_ArrowDown);
 
     DBGrid1 = new DataGrid(this);
+    setTableGrid(DBGrid1);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                              | QAbstractItemView::SelectedClicked);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    DBGrid1->installEventFilter(this);
 
     PopupMenu1 = new QMenu(this);
     auto item = [this](const QString &text, const QKeySequence &keys) {
@@ -167,8 +166,7 @@ void TFormOtc::FormCreate()
     // 4.
     const QFont font = SystemWindow::interfaceFont();
     const int size = SystemWindow::interfaceFontSize();
-    DBGrid1->setFont(font);
-    DBGrid1->horizontalHeader()->setFont(font);
+    DBGrid1->useFont(font);
 
     // 7. (before the columns, which need the fields)
     m_table = new DbfTable(this);
@@ -192,7 +190,7 @@ void TFormOtc::FormCreate()
         const int i = names.indexOf(m_table->isActive() ? m_table->field(m_model->fieldOfColumn(c)).name : QString());
         m_columnWidths << (i >= 0 ? widths.at(i) : 0);
     }
-    static_cast<DataGrid *>(DBGrid1)->fitColumns(m_columnWidths);
+    DBGrid1->fitColumns(m_columnWidths);
     if (m_model->rowCount() > 0)
         setCurrentRow(0);
 
@@ -215,7 +213,7 @@ bool TFormOtc::event(QEvent *e)
         if (QMdiSubWindow *sub = subWindow())
             sub->setGeometry(1, 1, qMax(200, MainClientWidth - 10), qMax(150, MainClientHeight - 10));
     }
-    return SystemChild::event(e);
+    return TableWindow::event(e);
 }
 
 void TFormOtc::FormActivate()
@@ -240,17 +238,9 @@ bool TFormOtc::eventFilter(QObject *watched, QEvent *event)
     // Measured again over the rows in view once the grid has its size.
     if (watched == DBGrid1 && event->type() == QEvent::Show && !m_fitted) {
         m_fitted = true;
-        static_cast<DataGrid *>(DBGrid1)->fitColumns(m_columnWidths);
+        DBGrid1->fitColumns(m_columnWidths);
     }
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        if (QMdiSubWindow *sub = subWindow())
-            sub->close();
-        else
-            close();
-        return true;
-    }
-    return SystemChild::eventFilter(watched, event);
+    return TableWindow::eventFilter(watched, event);
 }
 
 int TFormOtc::currentRow() const
@@ -261,14 +251,7 @@ int TFormOtc::currentRow() const
     return r >= 0 ? r : 0;
 }
 
-void TFormOtc::setCurrentRow(int row)
-{
-    if (!m_model || row < 0 || row >= m_model->rowCount())
-        return;
-    const int column = qMax(0, DBGrid1->currentIndex().column());
-    DBGrid1->setCurrentIndex(m_model->index(row, column));
-    m_model->setCurrentRow(row);
-}
+void TFormOtc::setCurrentRow(int row) { goToRow(row); }
 
 QString TFormOtc::currentReportFile() const
 {
@@ -320,34 +303,16 @@ void TFormOtc::ToolButtonRedClick()
 
 void TFormOtc::ToolButtonAddClick()
 {
-    if (!m_table->isActive())
+    if (!m_table->isActive() || !appendRow())
         return;
-    if (!m_table->append() || !m_table->post()) {
-        m_table->cancel();
-        Seams::showMessage(m_table->errorText());
-        return;
-    }
-    const int row = m_model->rowCount() - 1;
-    setCurrentRow(row);
     DBGrid1->setFocus();
-    DBGrid1->edit(m_model->index(row, 0));
+    DBGrid1->edit(m_model->index(currentRow(), 0));
 }
 
 void TFormOtc::ToolButtonDelClick()
 {
-    if (!m_table->isActive() || m_table->recordCount() == 0)
-        return;
-    const int row = currentRow();
-    if (!m_confirm)
-        m_confirm = TFormDelete::Create();
-    ConfirmFlag = 0;
-    m_confirm->exec();
-    if (ConfirmFlag == 1 && m_model->setCurrentRow(row)) {
-        if (!m_table->deleteRecord())
-            Seams::showMessage(m_table->errorText());
-        setCurrentRow(qMin(row, m_model->rowCount() - 1));
-    }
-    ConfirmFlag = 0;
+    if (m_table->isActive())
+        deleteCurrentRow();
 }
 
 void TFormOtc::exchangeWith(int offset)

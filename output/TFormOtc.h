@@ -6,22 +6,19 @@
 // Workstation "1" shows and edits the data folder's table; any other
 // workstation a copy in the working folder, made afresh at every opening.
 #include "script/WindowScriptHost.h"
-#include "shell/SystemWindow.h"
+#include "shell/TableWindow.h"
 
 #include <QList>
-#include <QPointer>
 #include <functional>
 
 class DbfTable;
 class DatasetModel;
 class QAction;
 class QMenu;
-class QTableView;
 class QToolBar;
 class QToolButton;
-class TFormDelete;
 
-class TFormOtc : public SystemChild
+class TFormOtc : public TableWindow
 {
     Q_OBJECT
 public:
@@ -43,7 +40,7 @@ public:
     QToolButton *ToolButtonRun;  // "Создать отчет"
     QToolButton *ToolButtonUp;
     QToolButton *ToolButtonDown;
-    QTableView *DBGrid1;
+    DataGrid *DBGrid1;
     QMenu *PopupMenu1;
     QAction *NDel;  // "Удалить" Ctrl+X
     QAction *NRed;  // "Редактировать отчет" Ctrl+R
@@ -84,7 +81,6 @@ private:
     WindowScriptHost m_host;
     DbfTable *m_table = nullptr;
     DatasetModel *m_model = nullptr;
-    QPointer<TFormDelete> m_confirm;
     bool m_placed = false;
     bool m_fitted = false;
     QList<int> m_columnWidths; // design widths by column

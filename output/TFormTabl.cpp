@@ -8,6 +8,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
+#include "shell/TableWindow.h"
 #include "shell/Colours.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
@@ -587,7 +588,7 @@ void TFormTabl::FormClose(CloseAction &action)
 
 void TFormTabl::fitColumns()
 {
-    static_cast<DataGrid *>(DBGrid1)->fitColumns(m_designWidths);
+    DBGrid1->fitColumns(m_designWidths);
 }
 
 bool TFormTabl::eventFilter(QObject *watched, QEvent *event)
@@ -603,7 +604,7 @@ bool TFormTabl::eventFilter(QObject *watched, QEvent *event)
     auto *k = static_cast<QKeyEvent *>(event);
     const int key = k->key();
     if (key == Qt::Key_Escape) {
-        (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+        TableWindowFrame(this)->close();
         return true;
     }
     if (m_editing && !m_rowLock && key == Qt::Key_Insert) {
@@ -908,7 +909,7 @@ void TFormTabl::ChooseRow()
         Seams::showMessage(e.message());
         return;
     }
-    (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+    TableWindowFrame(this)->close();
 }
 
 void TFormTabl::PrintJobFill()
@@ -930,7 +931,7 @@ void TFormTabl::PrintJobFill()
         PrintLines[4] = QStringLiteral("@ТАБЛИЦА") + QString(rest).remove(QStringLiteral("@ТЕКСТ"));
         PrintLines[5] = QStringLiteral("@ТЕКСТ") + AllTrim(TableViewSpec::value(rest, QStringLiteral("@ТЕКСТ ПОСЛЕ ТАБЛИЦЫ.")));
     }
-    const QList<GridColumn> columns = static_cast<DataGrid *>(DBGrid1)->columnModel(m_fields);
+    const QList<GridColumn> columns = DBGrid1->columnModel(m_fields);
     SetPrintColumns(DBGrid1, columns);
     // The titles print in the font the view gives them.
     const QFont grid = DBGrid1->font();

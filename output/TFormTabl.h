@@ -6,6 +6,7 @@
 // The view searches, filters, sorts, moves, adds, copies, edits and
 // deletes rows as the specification allows, prints through the print job,
 // and hands one chosen row back through the choice file "Tablica".
+#include "shell/DataGrid.h"
 #include "shell/SystemWindow.h"
 
 #include <QList>
@@ -17,7 +18,6 @@ class DatasetModel;
 class QCheckBox;
 class QFrame;
 class QLabel;
-class QTableView;
 class QToolButton;
 class QModelIndex;
 
@@ -46,7 +46,7 @@ public:
         *ToolButtonContinue;
     QCheckBox *CheckBoxAutoSearch;
     QLabel *LabelSearch;
-    QTableView *DBGrid1;
+    DataGrid *DBGrid1;
     QFrame *PanelIndicators;
     QList<QLabel *> Indicators;
 

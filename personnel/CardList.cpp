@@ -11,6 +11,7 @@
 #include "platform/os/SafeFile.h"
 #include "shell/OrgName.h"
 #include "shell/ProgramState.h"
+#include "shell/Seams.h"
 #include "shell/TFormSoob.h"
 
 #include <QDate>
@@ -444,14 +445,18 @@ void offerFilterFields(const QList<CardFieldRow> &rows)
     FilterFieldCount = int(FilterFieldNames.size());
 }
 
-bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list, QString *error)
+bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list)
 {
     PrintTableMode = 1;
     for (const CardFieldRow &r : rows)
         if (r.file_t.trimmed() == u"N")
             PrintNumericFields += r.file_n.trimmed() + u',';
     PrintColumnCount = int(rows.size());
-    return buildPrintCopyOf(rows, list, error);
+    QString error;
+    if (buildPrintCopyOf(rows, list, &error))
+        return true;
+    Seams::showMessage(error);
+    return false;
 }
 
 void setPrintTexts(const QString &caption)

@@ -58,8 +58,8 @@ bool buildPrintCopyOf(const QList<CardFieldRow> &rows, const Dataset &list, QStr
 
 // The first half of a list's print job over rows (in their order):
 // PrintTableMode 1, their numeric fields, the column count and the print
-// copy (buildPrintCopyOf). false with the engine's message on failure.
-bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list, QString *error = nullptr);
+// copy (buildPrintCopyOf). false, the engine's message shown, on failure.
+bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list);
 // The job's texts once the copy stands: PrintTableFile "DANN_C.DBF", the
 // filter's heading before the table (else the print title of caption) and
 // nothing after it.

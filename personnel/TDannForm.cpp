@@ -57,7 +57,7 @@ QString hintOf(const char *button, const QString &fallback)
 
 } // namespace
 
-TDannForm::TDannForm(QWidget *parent) : SystemChild(parent)
+TDannForm::TDannForm(QWidget *parent) : CardListWindow(parent)
 {
     setObjectName(QStringLiteral("DannForm"));
     auto *layout = new QHBoxLayout(this);
@@ -103,13 +103,7 @@ TDannForm::TDannForm(QWidget *parent) : SystemChild(parent)
                 if (previous.isValid() && current.isValid())
                     DBGridDannColEnter();
             });
-    connect(DBGridDann->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_attached || !m_query || !current.isValid())
-                    return;
-                m_query->moveToRow(current.row());
-                DataSourceDannDataChange();
-            });
+    followCurrentRow(DBGridDann, [this] { DataSourceDannDataChange(); });
 
     PopupMenu1 = new QMenu(this);
     auto item = [this](QAction **member, const QString &caption, const QString &shortcut,
@@ -428,11 +422,7 @@ void TDannForm::FormActivate()
 
     if (FindNextRequest == 1 && !m_search.text().isEmpty())
         PrPo();
-    if (PrintRequest == 1) {
-        PrintList();
-        PrintRequest = 0;
-        ExcelRequest = 0;
-    }
+    printOnRequest();
 }
 
 void TDannForm::DataSourceDannDataChange()
@@ -761,16 +751,6 @@ void TDannForm::PrintList()
     for (const CardFieldRow &r : m_dictionary)
         if (r.inPersonnelTable())
             mine << r;
-    QString error;
-    m_attached = false;
-    const bool built = CardList::startPrintCopy(mine, *m_query, &error);
-    m_attached = true;
-    goToRow(0);
-    if (!built) {
-        Seams::showMessage(error);
-        return;
-    }
-    CardList::setPrintTexts(windowTitle());
     // Every column of the dictionary in its order; a shown one as wide as
     // the grid shows it.
     QList<GridColumn> columns;
@@ -781,6 +761,9 @@ void TDannForm::PrintList()
             c.width = DBGridDann->columnWidth(shown);
         columns << c;
     }
+    // The copy reads the whole list: its row changes are not the user's.
+    if (!startListPrint(mine))
+        return;
     SetPrintColumns(DBGridDann, columns);
     RunPrintJob(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
 }
@@ -900,7 +883,7 @@ void TDannForm::keyPressEvent(QKeyEvent *e)
         (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
         return;
     }
-    SystemChild::keyPressEvent(e);
+    CardListWindow::keyPressEvent(e);
 }
 
 bool TDannForm::eventFilter(QObject *watched, QEvent *e)
@@ -921,5 +904,5 @@ bool TDannForm::eventFilter(QObject *watched, QEvent *e)
             return true;
         }
     }
-    return SystemChild::eventFilter(watched, e);
+    return CardListWindow::eventFilter(watched, e);
 }

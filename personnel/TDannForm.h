@@ -6,7 +6,7 @@
 // changed column arrangement into the dictionary when it closes.
 #include "personnel/CardList.h"
 #include "shell/DataGrid.h"
-#include "shell/SystemWindow.h"
+#include "personnel/CardListWindow.h"
 
 #include <QPixmap>
 #include <memory>
@@ -22,7 +22,7 @@ class QPushButton;
 class QTableView;
 class SqlQuery;
 
-class TDannForm : public SystemChild
+class TDannForm : public CardListWindow
 {
     Q_OBJECT
 public:
@@ -58,7 +58,7 @@ public:
     void DBGridDannColEnter();
     QString searchText() const { return m_search.text(); }
     void CancelFilter();
-    void PrintList();
+    void PrintList() override;
 
     // The personnel card wrote its employee back: read the rows again and
     // stay on him.
@@ -66,7 +66,7 @@ public:
     // Row change of the grid (also called after every re-query).
     void DataSourceDannDataChange();
     // Moves the grid to a row; false when there is none.
-    bool goToRow(int row);
+    bool goToRow(int row) override;
     int currentRow() const;
 
     QFrame *Panel1 = nullptr;
@@ -118,7 +118,6 @@ private:
     QList<int> m_fieldWidths;
     QString m_exactFilterText;
     bool m_activated = false;
-    bool m_attached = false;
     bool m_closed = false;
     // AddRequest holds the list's own mark for the card of a new employee.
     bool m_ownAddMark = false;
@@ -131,5 +130,4 @@ private:
     QList<CardFieldRow> m_dictionary;
     QList<CardList::Column> m_snapshot;
     QStringList m_fields;
-    std::unique_ptr<SqlQuery> m_query;
 };

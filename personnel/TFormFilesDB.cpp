@@ -347,13 +347,7 @@ void TFormFilesDB::appendRow()
     if (!Table1->isActive())
         return;
     commitGridEdit();
-    if (!Table1->append() || !Table1->post()) {
-        Seams::showMessage(Table1->errorText());
-        Table1->cancel();
-        return;
-    }
-    DataSource1->reload();
-    goToRow(DataSource1->rowCount() - 1);
+    TableWindow::appendRow();
 }
 
 void TFormFilesDB::N2Click()
@@ -380,18 +374,8 @@ void TFormFilesDB::N2Click()
         ConfirmFlag = 0;
         return;
     }
-    if (Table1->isActive() && Table1->recordCount() > 0) {
-        commitGridEdit();
-        const int row = qMax(0, currentRow());
-        TFormDelete::Ask();
-        if (ConfirmFlag == 1 && Table1->moveToRow(row)) {
-            if (!Table1->deleteRecord())
-                Seams::showMessage(Table1->errorText());
-            DataSource1->reload();
-            goToRow(qMin(row, DataSource1->rowCount() - 1));
-        }
-    }
-    ConfirmFlag = 0;
+    commitGridEdit();
+    deleteCurrentRow();
 }
 
 // ---- the panel: search and create ----

@@ -12,6 +12,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
 #include "shell/CardDictionary.h"
+#include "shell/DataGrid.h"
 #include "shell/DateProcedures.h"
 #include "shell/DocumentRunner.h"
 #include "shell/NumberProcedures.h"
@@ -84,7 +85,7 @@ struct HistoryKind
     const char *table;
     const char *stem;
     const char *grid;
-    QTableView *TFormKart::*view;
+    DataGrid *TFormKart::*view;
     std::initializer_list<HistoryColumn> columns;
 };
 // clang-format off
@@ -445,7 +446,7 @@ void TFormKart::buildHistoryPages()
     QWidget *const pages[] = {TabSheet4, TabSheet5, TabSheet6, TabSheet7};
     for (int k = 0; k < 4; ++k) {
         QWidget *page = pages[k];
-        auto *view = new QTableView(page);
+        auto *view = new DataGrid(page);
         view->setObjectName(QString::fromLatin1(Histories[k].grid));
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -1333,7 +1334,7 @@ QString TFormKart::historyTable() const
     return k >= 0 ? QString::fromLatin1(Histories[k].table) : QString();
 }
 
-QTableView *TFormKart::historyGrid() const
+DataGrid *TFormKart::historyGrid() const
 {
     const int k = historyIndex();
     return k >= 0 ? this->*Histories[k].view : nullptr;
@@ -1357,13 +1358,19 @@ void TFormKart::reopenHistoryAtLast()
     if (table.isEmpty() || !openHistory(table))
         return;
     m_historyModel->setDataset(m_history.get());
-    if (QTableView *grid = historyGrid())
-        selectHistoryRow(m_history->recordCount() - 1), (void)grid;
+    fitHistoryColumns();
+    selectHistoryRow(m_history->recordCount() - 1);
+}
+
+void TFormKart::fitHistoryColumns()
+{
+    if (DataGrid *grid = historyGrid())
+        grid->fitColumns(m_historyWidths);
 }
 
 bool TFormKart::selectHistoryRow(int row)
 {
-    QTableView *grid = historyGrid();
+    DataGrid *grid = historyGrid();
     if (!m_history || !grid || row < 0 || row >= m_history->recordCount())
         return false;
     m_history->moveToRow(row);
@@ -1430,7 +1437,7 @@ void TFormKart::showHistoryTab(int index)
         return;
     if (!openHistory(table))
         return;
-    QTableView *grid = historyGrid();
+    DataGrid *grid = historyGrid();
     QStringList fields, titles;
     QList<int> widths;
     if (page == TabSheet4) {
@@ -1460,13 +1467,11 @@ void TFormKart::showHistoryTab(int index)
     grid->setModel(m_historyModel);
     grid->setFont(SystemWindow::interfaceFont());
     // The design width, widened to the title and the values shown.
-    for (int i = 0; i < fields.size(); ++i) {
-        const int c = m_historyModel->columnOfField(fields[i]);
-        if (c < 0)
-            continue;
-        grid->resizeColumnToContents(c);
-        grid->setColumnWidth(c, qMax(SystemWindow::scaled(widths[i]), grid->columnWidth(c)));
-    }
+    m_historyWidths = QList<int>(m_historyModel->columnCount(), 0);
+    for (int i = 0; i < fields.size(); ++i)
+        if (const int c = m_historyModel->columnOfField(fields[i]); c >= 0)
+            m_historyWidths[c] = SystemWindow::scaled(widths[i]);
+    grid->fitColumns(m_historyWidths);
     if (!grid->property("connected").toBool()) {
         grid->setProperty("connected", true);
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
@@ -1509,7 +1514,7 @@ void TFormKart::N11Click()
     const QString table = historyTable();
     if (table.isEmpty() || m_history->recordCount() == 0)
         return;
-    QTableView *grid = historyGrid();
+    DataGrid *grid = historyGrid();
     const int row = grid && grid->currentIndex().isValid() ? grid->currentIndex().row() : m_history->recordCount() - 1;
     m_history->moveToRow(row);
     if (page == TabSheet4 && row == m_history->recordCount() - 1) {
@@ -1521,6 +1526,7 @@ void TFormKart::N11Click()
     if (handOff(QString::fromLatin1(Histories[historyIndex()].stem)) && m_history->moveToRow(row))
         ApplyRecordForm(*m_history);
     m_historyModel->reload();
+    fitHistoryColumns();
     selectHistoryRow(row);
 }
 
@@ -1564,7 +1570,7 @@ void TFormKart::N13Click()
     ConfirmFlag = 0;
     if (!editable() || !m_history || m_history->recordCount() == 0)
         return;
-    QTableView *grid = historyGrid();
+    DataGrid *grid = historyGrid();
     const int row = grid && grid->currentIndex().isValid() ? grid->currentIndex().row() : m_history->recordCount() - 1;
     if (PageControl1->currentWidget() == TabSheet4 && row == m_history->recordCount() - 1) {
         Seams::showMessage(QStringLiteral("Нельзя удалить последнюю запись"));

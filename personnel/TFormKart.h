@@ -6,6 +6,7 @@
 // photograph and the attached documents change the data folder's tables at
 // once. The work copy goes back into DANN.DBF when the card closes, when
 // this card saved a sheet. One card is open at a time.
+#include "shell/DataGrid.h"
 #include "shell/SystemWindow.h"
 
 #include <QDate>
@@ -84,8 +85,8 @@ public:
     QPushButton *Button2 = nullptr;     // invisible "Save": the apply step
 
     // History tabs and the attachments page.
-    QTableView *DBGridNazn = nullptr, *DBGridBoll = nullptr, *DBGridOtp = nullptr, *DBGridKom = nullptr,
-               *DBGridPod = nullptr;
+    DataGrid *DBGridNazn = nullptr, *DBGridBoll = nullptr, *DBGridOtp = nullptr, *DBGridKom = nullptr;
+    QTableView *DBGridPod = nullptr;
     DatasetModel *DataSourcePod = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *N11 = nullptr /* Редактировать */, *N12 = nullptr /* Добавить */, *N13 = nullptr /* Удалить */;
@@ -123,7 +124,7 @@ public:
     bool editable() const;
     bool viewOnly() const { return m_viewOnly; }
     DbfTable *history() const { return m_history.get(); }
-    QTableView *historyGrid() const;
+    DataGrid *historyGrid() const;
     // Sheet-2 input of user field number n (4..28), whichever is shown.
     QWidget *userInput(int n) const;
     QLabel *userLabel(int n) const;
@@ -175,6 +176,10 @@ private:
 
     std::unique_ptr<DbfTable> m_history;
     DatasetModel *m_historyModel = nullptr;
+    // The history grid's design widths by column: reading the rows again
+    // resets the columns, so they are fitted again after it.
+    QList<int> m_historyWidths;
+    void fitHistoryColumns();
     QList<UserSet *> m_userSets;
     QList<QPair<QString, QWidget *>> m_bound; // field, control
     QStringList m_userNames, m_userValues;

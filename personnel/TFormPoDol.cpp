@@ -286,15 +286,8 @@ void TFormPoDol::BitBtnDolInsClick()
     const QString code = AllocatePositionCode();
     if (code.isEmpty())
         return;
-    if (!(m_query->append() && m_query->setValue(QStringLiteral("kdol"), code) && m_query->post())) {
-        Seams::showMessage(m_query->errorText());
-        m_query->cancel();
-        return;
-    }
-    DataSource1->reload();
-    const int row = m_query->currentRow();
-    goToRow(row >= 0 ? row : DataSource1->rowCount() - 1);
-    BitBtnDolRedClick();
+    if (appendRow([&](Dataset &d) { return d.setValue(QStringLiteral("kdol"), code); }))
+        BitBtnDolRedClick();
 }
 
 void TFormPoDol::CopyClick()
@@ -307,24 +300,17 @@ void TFormPoDol::CopyClick()
     const QString code = AllocatePositionCode();
     if (code.isEmpty())
         return;
-    bool ok = m_query->append();
-    for (int i = 0; ok && i < values.size() && i < m_query->fieldCount(); ++i)
-        ok = m_query->setValue(i, values[i]);
-    ok = ok && m_query->setValue(QStringLiteral("kdol"), code) && m_query->post();
-    if (!ok) {
-        Seams::showMessage(m_query->errorText());
-        m_query->cancel();
-        return;
-    }
-    DataSource1->reload();
-    const int row = m_query->currentRow();
-    goToRow(row >= 0 ? row : DataSource1->rowCount() - 1);
+    appendRow([&](Dataset &d) {
+        bool ok = true;
+        for (int i = 0; ok && i < values.size() && i < d.fieldCount(); ++i)
+            ok = d.setValue(i, values[i]);
+        return ok && d.setValue(QStringLiteral("kdol"), code);
+    });
 }
 
 void TFormPoDol::BitBtnDolDelClick()
 {
     if (syncCurrent()) {
-        const int row = currentRow();
         const QString code = AllTrim(m_query->text(QStringLiteral("kdol")));
         DbfTable cards;
         bool used = false;
@@ -343,13 +329,7 @@ void TFormPoDol::BitBtnDolDelClick()
                        QStringLiteral(" Удаление невозможно "), QString());
         } else {
             ConfirmFlag = 0;
-            TFormDelete::Ask();
-            if (ConfirmFlag == 1 && m_query && m_query->moveToRow(row)) {
-                if (!m_query->deleteRecord())
-                    Seams::showMessage(m_query->errorText());
-                DataSource1->reload();
-                goToRow(qMin(row, DataSource1->rowCount() - 1));
-            }
+            deleteCurrentRow();
         }
     }
     ConfirmFlag = 0;

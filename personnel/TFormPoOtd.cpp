@@ -204,7 +204,7 @@ TFormPoOtd *TFormPoOtd::Open(QMdiArea *area)
     w->FormCreate();
     // A list whose table did not open leaves no empty window behind.
     if (!w->Table1->isActive()) {
-        (w->subWindow() ? static_cast<QWidget *>(w->subWindow()) : w)->close();
+        TableWindowFrame(w)->close();
         return nullptr;
     }
     if (QMdiSubWindow *sub = w->subWindow()) {
@@ -227,7 +227,7 @@ void TFormPoOtd::setMainItemEnabled(const char *name, bool on)
 
 void TFormPoOtd::restoreSavedPlace()
 {
-    QWidget *frame = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+    QWidget *frame = TableWindowFrame(this);
     const QRect whole = MainClientWidth > 10 && MainClientHeight > 10
                             ? QRect(1, 1, MainClientWidth - 10, MainClientHeight - 10)
                             : QRect(1, 1, 640, 480);
@@ -236,7 +236,7 @@ void TFormPoOtd::restoreSavedPlace()
 
 void TFormPoOtd::saveWindowPlace()
 {
-    WriteWindowPlace(FormName, (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->geometry());
+    WriteWindowPlace(FormName, TableWindowFrame(this)->geometry());
 }
 
 void TFormPoOtd::FormCreate()
@@ -722,7 +722,7 @@ bool TFormPoOtd::eventFilter(QObject *watched, QEvent *event)
     std::function<void()> command;
     switch (key->key()) {
     case Qt::Key_Escape:
-        command = [this] { QWidget *f = subWindow() ? static_cast<QWidget *>(subWindow()) : this; f->close(); };
+        command = [this] { QWidget *f = TableWindowFrame(this); f->close(); };
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -762,7 +762,7 @@ bool TFormPoOtd::eventFilter(QObject *watched, QEvent *event)
 void TFormPoOtd::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        QWidget *f = subWindow() ? static_cast<QWidget *>(subWindow()) : this;
+        QWidget *f = TableWindowFrame(this);
         f->close();
         return;
     }

@@ -16,7 +16,6 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QPushButton;
-class QTableView;
 class QToolBar;
 class QToolButton;
 class QFrame;
@@ -39,7 +38,7 @@ public:
     QToolBar *ToolBar1;
     QToolButton *ToolButton3, *ToolButton4, *ToolButton2;
     QToolButton *ToolButtonEdit, *ToolButtonAdd, *ToolButtonDelete;
-    QTableView *DBGrid1;
+    DataGrid *DBGrid1;
     QFrame *Panel1;
     QLineEdit *Edit1, *Edit2, *Edit3;
     // Captions of the edit panel's fields.
@@ -90,7 +89,7 @@ private:
     void closePanel();
     void restoreSavedPlace();
     void saveWindowPlace();
-    DataGrid *grid() const { return static_cast<DataGrid *>(DBGrid1); }
+    DataGrid *grid() const { return DBGrid1; }
     void setMainItemEnabled(const char *name, bool on);
     QString codeField() const;
     QString nameField() const;

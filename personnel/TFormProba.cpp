@@ -91,7 +91,7 @@ DataGrid *makeGrid(QWidget *parent, const QString &name)
 
 } // namespace
 
-TFormProba::TFormProba(QWidget *parent) : SystemChild(parent)
+TFormProba::TFormProba(QWidget *parent) : CardListWindow(parent)
 {
     setObjectName(QStringLiteral("FormProba"));
     setWindowTitle(QStringLiteral("Общие базы - личные карточки, назначения, отпуска, больничные листы, командировки"));
@@ -102,13 +102,7 @@ TFormProba::TFormProba(QWidget *parent) : SystemChild(parent)
     DBGridDann->installEventFilter(this);
     connect(DBGridDann, &QTableView::doubleClicked, this, [this] { DBGridDannDblClick(); });
     connect(DBGridDann->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { DBGridDannTitleClick(); });
-    connect(DBGridDann->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_attached || !m_query || !current.isValid())
-                    return;
-                m_query->moveToRow(current.row());
-                DataSource1DataChange();
-            });
+    followCurrentRow(DBGridDann, [this] { DataSource1DataChange(); });
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
@@ -454,11 +448,7 @@ void TFormProba::FormActivate()
         BitBtnDanFilzClick();
     if (IndexRequest == 1)
         Ind();
-    if (PrintRequest == 1) {
-        PrintList();
-        PrintRequest = 0;
-        ExcelRequest = 0;
-    }
+    printOnRequest();
 }
 
 void TFormProba::DBGridDannDblClick()
@@ -574,16 +564,8 @@ void TFormProba::PrintList()
     for (const CardFieldRow &r : m_joinedRows)
         if (r.inPersonnelTable() || !sameName(r.file_n, QStringLiteral("KOD")))
             rows << r;
-    QString error;
-    m_attached = false;
-    const bool built = CardList::startPrintCopy(rows, *m_query, &error);
-    m_attached = true;
-    goToRow(0);
-    if (!built) {
-        Seams::showMessage(error);
+    if (!startListPrint(rows))
         return;
-    }
-    CardList::setPrintTexts(windowTitle());
     QList<GridColumn> columns;
     for (const CardFieldRow &r : rows)
         columns << CardList::printColumn(r);
@@ -610,7 +592,7 @@ void TFormProba::FormClose(CloseAction &action)
 
 void TFormProba::resizeEvent(QResizeEvent *event)
 {
-    SystemChild::resizeEvent(event);
+    CardListWindow::resizeEvent(event);
     const int h = height();
     const int band = qMax(40, h / 2 - h / 8);
     DBGridDann->setFixedHeight(band);
@@ -634,5 +616,5 @@ bool TFormProba::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return SystemChild::eventFilter(watched, event);
+    return CardListWindow::eventFilter(watched, event);
 }

@@ -5,7 +5,7 @@
 // vacations, sick leaves, business trips, awards, attestations, licences).
 // Searches by surname, filters, sorts, prints and exports; opens the card.
 #include "shell/CardDictionary.h"
-#include "shell/SystemWindow.h"
+#include "personnel/CardListWindow.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -20,7 +20,7 @@ class QMdiArea;
 class QTableView;
 class SqlQuery;
 
-class TFormProba : public SystemChild
+class TFormProba : public CardListWindow
 {
     Q_OBJECT
 public:
@@ -62,9 +62,9 @@ public:
     void BitBtnDanFilClick();
     void CancelFilter();
     void Ind();
-    void PrintList();
+    void PrintList() override;
 
-    bool goToRow(int row);
+    bool goToRow(int row) override;
     int currentRow() const;
 
     DataGrid *DBGridDann = nullptr;
@@ -106,14 +106,12 @@ private:
     int m_column = 0;
     bool m_gridFitted = false;
     bool m_detailFitted[DetailCount] = {};
-    std::unique_ptr<SqlQuery> m_query;
     std::unique_ptr<SqlQuery> m_details[DetailCount];
     QSet<QString> m_reportedFailures;
     QString m_searchText;
     QString m_exactFilterText;
     QString m_savedCaption;
     bool m_activated = false;
-    bool m_attached = false;
     bool m_closed = false;
     int m_kod = 0;
 };

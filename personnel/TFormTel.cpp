@@ -252,19 +252,9 @@ void TFormTel::CheckBox1Click()
 void TFormTel::N1Click()
 {
     commitGridEdit();
-    if (!m_query)
-        return;
-    const bool ok = m_query->append() && m_query->setValue(QStringLiteral("FIO"), selectedLetter()) && m_query->post();
-    if (!ok) {
-        Seams::showMessage(m_query->errorText());
-        m_query->cancel();
-        return;
-    }
-    DataSourceTel->reload();
     // The operator completes the new entry in the grid.
-    const int row = m_query->currentRow();
-    goToRow(row >= 0 ? row : DataSourceTel->rowCount() - 1);
-    DBGridTel->setFocus();
+    if (appendRow([this](Dataset &d) { return d.setValue(QStringLiteral("FIO"), selectedLetter()); }))
+        DBGridTel->setFocus();
 }
 
 void TFormTel::N2Click()

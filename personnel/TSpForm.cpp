@@ -248,15 +248,9 @@ void TSpForm::InsertRow()
     commitGridEdit();
     if (!m_query || refused())
         return;
-    if (!m_query->append() || !m_query->post()) {
-        Seams::showMessage(m_query->errorText());
-        m_query->cancel();
-        return;
-    }
-    DataSourceSp1->reload();
     // The new row is filled in in the grid.
-    goToRow(DataSourceSp1->rowCount() - 1);
-    DBGridSp1->setFocus();
+    if (appendRow())
+        DBGridSp1->setFocus();
 }
 
 void TSpForm::ToolButton3Click()

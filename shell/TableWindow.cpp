@@ -124,3 +124,20 @@ void TableWindow::deleteCurrentRow(const std::function<bool()> &beforeDelete)
     }
     ConfirmFlag = 0;
 }
+
+bool TableWindow::appendRow(const std::function<bool(Dataset &)> &fill)
+{
+    Dataset *data = shownData();
+    auto *model = m_grid ? qobject_cast<DatasetModel *>(m_grid->model()) : nullptr;
+    if (!data || !model)
+        return false;
+    if (!data->append() || (fill && !fill(*data)) || !data->post()) {
+        Seams::showMessage(data->errorText());
+        data->cancel();
+        return false;
+    }
+    model->reload();
+    const int row = data->currentRow();
+    goToRow(row >= 0 ? row : model->rowCount() - 1);
+    return true;
+}

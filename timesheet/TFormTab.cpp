@@ -7,6 +7,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/os/NumberText.h"
+#include "shell/TableWindow.h"
 #include "shell/CardDictionary.h"
 #include "shell/DataGrid.h"
 #include "shell/DateProcedures.h"
@@ -442,7 +443,7 @@ void TFormTab::applyColumnLayout()
     QList<int> widths;
     for (const Column &c : m_columns)
         widths << c.width;
-    static_cast<DataGrid *>(DBGridTab)->fitColumns(widths);
+    DBGridTab->fitColumns(widths);
 }
 
 void TFormTab::hideLeadingColumns(bool hide)
@@ -888,7 +889,7 @@ void TFormTab::printTimesheet()
         PrintTextBefore = OrganisationTitle + QStringLiteral("   ") + m_caption.section(u'/', 0, 0);
         PrintTextAfter = ReadSetupValue(QStringLiteral("!T2"));
         QList<GridColumn> columns;
-        for (const GridColumn &c : static_cast<DataGrid *>(DBGridTab)->columnModel(fieldList())) {
+        for (const GridColumn &c : DBGridTab->columnModel(fieldList())) {
             // A day or hour total is printed only when the totals row holds it.
             if ((c.field.startsWith(u'R') || c.field.startsWith(u'H')) && QueryTabel->text(c.field).trimmed().isEmpty())
                 continue;
@@ -963,7 +964,7 @@ bool TFormTab::eventFilter(QObject *watched, QEvent *event)
     if (watched == DBGridTab && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Escape) {
-            (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+            TableWindowFrame(this)->close();
             return true;
         }
         if (!k->text().isEmpty() && k->text().at(0).isPrint() && !(k->modifiers() & Qt::ControlModifier))
@@ -977,7 +978,7 @@ bool TFormTab::eventFilter(QObject *watched, QEvent *event)
 void TFormTab::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        (subWindow() ? static_cast<QWidget *>(subWindow()) : this)->close();
+        TableWindowFrame(this)->close();
         return;
     }
     SystemChild::keyPressEvent(event);

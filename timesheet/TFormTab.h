@@ -4,6 +4,7 @@
 // ("tao"), with the totals row, one-row recalculation, sort, incremental
 // search, in-place correction of totals, deletion of dismissed employees,
 // the short and full view, print and Excel export.
+#include "shell/DataGrid.h"
 #include "shell/SystemWindow.h"
 #include "shell/TimesheetDictionary.h"
 
@@ -16,7 +17,6 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QMenu;
-class QTableView;
 class QToolBar;
 class QToolButton;
 class SqlDatabase;
@@ -41,7 +41,7 @@ public:
     int columnOfField(const QString &name) const;
     QString searchText() const { return m_searchText; }
 
-    QTableView *DBGridTab = nullptr;
+    DataGrid *DBGridTab = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton2 = nullptr, *ToolButton4 = nullptr, *ToolButton11 = nullptr;
     QCheckBox *CheckBox1 = nullptr;

@@ -1,4 +1,5 @@
 #include "CardFixture.h"
+#include "support/GridReadability.h"
 
 #include "personnel/TFormVew.h"
 #include "platform/db/DatasetModel.h"
@@ -227,6 +228,9 @@ TEST_F(CardHistoryTest, AbsenceRowsStartWithTheMonthAndTakeTheFormsAnswer)
         w->N11Click();
         EXPECT_EQ(formsRun, QStringList{QString::fromLatin1(c.form)});
         EXPECT_EQ(rows(c.table, c.fields), QStringList{QString::fromUtf8(c.after)});
+        // Every title and value of the tab's grid can be read.
+        QApplication::processEvents();
+        EXPECT_EQ(CutGridTexts((w->*c.page)->findChild<QTableView *>()).join(u'\n').toStdString(), "");
         EXPECT_TRUE(QString::fromUtf8(tmp.read("doc_buf")).isEmpty() == false);
         EXPECT_FALSE(QFileInfo::exists(tmp.file("doc_frm")));
         // A stale answer of an earlier form is never applied.
