@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -2347,71 +2348,105 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
     for (int rec : recNos)
         if (rec < 1 || rec > d->L.recordCount)
             return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(rec).arg(d->name()));
-    if (d->L.fields[index].type == 'M') {
-        // Each record's text gets its own memo block.
-        QByteArray r;
-        for (int rec : recNos)
-            if (!d->readFresh(rec, &r) || !d->setField(&r, index, value) || !writeRecord(rec, r))
-                return false;
+    if (recNos.empty())
         return true;
-    }
+    // A memo field: each record's text gets its own block, so its bytes
+    // are encoded record by record.
+    const bool memo = d->L.fields[index].type == 'M';
     QByteArray encoded = blankRecord();
-    if (!d->setField(&encoded, index, value))
+    if (!memo && !d->setField(&encoded, index, value))
         return false;
     const int offset = d->L.offsets[index], width = d->L.fields[index].length;
-    const char *bytes = encoded.constData() + offset;
     const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });
-    // Records close to each other go in one read and one write of the span
-    // between them: the span is read afresh right before it is written, so
-    // every other byte goes back as the file holds it.
+    const auto recordAt = [&](int rec) { return off_t(d->L.headerLength) + off_t(rec - 1) * length; };
+
+    // Only the field's bytes of each record are written: every other byte
+    // (the records in between, the deletion flags, the other fields) stays
+    // as other stations write it, also while this write runs. The field's
+    // new bytes for a record as the file holds it; nullptr when they are
+    // the bytes it has, or on a failed memo write (ok false).
+    QByteArray scratch, old;
+    bool ok = true, changed = false;
+    const auto newBytes = [&](const char *r) -> const char * {
+        if (memo) {
+            scratch = QByteArray(r, length);
+            ok = d->setField(&scratch, index, value);
+            return ok ? scratch.constData() + offset : nullptr;
+        }
+        const char *bytes = encoded.constData() + offset;
+        return std::memcmp(r + offset, bytes, size_t(width)) == 0 ? nullptr : bytes;
+    };
+    // The handle's copy and indexes after record rec became r (before,
+    // when it changed, what it was).
+    const auto follow = [&](int rec, const char *r, const char *before) {
+        d->updateCache(rec, r);
+        if (rec == d->cur && d->st == State::Browse)
+            d->curBuf = QByteArray(r, length);
+        if (before && indexed)
+            for (Tag &t : d->tags) {
+                d->removeEntry(t, before, rec);
+                d->insertEntry(t, r, rec);
+            }
+    };
+
+    // The records from the first to the last mapped into memory: the
+    // stores touch only the field's bytes, with no system call for each.
+    // Where the file cannot be mapped, the field is written record by
+    // record.
+    const long page = sysconf(_SC_PAGESIZE);
+    const off_t from = recordAt(recNos.front()), to = recordAt(recNos.back()) + length;
+    const off_t start = from - from % page;
+    struct stat sb;
+    void *map = fstat(d->fd, &sb) == 0 && sb.st_size >= to
+                    ? mmap(nullptr, size_t(to - start), PROT_READ | PROT_WRITE, MAP_SHARED, d->fd, start)
+                    : MAP_FAILED;
+    char *const front = map != MAP_FAILED ? static_cast<char *>(map) + (from - start) : nullptr;
+    // Records close to each other go as one span: its pages made writable
+    // in one step (a fault for each page costs more than the stores), or,
+    // unmapped, read afresh in one read.
     constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024;
-    QByteArray span, old;
-    bool ok = true;
+    QByteArray span;
     for (size_t i = 0; i < recNos.size() && ok;) {
         const int first = recNos[i];
         size_t j = i + 1;
         while (j < recNos.size() && qsizetype(recNos[j] - recNos[j - 1]) * length <= kMaxGap
                && qsizetype(recNos[j] - first + 1) * length <= kMaxSpan)
             ++j;
-        const int last = recNos[j - 1];
-        const off_t at = off_t(d->L.headerLength) + off_t(first - 1) * length;
-        span.resize(qsizetype(last - first + 1) * length);
-        if (!preadAll(d->fd, span.data(), size_t(span.size()), at)) {
-            ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
-            break;
+        const qsizetype spanLength = qsizetype(recNos[j - 1] - first + 1) * length;
+        char *records = nullptr;
+        if (front) {
+            records = front + qsizetype(first - recNos.front()) * length;
+            const quintptr p = quintptr(records) - quintptr(records) % quintptr(page);
+            madvise(reinterpret_cast<void *>(p), size_t(quintptr(records) + quintptr(spanLength) - p), MADV_POPULATE_WRITE);
+        } else {
+            span.resize(spanLength);
+            if (!preadAll(d->fd, span.data(), size_t(span.size()), recordAt(first))) {
+                ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
+                break;
+            }
+            records = span.data();
         }
-        if (indexed)
-            old = span;
-        bool changed = false;
-        for (size_t k = i; k < j; ++k) {
-            char *field = span.data() + qsizetype(recNos[k] - first) * length + offset;
-            if (std::memcmp(field, bytes, size_t(width)) != 0) {
-                std::memcpy(field, bytes, size_t(width));
+        for (; i < j && ok; ++i) {
+            char *r = records + qsizetype(recNos[i] - first) * length;
+            const char *bytes = newBytes(r);
+            if (!ok)
+                break;
+            if (bytes) {
+                if (!front && !pwriteAll(d->fd, bytes, size_t(width), recordAt(recNos[i]) + offset)) {
+                    ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+                    break;
+                }
+                old = QByteArray(r, length);
+                std::memcpy(r + offset, bytes, size_t(width));
                 changed = true;
             }
+            follow(recNos[i], r, bytes ? old.constData() : nullptr);
         }
-        if (changed && !pwriteAll(d->fd, span.constData(), size_t(span.size()), at)) {
-            ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
-            break;
-        }
-        for (int rec = first; rec <= last; ++rec) {
-            const char *r = span.constData() + qsizetype(rec - first) * length;
-            d->updateCache(rec, r);
-            if (rec == d->cur && d->st == State::Browse)
-                d->curBuf = QByteArray(r, length);
-        }
-        if (changed && indexed)
-            for (size_t k = i; k < j; ++k) {
-                const qsizetype o = qsizetype(recNos[k] - first) * length;
-                for (Tag &t : d->tags) {
-                    d->removeEntry(t, old.constData() + o, recNos[k]);
-                    d->insertEntry(t, span.constData() + o, recNos[k]);
-                }
-            }
-        if (changed && !d->headerTouched)
-            d->touchHeader();
-        i = j;
     }
+    if (front)
+        munmap(map, size_t(to - start));
+    if (changed && !d->headerTouched)
+        d->touchHeader();
     d->invalidateRows();
     d->stamp();
     return ok;
@@ -2454,10 +2489,9 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
     char h[8];
     int first = 0;
     QString err;
-    if (preadAll(d->fd, h, 8, 0)) {
+    struct stat sb;
+    if (preadAll(d->fd, h, 8, 0) && fstat(d->fd, &sb) == 0) {
         const quint32 count = le32(h + 4);
-        struct stat sb;
-        fstat(d->fd, &sb);
         const qint64 whole = (sb.st_size - d->L.headerLength) / length;
         if (qint64(count) > whole || qint64(count) + n >= qint64(INT_MAX)) {
             err = QStringLiteral("Таблица %1 повреждена: в заголовке больше записей, чем в файле").arg(d->name());

@@ -211,9 +211,10 @@ public:
     // Writes record recNo in place.
     bool writeRecord(int recNo, const QByteArray &record);
     // Stores value into field index of each of the records, in place: only
-    // that field's bytes change (the rest of each record is written back as
-    // the file holds it at that moment, not from this handle's copy), and
-    // records close to each other go in one write. Nothing is written when
+    // that field's bytes are written (the rest of each record, its deletion
+    // flag and the records in between stay as the file holds them, also
+    // when another station writes them meanwhile), and records close to
+    // each other are read in one read. Nothing is written when
     // a number is not a record or the value does not fit; on a write error
     // the records before it are written.
     bool writeField(const QList<int> &recNos, int index, const QVariant &value);

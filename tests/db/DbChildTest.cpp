@@ -4,12 +4,16 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,6 +183,45 @@ TEST(DbChild, Run)
             fillRow(t, &rec, id);
             t.appendRecord(rec);
         }
+    }
+    if (kind == QLatin1String("flags")) {
+        // A station deleting and recalling records again and again for a
+        // while, each time first reading from the file that the flag it
+        // wrote last is still there.
+        DbfTable t;
+        ASSERT_TRUE(t.open(fi.absolutePath(), fi.fileName(), OpenMode::Shared)) << t.errorText().toStdString();
+        QList<int> recs;
+        for (const QString &r : p.value(2).split(QLatin1Char(',')))
+            recs << r.toInt();
+        const int ms = p.value(3).toInt();
+        const int fd = ::open(fi.absoluteFilePath().toLocal8Bit().constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        say("READY");
+        std::string line;
+        std::getline(std::cin, line); // "GO"
+        int lost = 0, rounds = 0;
+        bool deleted = false;
+        QElapsedTimer timer;
+        timer.start();
+        const auto check = [&] {
+            for (int rec : recs) {
+                char flag = 0;
+                if (::pread(fd, &flag, 1, off_t(t.headerLength()) + off_t(rec - 1) * t.recordLength()) != 1
+                    || flag != (deleted ? '*' : ' '))
+                    ++lost;
+            }
+        };
+        while (timer.elapsed() < ms) {
+            check();
+            deleted = !deleted;
+            for (int rec : recs)
+                ASSERT_TRUE(t.setRecordDeleted(rec, deleted)) << t.errorText().toStdString();
+            ++rounds;
+        }
+        check();
+        ::close(fd);
+        say(QStringLiteral("DONE lost=%1 rounds=%2").arg(lost).arg(rounds).toUtf8().constData());
+        return;
     }
     if (kind == QLatin1String("crash"))
         crashLoop(fi.absoluteFilePath(), p.value(2).toUInt());

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace dbtest;
 
 namespace {
@@ -265,6 +268,52 @@ TEST(DbfTable, AppendedFlagsAreMended)
     const QByteArray bytes = tmp.read("F.DBF");
     EXPECT_EQ(bytes.right(1), QByteArray("\x1A"));
     EXPECT_EQ(bytes.size(), t.headerLength() + 7 * t.recordLength() + 1);
+}
+
+// A batch the disk takes only part of (here a file size limit: one short
+// write, then a refusal) is refused with the write's message, counts
+// nothing and leaves the table whole; the next batch lands right after
+// the old records.
+TEST(DbfTable, BatchCutShortCountsNothing)
+{
+    TempDir tmp;
+    ASSERT_TRUE(makeTable(tmp.path(), "S", personFields(), personRows()));
+    const QByteArray before = tmp.read("S.DBF");
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "S"));
+    QByteArray batch;
+    for (int k = 10; k < 40; ++k) {
+        QByteArray rec = t.blankRecord();
+        ASSERT_TRUE(t.setFieldValue(&rec, 0, k));
+        batch += rec;
+    }
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit cut = saved;
+    cut.rlim_cur = rlim_t(before.size() + 5 * t.recordLength() / 2);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const int first = t.appendRecords(batch);
+    const QString error = t.errorText();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Ошибка записи в таблицу"))) << error.toStdString();
+    EXPECT_EQ(t.recordCount(), 3);
+    DbfTable other;
+    ASSERT_TRUE(other.open(tmp.path(), "S"));
+    EXPECT_EQ(other.fileRecordCount(), 3);
+    EXPECT_EQ(dump(other, "KOD"), (QStringList{"1", "2", "3"}));
+    other.close();
+    ASSERT_EQ(t.appendRecords(batch.left(t.recordLength())), 4);
+    const int end = t.headerLength() + 4 * t.recordLength();
+    EXPECT_EQ(tmp.read("S.DBF").mid(end, 1), QByteArray("\x1A"));
+    t.close();
+    // The uncounted rest of the cut batch goes at the next exclusive open.
+    ASSERT_TRUE(t.open(tmp.path(), "S", OpenMode::Exclusive));
+    EXPECT_EQ(dump(t, "KOD"), (QStringList{"1", "2", "3", "10"}));
+    t.close();
+    EXPECT_EQ(tmp.read("S.DBF").size(), end + 1);
 }
 
 TEST(DbfTable, RecordsAppendedInOneStep)

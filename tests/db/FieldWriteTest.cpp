@@ -4,6 +4,7 @@
 #include "DbTestUtil.h"
 #include "support/TempDir.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -170,6 +171,28 @@ TEST(FieldWrite, RecordInEditElsewhereInTheMiddle)
     EXPECT_EQ(a.text("MET_T"), QStringLiteral("*")); // his copy's mark
 }
 
+// Another station deletes and recalls records inside the spans of batched
+// writes, one of them among the written records, one in between: each of
+// its flags stays until it writes the next (a span written back from its
+// read would put back the flags it had read, bringing deleted records back).
+TEST(FieldWrite, FlagsAnotherProcessWritesMeanwhileStay)
+{
+    TempDir tmp;
+    makeMarked(tmp, "A");
+    Child child(QStringLiteral("flags|%1|4,5|500").arg(tmp.file("A.DBF")));
+    ASSERT_TRUE(child.waitReady()) << child.output().toStdString();
+    DbfTable a;
+    ASSERT_TRUE(a.open(tmp.path(), "A"));
+    const QList<int> recs = {2, 3, 4, 6, 7};
+    child.send("GO");
+    QElapsedTimer timer;
+    timer.start();
+    for (int calls = 0; timer.elapsed() < 600; ++calls)
+        ASSERT_TRUE(a.writeField(recs, 2, calls % 2 ? "*" : "")) << a.errorText().toStdString();
+    ASSERT_TRUE(child.finish()) << child.output().toStdString();
+    EXPECT_TRUE(child.output().contains("DONE lost=0 ")) << child.output().toStdString();
+}
+
 TEST(FieldWrite, RefusedCallsWriteNothing)
 {
     struct Case
@@ -197,6 +220,26 @@ TEST(FieldWrite, RefusedCallsWriteNothing)
         EXPECT_NE(a.errorText().indexOf(QString::fromUtf8(c.message)), -1) << a.errorText().toStdString();
         a.close();
         EXPECT_EQ(tmp.read("A.DBF"), before);
+    }
+}
+
+// Another program cuts the file short after the table was opened: the
+// records still in the file are written one by one, the missing one is
+// reported as the read it is (no fault on memory beyond the file's end).
+TEST(FieldWrite, FileCutShortMeanwhile)
+{
+    TempDir tmp;
+    makeMarked(tmp, "A");
+    DbfTable a;
+    ASSERT_TRUE(a.open(tmp.path(), "A"));
+    QFile f(tmp.file("A.DBF"));
+    ASSERT_TRUE(f.resize(a.headerLength() + qint64(kRows - 1) * a.recordLength()));
+    EXPECT_FALSE(a.writeField({2, 3, kRows}, 2, "#"));
+    EXPECT_EQ(a.errorText(), QStringLiteral("Ошибка чтения таблицы %1").arg(a.path()));
+    const QByteArray bytes = tmp.read("A.DBF");
+    for (int rec : {2, 3}) {
+        const int at = a.headerLength() + (rec - 1) * a.recordLength() + a.fieldOffset(2);
+        EXPECT_EQ(bytes.mid(at, 1), QByteArray("#")) << rec;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMdiSubWindow>
@@ -637,11 +638,13 @@ TEST_F(StartupEnv, TimesheetCommandsComputeAMissingMonthFirst)
     WriteSetupValue("!!!", "2");
     StationNumber = "2";
     QStringList opened;
+    QList<QPointer<QWidget>> windows; // free windows: closed at the end
     WindowRegistry::registerWindow("TFormNewTab", [&](QWidget *) -> QWidget * {
         opened << "TFormNewTab";
         // The calculation leaves the month's table in the working folder.
         DbfTable::create(QString(), "T0326.DBF", {FieldDef("KOD", 'N', 5)});
-        return new SystemDialog;
+        windows << new SystemDialog;
+        return windows.last();
     });
     WindowRegistry::registerWindow("TFormTab", [&](QWidget *) -> QWidget * {
         opened << "TFormTab";
@@ -672,6 +675,7 @@ TEST_F(StartupEnv, TimesheetCommandsComputeAMissingMonthFirst)
     WindowRegistry::unregisterWindow("TFormTab");
     w.closeAllChildren();
     w.FormClose();
+    qDeleteAll(windows);
 }
 
 TEST_F(StartupEnv, FontAndModesDefaults)
