@@ -22,7 +22,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -2389,21 +2388,10 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
             }
     };
 
-    // The records from the first to the last mapped into memory: the
-    // stores touch only the field's bytes, with no system call for each.
-    // Where the file cannot be mapped, the field is written record by
-    // record.
-    const long page = sysconf(_SC_PAGESIZE);
-    const off_t from = recordAt(recNos.front()), to = recordAt(recNos.back()) + length;
-    const off_t start = from - from % page;
-    struct stat sb;
-    void *map = fstat(d->fd, &sb) == 0 && sb.st_size >= to
-                    ? mmap(nullptr, size_t(to - start), PROT_READ | PROT_WRITE, MAP_SHARED, d->fd, start)
-                    : MAP_FAILED;
-    char *const front = map != MAP_FAILED ? static_cast<char *>(map) + (from - start) : nullptr;
-    // Records close to each other go as one span: its pages made writable
-    // in one step (a fault for each page costs more than the stores), or,
-    // unmapped, read afresh in one read.
+    // Records close to each other are read afresh in one read; each
+    // record's field then goes in a write of its own. No mapping of the
+    // file: on a shared network folder a mapped store can neither report a
+    // failed write nor survive another program cutting the file.
     constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024;
     QByteArray span;
     for (size_t i = 0; i < recNos.size() && ok;) {
@@ -2413,26 +2401,19 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
                && qsizetype(recNos[j] - first + 1) * length <= kMaxSpan)
             ++j;
         const qsizetype spanLength = qsizetype(recNos[j - 1] - first + 1) * length;
-        char *records = nullptr;
-        if (front) {
-            records = front + qsizetype(first - recNos.front()) * length;
-            const quintptr p = quintptr(records) - quintptr(records) % quintptr(page);
-            madvise(reinterpret_cast<void *>(p), size_t(quintptr(records) + quintptr(spanLength) - p), MADV_POPULATE_WRITE);
-        } else {
-            span.resize(spanLength);
-            if (!preadAll(d->fd, span.data(), size_t(span.size()), recordAt(first))) {
-                ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
-                break;
-            }
-            records = span.data();
+        span.resize(spanLength);
+        if (!preadAll(d->fd, span.data(), size_t(span.size()), recordAt(first))) {
+            ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
+            break;
         }
+        char *const records = span.data();
         for (; i < j && ok; ++i) {
             char *r = records + qsizetype(recNos[i] - first) * length;
             const char *bytes = newBytes(r);
             if (!ok)
                 break;
             if (bytes) {
-                if (!front && !pwriteAll(d->fd, bytes, size_t(width), recordAt(recNos[i]) + offset)) {
+                if (!pwriteAll(d->fd, bytes, size_t(width), recordAt(recNos[i]) + offset)) {
                     ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
                     break;
                 }
@@ -2443,8 +2424,6 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
             follow(recNos[i], r, bytes ? old.constData() : nullptr);
         }
     }
-    if (front)
-        munmap(map, size_t(to - start));
     if (changed && !d->headerTouched)
         d->touchHeader();
     d->invalidateRows();
