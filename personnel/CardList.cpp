@@ -498,6 +498,15 @@ QPixmap photograph(const QString &file)
     return picture;
 }
 
+void showPhotograph(QLabel *label, const QString &file)
+{
+    const QPixmap picture = photograph(file);
+    if (picture.isNull())
+        label->clear();
+    else
+        label->setPixmap(picture);
+}
+
 QString printTitle(const QString &organisation, const QString &caption)
 {
     const int mark = caption.indexOf(u'№');

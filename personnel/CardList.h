@@ -5,6 +5,7 @@
 #include "shell/CardDictionary.h"
 #include "shell/DataGrid.h"
 
+#include <QLabel>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -80,6 +81,8 @@ GridColumn printColumn(const CardFieldRow &row);
 // The photograph of a row's FOTO value in the data folder's FOTO folder
 // ("EMPTY.BMP" for none); null when missing or unreadable.
 QPixmap photograph(const QString &file);
+// Shows that photograph in label, or clears it.
+void showPhotograph(QLabel *label, const QString &file);
 
 // The print title of a list caption: the organisation name, two blanks and
 // the caption before the employee that the row change put behind "Т№".

@@ -447,14 +447,7 @@ void TDannForm::DataSourceDannDataChange()
     }
 }
 
-void TDannForm::showPhotograph(const QString &file)
-{
-    const QPixmap picture = CardList::photograph(file);
-    if (picture.isNull())
-        Image1->clear();
-    else
-        Image1->setPixmap(picture);
-}
+void TDannForm::showPhotograph(const QString &file) { CardList::showPhotograph(Image1, file); }
 
 bool TDannForm::goToRow(int row)
 {

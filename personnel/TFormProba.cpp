@@ -413,14 +413,7 @@ void TFormProba::runDetails()
     }
 }
 
-void TFormProba::showPhotograph(const QString &file)
-{
-    const QPixmap picture = CardList::photograph(file);
-    if (picture.isNull())
-        Image1->clear();
-    else
-        Image1->setPixmap(picture);
-}
+void TFormProba::showPhotograph(const QString &file) { CardList::showPhotograph(Image1, file); }
 
 void TFormProba::FormActivate()
 {
