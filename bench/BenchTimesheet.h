@@ -112,6 +112,18 @@ inline void prepare(const Folders &f, int employees)
         QFile::copy(DbfTable::tablePath(f.seed, name), DbfTable::tablePath(f.data, name));
 }
 
+// Prepares the folders for employees the first time it is called in the
+// process; true then, false on later calls.
+inline bool prepareOnce(const Folders &f, int employees)
+{
+    static bool done = false;
+    if (done)
+        return false;
+    done = true;
+    prepare(f, employees);
+    return true;
+}
+
 // Fresh marks for every pass, so each one writes them all again.
 inline void resetMarkedTables(const Folders &f)
 {

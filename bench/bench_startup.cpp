@@ -31,11 +31,10 @@ void countPauses()
     Seams::setPauseHandler([](int ms) { g_pausedMs += ms; });
 }
 int takePausedMs() { return std::exchange(g_pausedMs, 0); }
-} // namespace
-
-static void BM_StartupToFirstActivation(benchmark::State &state)
+// A program folder laid out in tmp and started once, which prepares the
+// data folder; dialogs close and messages go unseen.
+void firstStart(const QTemporaryDir &tmp)
 {
-    QTemporaryDir tmp;
     const QString prog = tmp.filePath("prog"), home = tmp.filePath("home");
     QDir().mkpath(home);
     Starter::layOut("program", prog);
@@ -43,11 +42,16 @@ static void BM_StartupToFirstActivation(benchmark::State &state)
     PathResolver::setDefaultDriveRoot(home);
     SystemWindow::setDialogAnswerer([](QDialog *d) { d->close(); });
     Seams::setMessageHandler([](const QString &) {});
-    {
-        Tzelt_o first; // prepares the data folder
-        first.FormCreate();
-        first.FormClose();
-    }
+    Tzelt_o first;
+    first.FormCreate();
+    first.FormClose();
+}
+} // namespace
+
+static void BM_StartupToFirstActivation(benchmark::State &state)
+{
+    QTemporaryDir tmp;
+    firstStart(tmp);
     WriteSetupValue("!!!", "2");
     countPauses();
     takePausedMs();
@@ -67,18 +71,7 @@ static void BM_StartupLargeFolder(benchmark::State &state)
 {
     constexpr int rows = 100000;
     QTemporaryDir tmp;
-    const QString prog = tmp.filePath("prog"), home = tmp.filePath("home");
-    QDir().mkpath(home);
-    Starter::layOut("program", prog);
-    QDir::setCurrent(prog);
-    PathResolver::setDefaultDriveRoot(home);
-    SystemWindow::setDialogAnswerer([](QDialog *d) { d->close(); });
-    Seams::setMessageHandler([](const QString &) {});
-    {
-        Tzelt_o first; // prepares the data folder
-        first.FormCreate();
-        first.FormClose();
-    }
+    firstStart(tmp);
     const QString data = PathResolver::resolve(DataPath);
     CreateCardDictionary();
     CreatePersonnelTable();

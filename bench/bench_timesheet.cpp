@@ -26,14 +26,7 @@ BenchTimesheet::Folders folders() { return BenchTimesheet::temporaryFolders(); }
 QString data() { return folders().data; }
 QString work() { return folders().work; }
 
-void prepare()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    BenchTimesheet::prepare(folders(), kEmployees);
-}
+void prepare() { BenchTimesheet::prepareOnce(folders(), kEmployees); }
 
 void resetMarkedTables() { BenchTimesheet::resetMarkedTables(folders()); }
 

@@ -34,11 +34,8 @@ QString work() { return folders().work; }
 
 void prepare()
 {
-    static bool done = false;
-    if (done)
+    if (!BenchTimesheet::prepareOnce(folders(), kEmployees))
         return;
-    done = true;
-    BenchTimesheet::prepare(folders(), kEmployees);
     QDir::setCurrent(work());
     WriteTextFile(QStringLiteral("setup.sdc"), QString());
     DataPath = data() + u'/';
