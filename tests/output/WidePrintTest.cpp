@@ -1,6 +1,7 @@
 // A list wider than the page loses nothing on paper: the columns that do not
 // fit go on the following pages, every title and every value is printed.
 #include "PrintSettingsSupport.h"
+#include "support/PrintToPdf.h"
 
 #include "output/PrintJob.h"
 #include "output/TFormFilV.h"
@@ -35,17 +36,7 @@ struct WidePrint : OutputFolder {
     QString printToPdf()
     {
         const QString pdf = dir.file("wide.pdf");
-        TFormPrnast::setPrintDialogHook([pdf](QPrinter &p) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return true;
-        });
-        SystemWindow::setDialogAnswerer([](QDialog *d) {
-            if (auto *p = qobject_cast<TFormPrnast *>(d))
-                QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
-            else if (auto *b = d->findChild<QAbstractButton *>(QStringLiteral("BitBtn1")))
-                b->click(); // the width question: print
-        });
+        PrintToPdf::answerWith(pdf);
         TFormPrnast::Run();
         return pdfText(pdf);
     }
@@ -126,11 +117,7 @@ TEST_F(WidePrint, LandscapeFromTheSettingsTakesAWideListOnOnePage)
         // The clerk turns the page in the settings window, then prints.
         const QString pdf = dir.file("orient.pdf");
         QFile::remove(pdf);
-        TFormPrnast::setPrintDialogHook([pdf](QPrinter &p) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return true;
-        });
+        PrintToPdf::printInto(pdf);
         QStringList previewMissing;
         int shownPages = 0;
         auto choose = [&](TFormPrnast *p) {

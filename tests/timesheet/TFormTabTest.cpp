@@ -2,6 +2,7 @@
 #include "TimesheetFixture.h"
 
 #include "support/GridReadability.h"
+#include "support/PrintToPdf.h"
 #include "shell/WindowPlaces.h"
 #include "platform/office/XlsxReader.h"
 
@@ -502,17 +503,7 @@ TEST_F(TFormTabTest, PrintAndExcelCarryEveryColumnAndTotal)
     }
     ASSERT_TRUE(WriteSetupValue(S("6T&"), S("0")));
     const QString pdf = work + S("/tab.pdf");
-    TFormPrnast::setPrintDialogHook([pdf](QPrinter &p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    });
-    SystemWindow::setDialogAnswerer([](QDialog *d) {
-        if (auto *p = qobject_cast<TFormPrnast *>(d))
-            QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
-        else if (auto *b = d->findChild<QAbstractButton *>(S("BitBtn1")))
-            b->click();
-    });
+    PrintToPdf::answerWith(pdf);
     TFormTab *w = open();
     PrintRequest = 1;
     ExcelRequest = 0;
