@@ -16,4 +16,15 @@ bool readEntry(const QString &path, const QString &name, QByteArray *content, QS
 // Writes a new archive, replacing the file only when it is complete.
 bool write(const QString &path, const Entries &entries, QString *error = nullptr);
 
+// A piece of an entry's content: bytes, or the whole content of a file.
+struct Piece {
+    QByteArray bytes;
+    QString file;
+};
+// Puts the pieces, one after the other, in place of an entry of an existing
+// archive (or adds it), compressed at the fastest level: a large sheet is
+// most of its workbook. The other entries are copied as they are; the
+// archive is replaced only when it is complete.
+bool replaceEntry(const QString &archive, const QString &name, const QList<Piece> &content, QString *error = nullptr);
+
 } // namespace OfficeZip

@@ -5,6 +5,8 @@
 
 #include <QXmlStreamReader>
 
+#include <cctype>
+
 namespace {
 
 quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
@@ -29,6 +31,24 @@ QString partPath(const QString &target)
     return base + t;
 }
 
+// Excel writes characters XML cannot carry (a carriage return, control
+// characters, an underscore that would read as such) as "_x000D_".
+QString unescapeCharacters(QString text)
+{
+    const auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x80 && std::isxdigit(int(u));
+    };
+    qsizetype at = 0;
+    while ((at = text.indexOf(QLatin1String("_x"), at)) >= 0) {
+        if (at + 7 <= text.size() && text.at(at + 6) == u'_' && hex(text.at(at + 2)) && hex(text.at(at + 3)) &&
+            hex(text.at(at + 4)) && hex(text.at(at + 5)))
+            text.replace(at, 7, QChar(char16_t(text.mid(at + 2, 4).toUShort(nullptr, 16))));
+        ++at;
+    }
+    return text;
+}
+
 // The text of an <si> or <is> element: its <t> parts, phonetic runs left out.
 QString readRichText(QXmlStreamReader &x)
 {
@@ -43,7 +63,7 @@ QString readRichText(QXmlStreamReader &x)
             if (x.name() == u"rPh")
                 phonetic = true;
             else if (x.name() == u"t" && !phonetic)
-                text += x.readElementText(), --depth;
+                text += unescapeCharacters(x.readElementText()), --depth;
         } else if (x.isEndElement()) {
             if (depth == 0 && x.name() == end)
                 break;

@@ -1,12 +1,15 @@
 #include "XlsxWorkbook.h"
 
+#include "OfficeZip.h"
+#include "XlsxSheetRows.h"
 #include "platform/os/SafeFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
-XlsxWorkbook::XlsxWorkbook(Rows rows) : m_dir(std::make_unique<QTemporaryDir>())
+XlsxWorkbook::XlsxWorkbook(Rows rows)
+    : m_dir(std::make_unique<QTemporaryDir>()), m_inOrder(rows == Rows::InOrder)
 {
     if (!m_dir->isValid())
         return;
@@ -14,7 +17,6 @@ XlsxWorkbook::XlsxWorkbook(Rows rows) : m_dir(std::make_unique<QTemporaryDir>())
     // The library's own scratch files go into our folder too.
     QByteArray tmpdir = QFile::encodeName(m_dir->path());
     lxw_workbook_options options{};
-    options.constant_memory = rows == Rows::InOrder ? LXW_TRUE : LXW_FALSE;
     options.tmpdir = tmpdir.data();
     m_book = workbook_new_opt(QFile::encodeName(m_scratch).constData(), &options);
 }
@@ -33,6 +35,10 @@ int XlsxWorkbook::addSheet(const QString &name)
     m_sheet = workbook_add_worksheet(m_book, n.isEmpty() ? nullptr : n.constData());
     if (!m_sheet)
         m_sheet = workbook_add_worksheet(m_book, nullptr);
+    if (m_inOrder)
+        m_rows.push_back(std::make_unique<XlsxSheetRows>(
+            m_dir->filePath(QStringLiteral("rows%1.xml").arg(m_sheets)),
+            [this](int f) { return int(lxw_format_get_xf_index(m_formatList[size_t(f)])); }));
     return m_sheets++;
 }
 
@@ -75,17 +81,17 @@ bool sameStyle(const XlsxStyle &a, const XlsxStyle &b)
 }
 } // namespace
 
-lxw_format *XlsxWorkbook::format(const XlsxStyle &s, bool date)
+int XlsxWorkbook::format(const XlsxStyle &s, bool date)
 {
     LastFormat &last = m_last[date ? 1 : 0];
-    if (!last.format || !sameStyle(s, last.style)) {
+    if (last.format < 0 || !sameStyle(s, last.style)) {
         last.format = lookUpFormat(s, date);
         last.style = s;
     }
     return last.format;
 }
 
-lxw_format *XlsxWorkbook::lookUpFormat(const XlsxStyle &s, bool date)
+int XlsxWorkbook::lookUpFormat(const XlsxStyle &s, bool date)
 {
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
                             .arg(s.fontName)
@@ -114,42 +120,58 @@ lxw_format *XlsxWorkbook::lookUpFormat(const XlsxStyle &s, bool date)
     }
     if (date)
         format_set_num_format(f, "dd.mm.yyyy");
-    m_formats.insert(key, f);
-    return f;
+    m_formatList.push_back(f);
+    const int number = int(m_formatList.size()) - 1;
+    m_formats.insert(key, number);
+    return number;
 }
 
 namespace {
 bool inRange(int row, int column) { return row >= 0 && column >= 0 && row < LXW_ROW_MAX && column < LXW_COL_MAX; }
 } // namespace
 
+bool XlsxWorkbook::sheetReady(int row, int column) { return (m_sheet || addSheet() >= 0) && inRange(row, column); }
+
 void XlsxWorkbook::writeText(int row, int column, const QString &text) { writeText(row, column, text, m_default); }
 
 void XlsxWorkbook::writeText(int row, int column, const QString &text, const XlsxStyle &style)
 {
-    if ((!m_sheet && addSheet() < 0) || !inRange(row, column))
+    if (!sheetReady(row, column))
         return;
     // Cells hold at most 32767 characters.
-    const QByteArray t = text.left(32767).toUtf8();
-    worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), t.constData(), format(style, false));
+    const QStringView t = QStringView(text).left(32767);
+    if (m_inOrder) {
+        rows()->text(row, column, format(style, false), t);
+        return;
+    }
+    worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), t.toUtf8().constData(),
+                           m_formatList[size_t(format(style, false))]);
 }
 
 void XlsxWorkbook::writeNumber(int row, int column, double value) { writeNumber(row, column, value, m_default); }
 
 void XlsxWorkbook::writeNumber(int row, int column, double value, const XlsxStyle &style)
 {
-    if ((!m_sheet && addSheet() < 0) || !inRange(row, column))
+    if (!sheetReady(row, column))
         return;
-    worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, format(style, false));
+    if (m_inOrder)
+        rows()->number(row, column, format(style, false), value);
+    else
+        worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, m_formatList[size_t(format(style, false))]);
 }
 
 void XlsxWorkbook::writeDate(int row, int column, const QDate &date) { writeDate(row, column, date, m_default); }
 
 void XlsxWorkbook::writeDate(int row, int column, const QDate &date, const XlsxStyle &style)
 {
-    if ((!m_sheet && addSheet() < 0) || !inRange(row, column))
+    if (!sheetReady(row, column))
         return;
+    const int f = format(style, true);
     if (!date.isValid()) {
-        worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), format(style, true));
+        if (m_inOrder)
+            rows()->blank(row, column, f);
+        else
+            worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), m_formatList[size_t(f)]);
         return;
     }
     int y = 0, m = 0, d = 0;
@@ -158,7 +180,40 @@ void XlsxWorkbook::writeDate(int row, int column, const QDate &date, const XlsxS
     dt.year = y;
     dt.month = m;
     dt.day = d;
-    worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &dt, format(style, true));
+    if (m_inOrder)
+        rows()->number(row, column, f, lxw_datetime_to_excel_datetime(&dt));
+    else
+        worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &dt, m_formatList[size_t(f)]);
+}
+
+// Each sheet written in order was left empty for libxlsxwriter; its rows go
+// between the sheet's head (columns, views) and its tail (page set-up).
+bool XlsxWorkbook::putRowsIntoSheets(QString *error)
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const XlsxSheetRows &rows = *m_rows[i];
+        if (rows.isEmpty())
+            continue;
+        const QString name = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
+        QByteArray sheet;
+        if (!OfficeZip::readEntry(m_scratch, name, &sheet, error))
+            return false;
+        static const QByteArray emptyData = "<sheetData/>";
+        const qsizetype at = sheet.indexOf(emptyData);
+        if (at < 0) {
+            if (error)
+                *error = QStringLiteral("Не удалось записать книгу Excel: нет места для строк листа");
+            return false;
+        }
+        QByteArray head = sheet.left(at);
+        head.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"" + rows.dimension() + "\"/>");
+        const QList<OfficeZip::Piece> content{{head + "<sheetData>", {}},
+                                              {{}, rows.path()},
+                                              {"</sheetData>" + sheet.mid(at + emptyData.size()), {}}};
+        if (!OfficeZip::replaceEntry(m_scratch, name, content, error))
+            return false;
+    }
+    return true;
 }
 
 bool XlsxWorkbook::save(const QString &path, QString *error)
@@ -170,13 +225,20 @@ bool XlsxWorkbook::save(const QString &path, QString *error)
     }
     if (m_sheets == 0)
         addSheet();
+    // The last rows go out first: their styles must be numbered before the
+    // library writes the styles (and frees the formats).
+    bool rowsWritten = true;
+    for (const auto &rows : m_rows)
+        rowsWritten = rowsWritten && rows->finish(error);
     const lxw_error rc = workbook_close(m_book);
     m_book = nullptr;
     m_sheet = nullptr;
+    if (!rowsWritten)
+        return false;
     if (rc != LXW_NO_ERROR) {
         if (error)
             *error = QStringLiteral("Не удалось записать книгу Excel: ") + QString::fromUtf8(lxw_strerror(rc));
         return false;
     }
-    return SafeFile::copyAtomic(m_scratch, path, error);
+    return putRowsIntoSheets(error) && SafeFile::copyAtomic(m_scratch, path, error);
 }

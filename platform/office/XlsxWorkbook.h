@@ -5,10 +5,12 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <vector>
 
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
+class XlsxSheetRows;
 
 enum class XlsxAlign { General, Left, Center, Right };
 
@@ -26,9 +28,11 @@ class XlsxWorkbook
 public:
     // How cells may be written. InOrder keeps only the current row in
     // memory: rows must then be written from the top down (cells within a
-    // row in any order); a cell of an earlier row is dropped.
+    // row in any order); a cell of an earlier row is dropped. Such a
+    // sheet's rows go straight into a scratch file as its XML, and save()
+    // puts them into the workbook libxlsxwriter writes around them; the
+    // cells of a sheet in any order are kept by libxlsxwriter.
     enum class Rows { AnyOrder, InOrder };
-    // Cells are kept by libxlsxwriter in a scratch file until save().
     explicit XlsxWorkbook(Rows rows = Rows::AnyOrder);
     ~XlsxWorkbook();
     XlsxWorkbook(const XlsxWorkbook &) = delete;
@@ -63,20 +67,27 @@ public:
     bool save(const QString &path, QString *error = nullptr);
 
 private:
-    lxw_format *format(const XlsxStyle &style, bool date);
-    lxw_format *lookUpFormat(const XlsxStyle &style, bool date);
+    // The number of a cell format in m_formatList.
+    int format(const XlsxStyle &style, bool date);
+    int lookUpFormat(const XlsxStyle &style, bool date);
+    bool sheetReady(int row, int column);
+    XlsxSheetRows *rows() const { return m_rows.empty() ? nullptr : m_rows.back().get(); }
+    bool putRowsIntoSheets(QString *error);
 
     QString m_scratch;
     std::unique_ptr<class QTemporaryDir> m_dir;
+    bool m_inOrder = false;
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
     int m_sheets = 0;
+    std::vector<std::unique_ptr<XlsxSheetRows>> m_rows; // of every sheet, when in order
     XlsxStyle m_default;
-    QHash<QString, lxw_format *> m_formats;
+    std::vector<lxw_format *> m_formatList;
+    QHash<QString, int> m_formats;
     // The format of the last cell, of a date and of anything else, reused
     // while the style stays the same.
     struct LastFormat {
         XlsxStyle style;
-        lxw_format *format = nullptr;
+        int format = -1;
     } m_last[2];
 };

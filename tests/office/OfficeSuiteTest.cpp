@@ -3,6 +3,8 @@
 #include "support/OfficeSuite.h"
 #include "support/TempDir.h"
 
+#include <QDate>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,17 +34,20 @@ TEST(OfficeSuite, DocumentsAndWorkbooksReadBackInLibreOffice)
         second.addParagraph(S("Справка & <подпись>"));
         ASSERT_TRUE(second.save(dir.file(u"note.docx"_qs)));
     }
-    {
-        XlsxWorkbook book;
+    // A workbook of cells in any order and one written row by row.
+    for (const auto rows : {XlsxWorkbook::Rows::AnyOrder, XlsxWorkbook::Rows::InOrder}) {
+        XlsxWorkbook book(rows);
         ASSERT_TRUE(book.isValid());
         book.addSheet(S("Лист1"));
-        book.writeText(0, 0, S("Фамилия"));
+        book.setColumnWidth(0, 14);
         book.writeText(0, 1, S("Оклад"));
-        book.writeText(1, 0, S("Петров"));
+        book.writeText(0, 0, S("Фамилия"));
+        book.writeText(1, 0, S("Петров & <Ко>"));
         book.writeNumber(1, 1, 1234.5);
         book.writeText(2, 0, S("Сидорова"));
         book.writeNumber(2, 1, 0.25);
-        ASSERT_TRUE(book.save(dir.file(u"list.xlsx"_qs)));
+        book.writeDate(2, 2, QDate(2004, 3, 5));
+        ASSERT_TRUE(book.save(dir.file(rows == XlsxWorkbook::Rows::InOrder ? u"rows.xlsx"_qs : u"list.xlsx"_qs)));
     }
     const QString out = dir.file(u"out"_qs);
     QDir().mkpath(out);
@@ -56,11 +61,14 @@ TEST(OfficeSuite, DocumentsAndWorkbooksReadBackInLibreOffice)
         EXPECT_TRUE(order.contains(S(cell))) << cell << "\n" << order.toStdString();
     EXPECT_TRUE(OfficeSuite::convertedText(u"note.docx"_qs, out, u"txt"_qs).contains(S("Справка & <подпись>")));
 
-    ASSERT_TRUE(OfficeSuite::convert({dir.file(u"list.xlsx"_qs)}, u"csv:Text - txt - csv (StarCalc):44,34,76"_qs, out,
-                                     &log))
+    ASSERT_TRUE(OfficeSuite::convert({dir.file(u"list.xlsx"_qs), dir.file(u"rows.xlsx"_qs)},
+                                     u"csv:Text - txt - csv (StarCalc):44,34,76"_qs, out, &log))
         << log.toStdString();
-    QStringList rows = OfficeSuite::convertedText(u"list.xlsx"_qs, out, u"csv"_qs).split(u'\n', Qt::SkipEmptyParts);
-    for (QString &r : rows)
-        r = r.trimmed();
-    EXPECT_EQ(rows, (QStringList{S("Фамилия,Оклад"), S("Петров,1234.5"), S("Сидорова,0.25")}));
+    for (const QString &name : {u"list.xlsx"_qs, u"rows.xlsx"_qs}) {
+        QStringList rows = OfficeSuite::convertedText(name, out, u"csv"_qs).split(u'\n', Qt::SkipEmptyParts);
+        for (QString &r : rows)
+            r = r.trimmed();
+        EXPECT_EQ(rows, (QStringList{S("Фамилия,Оклад,"), S("Петров & <Ко>,1234.5,"), S("Сидорова,0.25,05.03.2004")}))
+            << name.toStdString();
+    }
 }
