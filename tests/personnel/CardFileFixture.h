@@ -2,7 +2,8 @@
 // A data folder with the card dictionary, DANN.DBF and a main window, for
 // the windows over the card file: the card-file list and the common bases
 // view. Employees of every status; one surname with an apostrophe.
-#include "support/TempDir.h"
+#include "CardDictionaryRows.h"
+#include "support/MainWindowFixture.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
@@ -62,37 +63,14 @@ inline const QStringList HostileTexts = {
     QStringLiteral("'); DROP TABLE \"DANN.DBF\"; --"), QStringLiteral("SELECT * FROM DANN"),
 };
 
-inline void appendDictionaryRow(const QString &folder, const QString &name, const QString &type, const QString &width,
-                                const QString &base, const QString &caption, const QString &displayWidth = "33",
-                                const QString &nazn = QString())
-{
-    DbfTable t;
-    ASSERT_TRUE(t.open(folder, CardDictionaryTable)) << t.errorText().toStdString();
-    ASSERT_TRUE(t.append());
-    t.setValue(QStringLiteral("file_n"), name);
-    t.setValue(QStringLiteral("file_c"), caption);
-    t.setValue(QStringLiteral("file_t"), type);
-    t.setValue(QStringLiteral("file_w"), width);
-    t.setValue(QStringLiteral("file_v"), displayWidth);
-    t.setValue(QStringLiteral("base"), base);
-    t.setValue(QStringLiteral("vis"), QStringLiteral("*"));
-    t.setValue(QStringLiteral("nazn"), nazn);
-    ASSERT_TRUE(t.post()) << t.errorText().toStdString();
-}
-
-class CardFileTest : public ::testing::Test
+class CardFileTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        m_oldData = DataPath;
         m_oldStation = StationNumber;
-        QDir::setCurrent(tmp.path());
-        QDir(tmp.path()).mkdir("data");
-        DataPath = tmp.path() + "/data\\";
+        enterDataFolder();
         StationNumber = "2";
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
         SystemWindow::setDialogAnswerer([this](QDialog *) { notices << DialogLine1 + DialogLine2; });
         ChosenDepartmentCodes.clear();
         ChosenDepartmentNames.clear();
@@ -120,10 +98,7 @@ protected:
                                     {"s", 100.5 * e.kod}, {"foto", QString::fromUtf8(e.foto)}}))
                 << db.errorText().toStdString();
 
-        main = std::make_unique<Tzelt_o>();
-        zelt_o = main.get();
-        main->resize(1100, 760);
-        main->show();
+        openMainWindow(1100, 760);
         MainClientWidth = 1000;
         MainClientHeight = 600;
     }
@@ -131,24 +106,13 @@ protected:
     {
         if (main)
             main->closeAllChildren();
-        SystemWindow::setDialogAnswerer({});
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Seams::setMessageHandler({});
-        DataPath = m_oldData;
+        leaveDataFolder();
         StationNumber = m_oldStation;
-        QDir::setCurrent(m_oldCurrent);
-        for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
-                       &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
-                       &SaveWindowRequest})
-            *f = 0;
         FilterExpression.clear();
         FilterText.clear();
         FilterHeading.clear();
         ListSortField.clear();
     }
-
-    QString data() const { return tmp.path() + "/data"; }
 
     // The LK values of a dataset's rows, in order.
     static QList<int> lkOf(const Dataset *q)
@@ -164,12 +128,7 @@ protected:
         return lks;
     }
 
-    TempDir tmp;
-    std::unique_ptr<Tzelt_o> main;
-    QStringList messages;
     QStringList notices;
-    QString m_oldCurrent;
-    QString m_oldData;
     QString m_oldStation;
 };
 

@@ -5,6 +5,7 @@
 // departments. Run-time forms are not part of it: the card's forms report
 // their files missing and close; the test writes the form's answer
 // ("doc_frm") while that message is shown.
+#include "CardDictionaryRows.h"
 #include "forms/TFormHard.h"
 #include "personnel/CardDateEdit.h"
 #include "personnel/CardWorkCopy.h"
@@ -40,23 +41,6 @@
 #include <memory>
 
 namespace cardtest {
-
-inline void addDictionaryRow(const QString &folder, const QString &name, const QString &type, const QString &width,
-                             const QString &caption, const QString &lookup = QString())
-{
-    DbfTable t;
-    ASSERT_TRUE(t.open(folder, CardDictionaryTable)) << t.errorText().toStdString();
-    ASSERT_TRUE(t.append());
-    t.setValue(QStringLiteral("file_n"), name);
-    t.setValue(QStringLiteral("file_c"), caption);
-    t.setValue(QStringLiteral("file_t"), type);
-    t.setValue(QStringLiteral("file_w"), width);
-    t.setValue(QStringLiteral("file_v"), QStringLiteral("120"));
-    t.setValue(QStringLiteral("file_s"), lookup);
-    t.setValue(QStringLiteral("base"), PersonnelTable);
-    t.setValue(QStringLiteral("vis"), QStringLiteral("*"));
-    ASSERT_TRUE(t.post()) << t.errorText().toStdString();
-}
 
 inline void makeTable(const QString &folder, const QString &name, const FieldDefs &fields)
 {
@@ -165,12 +149,14 @@ protected:
         });
 
         ASSERT_TRUE(CreateCardDictionary());
-        addDictionaryRow(data(), "STAV", "F", "0", "Ставка");
-        addDictionaryRow(data(), "UF_C", "C", "20", "Текст");
-        addDictionaryRow(data(), "UF_N", "N", "0", "Число");
-        addDictionaryRow(data(), "UF_F", "F", "0", "Сумма");
-        addDictionaryRow(data(), "UF_D", "D", "0", "Дата");
-        addDictionaryRow(data(), "UF_S", "C", "15", "Выбор", "SPUF.DBF");
+        const QString wide = QStringLiteral("120");
+        appendDictionaryRow(data(), {.name = "STAV", .type = "F", .width = "0", .caption = "Ставка", .displayWidth = wide});
+        appendDictionaryRow(data(), {.name = "UF_C", .type = "C", .width = "20", .caption = "Текст", .displayWidth = wide});
+        appendDictionaryRow(data(), {.name = "UF_N", .type = "N", .width = "0", .caption = "Число", .displayWidth = wide});
+        appendDictionaryRow(data(), {.name = "UF_F", .type = "F", .width = "0", .caption = "Сумма", .displayWidth = wide});
+        appendDictionaryRow(data(), {.name = "UF_D", .type = "D", .width = "0", .caption = "Дата", .displayWidth = wide});
+        appendDictionaryRow(data(), {.name = "UF_S", .type = "C", .width = "15", .caption = "Выбор", .displayWidth = wide,
+                                     .lookup = "SPUF.DBF"});
         ASSERT_TRUE(QFile::copy(PathResolver::resolve(DataPath + CardDictionaryTable), tmp.file(CardDictionaryTable)));
         ASSERT_TRUE(CreatePersonnelTable());
         ASSERT_TRUE(CreateAppointmentHistory());

@@ -3,7 +3,8 @@
 #include "personnel/CardList.h"
 #include "personnel/CardWorkCopy.h"
 #include "support/GridReadability.h"
-#include "support/TempDir.h"
+#include "CardDictionaryRows.h"
+#include "support/MainWindowFixture.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
@@ -57,23 +58,6 @@ const Employee Staff[] = {
 
 const char *const ListItems[] = {"N7", "N8", "N5", "S_MenuTabA", "S_MenuO", "N45", "S_MenuRTab"};
 
-void appendDictionaryRow(const QString &folder, const QString &name, const QString &type, const QString &width,
-                         const QString &base, const QString &caption)
-{
-    DbfTable t;
-    ASSERT_TRUE(t.open(folder, CardDictionaryTable)) << t.errorText().toStdString();
-    ASSERT_TRUE(t.append());
-    t.setValue(QStringLiteral("file_n"), name);
-    t.setValue(QStringLiteral("file_c"), caption);
-    t.setValue(QStringLiteral("file_t"), type);
-    t.setValue(QStringLiteral("file_w"), width);
-    t.setValue(QStringLiteral("file_v"), QStringLiteral("33"));
-    t.setValue(QStringLiteral("base"), base);
-    t.setValue(QStringLiteral("vis"), QStringLiteral("*"));
-    t.setValue(QStringLiteral("file_ce"), caption + QStringLiteral(" en"));
-    ASSERT_TRUE(t.post()) << t.errorText().toStdString();
-}
-
 QStringList dictionaryNames(const QString &folder)
 {
     QStringList names;
@@ -83,17 +67,12 @@ QStringList dictionaryNames(const QString &folder)
     return names;
 }
 
-class DannFormTest : public ::testing::Test
+class DannFormTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        m_oldData = DataPath;
-        QDir::setCurrent(tmp.path());
-        QDir(tmp.path()).mkdir("data");
-        DataPath = tmp.path() + "/data\\";
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        enterDataFolder();
         SystemWindow::setDialogAnswerer([this](QDialog *) { notices << DialogLine1 + DialogLine2; });
         ChosenDepartmentCodes.clear();
         ChosenDepartmentNames.clear();
@@ -104,8 +83,9 @@ protected:
 
         ASSERT_TRUE(CreateCardDictionary());
         // One user field behind the marker, one row of a section table.
-        appendDictionaryRow(data(), "UF1", "C", "8", PersonnelTable, "Поле 1");
-        appendDictionaryRow(data(), "SUMMA", "N", "0", "BOLL.DBF", "Сумма");
+        appendDictionaryRow(data(), {.name = "UF1", .type = "C", .width = "8", .caption = "Поле 1", .captionEn = "Поле 1 en"});
+        appendDictionaryRow(data(), {.name = "SUMMA", .type = "N", .width = "0", .caption = "Сумма", .base = "BOLL.DBF",
+                                     .captionEn = "Сумма en"});
         ASSERT_TRUE(CreatePersonnelTable());
         ASSERT_TRUE(CreateAppointmentHistory());
         SqlDatabase db(DataPath);
@@ -119,10 +99,7 @@ protected:
                                     {"u", QStringLiteral("x") + QString::number(e.kod)}, {"r", QDate(1980, 2, e.kod)}}))
                 << db.errorText().toStdString();
 
-        main = std::make_unique<Tzelt_o>();
-        zelt_o = main.get();
-        main->resize(1100, 760);
-        main->show();
+        openMainWindow(1100, 760);
         MainClientWidth = 1000;
         MainClientHeight = 600;
         TDannForm::Register();
@@ -133,18 +110,8 @@ protected:
             main->closeAllChildren();
         WindowRegistry::unregisterWindow("TDannForm");
         WindowRegistry::unregisterWindow("TFormKart");
-        SystemWindow::setDialogAnswerer({});
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Seams::setMessageHandler({});
-        DataPath = m_oldData;
-        QDir::setCurrent(m_oldCurrent);
-        for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
-                       &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest})
-            *f = 0;
+        leaveDataFolder();
     }
-
-    QString data() const { return tmp.path() + "/data"; }
 
     TDannForm *open(const QString &mode, const QString &codes = QString(), const QString &names = QString())
     {
@@ -179,12 +146,7 @@ protected:
 
     void closeList(TDannForm *w) { w->subWindow()->close(); QCoreApplication::processEvents(); }
 
-    TempDir tmp;
-    std::unique_ptr<Tzelt_o> main;
-    QStringList messages;
     QStringList notices;
-    QString m_oldCurrent;
-    QString m_oldData;
 };
 
 TEST_F(DannFormTest, EachModeListsItsRowsWithItsCaption)

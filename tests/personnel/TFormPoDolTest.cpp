@@ -3,7 +3,7 @@
 #include "personnel/RecordHandoff.h"
 
 #include "support/GridReadability.h"
-#include "support/TempDir.h"
+#include "support/MainWindowFixture.h"
 #include "output/PrintJob.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
@@ -34,30 +34,17 @@
 
 namespace {
 
-void clearFlags()
-{
-    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
-                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
-                   &SaveWindowRequest, &ChooserMode})
-        *f = 0;
-}
-
 const QStringList Fields = {"DOL", "DOL1", "RAZR", "KAT", "KDOL", "COLOR", "COLOR1"};
 
-class PoDolTest : public ::testing::Test
+class PoDolTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        m_oldData = DataPath;
         // The print settings and the Excel export, as the program registers them.
         RegisterPrintOutput();
-        QDir::setCurrent(tmp.path());
-        QDir(tmp.path()).mkdir("data");
-        DataPath = tmp.path() + "/data\\";
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
-        clearFlags();
+        enterDataFolder();
+        ChooserMode = 0;
         ASSERT_TRUE(DbfTable::create(data(), "DOL.DBF",
                                      {{"dol", 'C', 40}, {"dol1", 'N', 10, 2}, {"razr", 'N', 2}, {"klas", 'N', 2},
                                       {"kat", 'C', 2}, {"stat", 'N', 3}, {"s_stat", 'N', 3}, {"kdol", 'C', 3},
@@ -80,10 +67,7 @@ protected:
             ASSERT_TRUE(t.append() && t.setValue("KOD", 2) && t.setValue("KDOL", "002") &&
                         t.setValue("METKA", "U") && t.post());
         }
-        main = std::make_unique<Tzelt_o>();
-        zelt_o = main.get();
-        main->resize(1000, 700);
-        main->show();
+        openMainWindow();
         TFormPoDol::Register();
         SystemWindow::setDialogAnswerer([this](QDialog *d) {
             dialogs << d->metaObject()->className();
@@ -96,17 +80,10 @@ protected:
     void TearDown() override
     {
         WindowRegistry::unregisterWindow("TFormPoDol");
-        SystemWindow::setDialogAnswerer({});
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Seams::setMessageHandler({});
-        DataPath = m_oldData;
-        QDir::setCurrent(m_oldCurrent);
-        clearFlags();
+        leaveDataFolder();
+        ChooserMode = 0;
         CardPositionCode.clear();
     }
-
-    QString data() const { return tmp.path() + "/data"; }
 
     void addPosition(const QString &dol, double sal, int razr, const QString &kdol, const QString &color,
                      const QString &color1)
@@ -149,12 +126,9 @@ protected:
         return sub ? qobject_cast<TFormPoDol *>(sub->widget()) : nullptr;
     }
 
-    TempDir tmp;
-    QString m_oldCurrent, m_oldData;
-    QStringList messages, dialogs;
+    QStringList dialogs;
     bool confirmDelete = true;
     std::function<void(QDialog *)> onDialog;
-    std::unique_ptr<Tzelt_o> main;
 };
 
 TEST_F(PoDolTest, ShowsTheScheduleAsAnMdiChild)

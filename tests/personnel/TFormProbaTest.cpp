@@ -55,8 +55,10 @@ protected:
         };
         for (const Section &s : sections) {
             const QString table = QString::fromLatin1(s.table);
-            appendDictionaryRow(data(), "KOD", "N", "0", table, "КОД", "20");
-            appendDictionaryRow(data(), s.field, "C", "20", table, QString::fromUtf8(s.caption), "80");
+            appendDictionaryRow(data(), {.name = "KOD", .type = "N", .width = "0", .caption = "КОД", .base = table,
+                                         .displayWidth = "20"});
+            appendDictionaryRow(data(), {.name = s.field, .type = "C", .width = "20",
+                                         .caption = QString::fromUtf8(s.caption), .base = table, .displayWidth = "80"});
             ASSERT_TRUE(DbfTable::create(data(), table, {FieldDef("KOD", 'N', 6), FieldDef(s.field, 'C', 20)}));
             DbfTable t;
             ASSERT_TRUE(t.open(data(), table));

@@ -2,7 +2,7 @@
 #include "personnel/TFormTel.h"
 
 #include "support/GridReadability.h"
-#include "support/TempDir.h"
+#include "support/MainWindowFixture.h"
 #include "output/PrintJob.h"
 #include "output/TFormPrnast.h"
 #include "platform/db/DatasetModel.h"
@@ -38,34 +38,20 @@ namespace {
 
 const QDate Today(2025, 5, 9);
 
-void clearFlags()
-{
-    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
-                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
-                   &SaveWindowRequest})
-        *f = 0;
-}
-
 struct Card
 {
     QString fio, tel, da1, metka;
 };
 
-class TelTest : public ::testing::Test
+class TelTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        m_oldData = DataPath;
         // The print settings and the Excel export, as the program registers them.
         RegisterPrintOutput();
-        QDir::setCurrent(tmp.path());
-        QDir(tmp.path()).mkdir("data");
-        DataPath = tmp.path() + "/data\\";
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        enterDataFolder();
         Seams::setClock([] { return QDateTime(Today, QTime(10, 0)); });
-        clearFlags();
         ASSERT_TRUE(DbfTable::create(data(), "TEL_KN.DBF",
                                      {{"Fio", 'C', 25}, {"tel", 'C', 9}, {"tel1", 'C', 9}, {"da1", 'C', 60},
                                       {"note", 'C', 50}}));
@@ -73,26 +59,14 @@ protected:
                                      {{"NAME", 'C', 30}, {"TOP", 'N', 6}, {"LEFT", 'N', 6}, {"HEIGHT", 'N', 6},
                                       {"WIDTH", 'N', 6}}));
         tmp.write("Delet.sdc", QByteArray());
-        main = std::make_unique<Tzelt_o>();
-        zelt_o = main.get();
-        main->resize(1000, 700);
-        main->show();
+        openMainWindow();
         TFormTel::Register();
     }
     void TearDown() override
     {
         WindowRegistry::unregisterWindow("TFormTel");
-        SystemWindow::setDialogAnswerer({});
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Seams::setMessageHandler({});
-        Seams::setClock({});
-        DataPath = m_oldData;
-        QDir::setCurrent(m_oldCurrent);
-        clearFlags();
+        leaveDataFolder();
     }
-
-    QString data() const { return tmp.path() + "/data"; }
 
     void addEntries(const QStringList &names)
     {
@@ -166,11 +140,6 @@ protected:
 
     // The log is Windows Cyrillic.
     QString deletionLog() const { return decodeText(tmp.read("Delet.sdc")); }
-
-    TempDir tmp;
-    std::unique_ptr<Tzelt_o> main;
-    QStringList messages;
-    QString m_oldCurrent, m_oldData;
 };
 
 TEST_F(TelTest, ShowsOneLetterOrEveryEntryInNameOrder)

@@ -3,6 +3,7 @@
 
 #include "TimesheetTestSupport.h"
 #include "output/PrintJob.h"
+#include "support/MainWindowFixture.h"
 #include "platform/db/DatasetModel.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -32,31 +33,14 @@ namespace {
 
 const QDate Today(2025, 5, 9);
 
-void clearFlags()
-{
-    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
-                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
-                   &SaveWindowRequest})
-        *f = 0;
-}
-
-class SprTest : public ::testing::Test
+class SprTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        m_oldData = DataPath;
-        QDir::setCurrent(tmp.path());
-        QDir(tmp.path()).mkdir("data");
-        DataPath = tmp.path() + "/data\\";
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        enterDataFolder();
         Seams::setClock([] { return QDateTime(Today, QTime(10, 0)); });
-        clearFlags();
-        main = std::make_unique<Tzelt_o>();
-        zelt_o = main.get();
-        main->resize(1000, 700);
-        main->show();
+        openMainWindow();
         TFormSpr::Register();
     }
     void TearDown() override
@@ -64,17 +48,8 @@ protected:
         WindowRegistry::unregisterWindow("TFormSpr");
         WindowRegistry::unregisterWindow("TFormPrnast");
         WindowRegistry::unregisterWindow("TFormTabEx");
-        SystemWindow::setDialogAnswerer({});
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Seams::setMessageHandler({});
-        Seams::setClock({});
-        DataPath = m_oldData;
-        QDir::setCurrent(m_oldCurrent);
-        clearFlags();
+        leaveDataFolder();
     }
-
-    QString data() const { return tmp.path() + "/data"; }
 
     TFormSpr *open(int book)
     {
@@ -126,13 +101,6 @@ protected:
     }
 
     void grab(const QString &name) { main->grab().save(QDir::tempPath() + "/tscal_" + name + ".png"); }
-
-    TempDir tmp;
-    std::unique_ptr<Tzelt_o> main;
-    QStringList messages;
-
-private:
-    QString m_oldCurrent, m_oldData;
 };
 
 } // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// A temporary folder as the current folder, its "data" subfolder as the data
+// folder and a main window over it: the ground of the tests of the windows
+// that open inside the main window. A fixture calls enterDataFolder() and
+// openMainWindow() where its set-up needs them, and leaveDataFolder() last
+// in its tear-down.
+#include "support/TempDir.h"
+#include "shell/ProgramState.h"
+#include "shell/Seams.h"
+#include "shell/SystemWindow.h"
+#include "shell/Tzelt_o.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Clears the requests a window's commands leave for the list windows.
+inline void clearRequestFlags()
+{
+    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
+                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
+                   &SaveWindowRequest})
+        *f = 0;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    // Every message shown is collected in messages.
+    void enterDataFolder()
+    {
+        m_oldCurrent = QDir::currentPath();
+        m_oldData = DataPath;
+        QDir::setCurrent(tmp.path());
+        QDir(tmp.path()).mkdir("data");
+        DataPath = tmp.path() + "/data\\";
+        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        clearRequestFlags();
+    }
+
+    void openMainWindow(int width = 1000, int height = 700)
+    {
+        main = std::make_unique<Tzelt_o>();
+        zelt_o = main.get();
+        main->resize(width, height);
+        main->show();
+    }
+
+    // The main window goes without closing its children; a fixture that
+    // wants them closed first calls main->closeAllChildren() before this.
+    void leaveDataFolder()
+    {
+        SystemWindow::setDialogAnswerer({});
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Seams::setMessageHandler({});
+        Seams::setClock({});
+        DataPath = m_oldData;
+        QDir::setCurrent(m_oldCurrent);
+        clearRequestFlags();
+    }
+
+    QString data() const { return tmp.path() + "/data"; }
+
+    TempDir tmp;
+    std::unique_ptr<Tzelt_o> main;
+    QStringList messages;
+    QString m_oldCurrent, m_oldData;
+};
