@@ -10,7 +10,6 @@
 
 #include <QDialog>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -398,21 +397,12 @@ TEST_F(CardDict, BadWidthMissingSalaryFieldsOrABusyTableReplaceNothing)
 
     // DANN.DBF held open by another process.
     writeDictionary(DefaultCardRows());
-    QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"VELNOR_HOLD_TABLE"_qs, data + u"/DANN.DBF"_qs);
-    holder.setProcessEnvironment(env);
-    holder.start(QStringLiteral(VELNOR_TEST_BINARY),
-                 {u"--gtest_also_run_disabled_tests"_qs, u"--gtest_filter=TableHolder.DISABLED_HoldTable"_qs});
-    QByteArray out;
-    while (!out.contains("HOLDING") && holder.waitForReadyRead(10000))
-        out += holder.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("HOLDING")) << out.toStdString();
+    TableHeldElsewhere holder(data + u"/DANN.DBF"_qs);
+    ASSERT_TRUE(holder.holding()) << holder.output().toStdString();
     wf.messages.clear();
     answers = {1};
     RestructureCardTables();
-    holder.closeWriteChannel();
-    EXPECT_TRUE(holder.waitForFinished(10000));
+    EXPECT_TRUE(holder.release());
     EXPECT_EQ(wf.messages, QStringList{S("База DANN.DBF занята другим пользователем, структура не изменена")});
     unchanged();
 }

@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QStringList>
 #include <ostream>
 
@@ -40,4 +41,39 @@ public:
 private:
     QString m_previous;
     TempDir m_dir;
+};
+
+// Another process, this test program running TableHolder.DISABLED_HoldTable,
+// holding a table open until it is released.
+class TableHeldElsewhere
+{
+public:
+    explicit TableHeldElsewhere(const QString &path)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELNOR_HOLD_TABLE"), path);
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(VELNOR_TEST_BINARY), {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                            QStringLiteral("--gtest_filter=TableHolder.DISABLED_HoldTable")});
+        while (!holding() && m_process.waitForReadyRead(10000))
+            m_output += m_process.readAllStandardOutput();
+    }
+    ~TableHeldElsewhere()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            release();
+    }
+    // Once it says so; until then what it wrote shows why not.
+    bool holding() const { return m_output.contains("HOLDING"); }
+    const QByteArray &output() const { return m_output; }
+    // True when the other process has let the table go and ended.
+    bool release()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
 };

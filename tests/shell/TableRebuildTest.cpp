@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,20 +151,11 @@ TEST_F(Rebuild, TableHeldOpenHereOrByAnotherProcessIsNotTouched)
         EXPECT_EQ(bytes(), before);
     }
 
-    QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"VELNOR_HOLD_TABLE"_qs, data + u"/DANN.DBF"_qs);
-    holder.setProcessEnvironment(env);
-    holder.start(QStringLiteral(VELNOR_TEST_BINARY),
-                 {u"--gtest_also_run_disabled_tests"_qs, u"--gtest_filter=TableHolder.DISABLED_HoldTable"_qs});
-    QByteArray out;
-    while (!out.contains("HOLDING") && holder.waitForReadyRead(10000))
-        out += holder.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("HOLDING")) << out.toStdString();
+    TableHeldElsewhere holder(data + u"/DANN.DBF"_qs);
+    ASSERT_TRUE(holder.holding()) << holder.output().toStdString();
     EXPECT_EQ(rebuild({FieldDef(u"FAM"_qs, 'C', 20)}, &error), RebuildOutcome::Busy);
     EXPECT_FALSE(error.isEmpty());
-    holder.closeWriteChannel();
-    EXPECT_TRUE(holder.waitForFinished(10000));
+    EXPECT_TRUE(holder.release());
     EXPECT_EQ(bytes(), before);
 
     // Free again: the rebuild goes through.

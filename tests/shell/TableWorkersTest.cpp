@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -182,22 +181,13 @@ TEST_F(TableWorkersTest, TableHeldElsewhereIsLeftAlone)
 
     // Another process: the same test program holding the table open.
     notices.clear();
-    QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"VELNOR_HOLD_TABLE"_qs, wf.file(u"DANN.DBF"_qs));
-    holder.setProcessEnvironment(env);
-    holder.start(QStringLiteral(VELNOR_TEST_BINARY),
-                 {u"--gtest_also_run_disabled_tests"_qs, u"--gtest_filter=TableHolder.DISABLED_HoldTable"_qs});
-    QByteArray out;
-    while (!out.contains("HOLDING") && holder.waitForReadyRead(10000))
-        out += holder.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("HOLDING")) << out.toStdString();
+    TableHeldElsewhere holder(wf.file(u"DANN.DBF"_qs));
+    ASSERT_TRUE(holder.holding()) << holder.output().toStdString();
     PackTable(u"DANN.DBF"_qs);
     ZapTable(u"DANN.DBF"_qs);
     SortTableFile(u"DANN"_qs, QString(), u"FAM"_qs);
     SortTableFile(u"SRC"_qs, u"DANN"_qs, u"FAM"_qs); // the held table as a target
-    holder.closeWriteChannel();
-    EXPECT_TRUE(holder.waitForFinished(10000));
+    EXPECT_TRUE(holder.release());
     EXPECT_EQ(notices.size(), 4);
     for (const QString &n : notices)
         EXPECT_TRUE(n == u"Ошибка / База занята"_qs || n.startsWith(u"Ошибка / "_qs)) << n.toStdString();

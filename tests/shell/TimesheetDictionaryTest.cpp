@@ -4,7 +4,6 @@
 #include "shell/ProgramState.h"
 #include "shell/TimesheetDictionary.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,19 +212,10 @@ TEST_F(TabDict, MonthTableInUseElsewhereIsLeftAlone)
     makeMonthTable(month);
     setRow(u"021"_qs, u"metka"_qs, QString());
     const QByteArray before = wf.dir().read(u"data/"_qs + month);
-    QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"VELNOR_HOLD_TABLE"_qs, data + u'/' + month);
-    holder.setProcessEnvironment(env);
-    holder.start(QStringLiteral(VELNOR_TEST_BINARY),
-                 {u"--gtest_also_run_disabled_tests"_qs, u"--gtest_filter=TableHolder.DISABLED_HoldTable"_qs});
-    QByteArray out;
-    while (!out.contains("HOLDING") && holder.waitForReadyRead(10000))
-        out += holder.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("HOLDING")) << out.toStdString();
+    TableHeldElsewhere holder(data + u'/' + month);
+    ASSERT_TRUE(holder.holding()) << holder.output().toStdString();
     EXPECT_FALSE(RebuildMonthTable());
-    holder.closeWriteChannel();
-    EXPECT_TRUE(holder.waitForFinished(10000));
+    EXPECT_TRUE(holder.release());
     EXPECT_EQ(wf.messages, QStringList{S(" База Табель блокирована ")});
     EXPECT_EQ(wf.dir().read(u"data/"_qs + month), before);
 }
