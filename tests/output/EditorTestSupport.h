@@ -1,6 +1,8 @@
 #pragma once
-// Helpers of the editor, table-view and filter tests: a working folder as
-// the current folder, captured messages, modal windows answered by the test.
+// Helpers of the editor, table-view and filter tests: the print tests'
+// working folder, with the data folder in it and modal windows answered by
+// the test.
+#include "OutputTestSupport.h"
 #include "output/PrintJob.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/TextCodec.h"
@@ -20,15 +22,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
-inline QString editorPng(const QString &name)
-{
-    const QString out = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + QStringLiteral("/pages/");
-    QDir().mkpath(out);
-    return out + name;
-}
-
 // Types text of any alphabet (QTest's key clicks know only Latin keys).
 inline void typeText(QWidget *w, const QString &text)
 {
@@ -41,17 +34,12 @@ inline void typeText(QWidget *w, const QString &text)
     }
 }
 
-struct EditorFolder : ::testing::Test {
-    TempDir dir;
-    QString oldCurrent = QDir::currentPath();
-    QStringList messages;
+struct EditorFolder : PrintFolder {
     QStringList dialogs;                        // class names of the modal windows shown
     std::function<void(QDialog *)> answer;      // the test's answer, after recording
     void SetUp() override
     {
-        QDir::setCurrent(dir.path());
-        ResetPrintJob();
-        InterfaceFontName = QStringLiteral("DejaVu Sans");
+        PrintFolder::SetUp();
         InterfaceFontSize = 10;
         DataPath = dir.path() + u'/';
         EditorFile.clear();
@@ -63,7 +51,6 @@ struct EditorFolder : ::testing::Test {
         FilterHeading.clear();
         FilterAccepted = 0;
         PrintRequest = ExcelRequest = SaveWindowRequest = 0;
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
         SystemWindow::setDialogAnswerer([this](QDialog *d) {
             dialogs << QString::fromLatin1(d->metaObject()->className());
             if (answer)
@@ -78,22 +65,7 @@ struct EditorFolder : ::testing::Test {
                 open << w;
         for (const QPointer<QWidget> &w : open)
             delete w.data();
-        QDir::setCurrent(oldCurrent);
-        Seams::setMessageHandler({});
-        SystemWindow::setDialogAnswerer({});
-        ResetPrintJob();
-    }
-    void table(const QString &name, const FieldDefs &fields, const QList<QVariantList> &rows) const
-    {
-        ASSERT_TRUE(DbfTable::create(dir.path(), name, fields));
-        DbfTable t;
-        ASSERT_TRUE(t.open(dir.path(), name));
-        for (const QVariantList &row : rows) {
-            ASSERT_TRUE(t.append());
-            for (int i = 0; i < row.size(); ++i)
-                t.setValue(i, row.at(i));
-            ASSERT_TRUE(t.post());
-        }
+        PrintFolder::TearDown();
     }
     void writeText(const QString &name, const QString &text) const
     {

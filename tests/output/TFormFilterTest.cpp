@@ -72,7 +72,7 @@ TEST_F(FilterDialog, TextAndNumberConditionsJoinedByAnd)
     f.OperatorClick(QStringLiteral(">="));
     EXPECT_EQ(f.LabelOperator->text(), QStringLiteral(">="));
     typeText(f.MaskEdit1, QStringLiteral("500"));
-    f.grab().save(editorPng(QStringLiteral("filter_dialog.png")));
+    f.grab().save(pngPath(QStringLiteral("filter_dialog.png")));
     f.AcceptClick();
     EXPECT_EQ(FilterAccepted, 1);
     EXPECT_TRUE(FilterExpression.startsWith(QStringLiteral("(FAM = 'ИВ*') and OKLAD >= 500"))) << FilterExpression.toStdString();

@@ -171,7 +171,7 @@ TEST_F(TextEditor, MarkupColours)
             want = black;           // plain text after the tag
         EXPECT_EQ(colourAt(i), want) << i << " " << QString(text.at(i)).toStdString();
     }
-    e->grab().save(editorPng(QStringLiteral("editor.png")));
+    e->grab().save(pngPath(QStringLiteral("editor.png")));
 }
 
 TEST_F(TextEditor, PrintPutsTheShownTextIntoOneLineAndOpensPrintSettings)

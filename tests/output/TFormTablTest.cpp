@@ -88,7 +88,7 @@ TEST_F(TableView, ColumnsTitlesFormatsAndCaption)
     EXPECT_FALSE(v->DBGrid1->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     v->resize(500, 200);
-    v->grab().save(editorPng(QStringLiteral("table_view.png")));
+    v->grab().save(pngPath(QStringLiteral("table_view.png")));
     delete v;
 
     // Whole numbers, and a column with three decimals keeps them.
