@@ -65,6 +65,22 @@ protected:
         ADD_FAILURE() << "no row " << kod;
     }
 
+    // The list's delete button pressed on kod, its question answered with answer.
+    void pressDelete(TDannForm *list, int kod, int answer)
+    {
+        standOn(list, kod);
+        deleteAnswer = answer;
+        list->BitBtnDanDelClick();
+    }
+
+    // The list closed and the list of another mode opened instead.
+    TDannForm *switchList(TDannForm *list, const QString &mode)
+    {
+        list->subWindow()->close();
+        QCoreApplication::processEvents();
+        return openList(mode);
+    }
+
     QStringList dann(int kod) const { return rows(PersonnelTable, {"LK", "FAM", "FIO", "DOL", "KDOL", "DOL1", "D_DOL", "METKA", "STAV"}, kod); }
     QStringList nazn(int kod) const { return rows(AppointmentTable, {"DOL", "KDOL", "DOL1", "D_DOL", "OSN", "DATA1"}, kod); }
 
@@ -167,35 +183,21 @@ TEST_F(CardLifeTest, OneEmployeeFromAddToDelete)
     EXPECT_EQ(nazn(kod).size(), 2);
 
     // To the archive and back.
-    standOn(list, kod);
-    deleteAnswer = 2;
-    list->BitBtnDanDelClick();
+    pressDelete(list, kod, 2);
     EXPECT_EQ(field(PersonnelTable, kod, "METKA"), "A");
-    list->subWindow()->close();
-    QCoreApplication::processEvents();
-    TDannForm *archive = openList("arx");
+    TDannForm *archive = switchList(list, "arx");
     ASSERT_NE(archive, nullptr);
-    standOn(archive, kod);
-    deleteAnswer = 2;
-    archive->BitBtnDanDelClick();
+    pressDelete(archive, kod, 2);
     EXPECT_EQ(field(PersonnelTable, kod, "METKA"), "Y");
 
     // Delete, from the archive: every row of his goes, the archive tables keep a copy.
-    archive->subWindow()->close();
-    QCoreApplication::processEvents();
-    list = openList("ka");
+    list = switchList(archive, "ka");
     ASSERT_NE(list, nullptr);
-    standOn(list, kod);
-    deleteAnswer = 2;
-    list->BitBtnDanDelClick();
+    pressDelete(list, kod, 2);
     EXPECT_EQ(field(PersonnelTable, kod, "METKA"), "A");
-    list->subWindow()->close();
-    QCoreApplication::processEvents();
-    archive = openList("arx");
+    archive = switchList(list, "arx");
     ASSERT_NE(archive, nullptr);
-    standOn(archive, kod);
-    deleteAnswer = 1;
-    archive->BitBtnDanDelClick();
+    pressDelete(archive, kod, 1);
     EXPECT_TRUE(dann(kod).isEmpty());
     EXPECT_TRUE(nazn(kod).isEmpty());
     EXPECT_TRUE(rows("OTP.DBF", {"KOD"}, kod).isEmpty());

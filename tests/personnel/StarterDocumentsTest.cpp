@@ -23,15 +23,18 @@ struct RowCase
 
 const QDate Mar1(2024, 3, 1);
 
+// The vacations table of the card.
+const FieldDefs VacationFields{{"KOD", 'N', 10}, {"DATA1", 'D', 8},   {"KOL_D", 'N', 3}, {"DATA2", 'D', 8},
+                               {"OTPER", 'C', 20}, {"S_DATA1", 'D', 8}, {"S_DATA2", 'D', 8}, {"OTP", 'C', 10},
+                               {"DATA3", 'D', 8}, {"OTP_P", 'C', 2},   {"MET_T", 'C', 1}};
+
 std::vector<RowCase> rowCases()
 {
     return {
         // A vacation: days counted from the span when left at 0, the
         // timesheet code from the kind, empty dates stay empty.
         {"otp",
-         {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 3}, {"DATA2", 'D', 8}, {"OTPER", 'C', 20},
-          {"S_DATA1", 'D', 8}, {"S_DATA2", 'D', 8}, {"OTP", 'C', 10}, {"DATA3", 'D', 8}, {"OTP_P", 'C', 2},
-          {"MET_T", 'C', 1}},
+         VacationFields,
          {7, Mar1, 1, Mar1, QString(), QVariant(), QVariant(), QString(), Mar1, QString(), QString()},
          [](ShippedForm &f) {
              f.setDate("DateTimePicker1", QDate(2024, 3, 4));
@@ -50,9 +53,7 @@ std::vector<RowCase> rowCases()
           q("12-к"), Mar1, q("ОТ"), QString()}},
         // A study leave keeps the typed days and gets its own code.
         {"otp",
-         {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 3}, {"DATA2", 'D', 8}, {"OTPER", 'C', 20},
-          {"S_DATA1", 'D', 8}, {"S_DATA2", 'D', 8}, {"OTP", 'C', 10}, {"DATA3", 'D', 8}, {"OTP_P", 'C', 2},
-          {"MET_T", 'C', 1}},
+         VacationFields,
          {7, Mar1, 1, Mar1, q("учебный"), QVariant(), QVariant(), q("3"), Mar1, q("ОТ"), QString()},
          [](ShippedForm &f) {
              f.setDate("DateTimePicker2", QDate(2024, 3, 10));

@@ -4,11 +4,7 @@
 
 namespace {
 
-struct Case
-{
-    const char *expression;
-    const char *expected; // value of R, quote codes as "'"
-};
+using Case = ResultCase; // an expression
 
 class ExpressionValue : public ::testing::TestWithParam<Case>
 {
@@ -17,11 +13,10 @@ class ExpressionValue : public ::testing::TestWithParam<Case>
 TEST_P(ExpressionValue, GivesTheValue)
 {
     const Case c = GetParam();
-    const QString script = QStringLiteral("#A:=5#B:=2#S:='ab'#D:=CTOD('15.01.2020')#R:=(") + QString::fromUtf8(c.expression) + u')';
+    const QString script = QStringLiteral("#A:=5#B:=2#S:='ab'#D:=CTOD('15.01.2020')#R:=(") + QString::fromUtf8(c.script) + u')';
     auto r = runScript(script);
-    EXPECT_EQ(r->var(QStringLiteral("R")), QString::fromUtf8(c.expected)) << c.expression << "\n" << r->messages().toStdString();
+    expectResult(*r, c.script, c.expected);
     EXPECT_TRUE(r->host.notices.isEmpty()) << r->messages().toStdString();
-    EXPECT_TRUE(r->normal());
 }
 
 INSTANTIATE_TEST_SUITE_P(Operators, ExpressionValue, ::testing::Values(

@@ -4,11 +4,7 @@
 
 namespace {
 
-struct CallCase
-{
-    const char *script;
-    const char *expected; // value of R
-};
+using CallCase = ResultCase;
 
 class UserFunction : public ::testing::TestWithParam<CallCase>
 {
@@ -18,8 +14,7 @@ TEST_P(UserFunction, ReturnsIntoItsCaller)
 {
     const CallCase c = GetParam();
     auto r = runScript(QString::fromUtf8(c.script));
-    EXPECT_EQ(r->var(QStringLiteral("R")), QString::fromUtf8(c.expected)) << c.script << "\n" << r->messages().toStdString();
-    EXPECT_TRUE(r->normal()) << c.script << "\n" << r->messages().toStdString();
+    expectResult(*r, c.script, c.expected);
     EXPECT_TRUE(r->run->returnStackText().isEmpty());
 }
 

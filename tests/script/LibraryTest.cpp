@@ -10,11 +10,7 @@
 
 namespace {
 
-struct FnCase
-{
-    const char *expression;
-    const char *expected; // value of R, quote codes as "'"
-};
+using FnCase = ResultCase; // an expression
 
 class Function : public ::testing::TestWithParam<FnCase>
 {
@@ -25,10 +21,9 @@ TEST_P(Function, GivesTheValue)
     const FnCase c = GetParam();
     Seams::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(10, 7, 45)); });
     PeriodStart = QDate(2024, 2, 1);
-    auto r = runScript(QStringLiteral("#X:=7#R:=") + QString::fromUtf8(c.expression));
+    auto r = runScript(QStringLiteral("#X:=7#R:=") + QString::fromUtf8(c.script));
     Seams::setClock(nullptr);
-    EXPECT_EQ(r->var(QStringLiteral("R")), QString::fromUtf8(c.expected)) << c.expression << "\n" << r->messages().toStdString();
-    EXPECT_TRUE(r->normal()) << c.expression << "\n" << r->messages().toStdString();
+    expectResult(*r, c.script, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, Function, ::testing::Values(

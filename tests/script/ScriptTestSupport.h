@@ -5,6 +5,7 @@
 #include "shell/ProgramState.h"
 
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 
@@ -84,13 +85,35 @@ struct ScriptResult
     }
 };
 
-// Runs a script text silently, as the document runner would.
+// Runs a script text silently through a host, as the document runner would.
+inline std::unique_ptr<ScriptRun> runWith(ScriptHost &host, const QString &text)
+{
+    auto run = std::make_unique<ScriptRun>(host);
+    ScriptText = text;
+    InterpDebugMode = 0;
+    run->runSilent();
+    return run;
+}
+
+// The same through a recording host.
 inline std::unique_ptr<ScriptResult> runScript(const QString &text)
 {
     auto r = std::make_unique<ScriptResult>();
-    r->run = std::make_unique<ScriptRun>(r->host);
-    ScriptText = text;
-    InterpDebugMode = 0;
-    r->run->runSilent();
+    r->run = runWith(r->host, text);
     return r;
+}
+
+// A script, or an expression, and the value it leaves in R, quote codes as "'".
+struct ResultCase
+{
+    const char *script;
+    const char *expected;
+};
+
+// R holds expected and the run ended normally; a failure names the script
+// and shows the run's messages.
+inline void expectResult(const ScriptResult &r, const char *script, const char *expected)
+{
+    EXPECT_EQ(r.var(QStringLiteral("R")), QString::fromUtf8(expected)) << script << "\n" << r.messages().toStdString();
+    EXPECT_TRUE(r.normal()) << script << "\n" << r.messages().toStdString();
 }

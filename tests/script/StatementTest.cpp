@@ -8,11 +8,7 @@
 
 namespace {
 
-struct FlowCase
-{
-    const char *script;
-    const char *expected; // value of R
-};
+using FlowCase = ResultCase;
 
 class Flow : public ::testing::TestWithParam<FlowCase>
 {
@@ -22,8 +18,7 @@ TEST_P(Flow, GivesTheResult)
 {
     const FlowCase c = GetParam();
     auto r = runScript(QString::fromUtf8(c.script));
-    EXPECT_EQ(r->var(QStringLiteral("R")), QString::fromUtf8(c.expected)) << c.script << "\n" << r->messages().toStdString();
-    EXPECT_TRUE(r->normal()) << c.script << "\n" << r->messages().toStdString();
+    expectResult(*r, c.script, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Structures, Flow, ::testing::Values(

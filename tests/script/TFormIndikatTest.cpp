@@ -100,15 +100,6 @@ public:
     }
 };
 
-std::unique_ptr<ScriptRun> runWith(ScriptHost &host, const QString &text)
-{
-    auto run = std::make_unique<ScriptRun>(host);
-    ScriptText = text;
-    InterpDebugMode = 0;
-    run->runSilent();
-    return run;
-}
-
 TEST(TFormIndikatTest, ProgressFunctionsDriveTheWindow)
 {
     PeekingHost host;

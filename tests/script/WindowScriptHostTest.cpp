@@ -9,15 +9,6 @@ namespace {
 
 QString q(const char *text) { return QString::fromUtf8(text); }
 
-std::unique_ptr<ScriptRun> runWith(ScriptHost &host, const QString &text)
-{
-    auto run = std::make_unique<ScriptRun>(host);
-    ScriptText = text;
-    InterpDebugMode = 0;
-    run->runSilent();
-    return run;
-}
-
 TEST(WindowScriptHostTest, ScriptDialogsGoThroughTheWindows)
 {
     WorkFolder work;
