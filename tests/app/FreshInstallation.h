@@ -18,6 +18,7 @@
 #include "shell/Tzelt_o.h"
 #include "platform/os/PathResolver.h"
 #include "support/TempDir.h"
+#include "support/TypeKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -145,13 +146,7 @@ protected:
     static void typeInto(QWidget *w, const QString &text)
     {
         w->setFocus();
-        for (const QChar c : text) {
-            const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : 0;
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w, &press);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w, &release);
-        }
+        TypeKeys::send(w, text, TypeKeys::digitCode);
     }
     static void retype(QLineEdit *e, const QString &text)
     {

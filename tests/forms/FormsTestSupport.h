@@ -9,6 +9,8 @@
 #include "shell/Seams.h"
 #include "shell/SystemWindow.h"
 #include "support/TempDir.h"
+#include "support/TypeKeys.h"
+#include "support/WindowGrab.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,24 +75,5 @@ struct RecordedActions : FormActions {
     void stopTimers() override { done << QStringLiteral("stop"); }
 };
 
-inline QString grabToPng(QWidget *w, const QString &name)
-{
-    const QString dir = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + QStringLiteral("/grabs");
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
-    QCoreApplication::processEvents();
-    w->grab().save(path);
-    return path;
-}
-
-#include <QKeyEvent>
 // Types text character by character (QTest's key clicks know only ASCII).
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(w, &release);
-    }
-}
+inline void typeText(QWidget *w, const QString &text) { TypeKeys::send(w, text, TypeKeys::unknownCode); }

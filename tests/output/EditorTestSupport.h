@@ -11,6 +11,7 @@
 #include "shell/SystemWindow.h"
 #include "shell/TFormVopr.h"
 #include "support/TempDir.h"
+#include "support/TypeKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,16 +24,7 @@
 #include <ostream>
 
 // Types text of any alphabet (QTest's key clicks know only Latin keys).
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (QChar ch : text) {
-        const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : (ch.unicode() < 128 && ch.isLetter() ? ch.toUpper().unicode() : 0);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &release);
-    }
-}
+inline void typeText(QWidget *w, const QString &text) { TypeKeys::send(w, text, TypeKeys::latinCode); }
 
 struct EditorFolder : PrintFolder {
     QStringList dialogs;                        // class names of the modal windows shown

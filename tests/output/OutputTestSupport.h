@@ -8,6 +8,7 @@
 #include "shell/Seams.h"
 #include "shell/SystemWindow.h"
 #include "support/TempDir.h"
+#include "support/WindowGrab.h"
 
 #include <QDir>
 #include <QImage>
@@ -18,12 +19,7 @@
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // Where pictures of the tests go: "pages" beside the test binary.
-inline QString pngPath(const QString &name)
-{
-    const QString out = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + QStringLiteral("/pages/");
-    QDir().mkpath(out);
-    return out + name;
-}
+inline QString pngPath(const QString &name) { return testOutputFolder(QStringLiteral("pages")) + u'/' + name; }
 
 struct PrintFolder : ::testing::Test {
     TempDir dir;

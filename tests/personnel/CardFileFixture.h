@@ -4,6 +4,7 @@
 // view. Employees of every status; one surname with an apostrophe.
 #include "CardDictionaryRows.h"
 #include "support/MainWindowFixture.h"
+#include "support/TypeKeys.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
@@ -44,17 +45,7 @@ inline const Employee Staff[] = {
 };
 
 // Types text of any alphabet (QTest's key clicks know only Latin keys).
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (QChar ch : text) {
-        const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue()
-                                     : (ch.unicode() < 128 && ch.isLetter() ? ch.toUpper().unicode() : 0);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &release);
-    }
-}
+inline void typeText(QWidget *w, const QString &text) { TypeKeys::send(w, text, TypeKeys::latinCode); }
 
 // Typed values that would end a quoted text or a statement if they reached
 // one as text.

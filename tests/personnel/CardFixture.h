@@ -25,6 +25,7 @@
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 #include "support/TempDir.h"
+#include "support/TypeKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,15 +61,7 @@ inline void appendRow(const QString &folder, const QString &table, const QList<Q
 }
 
 // Types any text, Cyrillic included, key by key into the widget.
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
+inline void typeText(QWidget *w, const QString &text) { TypeKeys::send(w, text, TypeKeys::noCode); }
 
 class CardTest : public ::testing::Test
 {

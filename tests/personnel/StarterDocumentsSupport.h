@@ -13,6 +13,7 @@
 #include "shell/Starter.h"
 #include "shell/SystemWindow.h"
 #include "support/TempDir.h"
+#include "support/TypeKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -118,16 +119,7 @@ struct FreshData {
 
 // Types text character by character (QTest's key clicks know only ASCII);
 // digits and Latin keys carry their key codes, as a keyboard sends them.
-inline void typeInto(QWidget *w, const QString &text)
-{
-    for (QChar ch : text) {
-        const int key = ch.unicode() < 128 ? int(ch.toUpper().unicode()) : int(Qt::Key_unknown);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(w, &release);
-    }
-}
+inline void typeInto(QWidget *w, const QString &text) { TypeKeys::send(w, text, TypeKeys::asciiCode); }
 
 struct ShippedForm {
     QPointer<TFormHard> window;

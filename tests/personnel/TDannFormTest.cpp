@@ -5,6 +5,7 @@
 #include "support/GridReadability.h"
 #include "CardDictionaryRows.h"
 #include "support/MainWindowFixture.h"
+#include "support/TypeKeys.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
@@ -424,13 +425,7 @@ TEST_F(DannFormTest, GridShowsMarkersAndIsGrabbed)
 namespace {
 
 // Typed characters as the keyboard gives them (Cyrillic included).
-void type(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-    }
-}
+void type(QWidget *w, const QString &text) { TypeKeys::send(w, text, TypeKeys::unknownCode, TypeKeys::Release::No); }
 
 TEST_F(DannFormTest, TypingSearchesTheCurrentColumnAndFindNextGoesOn)
 {

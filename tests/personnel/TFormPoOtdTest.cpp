@@ -11,6 +11,7 @@
 #include "shell/WindowRegistry.h"
 #include "support/GridReadability.h"
 #include "support/TempDir.h"
+#include "support/TypeKeys.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -133,15 +134,7 @@ protected:
         return over.isAccepted();
     }
     // Typed character by character (QTest's own typing knows only ASCII).
-    static void type(QWidget *w, const QString &text)
-    {
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w, &release);
-        }
-    }
+    static void type(QWidget *w, const QString &text) { TypeKeys::send(w, text, TypeKeys::noCode); }
     void grab(QWidget *w, const QString &name)
     {
         // For a look by eye when something goes wrong.

@@ -5,6 +5,7 @@
 #include "shell/Seams.h"
 #include "shell/SystemWindow.h"
 #include "support/TempDir.h"
+#include "support/WindowGrab.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -50,15 +51,4 @@ inline std::function<void(QDialog *)> clickButton(const char *name)
         if (auto *b = d->findChild<QAbstractButton *>(QLatin1String(name)))
             b->click();
     };
-}
-
-// Grabs a window into the build's test output folder for a look.
-inline QString grabToPng(QWidget *w, const QString &name)
-{
-    const QString dir = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + QStringLiteral("/grabs");
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
-    QCoreApplication::processEvents();
-    w->grab().save(path);
-    return path;
 }

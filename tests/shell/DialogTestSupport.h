@@ -6,6 +6,7 @@
 #include "platform/os/TextCodec.h"
 #include "shell/SystemWindow.h"
 #include "support/TempDir.h"
+#include "support/WindowGrab.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -77,15 +78,4 @@ inline std::function<void(QDialog *)> enterOn(const char *name)
 inline std::function<void(QDialog *)> closeBox()
 {
     return [](QDialog *d) { d->close(); };
-}
-
-// Grabs a window into the build's test output folder for a look.
-inline QString grabToPng(QWidget *w, const QString &name)
-{
-    const QString dir = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + QStringLiteral("/grabs");
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
-    QCoreApplication::processEvents();
-    w->grab().save(path);
-    return path;
 }

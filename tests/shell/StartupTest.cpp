@@ -17,6 +17,7 @@
 #include "platform/os/PathResolver.h"
 #include "platform/os/TextCodec.h"
 #include "support/TempDir.h"
+#include "support/WindowGrab.h"
 
 #include <QAction>
 #include <QPointer>
@@ -886,8 +887,7 @@ TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
     child->setWindowTitle("Окно");
     w.addChild(child)->resize(420, 260);
     QCoreApplication::processEvents();
-    const QString dir = QStringLiteral(VELNOR_TEST_BINARY).section(u'/', 0, -2) + "/grabs";
-    QDir().mkpath(dir);
+    const QString dir = testOutputFolder("grabs");
     EXPECT_TRUE(w.grab().save(dir + "/Tzelt_o-started.png"));
     ApplyInterfaceLanguage(w, Language::English);
     QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "TimesheetTestSupport.h"
 #include "output/PrintJob.h"
 #include "support/MainWindowFixture.h"
+#include "support/TypeKeys.h"
 #include "platform/db/DatasetModel.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -76,15 +77,7 @@ protected:
     }
 
     // Keys with text that QTest cannot spell (Cyrillic).
-    static void type(QWidget *target, const QString &text)
-    {
-        for (const QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(target, &release);
-        }
-    }
+    static void type(QWidget *target, const QString &text) { TypeKeys::send(target, text, TypeKeys::unknownCode); }
 
     static void doubleClick(TFormSpr *w, int row, const QString &field)
     {

@@ -3,6 +3,7 @@
 
 #include "support/GridReadability.h"
 #include "support/PrintToPdf.h"
+#include "support/TypeKeys.h"
 #include "shell/WindowPlaces.h"
 #include "platform/office/XlsxReader.h"
 
@@ -115,10 +116,7 @@ protected:
     // Typed text, Cyrillic included, as key events.
     static void type(QWidget *target, const QString &text)
     {
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
+        TypeKeys::send(target, text, TypeKeys::noCode, TypeKeys::Release::No);
     }
     std::unique_ptr<TFormTab> window;
 };
