@@ -78,3 +78,13 @@ inline QStringList textsAt(const PrintPage &p)
         r << QStringLiteral("%1@%2,%3").arg(i.text).arg(i.rect.x()).arg(i.rect.y());
     return r;
 }
+
+// The lines drawn on a page.
+inline QList<PageItem> linesOf(const PrintPage &p)
+{
+    QList<PageItem> r;
+    for (const PageItem &i : p.items)
+        if (i.kind == PageItem::Kind::Line)
+            r << i;
+    return r;
+}

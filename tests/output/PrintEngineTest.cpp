@@ -19,15 +19,6 @@ int widthIn(const QFont &f, const QString &text, int dpi = 144)
     return QFontMetrics(f, &device).horizontalAdvance(text);
 }
 
-QList<PageItem> linesOf(const PrintPage &p)
-{
-    QList<PageItem> r;
-    for (const PageItem &i : p.items)
-        if (i.kind == PageItem::Kind::Line)
-            r << i;
-    return r;
-}
-
 QString pagesOf(const QString &prefix, int count)
 {
     QStringList parts;

@@ -27,15 +27,6 @@ QString spec(const QString &totals = {}, const QString &widths = "200,120,60,40"
     return s;
 }
 
-QList<PageItem> linesOf(const PrintPage &p)
-{
-    QList<PageItem> r;
-    for (const PageItem &i : p.items)
-        if (i.kind == PageItem::Kind::Line)
-            r << i;
-    return r;
-}
-
 int countText(const LayoutResult &r, const QString &text)
 {
     int n = 0;

@@ -2,6 +2,7 @@
 // Small department, group and employee tables for the department window's
 // tests, written into a temporary folder.
 #include "platform/db/DbfTable.h"
+#include "support/TableRows.h"
 
 #include <QList>
 #include <QString>
@@ -17,21 +18,7 @@ using Row = QVariantList;
 
 inline bool writeTable(const QString &folder, const QString &name, const FieldDefs &fields, const QList<Row> &rows)
 {
-    if (!DbfTable::create(folder, name, fields, TableFormat::FoxPro))
-        return false;
-    DbfTable t;
-    if (!t.open(folder, name, OpenMode::Exclusive))
-        return false;
-    for (const Row &r : rows) {
-        if (!t.append())
-            return false;
-        for (int i = 0; i < r.size(); ++i)
-            if (!t.setValue(i, r.at(i)))
-                return false;
-        if (!t.post())
-            return false;
-    }
-    return true;
+    return TableRows::writeInFieldOrder(folder, name, fields, rows);
 }
 
 inline FieldDefs podFields()

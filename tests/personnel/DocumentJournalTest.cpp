@@ -14,8 +14,6 @@ namespace DJ = DocumentJournal;
 
 namespace {
 
-const QString Journal = QStringLiteral("PRI_2025.DBF");
-
 class JournalStore : public DataFolder
 {
 protected:
@@ -36,15 +34,7 @@ protected:
 
     void addDocument(qint64 lichN, qint64 vid, const QDate &date, const QString &nPrik)
     {
-        DbfTable t;
-        ASSERT_TRUE(t.open(data(), Journal));
-        ASSERT_TRUE(t.append());
-        t.setValue("lich_n", lichN);
-        t.setValue("n_vid", vid);
-        t.setValue("data", date);
-        t.setValue("n_prik", nPrik);
-        t.setValue("fio", QStringLiteral("Иванов И.И."));
-        ASSERT_TRUE(t.post());
+        DataFolder::addDocument(lichN, vid, date, nPrik, 0, QStringLiteral("Иванов И.И."));
     }
 
     qint64 counter()

@@ -1,6 +1,7 @@
 #pragma once
 // A data folder laid out as a fresh installation lays it out, for the
 // journal's and the salary change's tests.
+#include "support/RequestFlags.h"
 #include "support/TempDir.h"
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
@@ -13,13 +14,8 @@
 
 namespace journaltest {
 
-inline void clearRelayFlags()
-{
-    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
-                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
-                   &SaveWindowRequest})
-        *f = 0;
-}
+// The journal of the fixture's year.
+inline const QString Journal = QStringLiteral("PRI_2025.DBF");
 
 // Rows of a table as "a|b|c" texts (trimmed values), file order.
 inline QStringList rowsOf(const QString &folder, const QString &table, const QStringList &fields)
@@ -61,7 +57,7 @@ protected:
         Seams::setMessageHandler([this](const QString &m) { messages << m; });
         Seams::setClock([] { return QDateTime(QDate(2025, 5, 9), QTime(10, 0)); });
         Seams::setPauseHandler([this](int ms) { pauses << ms; });
-        clearRelayFlags();
+        clearRequestFlags();
     }
     void TearDown() override
     {
@@ -73,10 +69,29 @@ protected:
         PeriodYear = m_oldYear;
         PeriodStart = m_oldStart;
         QDir::setCurrent(m_oldCurrent);
-        clearRelayFlags();
+        clearRequestFlags();
     }
 
     QString data() const { return tmp.path() + "/data"; }
+
+    // A row of the year's journal; the employee's name and the mark "sb"
+    // only when given.
+    void addDocument(qint64 lichN, qint64 vid, const QDate &date, const QString &nPrik, int sb = 0,
+                     const QString &fio = QString())
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), Journal));
+        ASSERT_TRUE(t.append());
+        t.setValue("lich_n", lichN);
+        t.setValue("n_vid", vid);
+        t.setValue("data", date);
+        t.setValue("n_prik", nPrik);
+        if (sb)
+            t.setValue("sb", sb);
+        if (!fio.isEmpty())
+            t.setValue("fio", fio);
+        ASSERT_TRUE(t.post());
+    }
 
     TempDir tmp;
     QStringList messages;

@@ -35,8 +35,6 @@ using namespace journaltest;
 
 namespace {
 
-const QString Journal = QStringLiteral("PRI_2025.DBF");
-
 class JournalWindow : public DataFolder
 {
 protected:
@@ -89,20 +87,6 @@ protected:
         main->N28Click();
         auto *w = qobject_cast<TFormJDoc *>(main->currentChild());
         return w;
-    }
-
-    void addDocument(qint64 lichN, qint64 vid, const QDate &date, const QString &nPrik, int sb = 0)
-    {
-        DbfTable t;
-        ASSERT_TRUE(t.open(data(), Journal));
-        ASSERT_TRUE(t.append());
-        t.setValue("lich_n", lichN);
-        t.setValue("n_vid", vid);
-        t.setValue("data", date);
-        t.setValue("n_prik", nPrik);
-        if (sb)
-            t.setValue("sb", sb);
-        ASSERT_TRUE(t.post());
     }
 
     QStringList shown(QTableView *g, int column = 0) const

@@ -3,6 +3,7 @@
 #include "shell/Seams.h"
 #include "shell/WindowRegistry.h"
 #include "shell/SystemWindow.h"
+#include "support/RequestFlags.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -55,14 +56,6 @@ protected:
 private:
     bool m_delete;
 };
-
-void resetFlags()
-{
-    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
-                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
-                   &SaveWindowRequest})
-        *f = 0;
-}
 
 struct ItemCase {
     const char *name;
@@ -220,7 +213,7 @@ TEST(Tzelt_o, ItemsFollowTheWindowRegistry)
 
 TEST(Tzelt_o, RelayActsOnCurrentChildAndLeavesOtherFlags)
 {
-    resetFlags();
+    clearRequestFlags();
     Tzelt_o w;
     w.show();
     // No child: the flag stays for the next window.
@@ -261,7 +254,7 @@ TEST(Tzelt_o, RelayActsOnCurrentChildAndLeavesOtherFlags)
     EXPECT_EQ(IndexRequest, 1);
     EXPECT_EQ(SaveWindowRequest, 1);
     EXPECT_EQ(FilterRequest, 1);
-    resetFlags();
+    clearRequestFlags();
 }
 
 TEST(Tzelt_o, SearchOptionsExcludeEachOther)

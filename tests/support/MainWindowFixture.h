@@ -4,6 +4,7 @@
 // that open inside the main window. A fixture calls enterDataFolder() and
 // openMainWindow() where its set-up needs them, and leaveDataFolder() last
 // in its tear-down.
+#include "support/RequestFlags.h"
 #include "support/TempDir.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -15,15 +16,6 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
-
-// Clears the requests a window's commands leave for the list windows.
-inline void clearRequestFlags()
-{
-    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
-                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
-                   &SaveWindowRequest})
-        *f = 0;
-}
 
 class MainWindowTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Small tables of the timesheet tests, written into a temporary folder.
 #include "platform/db/DbfTable.h"
+#include "support/TableRows.h"
 #include "support/TempDir.h"
 
 #include <QDate>
@@ -19,21 +20,7 @@ using Row = QMap<QString, QVariant>;
 inline bool writeTable(const QString &folder, const QString &name, const FieldDefs &fields,
                        const QList<Row> &rows)
 {
-    if (!DbfTable::create(folder, name, fields, TableFormat::FoxPro))
-        return false;
-    DbfTable t;
-    if (!t.open(folder, name, OpenMode::Exclusive))
-        return false;
-    for (const Row &r : rows) {
-        if (!t.append())
-            return false;
-        for (auto it = r.begin(); it != r.end(); ++it)
-            if (!t.setValue(it.key(), it.value()))
-                return false;
-        if (!t.post())
-            return false;
-    }
-    return true;
+    return TableRows::writeByName(folder, name, fields, rows);
 }
 
 inline FieldDefs holidayFields()
