@@ -13,12 +13,6 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 // A window shows something: visible controls, and any grid has columns.
 QString contentProblem(QWidget *w)
 {
@@ -60,15 +54,7 @@ TEST_F(FreshInstallation, EveryMenuCommandOpensItsWindow)
 {
     ASSERT_TRUE(start()) << dialogs.join("\n").toStdString();
     // The month's timesheet is computed when a timesheet command meets none.
-    onDialog = [](QDialog *d) {
-        if (d->inherits("TFormNewTab")) {
-            d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
-            if (d->isVisible())
-                d->close();
-            return true;
-        }
-        return false;
-    };
+    onDialog = confirmNewMonth;
     const Command commands[] = {
         {"N7", "TDannForm"},         {"N8", "TFormPoOtd"},        {"N5", "TFormPoOtd"},
         {"Albase", "TFormProba"},    {"S_MenuTabA", "TFormTab"},  {"S_MenuO", "TFormPoOtd"},

@@ -194,14 +194,19 @@ protected:
                     workForm(form);
                 return true;
             }
-            if (d->inherits("TFormNewTab")) {
-                d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
-                if (d->isVisible())
-                    d->close();
-                return true;
-            }
-            return false;
+            return confirmNewMonth(d);
         };
+    }
+
+    // The new month's timesheet confirmed; false for any other dialog.
+    static bool confirmNewMonth(QDialog *d)
+    {
+        if (!d->inherits("TFormNewTab"))
+            return false;
+        d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+        if (d->isVisible())
+            d->close();
+        return true;
     }
 
     // The run-time form as the card shows it: its timers run, the clerk

@@ -44,13 +44,7 @@ void typeText(TFormHard *f, const char *name, const char *text)
 {
     auto *e = f->findChild<QLineEdit *>(q(name));
     ASSERT_NE(e, nullptr) << name;
-    e->setFocus();
-    if (!e->inherits("TMaskEditN")) {
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-    }
-    typeInto(e, q(text));
-    QCoreApplication::processEvents();
+    retypeField(e, q(text));
 }
 
 TEST(CardShippedForms, VacationThroughTheShippedForm)

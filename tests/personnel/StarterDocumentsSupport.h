@@ -121,6 +121,19 @@ struct FreshData {
 // digits and Latin keys carry their key codes, as a keyboard sends them.
 inline void typeInto(QWidget *w, const QString &text) { TypeKeys::send(w, text, TypeKeys::asciiCode); }
 
+// Replaces the text of an input as a user does: select all, type.
+inline void retypeField(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    // A number input takes a new value from its first key.
+    if (!e->inherits("TMaskEditN")) {
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+    }
+    typeInto(e, text);
+    QCoreApplication::processEvents();
+}
+
 struct ShippedForm {
     QPointer<TFormHard> window;
     explicit ShippedForm(const QString &base)
@@ -176,14 +189,7 @@ struct ShippedForm {
         auto *e = get<QLineEdit>(name);
         if (!e)
             return;
-        e->setFocus();
-        // A number input takes a new value from its first key.
-        if (!e->inherits("TMaskEditN")) {
-            e->selectAll();
-            QTest::keyClick(e, Qt::Key_Delete);
-        }
-        typeInto(e, q(text));
-        QCoreApplication::processEvents();
+        retypeField(e, q(text));
     }
     void choose(const char *name, const char *line)
     {
