@@ -237,13 +237,7 @@ protected:
     {
         auto *e = f->findChild<QLineEdit *>(QString::fromLatin1(name));
         ASSERT_NE(e, nullptr) << name;
-        e->setFocus();
-        if (!e->inherits("TMaskEditN")) {
-            e->selectAll();
-            QTest::keyClick(e, Qt::Key_Delete);
-        }
-        typeInto(e, text);
-        QCoreApplication::processEvents();
+        TypeKeys::retype(e, text, TypeKeys::digitCode);
     }
 
     struct NewEmployee {

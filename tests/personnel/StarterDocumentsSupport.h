@@ -121,18 +121,7 @@ struct FreshData {
 // digits and Latin keys carry their key codes, as a keyboard sends them.
 inline void typeInto(QWidget *w, const QString &text) { TypeKeys::send(w, text, TypeKeys::asciiCode); }
 
-// Replaces the text of an input as a user does: select all, type.
-inline void retypeField(QLineEdit *e, const QString &text)
-{
-    e->setFocus();
-    // A number input takes a new value from its first key.
-    if (!e->inherits("TMaskEditN")) {
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-    }
-    typeInto(e, text);
-    QCoreApplication::processEvents();
-}
+inline void retypeField(QLineEdit *e, const QString &text) { TypeKeys::retype(e, text, TypeKeys::asciiCode); }
 
 struct ShippedForm {
     QPointer<TFormHard> window;

@@ -4,7 +4,9 @@
 // it as text; the key code is what the test's widgets expect of it.
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 namespace TypeKeys {
@@ -34,6 +36,19 @@ inline void send(QWidget *w, const QString &text, int (*codeOf)(QChar), Release 
         QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
         QCoreApplication::sendEvent(w, &up);
     }
+}
+
+// Replaces the text of an input as a user does: select all, type.
+inline void retype(QLineEdit *e, const QString &text, int (*codeOf)(QChar))
+{
+    e->setFocus();
+    // A number input takes a new value from its first key.
+    if (!e->inherits("TMaskEditN")) {
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+    }
+    send(e, text, codeOf);
+    QCoreApplication::processEvents();
 }
 
 } // namespace TypeKeys
