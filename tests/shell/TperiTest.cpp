@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -46,6 +47,20 @@ struct PeriFixture : ::testing::Test {
             years->setCurrentIndex(years->findText(QString::number(year)));
             d->findChild<QPushButton *>(QLatin1String(button))->click();
         };
+    }
+    // The window run with that row of the months chosen and "Установить"
+    // pressed: whether it stayed open.
+    static bool stillOpenAfterSetting(int row)
+    {
+        auto stillOpen = std::make_shared<bool>(false);
+        answerWith([row, stillOpen](QDialog *d) {
+            d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(row);
+            d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            *stillOpen = d->isVisible();
+        });
+        Tperi f;
+        f.exec();
+        return *stillOpen;
     }
 };
 
@@ -122,15 +137,7 @@ TEST_F(PeriFixture, RefuseEscCloseBoxAndWrongModeChangeNothing)
     }
     // Not opened for the period: "Установить" leaves the dialog open.
     WorkMode = QStringLiteral("ka");
-    bool stillOpen = false;
-    answerWith([&](QDialog *d) {
-        d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(6);
-        d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
-        stillOpen = d->isVisible();
-    });
-    Tperi f;
-    f.exec();
-    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(stillOpenAfterSetting(6));
     EXPECT_EQ(ReadSetupValue(QStringLiteral("!l!")), QStringLiteral("032025"));
 }
 
@@ -145,15 +152,7 @@ TEST_F(PeriFixture, NoMonthFoundIsRefused)
     EXPECT_EQ(missing.ListBox1->count(), 12);
     missing.hide();
 
-    bool stillOpen = false;
-    answerWith([&](QDialog *d) {
-        d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(-1);
-        d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
-        stillOpen = d->isVisible();
-    });
-    Tperi f;
-    f.exec();
-    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(stillOpenAfterSetting(-1));
     EXPECT_EQ(ReadSetupValue(QStringLiteral("!l!")), QStringLiteral("032025"));
     EXPECT_EQ(PeriodMonth, QStringLiteral("03"));
 }
