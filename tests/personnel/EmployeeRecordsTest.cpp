@@ -5,7 +5,7 @@
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
-#include "support/TempDir.h"
+#include "support/MainWindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,21 +15,16 @@ using namespace EmployeeRecords;
 
 namespace {
 
-class EmployeeRecordsTest : public ::testing::Test
+class EmployeeRecordsTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        m_oldData = DataPath;
         m_oldStation = StationNumber;
         m_oldPeriod = PeriodStart;
-        QDir::setCurrent(tmp.path());
-        QDir(tmp.path()).mkdir("data");
-        DataPath = tmp.path() + "/data\\";
+        enterDataFolder();
         StationNumber = "3";
         PeriodStart = QDate(2026, 11, 1);
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
         Seams::setClock([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); });
         ASSERT_TRUE(CreateCardDictionary());
         ASSERT_TRUE(CreatePersonnelTable());
@@ -40,14 +35,10 @@ protected:
     }
     void TearDown() override
     {
-        Seams::setMessageHandler({});
-        Seams::setClock({});
-        DataPath = m_oldData;
+        leaveDataFolder();
         StationNumber = m_oldStation;
         PeriodStart = m_oldPeriod;
-        QDir::setCurrent(m_oldCurrent);
     }
-    QString data() const { return tmp.path() + "/data"; }
 
     // Values of one column for the rows of a table, in table order.
     QVariantList column(const QString &table, const QString &name)
@@ -70,9 +61,7 @@ protected:
         return {};
     }
 
-    TempDir tmp;
-    QStringList messages;
-    QString m_oldCurrent, m_oldData, m_oldStation;
+    QString m_oldStation;
     QDate m_oldPeriod;
 };
 

@@ -10,7 +10,7 @@
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 #include "support/GridReadability.h"
-#include "support/TempDir.h"
+#include "support/MainWindowFixture.h"
 #include "support/TypeKeys.h"
 
 #include <QAction>
@@ -34,15 +34,12 @@ using namespace DepartmentTest;
 
 namespace {
 
-class PoOtdTest : public ::testing::Test
+class PoOtdTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(tmp.path());
-        QDir(tmp.path()).mkdir("data");
-        DataPath = tmp.path() + "/data\\";
+        enterDataFolder();
         WorkMode.clear();
         ChooserMode = 0;
         SettingsLocked.clear();
@@ -52,7 +49,6 @@ protected:
         ChosenDepartmentNames.clear();
         PeriodMonth = "03";
         PeriodYear = "2025";
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
         SystemWindow::setDialogAnswerer([this](QDialog *d) { answer(d); });
         ASSERT_TRUE(writeTable(data(), "POD.DBF", podFields(),
                                {{"Бухгалтерия", "01", "01", "1"},
@@ -65,10 +61,7 @@ protected:
                                {{1, "Иванов", "02", "02", "Цех", "R"},
                                 {2, "Петров", "02", "02", "Цех", "A"},
                                 {3, "Козлов", "01", "01", "Бухгалтерия", "Y"}}));
-        main = std::make_unique<Tzelt_o>();
-        zelt_o = main.get();
-        main->resize(1000, 700);
-        main->show();
+        openMainWindow();
         TFormPoOtd::Register();
         // The settings window too: an item whose window is missing stays off.
         for (const char *name : {"TDannForm", "TFormTab", "TFormUstpro"})
@@ -83,11 +76,7 @@ protected:
         WindowRegistry::unregisterWindow("TDannForm");
         WindowRegistry::unregisterWindow("TFormTab");
         WindowRegistry::unregisterWindow("TFormUstpro");
-        SystemWindow::setDialogAnswerer({});
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Seams::setMessageHandler({});
-        QDir::setCurrent(m_oldCurrent);
+        leaveDataFolder();
         ChooserMode = 0;
         WorkMode.clear();
     }
@@ -104,7 +93,6 @@ protected:
         }
     }
 
-    QString data() const { return tmp.path() + "/data"; }
 
     TFormPoOtd *open(int chooser, const QString &mode = {})
     {
@@ -142,11 +130,8 @@ protected:
             w->window()->grab().save(qEnvironmentVariable("VELNOR_GRAB_DIR") + "/" + name);
     }
 
-    TempDir tmp;
-    std::unique_ptr<Tzelt_o> main;
-    QStringList messages, questions, notices, opened;
+    QStringList questions, notices, opened;
     bool confirm = true;
-    QString m_oldCurrent;
 };
 
 TEST_F(PoOtdTest, ChooserClearsMarksAndChoosesCurrentRow)
