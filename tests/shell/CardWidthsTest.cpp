@@ -2,7 +2,7 @@
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
-#include "support/TempDir.h"
+#include "support/MainWindowFixture.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -11,18 +11,13 @@ namespace {
 
 // A data folder as an older start-up left it: phones of 9 characters, a
 // photograph name of 20 and an order number of 2.
-class CardWidthsTest : public ::testing::Test
+class CardWidthsTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_old = QDir::currentPath();
-        m_oldData = DataPath;
         m_oldStation = StationNumber;
-        QDir::setCurrent(tmp.path());
-        QDir(tmp.path()).mkdir("data");
-        DataPath = tmp.path() + "/data\\";
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
+        enterDataFolder();
         ASSERT_TRUE(CreateCardDictionary());
         DbfTable d;
         ASSERT_TRUE(d.open(data(), CardDictionaryTable));
@@ -50,12 +45,9 @@ protected:
     }
     void TearDown() override
     {
-        Seams::setMessageHandler({});
-        QDir::setCurrent(m_old);
-        DataPath = m_oldData;
+        leaveDataFolder();
         StationNumber = m_oldStation;
     }
-    QString data() const { return tmp.path() + "/data"; }
     int width(const QString &table, const QString &field) const
     {
         DbfTable t;
@@ -64,9 +56,7 @@ protected:
         const int i = t.fieldIndex(field);
         return i < 0 ? -1 : t.field(i).length;
     }
-    TempDir tmp;
-    QStringList messages;
-    QString m_old, m_oldData, m_oldStation;
+    QString m_oldStation;
 };
 
 TEST_F(CardWidthsTest, OldNarrowColumnsAreWidenedKeepingTheirData)
