@@ -273,13 +273,7 @@ struct Window {
     QPointer<TFormHard> w;
     void open(const QString &layout, const QString &processing = {})
     {
-        folder.writeForm(q("d1.frm"), layout);
-        if (!processing.isEmpty())
-            folder.writeForm(q("d3.frm"), processing);
-        FormLayoutFile = q("d1.frm");
-        FormFillFile = q("d2.frm");
-        FormProcessingFile = q("d3.frm");
-        FormTransitionFile = q("d4.frm");
+        folder.writeFormFiles(q("d"), layout, {}, processing);
         w = new TFormHard;
         w->show();
         QApplication::setActiveWindow(w);

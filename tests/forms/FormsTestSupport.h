@@ -8,6 +8,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SystemWindow.h"
+#include "support/FormFiles.h"
 #include "support/TempDir.h"
 #include "support/TypeKeys.h"
 #include "support/WindowGrab.h"
@@ -50,6 +51,17 @@ struct FormFolder {
         f.write(encodeText(text));
     }
     void writeForm(const QString &name, const QString &text) const { write(QStringLiteral("data/DOCUM/FRMK/") + name, text); }
+    // A form's files written and named as the form to open: the layout
+    // always, the others when given.
+    void writeFormFiles(const QString &base, const QString &layout, const QString &fill = {},
+                        const QString &processing = {}, const QString &transition = {}) const
+    {
+        const QString texts[] = {layout, fill, processing, transition};
+        for (int i = 0; i < 4; ++i)
+            if (i == 0 || !texts[i].isEmpty())
+                writeForm(base + QString::number(i + 1) + QStringLiteral(".frm"), texts[i]);
+        nameFormFiles(base);
+    }
     // By the resolver, as the program finds them ("Coun_frm" is "coun_frm").
     QString read(const QString &name) const
     {

@@ -35,15 +35,7 @@ struct Live {
     Live() { folder.write(q("log"), QString()); }
     void open(const QString &layout, const QString &processing = {}, const QString &transition = {})
     {
-        folder.writeForm(q("e1.frm"), layout);
-        if (!processing.isEmpty())
-            folder.writeForm(q("e3.frm"), processing);
-        if (!transition.isEmpty())
-            folder.writeForm(q("e4.frm"), transition);
-        FormLayoutFile = q("e1.frm");
-        FormFillFile = q("e2.frm");
-        FormProcessingFile = q("e3.frm");
-        FormTransitionFile = q("e4.frm");
+        folder.writeFormFiles(q("e"), layout, {}, processing, transition);
         w = new TFormHard;
         if (w->formReady()) {
             w->show();
@@ -243,10 +235,7 @@ TEST(FormEventsTest, AMissingDescriptionStillRunsTheBeforeExitSection)
     for (bool modal : {true, false}) {
         folder.write(q("log"), QString());
         folder.messages.clear();
-        FormLayoutFile = q("m1.frm");
-        FormFillFile = q("m2.frm");
-        FormProcessingFile = q("m3.frm");
-        FormTransitionFile = q("m4.frm");
+        nameFormFiles(q("m"));
         QPointer<TFormHard> w = new TFormHard;
         if (modal) {
             EXPECT_EQ(w->exec(), 0);

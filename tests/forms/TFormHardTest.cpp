@@ -31,17 +31,8 @@ struct Form {
     void open(const QString &layout, const QString &fill = {}, const QString &processing = {},
               const QString &transition = {})
     {
-        folder.writeForm(q("t1.frm"), layout);
-        if (!fill.isEmpty())
-            folder.writeForm(q("t2.frm"), fill);
-        if (!processing.isEmpty())
-            folder.writeForm(q("t3.frm"), processing);
-        if (!transition.isEmpty())
-            folder.writeForm(q("t4.frm"), transition);
+        folder.writeFormFiles(q("t"), layout, fill, processing, transition);
         FormLayoutFile = q(" t1.frm ");
-        FormFillFile = q("t2.frm");
-        FormProcessingFile = q("t3.frm");
-        FormTransitionFile = q("t4.frm");
         window = new TFormHard;
     }
     void show()

@@ -12,6 +12,7 @@
 #include "shell/Seams.h"
 #include "shell/Starter.h"
 #include "shell/SystemWindow.h"
+#include "support/FormFiles.h"
 #include "support/TempDir.h"
 #include "support/TypeKeys.h"
 
@@ -127,10 +128,7 @@ struct ShippedForm {
     QPointer<TFormHard> window;
     explicit ShippedForm(const QString &base)
     {
-        FormLayoutFile = base + QStringLiteral("1.frm");
-        FormFillFile = base + QStringLiteral("2.frm");
-        FormProcessingFile = base + QStringLiteral("3.frm");
-        FormTransitionFile = base + QStringLiteral("4.frm");
+        nameFormFiles(base);
         window = new TFormHard;
     }
     ~ShippedForm()
