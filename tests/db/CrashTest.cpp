@@ -12,15 +12,19 @@
 
 using namespace dbtest;
 
+namespace {
+// The table the killed children write.
+const FieldDefs ChildTableFields = {FieldDef("ID", 'N', 8), FieldDef("NAME", 'C', 24), FieldDef("HALF", 'N', 12, 1),
+                                    FieldDef("DAY", 'D')};
+} // namespace
+
 // A child appends, edits, deletes, packs and empties without pause and is
 // killed at a random moment; the table must open every time with whole
 // records, the old state or the new one.
 TEST(TableCrash, KillDuringWritesLeavesWholeRecords)
 {
     TempDir tmp;
-    const FieldDefs f = {FieldDef("ID", 'N', 8), FieldDef("NAME", 'C', 24), FieldDef("HALF", 'N', 12, 1),
-                         FieldDef("DAY", 'D')};
-    ASSERT_TRUE(DbfTable::create(tmp.path(), "CRASH", f));
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "CRASH", ChildTableFields));
     const QString path = tmp.file("CRASH.DBF");
     QRandomGenerator rng(20240229);
     int seen = 0;
@@ -96,9 +100,7 @@ TEST(TableCrash, KillDuringAppendLeavesNoPhantomRecord)
     if (py.isEmpty())
         GTEST_SKIP() << "python3 with dbfread is not installed";
     TempDir tmp;
-    const FieldDefs f = {FieldDef("ID", 'N', 8), FieldDef("NAME", 'C', 24), FieldDef("HALF", 'N', 12, 1),
-                         FieldDef("DAY", 'D')};
-    ASSERT_TRUE(DbfTable::create(tmp.path(), "APP", f));
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "APP", ChildTableFields));
     const QString path = tmp.file("APP.DBF");
     QRandomGenerator rng(20261216);
     for (int round = 0; round < 12; ++round) {
