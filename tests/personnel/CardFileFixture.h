@@ -97,7 +97,7 @@ protected:
     {
         if (main)
             main->closeAllChildren();
-        leaveDataFolder();
+        leaveFolders();
         StationNumber = m_oldStation;
         FilterExpression.clear();
         FilterText.clear();

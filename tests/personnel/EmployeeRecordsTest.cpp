@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        leaveDataFolder();
+        leaveFolders();
         StationNumber = m_oldStation;
         PeriodStart = m_oldPeriod;
     }

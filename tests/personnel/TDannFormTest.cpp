@@ -111,7 +111,7 @@ protected:
             main->closeAllChildren();
         WindowRegistry::unregisterWindow("TDannForm");
         WindowRegistry::unregisterWindow("TFormKart");
-        leaveDataFolder();
+        leaveFolders();
     }
 
     TDannForm *open(const QString &mode, const QString &codes = QString(), const QString &names = QString())

@@ -2,7 +2,7 @@
 #include "personnel/TFormFilesDB.h"
 
 #include "support/GridReadability.h"
-#include "support/TempDir.h"
+#include "support/MainWindowFixture.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
@@ -31,17 +31,15 @@
 
 namespace {
 
-class FilesDBTest : public ::testing::Test
+class FilesDBTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(tmp.path());
+        enterWorkingFolder();
         // The print settings and the Excel export, as the program registers them.
         RegisterPrintOutput();
         m_program = QDir::currentPath();
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
         BrowserCurrentFile.clear();
         ASSERT_TRUE(DbfTable::create(tmp.path(), "CREATE.DBF",
                                      {{"file_n", 'C', 10}, {"file_w", 'C', 3}, {"file_t", 'C', 1}}));
@@ -64,20 +62,13 @@ protected:
             ASSERT_TRUE(t.post());
         }
         t.close();
-        main = std::make_unique<Tzelt_o>();
-        zelt_o = main.get();
-        main->resize(1000, 700);
-        main->show();
+        openMainWindow();
         TFormFilesDB::Register();
     }
     void TearDown() override
     {
         WindowRegistry::unregisterWindow("TFormFilesDB");
-        SystemWindow::setDialogAnswerer({});
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Seams::setMessageHandler({});
-        QDir::setCurrent(m_oldCurrent);
+        leaveFolders();
         BrowserCurrentFile.clear();
         InterfaceLanguage.clear();
     }
@@ -102,10 +93,7 @@ protected:
         return w->DataSource1->index(w->currentRow(), 0).data().toString().trimmed();
     }
 
-    TempDir tmp;
-    std::unique_ptr<Tzelt_o> main;
-    QStringList messages;
-    QString m_oldCurrent, m_program;
+    QString m_program;
 };
 
 TEST_F(FilesDBTest, CreateIsOfferedOnlyAfterTheTemplateWasChosen)

@@ -80,7 +80,7 @@ protected:
     void TearDown() override
     {
         WindowRegistry::unregisterWindow("TFormPoDol");
-        leaveDataFolder();
+        leaveFolders();
         ChooserMode = 0;
         CardPositionCode.clear();
     }

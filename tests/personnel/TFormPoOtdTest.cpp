@@ -76,7 +76,7 @@ protected:
         WindowRegistry::unregisterWindow("TDannForm");
         WindowRegistry::unregisterWindow("TFormTab");
         WindowRegistry::unregisterWindow("TFormUstpro");
-        leaveDataFolder();
+        leaveFolders();
         ChooserMode = 0;
         WorkMode.clear();
     }

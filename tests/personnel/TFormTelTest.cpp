@@ -65,7 +65,7 @@ protected:
     void TearDown() override
     {
         WindowRegistry::unregisterWindow("TFormTel");
-        leaveDataFolder();
+        leaveFolders();
     }
 
     void addEntries(const QStringList &names)

@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        leaveDataFolder();
+        leaveFolders();
         StationNumber = m_oldStation;
     }
     int width(const QString &table, const QString &field) const

@@ -1,9 +1,9 @@
 #pragma once
 // A temporary folder as the current folder, its "data" subfolder as the data
 // folder and a main window over it: the ground of the tests of the windows
-// that open inside the main window. A fixture calls enterDataFolder() and
-// openMainWindow() where its set-up needs them, and leaveDataFolder() last
-// in its tear-down.
+// that open inside the main window. A fixture calls enterDataFolder() (or
+// enterWorkingFolder() alone) and openMainWindow() where its set-up needs
+// them, and leaveFolders() last in its tear-down.
 #include "support/RequestFlags.h"
 #include "support/TempDir.h"
 #include "shell/ProgramState.h"
@@ -21,15 +21,20 @@ class MainWindowTest : public ::testing::Test
 {
 protected:
     // Every message shown is collected in messages.
-    void enterDataFolder()
+    void enterWorkingFolder()
     {
         m_oldCurrent = QDir::currentPath();
         m_oldData = DataPath;
         QDir::setCurrent(tmp.path());
-        QDir(tmp.path()).mkdir("data");
-        DataPath = tmp.path() + "/data\\";
         Seams::setMessageHandler([this](const QString &m) { messages << m; });
         clearRequestFlags();
+    }
+
+    void enterDataFolder()
+    {
+        enterWorkingFolder();
+        QDir(tmp.path()).mkdir("data");
+        DataPath = tmp.path() + "/data\\";
     }
 
     void openMainWindow(int width = 1000, int height = 700)
@@ -42,7 +47,7 @@ protected:
 
     // The main window goes without closing its children; a fixture that
     // wants them closed first calls main->closeAllChildren() before this.
-    void leaveDataFolder()
+    void leaveFolders()
     {
         SystemWindow::setDialogAnswerer({});
         main.reset();

@@ -49,7 +49,7 @@ protected:
         WindowRegistry::unregisterWindow("TFormSpr");
         WindowRegistry::unregisterWindow("TFormPrnast");
         WindowRegistry::unregisterWindow("TFormTabEx");
-        leaveDataFolder();
+        leaveFolders();
     }
 
     TFormSpr *open(int book)
