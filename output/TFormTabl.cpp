@@ -8,6 +8,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
+#include "shell/RowExchange.h"
 #include "shell/TableWindow.h"
 #include "shell/Colours.h"
 #include "shell/ProcedureError.h"
@@ -751,22 +752,8 @@ void TFormTabl::moveRow(int step)
     const int other = row + step;
     if (row < 0 || other < 0 || other >= m_table->recordCount())
         return;
-    QVariantList a, b;
-    if (!m_table->rowValues(row, &a) || !m_table->rowValues(other, &b))
-        return;
-    const int recA = m_table->recNoOfRow(row);
     const int recB = m_table->recNoOfRow(other);
-    auto write = [this](int rec, const QVariantList &values) {
-        if (!m_table->goToRecord(rec) || !m_table->edit())
-            return false;
-        for (int i = 0; i < values.size(); ++i)
-            m_table->setValue(i, values.at(i));
-        return m_table->post();
-    };
-    if (!write(recB, a) || !write(recA, b)) {
-        Seams::showMessage(m_table->errorText());
-        m_table->cancel();
-    }
+    ExchangeRows(*m_table, row, other);
     m_model->reload();
     const int r = m_table->rowOfRecNo(recB);
     goToRow(r >= 0 ? r : row);

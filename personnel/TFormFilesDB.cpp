@@ -1,4 +1,5 @@
 #include "TFormFilesDB.h"
+#include "shell/RowExchange.h"
 #include "shell/WindowPlaces.h"
 #include "shell/DataGrid.h"
 
@@ -719,32 +720,10 @@ void TFormFilesDB::moveRow(int step)
     const int other = row + step;
     if (row < 0 || other < 0 || other >= DataSource1->rowCount())
         return;
-    QVariantList mine, theirs;
-    if (!Table1->rowValues(row, &mine) || !Table1->rowValues(other, &theirs))
-        return;
-    auto write = [this](int at, const QVariantList &values) {
-        if (!Table1->moveToRow(at) || !Table1->edit())
-            return false;
-        for (int f = 0; f < values.size() && f < Table1->fieldCount(); ++f)
-            if (!Table1->setValue(f, values[f]))
-                return false;
-        return Table1->post();
-    };
-    if (!write(other, mine)) {
-        Seams::showMessage(Table1->errorText());
-        Table1->cancel();
-        DataSource1->reload();
-        return;
-    }
-    if (!write(row, theirs)) {
-        // Put the neighbour back so that no row is lost.
-        Seams::showMessage(Table1->errorText());
-        Table1->cancel();
-        write(other, theirs);
-        DataSource1->reload();
-        return;
-    }
+    const bool moved = ExchangeRows(*Table1, row, other);
     DataSource1->reload();
+    if (!moved)
+        return;
     goToRow(qMin(other, DataSource1->rowCount() - 1));
 }
 

@@ -4,6 +4,7 @@
 #include "forms/TFormHard.h"
 #include "output/GridPrint.h"
 #include "output/PrintJob.h"
+#include "shell/RowExchange.h"
 #include "shell/TableWindow.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
@@ -338,24 +339,12 @@ void TFormPoDol::BitBtnDolDelClick()
 void TFormPoDol::exchangeWith(int other)
 {
     const int row = currentRow();
-    QVariantList a, b;
-    if (!m_query->rowValues(row, &a) || !m_query->rowValues(other, &b))
-        return;
-    static const char *const moved[] = {"dol", "kdol", "dol1", "razr", "klas", "kat", "stat", "s_stat", "color", "color1"};
-    auto store = [this](int target, const QVariantList &from) {
-        if (!m_query->moveToRow(target) || !m_query->edit())
-            return false;
-        for (const char *name : moved) {
-            const int f = m_query->fieldIndex(QLatin1String(name));
-            if (f >= 0 && !m_query->setValue(f, from.value(f)))
-                return false;
-        }
-        return m_query->post();
-    };
-    if (!store(row, b) || !store(other, a)) {
-        Seams::showMessage(m_query->errorText());
-        m_query->cancel();
-    }
+    QList<int> moved;
+    for (const char *name : {"dol", "kdol", "dol1", "razr", "klas", "kat", "stat", "s_stat", "color", "color1"})
+        if (const int f = m_query->fieldIndex(QLatin1String(name)); f >= 0)
+            moved << f;
+    if (!moved.isEmpty())
+        ExchangeRows(*m_query, row, other, moved);
     DataSource1->reload();
     goToRow(other);
 }

@@ -643,14 +643,9 @@ void TFormTab::DBGridTabDblClick()
     if (isTotalsRow())
         return;
     TimesheetCurrentKod = TimesheetRowKod;
-    QWidget *w = WindowRegistry::create(QStringLiteral("TFormTabInd"), mainWindow());
-    if (!w)
+    if (WindowRegistry::runModal(WindowRegistry::create(QStringLiteral("TFormTabInd"), mainWindow()))
+        == WindowRegistry::Presented::Nothing)
         return;
-    QPointer<QWidget> guard(w);
-    if (auto *d = qobject_cast<QDialog *>(w))
-        d->exec();
-    if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
-        delete guard.data();
     QueryTabel->refresh();
     Col_Cou();
     detachGrid();
