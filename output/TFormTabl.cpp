@@ -166,16 +166,6 @@ private:
 };
 
 namespace {
-QToolButton *tool(QToolBar *bar, const QString &name, const QString &hint, const QString &text)
-{
-    auto *b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setText(text);
-    bar->addWidget(b);
-    return b;
-}
-
 int styleOf(const QString &entry)
 {
     if (entry == u"B")
@@ -204,18 +194,16 @@ TFormTabl::TFormTabl(QWidget *parent) : SystemChild(parent)
     layout->setSpacing(0);
     auto *bar = new QToolBar(this);
     layout->addWidget(bar);
-    ToolButtonDelete = tool(bar, QStringLiteral("ToolButtonDelete"), QStringLiteral("Удалить строку"), QStringLiteral("−"));
-    ToolButtonAdd = tool(bar, QStringLiteral("ToolButtonAdd"), QStringLiteral("Добавить строку"), QStringLiteral("+"));
-    ToolButtonCopy = tool(bar, QStringLiteral("ToolButtonCopy"), QStringLiteral("Скопировать строку"), QStringLiteral("×2"));
-    ToolButtonUp = tool(bar, QStringLiteral("ToolButtonUp"), QStringLiteral("Переместить строку на одну вверх"), QStringLiteral("↑"));
-    ToolButtonDown = tool(bar, QStringLiteral("ToolButtonDown"), QStringLiteral("Переместить строку на одну вниз"), QStringLiteral("↓"));
-    ToolButtonFilter = tool(bar, QStringLiteral("ToolButtonFilter"), QStringLiteral("Установить фильтр (F6)"), QStringLiteral("Фильтр"));
-    ToolButtonValueFilter = tool(bar, QStringLiteral("ToolButtonValueFilter"),
-                                 QStringLiteral("Фильтр на значение в месте расположения курсора"), QStringLiteral("="));
-    ToolButtonCancelFilter = tool(bar, QStringLiteral("ToolButtonCancelFilter"), QStringLiteral("Отменить фильтр (Shift +F6)"),
-                                  QStringLiteral("✕"));
-    ToolButtonSort = tool(bar, QStringLiteral("ToolButtonSort"), QStringLiteral("Сортировка"), QStringLiteral("A↓"));
-    ToolButtonContinue = tool(bar, QStringLiteral("ToolButtonContinue"), QStringLiteral("Продолжить автопоиск"), QStringLiteral("»"));
+    ToolButtonDelete = AddToolButton(bar, "ToolButtonDelete", QStringLiteral("−"), QStringLiteral("Удалить строку"));
+    ToolButtonAdd = AddToolButton(bar, "ToolButtonAdd", QStringLiteral("+"), QStringLiteral("Добавить строку"));
+    ToolButtonCopy = AddToolButton(bar, "ToolButtonCopy", QStringLiteral("×2"), QStringLiteral("Скопировать строку"));
+    ToolButtonUp = AddToolButton(bar, "ToolButtonUp", QStringLiteral("↑"), QStringLiteral("Переместить строку на одну вверх"));
+    ToolButtonDown = AddToolButton(bar, "ToolButtonDown", QStringLiteral("↓"), QStringLiteral("Переместить строку на одну вниз"));
+    ToolButtonFilter = AddToolButton(bar, "ToolButtonFilter", QStringLiteral("Фильтр"), QStringLiteral("Установить фильтр (F6)"));
+    ToolButtonValueFilter = AddToolButton(bar, "ToolButtonValueFilter", QStringLiteral("="), QStringLiteral("Фильтр на значение в месте расположения курсора"));
+    ToolButtonCancelFilter = AddToolButton(bar, "ToolButtonCancelFilter", QStringLiteral("✕"), QStringLiteral("Отменить фильтр (Shift +F6)"));
+    ToolButtonSort = AddToolButton(bar, "ToolButtonSort", QStringLiteral("A↓"), QStringLiteral("Сортировка"));
+    ToolButtonContinue = AddToolButton(bar, "ToolButtonContinue", QStringLiteral("»"), QStringLiteral("Продолжить автопоиск"));
     CheckBoxAutoSearch = new QCheckBox(QStringLiteral("Автопоиск"), bar);
     CheckBoxAutoSearch->setObjectName(QStringLiteral("CheckBoxAutoSearch"));
     bar->addWidget(CheckBoxAutoSearch);

@@ -62,16 +62,9 @@ TFormFilesDB::TFormFilesDB(QWidget *parent) : TableWindow(parent)
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    auto button = [&](QToolButton **member, const char *name, const QString &glyph, const QString &hint) {
-        *member = new QToolButton(bar);
-        (*member)->setObjectName(QString::fromLatin1(name));
-        (*member)->setText(glyph);
-        (*member)->setToolTip(hint);
-        bar->addWidget(*member);
-    };
-    button(&ToolButton12, "ToolButton12", QStringLiteral("✚"), QStringLiteral("Создать новый файл"));
-    button(&ToolButton11, "ToolButton11", QStringLiteral("▲"), QString());
-    button(&ToolButton14, "ToolButton14", QStringLiteral("▼"), QString());
+    ToolButton12 = AddToolButton(bar, "ToolButton12", QStringLiteral("✚"), QStringLiteral("Создать новый файл"));
+    ToolButton11 = AddToolButton(bar, "ToolButton11", QStringLiteral("▲"), QString());
+    ToolButton14 = AddToolButton(bar, "ToolButton14", QStringLiteral("▼"), QString());
     CheckBox1 = new QCheckBox(QStringLiteral("   Все файлы"), bar);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox2 = new QCheckBox(QStringLiteral("    Автопоиск"), bar);

@@ -85,16 +85,8 @@ TFormPoDol::TFormPoDol(QWidget *parent) : TableWindow(parent), m_mode(ChooserMod
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolButton5 = new QToolButton(ToolBar1);
-    ToolButton5->setObjectName(QStringLiteral("ToolButton5"));
-    ToolButton5->setText(QStringLiteral("↓"));
-    ToolButton5->setToolTip(QStringLiteral("Передвинуть на одну строку вниз"));
-    ToolButton3 = new QToolButton(ToolBar1);
-    ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
-    ToolButton3->setText(QStringLiteral("↑"));
-    ToolButton3->setToolTip(QStringLiteral("Передвинуть на одну строку вверх"));
-    ToolBar1->addWidget(ToolButton5);
-    ToolBar1->addWidget(ToolButton3);
+    ToolButton5 = AddToolButton(ToolBar1, "ToolButton5", QStringLiteral("↓"), QStringLiteral("Передвинуть на одну строку вниз"));
+    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", QStringLiteral("↑"), QStringLiteral("Передвинуть на одну строку вверх"));
 
     DBGrid1 = new DataGrid(this);
     setTableGrid(DBGrid1);

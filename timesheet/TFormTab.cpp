@@ -84,21 +84,12 @@ TFormTab::TFormTab(QWidget *parent) : SystemChild(parent)
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto button = [this](QToolButton **member, const char *name, const QString &hint, const QString &text,
-                         void (TFormTab::*handler)()) {
-        auto *b = new QToolButton(ToolBar1);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setText(text);
-        connect(b, &QToolButton::clicked, this, handler);
-        ToolBar1->addWidget(b);
-        *member = b;
-    };
-    button(&ToolButton2, "ToolButton2", QStringLiteral("Личная карточка  F6"), QStringLiteral("Карточка"),
-           &TFormTab::ToolButton2Click);
-    button(&ToolButton4, "ToolButton4", QStringLiteral("Расчет"), QStringLiteral("Расчет"), &TFormTab::RassClick);
-    button(&ToolButton11, "ToolButton11", QStringLiteral("Очистить"), QStringLiteral("Очистить"),
-           &TFormTab::ToolButton11Click);
+    ToolButton2 = AddToolButton(ToolBar1, "ToolButton2", QStringLiteral("Карточка"), QStringLiteral("Личная карточка  F6"),
+                                this, &TFormTab::ToolButton2Click);
+    ToolButton4 = AddToolButton(ToolBar1, "ToolButton4", QStringLiteral("Расчет"), QStringLiteral("Расчет"), this,
+                                &TFormTab::RassClick);
+    ToolButton11 = AddToolButton(ToolBar1, "ToolButton11", QStringLiteral("Очистить"), QStringLiteral("Очистить"), this,
+                                 &TFormTab::ToolButton11Click);
     CheckBox1 = new QCheckBox(QStringLiteral("Укороченный"), ToolBar1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     ToolBar1->addWidget(CheckBox1);
