@@ -748,17 +748,9 @@ bool TFormTab::DBGridTabKeyPress(QChar key)
                 QueryTabel->first();
             found = scanFrom(qMax(0, QueryTabel->currentRow()));
         }
-        if (!found) {
-            QueryTabel->moveToRow(here);
-            attachGrid();
-            Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" не найдена "));
-            m_searchText.clear();
-            m_searchField.clear();
-            Label2->setText(QStringLiteral("     "));
-        }
-        TimesheetCurrentKod = currentKod();
-        attachGrid();
-        DBGridTab->setFocus();
+        if (!found)
+            searchFailed(here, QStringLiteral("\" не найдена "));
+        searchDone();
         return true;
     }
     // Typing a number corrects the cell in place.
@@ -788,13 +780,25 @@ void TFormTab::PrPoClick()
     const int here = QueryTabel->currentRow();
     Label2->setText(QStringLiteral("     ") + m_searchText);
     detachGrid();
-    if (!scanFrom(here + 1)) {
-        QueryTabel->moveToRow(here);
-        Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" далее не найдена "));
-        m_searchText.clear();
-        m_searchField.clear();
-        Label2->setText(QStringLiteral("     "));
-    }
+    if (!scanFrom(here + 1))
+        searchFailed(here, QStringLiteral("\" далее не найдена "));
+    searchDone();
+}
+
+// Nothing found: the grid goes back to the row the search started from
+// and the search text is forgotten.
+void TFormTab::searchFailed(int here, const QString &tail)
+{
+    QueryTabel->moveToRow(here);
+    attachGrid();
+    Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + tail);
+    m_searchText.clear();
+    m_searchField.clear();
+    Label2->setText(QStringLiteral("     "));
+}
+
+void TFormTab::searchDone()
+{
     TimesheetCurrentKod = currentKod();
     attachGrid();
     DBGridTab->setFocus();

@@ -90,6 +90,8 @@ private:
     bool isTotalsRow() const;
     qint64 currentKod() const;
     bool scanFrom(int row);
+    void searchFailed(int here, const QString &tail);
+    void searchDone();
     void appendDeletionEntry();
     bool buildPrintCopy();
     void setMainItemsEnabled(bool on);
