@@ -44,15 +44,11 @@ void placeOnPanel(FormModel &m, ElementParent &parent, int n)
 template <class Element>
 void frame(Element &e, const Parts &s)
 {
-    const QString &v = s.value;
-    if (s.has(QStringLiteral("X.")))
-        e.x = integer(v);
-    if (s.has(QStringLiteral("Y.")))
-        e.y = integer(v);
-    if (s.has(QStringLiteral("ШИРИНА.")))
-        e.width = integer(v);
-    if (s.has(QStringLiteral("ВЫСОТА.")))
-        e.height = integer(v);
+    const std::pair<const char *, int *> sides[] = {
+        {"X.", &e.x}, {"Y.", &e.y}, {"ШИРИНА.", &e.width}, {"ВЫСОТА.", &e.height}};
+    for (const auto &[word, side] : sides)
+        if (s.has(QString::fromUtf8(word)))
+            *side = integer(s.value);
 }
 
 // A chart's frame and where it stands; a page number may come with the
