@@ -35,17 +35,7 @@
 
 namespace TableViewSpec {
 
-QString value(const QString &spec, const QString &key)
-{
-    const qsizetype at = spec.indexOf(key);
-    if (at < 0)
-        return QString();
-    const qsizetype from = at + key.size();
-    const qsizetype end = spec.indexOf(u'@', from);
-    if (end < 0)
-        return QString();
-    return TrimText(spec.mid(from, end - from));
-}
+QString value(const QString &spec, const QString &key) { return TrimText(PrintDirectives::sectionText(spec, key)); }
 
 QStringList list(const QString &spec, const QString &key)
 {
