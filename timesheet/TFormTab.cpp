@@ -576,6 +576,13 @@ void TFormTab::RassClick()
         if (!RecalculateTimesheetRow(DataPath, PeriodStart, TimesheetRowKod, &error))
             Seams::showMessage(error);
     }
+    showRowAgain();
+}
+
+// The view read again after the row was computed or corrected, the grid
+// back on the same employee.
+void TFormTab::showRowAgain()
+{
     QueryTabel->refresh();
     Col_Cou();
     detachGrid();
@@ -637,12 +644,7 @@ void TFormTab::DBGridTabDblClick()
     if (WindowRegistry::runModal(WindowRegistry::create(QStringLiteral("TFormTabInd"), mainWindow()))
         == WindowRegistry::Presented::Nothing)
         return;
-    QueryTabel->refresh();
-    Col_Cou();
-    detachGrid();
-    reopenView();
-    locateKod(TimesheetRowKod);
-    attachGrid();
+    showRowAgain();
 }
 
 void TFormTab::BitBtnTabDelClick()

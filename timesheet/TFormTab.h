@@ -92,6 +92,7 @@ private:
     bool scanFrom(int row);
     void searchFailed(int here, const QString &tail);
     void searchDone();
+    void showRowAgain();
     void appendDeletionEntry();
     bool buildPrintCopy();
     void setMainItemsEnabled(bool on);
