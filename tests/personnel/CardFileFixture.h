@@ -54,14 +54,15 @@ inline const QStringList HostileTexts = {
     QStringLiteral("'); DROP TABLE \"DANN.DBF\"; --"), QStringLiteral("SELECT * FROM DANN"),
 };
 
-class CardFileTest : public MainWindowTest
+// The ground of the card-file windows: the data folder with no department
+// chosen, no sort and no current key, the message window's lines collected
+// in notices, and the main window at the size the lists are measured in.
+class CardListTest : public MainWindowTest
 {
 protected:
-    void SetUp() override
+    void enterCardFolder()
     {
-        m_oldStation = StationNumber;
         enterDataFolder();
-        StationNumber = "2";
         SystemWindow::setDialogAnswerer([this](QDialog *) { notices << DialogLine1 + DialogLine2; });
         ChosenDepartmentCodes.clear();
         ChosenDepartmentNames.clear();
@@ -69,6 +70,40 @@ protected:
         UserFieldsPresent = 0;
         AddRequest = 0;
         CurrentKod = 0;
+    }
+
+    void openCardMainWindow()
+    {
+        openMainWindow(1100, 760);
+        MainClientWidth = 1000;
+        MainClientHeight = 600;
+    }
+
+    // The LK values of a dataset's rows, in order.
+    static QList<int> lkOf(const Dataset *q)
+    {
+        QList<int> lks;
+        if (!q)
+            return lks;
+        const int lk = q->fieldIndex("LK");
+        QVariantList values;
+        for (int r = 0; r < q->recordCount(); ++r)
+            if (q->rowValues(r, &values))
+                lks << values.value(lk).toInt();
+        return lks;
+    }
+
+    QStringList notices;
+};
+
+class CardFileTest : public CardListTest
+{
+protected:
+    void SetUp() override
+    {
+        m_oldStation = StationNumber;
+        enterCardFolder();
+        StationNumber = "2";
         FilterExpression.clear();
         FilterText.clear();
         FilterHeading.clear();
@@ -89,9 +124,7 @@ protected:
                                     {"s", 100.5 * e.kod}, {"foto", QString::fromUtf8(e.foto)}}))
                 << db.errorText().toStdString();
 
-        openMainWindow(1100, 760);
-        MainClientWidth = 1000;
-        MainClientHeight = 600;
+        openCardMainWindow();
     }
     void TearDown() override
     {
@@ -105,21 +138,6 @@ protected:
         ListSortField.clear();
     }
 
-    // The LK values of a dataset's rows, in order.
-    static QList<int> lkOf(const Dataset *q)
-    {
-        QList<int> lks;
-        if (!q)
-            return lks;
-        const int lk = q->fieldIndex("LK");
-        QVariantList values;
-        for (int r = 0; r < q->recordCount(); ++r)
-            if (q->rowValues(r, &values))
-                lks << values.value(lk).toInt();
-        return lks;
-    }
-
-    QStringList notices;
     QString m_oldStation;
 };
 

@@ -3,7 +3,7 @@
 #include "personnel/CardList.h"
 #include "personnel/CardWorkCopy.h"
 #include "support/GridReadability.h"
-#include "CardDictionaryRows.h"
+#include "CardFileFixture.h"
 #include "support/MainWindowFixture.h"
 #include "support/TypeKeys.h"
 #include "platform/db/DbfTable.h"
@@ -39,22 +39,14 @@
 
 namespace {
 
-struct Employee
-{
-    int kod;
-    int lk;
-    const char *fio;
-    const char *metka;
-    const char *dep;
-    const char *grp;
-    const char *metT;
-};
+using cardfile::Employee;
 
+// Surnames and photographs are not written here.
 const Employee Staff[] = {
-    {1, 101, "Иванов Иван Иванович", "R", "01", "10", "*"},
-    {2, 102, "Алексеев Алексей", "R", "02", "10", ""},
-    {3, 103, "Петров Пётр", "A", "01", "10", ""},
-    {4, 104, "Борисов Борис", "Y", "01", "20", ""},
+    {1, 101, "", "Иванов Иван Иванович", "R", "01", "10", "*", ""},
+    {2, 102, "", "Алексеев Алексей", "R", "02", "10", "", ""},
+    {3, 103, "", "Петров Пётр", "A", "01", "10", "", ""},
+    {4, 104, "", "Борисов Борис", "Y", "01", "20", "", ""},
 };
 
 const char *const ListItems[] = {"N7", "N8", "N5", "S_MenuTabA", "S_MenuO", "N45", "S_MenuRTab"};
@@ -68,19 +60,12 @@ QStringList dictionaryNames(const QString &folder)
     return names;
 }
 
-class DannFormTest : public MainWindowTest
+class DannFormTest : public cardfile::CardListTest
 {
 protected:
     void SetUp() override
     {
-        enterDataFolder();
-        SystemWindow::setDialogAnswerer([this](QDialog *) { notices << DialogLine1 + DialogLine2; });
-        ChosenDepartmentCodes.clear();
-        ChosenDepartmentNames.clear();
-        ListSortField.clear();
-        UserFieldsPresent = 0;
-        AddRequest = 0;
-        CurrentKod = 0;
+        enterCardFolder();
 
         ASSERT_TRUE(CreateCardDictionary());
         // One user field behind the marker, one row of a section table.
@@ -100,9 +85,7 @@ protected:
                                     {"u", QStringLiteral("x") + QString::number(e.kod)}, {"r", QDate(1980, 2, e.kod)}}))
                 << db.errorText().toStdString();
 
-        openMainWindow(1100, 760);
-        MainClientWidth = 1000;
-        MainClientHeight = 600;
+        openCardMainWindow();
         TDannForm::Register();
     }
     void TearDown() override
@@ -126,17 +109,7 @@ protected:
         return w;
     }
 
-    QList<int> listedLk(TDannForm *w) const
-    {
-        QList<int> lks;
-        SqlQuery *q = w->query();
-        const int lk = q->fieldIndex("LK");
-        QVariantList values;
-        for (int r = 0; r < q->recordCount(); ++r)
-            if (q->rowValues(r, &values))
-                lks << values.value(lk).toInt();
-        return lks;
-    }
+    static QList<int> listedLk(TDannForm *w) { return lkOf(w->query()); }
 
     int appointmentRows(int kod) const
     {
@@ -146,8 +119,6 @@ protected:
     }
 
     void closeList(TDannForm *w) { w->subWindow()->close(); QCoreApplication::processEvents(); }
-
-    QStringList notices;
 };
 
 TEST_F(DannFormTest, EachModeListsItsRowsWithItsCaption)
