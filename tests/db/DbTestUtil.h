@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures and child processes of the table tests.
 #include "platform/db/DbfTable.h"
+#include "support/QStringPrinter.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -9,9 +10,6 @@
 #include <QVariant>
 #include <memory>
 #include <ostream>
-
-// Readable QString in test failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace dbtest {
 

@@ -5,12 +5,11 @@
 #include "platform/office/OfficeZip.h"
 #include "platform/os/TextCodec.h"
 #include "support/TempDir.h"
+#include "support/QStringPrinter.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace fillin_test {
 

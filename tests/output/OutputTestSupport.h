@@ -9,14 +9,13 @@
 #include "shell/SystemWindow.h"
 #include "support/TempDir.h"
 #include "support/WindowGrab.h"
+#include "support/QStringPrinter.h"
 
 #include <QDir>
 #include <QImage>
 #include <QVariantList>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // Where pictures of the tests go: "pages" beside the test binary.
 inline QString pngPath(const QString &name) { return testOutputFolder(QStringLiteral("pages")) + u'/' + name; }

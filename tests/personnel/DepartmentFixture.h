@@ -3,13 +3,12 @@
 // tests, written into a temporary folder.
 #include "platform/db/DbfTable.h"
 #include "support/TableRows.h"
+#include "support/QStringPrinter.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace DepartmentTest {
 

@@ -3,6 +3,7 @@
 #include "script/ScriptHost.h"
 #include "script/ScriptRun.h"
 #include "shell/ProgramState.h"
+#include "support/QStringPrinter.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -59,11 +60,6 @@ public:
     void requestProgramEnd() override { calls << QStringLiteral("terminate"); }
     void debuggerStep(ScriptRun &) override { ++debuggerSteps; }
 };
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // Quote codes shown as "'".
 inline QString shownValue(QString v)

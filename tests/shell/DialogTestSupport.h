@@ -7,6 +7,7 @@
 #include "shell/SystemWindow.h"
 #include "support/TempDir.h"
 #include "support/WindowGrab.h"
+#include "support/QStringPrinter.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -17,8 +18,6 @@
 #include <QTest>
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // A starter table made from its text description in starter/<set>/, under
 // the name given, as a new installation gets it.

@@ -2,14 +2,12 @@
 // Seams and folders of the shell's procedure tests.
 #include "shell/Seams.h"
 #include "support/TempDir.h"
+#include "support/QStringPrinter.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QStringList>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // Runs a test in a fresh working folder with the messages caught and
 // nothing opened on the desktop.

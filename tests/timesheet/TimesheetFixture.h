@@ -6,13 +6,13 @@
 #include "shell/Seams.h"
 #include "shell/TimesheetDictionary.h"
 #include "support/TempDir.h"
+#include "support/QStringPrinter.h"
 
 #include <QDir>
 #include <QVariantList>
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 inline QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 inline QDate D(int d, int m = 3, int y = 2005) { return QDate(y, m, d); }
 

@@ -1,11 +1,10 @@
 #include "timesheet/TimesheetRow.h"
 
 #include "platform/os/NumberText.h"
+#include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

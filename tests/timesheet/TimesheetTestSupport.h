@@ -3,6 +3,7 @@
 #include "platform/db/DbfTable.h"
 #include "support/TableRows.h"
 #include "support/TempDir.h"
+#include "support/QStringPrinter.h"
 
 #include <QDate>
 #include <QList>
@@ -10,8 +11,6 @@
 #include <QString>
 #include <QVariant>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace TimesheetTest {
 
