@@ -416,7 +416,7 @@ void TFormUstpro::buildCardTab()
 {
     auto *lay = new QVBoxLayout(TabSheet2);
     lay->setContentsMargins(2, 2, 2, 2);
-    DBGrid1 = new QTableView(TabSheet2);
+    DBGrid1 = new DataGrid(TabSheet2);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -461,7 +461,7 @@ void TFormUstpro::buildTimesheetTab()
     bar->addWidget(Label20);
     bar->addWidget(Edit8, 1);
     lay->addLayout(bar);
-    DBGrid2 = new QTableView(TabSheet3);
+    DBGrid2 = new DataGrid(TabSheet3);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -1046,6 +1046,7 @@ void TFormUstpro::TabSheet2Show()
         proxy->setSourceModel(m_cardModel);
         proxy->visColumn = m_cardModel->columnOfField(QStringLiteral("vis"));
         DBGrid1->setModel(proxy);
+        DBGrid1->fitColumns();
         connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex &current, const QModelIndex &previous) {
                     if (previous.isValid() && previous.column() != current.column()) {
@@ -1085,9 +1086,12 @@ void TFormUstpro::TabSheet3Show()
                                 QStringLiteral("Т"), QStringLiteral("Ш"), QStringLiteral("Формула"),
                                 QStringLiteral("М")});
         DBGrid2->setModel(m_tabModel);
-        const int widths[] = {35, 230, 40, 20, 20, 400, 20};
-        for (int i = 0; i < 7; ++i)
-            DBGrid2->horizontalHeader()->resizeSection(i, SystemWindow::scaled(widths[i]));
+        // At least the widths the tab always had; wider where a title or
+        // value needs it.
+        QList<int> widths;
+        for (const int w : {35, 230, 40, 20, 20, 400, 20})
+            widths << SystemWindow::scaled(w);
+        DBGrid2->fitColumns(widths);
         connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex &current) {
                     if (current.isValid())

@@ -4,6 +4,7 @@
 // start-up password and logo, and the two data dictionaries (card structure
 // DANN_SK.DBF, timesheet columns TAB.DBF) on their own tabs. Modal; opens
 // in the restricted mode, "Пароль" grants the administrator mode.
+#include "DataGrid.h"
 #include "SystemWindow.h"
 
 #include <QString>
@@ -88,12 +89,12 @@ public:
     QPushButton *SpeedButton1; // organisation name import
 
     // Card-structure tab.
-    QTableView *DBGrid1;
+    DataGrid *DBGrid1;
     // Timesheet-structure tab.
     QToolButton *ToolButton1; // "Копировать"
     QLabel *Label20;
     QLineEdit *Edit8; // captions "!T2"
-    QTableView *DBGrid2;
+    DataGrid *DBGrid2;
 
     DbfTable *cardDictionary() const { return m_card.get(); }
     DbfTable *timesheetDictionary() const { return m_tab.get(); }

@@ -8,6 +8,7 @@
 #include "shell/OrgName.h"
 #include "shell/PasswordDigest.h"
 #include "shell/ProgramState.h"
+#include "support/GridReadability.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
 #include "shell/Starter.h"
@@ -685,6 +686,7 @@ TEST_F(Ustpro, CardStructureTab)
         QAbstractItemModel *model = w.DBGrid1->model();
         ASSERT_EQ(model->rowCount(), 52);
         EXPECT_EQ(model->columnCount(), 12);
+        EXPECT_EQ(CutGridTexts(w.DBGrid1), QStringList());
         EXPECT_NE(w.DBGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
         // Shown rows bold red.
         EXPECT_TRUE(model->data(model->index(0, 0), Qt::FontRole).value<QFont>().bold());
@@ -805,6 +807,7 @@ TEST_F(Ustpro, TimesheetStructureTab)
     QAbstractItemModel *model = w.DBGrid2->model();
     ASSERT_EQ(model->rowCount(), 15);
     ASSERT_EQ(model->columnCount(), 7);
+    EXPECT_EQ(CutGridTexts(w.DBGrid2), QStringList());
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
     EXPECT_EQ(model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("М"));
     EXPECT_EQ(w.ToolButton1->toolTip(), QStringLiteral("Копировать"));
