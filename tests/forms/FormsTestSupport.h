@@ -8,6 +8,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SystemWindow.h"
+#include "support/CurrentFolder.h"
 #include "support/FormFiles.h"
 #include "support/TempDir.h"
 #include "support/TypeKeys.h"
@@ -20,14 +21,11 @@
 
 inline QString q(const char *text) { return QString::fromUtf8(text); }
 
-struct FormFolder {
-    TempDir dir;
-    QString oldCurrent = QDir::currentPath();
+struct FormFolder : CurrentFolder {
     QString oldDataPath = DataPath;
     QStringList messages;
     FormFolder()
     {
-        QDir::setCurrent(dir.path());
         QDir().mkpath(dir.file(QStringLiteral("data/DOCUM/FRMK")));
         DataPath = dir.path() + QStringLiteral("/data/");
         Seams::setMessageHandler([this](const QString &m) { messages << m; });
@@ -37,7 +35,6 @@ struct FormFolder {
     }
     ~FormFolder()
     {
-        QDir::setCurrent(oldCurrent);
         DataPath = oldDataPath;
         Seams::setMessageHandler({});
         Seams::setClock({});

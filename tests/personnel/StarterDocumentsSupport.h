@@ -12,6 +12,7 @@
 #include "shell/Seams.h"
 #include "shell/Starter.h"
 #include "shell/SystemWindow.h"
+#include "support/CurrentFolder.h"
 #include "support/FormFiles.h"
 #include "support/TempDir.h"
 #include "support/TypeKeys.h"
@@ -35,16 +36,13 @@
 
 inline QString q(const char *text) { return QString::fromUtf8(text); }
 
-struct FreshData {
-    TempDir dir;
-    QString oldCurrent = QDir::currentPath();
+struct FreshData : CurrentFolder {
     QString oldDataPath = DataPath;
     QStringList messages;
     QStringList laidOut;
     bool confirm = true;
     FreshData()
     {
-        QDir::setCurrent(dir.path());
         DataPath = dir.path() + QStringLiteral("/data/");
         // The starter is laid out once per run and copied for each test.
         static TempDir pattern;
@@ -65,7 +63,6 @@ struct FreshData {
     }
     ~FreshData()
     {
-        QDir::setCurrent(oldCurrent);
         DataPath = oldDataPath;
         Seams::setMessageHandler({});
         Seams::setClock({});

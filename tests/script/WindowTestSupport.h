@@ -4,6 +4,7 @@
 #include "ScriptTestSupport.h"
 #include "shell/Seams.h"
 #include "shell/SystemWindow.h"
+#include "support/CurrentFolder.h"
 #include "support/TempDir.h"
 #include "support/WindowGrab.h"
 
@@ -16,18 +17,11 @@
 
 // The test's temp folder is the working folder while it lives; one-line
 // messages are collected instead of shown.
-struct WorkFolder {
-    TempDir dir;
-    QString oldCurrent = QDir::currentPath();
+struct WorkFolder : CurrentFolder {
     QStringList messages;
-    WorkFolder()
-    {
-        QDir::setCurrent(dir.path());
-        Seams::setMessageHandler([this](const QString &m) { messages << m; });
-    }
+    WorkFolder() { Seams::setMessageHandler([this](const QString &m) { messages << m; }); }
     ~WorkFolder()
     {
-        QDir::setCurrent(oldCurrent);
         Seams::setMessageHandler({});
         SystemWindow::setDialogAnswerer({});
     }

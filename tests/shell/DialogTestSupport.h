@@ -5,6 +5,7 @@
 #include "shell/Starter.h"
 #include "platform/os/TextCodec.h"
 #include "shell/SystemWindow.h"
+#include "support/CurrentFolder.h"
 #include "support/TempDir.h"
 #include "support/WindowGrab.h"
 #include "support/QStringPrinter.h"
@@ -28,15 +29,11 @@ inline bool starterTable(const QString &set, const QString &table, const QString
 }
 
 // The test's temp folder is the program folder while it lives.
-struct ProgramFolder {
-    TempDir dir;
-    QString oldCurrent = QDir::currentPath();
+struct ProgramFolder : CurrentFolder {
     QString language = InterfaceLanguage, fontName = InterfaceFontName;
     int fontSize = InterfaceFontSize;
-    ProgramFolder() { QDir::setCurrent(dir.path()); }
     ~ProgramFolder()
     {
-        QDir::setCurrent(oldCurrent);
         InterfaceLanguage = language;
         InterfaceFontName = fontName;
         InterfaceFontSize = fontSize;
