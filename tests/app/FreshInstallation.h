@@ -17,6 +17,7 @@
 #include "shell/SystemWindow.h"
 #include "shell/Tzelt_o.h"
 #include "platform/os/PathResolver.h"
+#include "support/TableRows.h"
 #include "support/TempDir.h"
 #include "support/TypeKeys.h"
 
@@ -320,19 +321,7 @@ protected:
     }
     QStringList rowList(const QString &table, const QStringList &fields, int kod) const
     {
-        QStringList out;
-        DbfTable t;
-        if (!t.open(data(), table))
-            return {QStringLiteral("cannot open ") + table};
-        for (t.first(); !t.eof(); t.next()) {
-            if (t.integer(QStringLiteral("KOD")) != kod)
-                continue;
-            QStringList values;
-            for (const QString &f : fields)
-                values << t.text(f).trimmed();
-            out << values.join(u'|');
-        }
-        return out;
+        return TableRows::texts(data(), table, fields, TableRows::Values::Trimmed, kod);
     }
 
     QString data() const { return home + "/QZV_ZELT/NET_ZELT"; }

@@ -24,6 +24,7 @@
 #include "shell/TFormVopr.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
+#include "support/TableRows.h"
 #include "support/TempDir.h"
 #include "support/TypeKeys.h"
 
@@ -276,19 +277,7 @@ protected:
     // The rows of a data-folder table as "F1|F2|..." texts of the fields.
     QStringList rows(const QString &table, const QStringList &fields, int kod = -1) const
     {
-        QStringList out;
-        DbfTable t;
-        if (!t.open(DataPath, table))
-            return {QStringLiteral("cannot open ") + table};
-        for (t.first(); !t.eof(); t.next()) {
-            if (kod >= 0 && t.integer("KOD") != kod)
-                continue;
-            QStringList values;
-            for (const QString &f : fields)
-                values << t.text(f);
-            out << values.join('|');
-        }
-        return out;
+        return TableRows::texts(DataPath, table, fields, TableRows::Values::AsStored, kod);
     }
 
     QString field(const QString &table, int kod, const QString &name) const

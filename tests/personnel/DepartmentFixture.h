@@ -42,17 +42,7 @@ inline FieldDefs monthFields()
 // Every row's fields, joined by "|", for comparisons.
 inline QStringList readRows(const QString &folder, const QString &name, const QStringList &fields)
 {
-    QStringList out;
-    DbfTable t;
-    if (!t.open(folder, name))
-        return {QStringLiteral("<cannot open>")};
-    for (t.first(); !t.eof(); t.next()) {
-        QStringList v;
-        for (const QString &f : fields)
-            v << t.text(f);
-        out << v.join(QLatin1Char('|'));
-    }
-    return out;
+    return TableRows::texts(folder, name, fields);
 }
 
 } // namespace DepartmentTest

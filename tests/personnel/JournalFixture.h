@@ -2,6 +2,7 @@
 // A data folder laid out as a fresh installation lays it out, for the
 // journal's and the salary change's tests.
 #include "support/RequestFlags.h"
+#include "support/TableRows.h"
 #include "support/TempDir.h"
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
@@ -20,17 +21,7 @@ inline const QString Journal = QStringLiteral("PRI_2025.DBF");
 // Rows of a table as "a|b|c" texts (trimmed values), file order.
 inline QStringList rowsOf(const QString &folder, const QString &table, const QStringList &fields)
 {
-    QStringList out;
-    DbfTable t;
-    if (!t.open(folder, table))
-        return {QStringLiteral("<cannot open %1>").arg(table)};
-    for (t.first(); !t.eof(); t.next()) {
-        QStringList v;
-        for (const QString &f : fields)
-            v << t.text(f).trimmed();
-        out << v.join(u'|');
-    }
-    return out;
+    return TableRows::texts(folder, table, fields, TableRows::Values::Trimmed);
 }
 
 class DataFolder : public ::testing::Test

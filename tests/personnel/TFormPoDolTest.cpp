@@ -4,6 +4,7 @@
 
 #include "support/GridReadability.h"
 #include "support/MainWindowFixture.h"
+#include "support/TableRows.h"
 #include "output/PrintJob.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
@@ -95,20 +96,7 @@ protected:
                     t.setValue("color1", color1) && t.post());
     }
 
-    QStringList rows() const
-    {
-        QStringList out;
-        DbfTable t;
-        if (!t.open(data(), "DOL.DBF"))
-            return {"<cannot open>"};
-        for (t.first(); !t.eof(); t.next()) {
-            QStringList v;
-            for (const QString &f : Fields)
-                v << t.text(f).trimmed();
-            out << v.join('|');
-        }
-        return out;
-    }
+    QStringList rows() const { return TableRows::texts(data(), "DOL.DBF", Fields, TableRows::Values::Trimmed); }
 
     qint64 counter() const
     {

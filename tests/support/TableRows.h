@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace TableRows {
@@ -47,6 +48,28 @@ inline bool writeByName(const QString &folder, const QString &name, const FieldD
                 return false;
         return true;
     });
+}
+
+enum class Values { AsStored, Trimmed };
+
+// Every row's fields as "a|b|c", in file order; with a key, only the rows
+// whose KOD it is. A table that does not open gives one line saying so.
+inline QStringList texts(const QString &folder, const QString &table, const QStringList &fields,
+                         Values values = Values::AsStored, int kod = -1)
+{
+    QStringList out;
+    DbfTable t;
+    if (!t.open(folder, table))
+        return {QStringLiteral("<cannot open %1>").arg(table)};
+    for (t.first(); !t.eof(); t.next()) {
+        if (kod >= 0 && t.integer(QStringLiteral("KOD")) != kod)
+            continue;
+        QStringList v;
+        for (const QString &f : fields)
+            v << (values == Values::Trimmed ? t.text(f).trimmed() : t.text(f));
+        out << v.join(u'|');
+    }
+    return out;
 }
 
 } // namespace TableRows
