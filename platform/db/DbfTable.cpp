@@ -62,10 +62,12 @@ QDate headerDate()
     return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
-bool preadAll(int fd, char *buf, size_t len, off_t off)
+// Repeats a positioned read or write until all of len is done.
+template <typename Buf, typename Io>
+bool transferAll(Io io, int fd, Buf *buf, size_t len, off_t off)
 {
     while (len > 0) {
-        const ssize_t r = ::pread(fd, buf, len, off);
+        const ssize_t r = io(fd, buf, len, off);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -77,19 +79,11 @@ bool preadAll(int fd, char *buf, size_t len, off_t off)
     return true;
 }
 
+bool preadAll(int fd, char *buf, size_t len, off_t off) { return transferAll(::pread, fd, buf, len, off); }
+
 bool pwriteAll(int fd, const char *buf, size_t len, off_t off)
 {
-    while (len > 0) {
-        const ssize_t r = ::pwrite(fd, buf, len, off);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        buf += r;
-        len -= size_t(r);
-        off += r;
-    }
-    return true;
+    return transferAll(::pwrite, fd, buf, len, off);
 }
 
 // Writes the pieces one after the other from off, as one write.
@@ -549,12 +543,7 @@ struct DbfTable::Impl
         if (n != L.recordCount) {
             L.recordCount = n;
             L.headerCount = quint32(n);
-            for (Tag &t : tags) {
-                t.built = false;
-                t.entries.clear();
-            }
-            rowsValid = false;
-            posValid = false;
+            dropOrder();
         }
     }
 
@@ -562,14 +551,15 @@ struct DbfTable::Impl
     {
         if (fd < 0 || mode == OpenMode::Exclusive || !changedOutside())
             return;
+        reload();
+    }
+
+    // Forgets all read from the file: count, cached records, indexes, order.
+    void reload()
+    {
         rereadCount();
         dropCache();
-        for (Tag &t : tags) {
-            t.built = false;
-            t.entries.clear();
-        }
-        rowsValid = false;
-        posValid = false;
+        dropOrder();
         stamp();
     }
 
@@ -1137,6 +1127,38 @@ struct DbfTable::Impl
         rowsValid = false;
     }
 
+    void dropIndexes()
+    {
+        for (Tag &t : tags) {
+            t.built = false;
+            t.entries.clear();
+        }
+    }
+
+    // Indexes and the browse order are built again on the next move.
+    void dropOrder()
+    {
+        dropIndexes();
+        invalidateRows();
+        posValid = false;
+    }
+
+    // The current record, writable and, while shared, locked against other
+    // users (kept in lockedRec).
+    bool lockCurrent()
+    {
+        if (!checkWritable())
+            return false;
+        if (cur == 0)
+            return fail(QStringLiteral("Нет текущей записи в таблице %1").arg(name()));
+        if (mode == OpenMode::Shared) {
+            if (!lockRange(fd, F_WRLCK, kRecordLockBase + cur, 1, false) && errno != EINVAL)
+                return fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(cur).arg(name()));
+            lockedRec = cur;
+        }
+        return true;
+    }
+
     void unlockRecord()
     {
         if (lockedRec > 0 && fd >= 0)
@@ -1148,6 +1170,52 @@ struct DbfTable::Impl
     {
         if (st == State::Edit || st == State::Insert)
             return q->post();
+        return true;
+    }
+
+    // An open table, any edit posted: ready to move.
+    bool browsable()
+    {
+        if (fd < 0)
+            return fail(QStringLiteral("Таблица не открыта"));
+        return browseMode();
+    }
+
+    // first() / last(): the first visible record seen from one end.
+    void toEnd(int dir)
+    {
+        checkOutside();
+        rereadCount();
+        ensureOrder();
+        const int p = dir > 0 ? findFrom(0, 1) : findFrom(orderSize() - 1, -1);
+        if (p < 0) {
+            setEmpty();
+            return;
+        }
+        setCurrent(p);
+        bof = dir > 0;
+        eof = dir < 0;
+    }
+
+    // next() / prior(): false where there is no record that way; the end
+    // flag of that side is then set.
+    bool stepOne(int dir)
+    {
+        ensureOrder();
+        bool &end = dir > 0 ? eof : bof;
+        bool &start = dir > 0 ? bof : eof;
+        if (cur == 0) {
+            end = true;
+            return false;
+        }
+        const int p = findFrom(pos + dir, dir);
+        start = false;
+        if (p < 0) {
+            end = true;
+            return false;
+        }
+        setCurrent(p);
+        end = false;
         return true;
     }
 
@@ -1217,12 +1285,7 @@ struct DbfTable::Impl
         QString problem;
         if (!loadLayout(&problem))
             return fail(QStringLiteral("Таблица %1 повреждена: %2").arg(name(), problem));
-        for (Tag &t : tags) {
-            t.built = false;
-            t.entries.clear();
-        }
-        invalidateRows();
-        posValid = false;
+        dropOrder();
         return true;
     }
 };
@@ -1470,88 +1533,36 @@ QString DbfTable::displayName() const { return d->path; }
 
 bool DbfTable::first()
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
-    d->checkOutside();
-    d->rereadCount();
-    d->ensureOrder();
-    const int p = d->findFrom(0, 1);
-    if (p < 0)
-        d->setEmpty();
-    else {
-        d->setCurrent(p);
-        d->bof = true;
-        d->eof = false;
-    }
+    d->toEnd(1);
     emit currentChanged();
     return true;
 }
 
 bool DbfTable::next()
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
-    d->ensureOrder();
-    if (d->cur == 0) {
-        d->eof = true;
-        return true;
-    }
-    const int p = d->findFrom(d->pos + 1, 1);
-    d->bof = false;
-    if (p < 0) {
-        d->eof = true;
-        return true;
-    }
-    d->setCurrent(p);
-    d->eof = false;
-    emit currentChanged();
+    if (d->stepOne(1))
+        emit currentChanged();
     return true;
 }
 
 bool DbfTable::prior()
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
-    d->ensureOrder();
-    if (d->cur == 0) {
-        d->bof = true;
-        return true;
-    }
-    const int p = d->findFrom(d->pos - 1, -1);
-    d->eof = false;
-    if (p < 0) {
-        d->bof = true;
-        return true;
-    }
-    d->setCurrent(p);
-    d->bof = false;
-    emit currentChanged();
+    if (d->stepOne(-1))
+        emit currentChanged();
     return true;
 }
 
 bool DbfTable::last()
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
-    d->checkOutside();
-    d->rereadCount();
-    d->ensureOrder();
-    const int p = d->findFrom(d->orderSize() - 1, -1);
-    if (p < 0)
-        d->setEmpty();
-    else {
-        d->setCurrent(p);
-        d->eof = true;
-        d->bof = false;
-    }
+    d->toEnd(-1);
     emit currentChanged();
     return true;
 }
@@ -1602,9 +1613,7 @@ int DbfTable::recNo() const { return d->st == State::Insert ? 0 : d->cur; }
 
 bool DbfTable::goToRecord(int recNo)
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
     if (recNo < 1 || recNo > d->L.recordCount)
         return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
@@ -1716,15 +1725,8 @@ bool DbfTable::edit()
 {
     if (d->st == State::Edit || d->st == State::Insert)
         return true;
-    if (!d->checkWritable())
+    if (!d->lockCurrent())
         return false;
-    if (d->cur == 0)
-        return d->fail(QStringLiteral("Нет текущей записи в таблице %1").arg(d->name()));
-    if (d->mode == OpenMode::Shared) {
-        if (!lockRange(d->fd, F_WRLCK, kRecordLockBase + d->cur, 1, false) && errno != EINVAL)
-            return d->fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(d->cur).arg(d->name()));
-        d->lockedRec = d->cur;
-    }
     QByteArray fresh;
     if (!d->readFresh(d->cur, &fresh)) {
         d->unlockRecord();
@@ -1803,16 +1805,10 @@ bool DbfTable::deleteRecord()
     }
     if (d->st == State::Edit)
         cancel();
-    if (!d->checkWritable())
-        return false;
-    if (d->cur == 0)
-        return d->fail(QStringLiteral("Нет текущей записи в таблице %1").arg(d->name()));
     // Not while another user holds the record in edit.
-    if (d->mode == OpenMode::Shared) {
-        if (!lockRange(d->fd, F_WRLCK, kRecordLockBase + d->cur, 1, false) && errno != EINVAL)
-            return d->fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(d->cur).arg(d->name()));
-        lockRange(d->fd, F_UNLCK, kRecordLockBase + d->cur, 1, false);
-    }
+    if (!d->lockCurrent())
+        return false;
+    d->unlockRecord();
     if (!setRecordDeleted(d->cur, true))
         return false;
     d->ensureOrder();
@@ -1895,15 +1891,7 @@ void DbfTable::refresh()
     if (d->fd < 0)
         return;
     if (d->st == State::Browse) {
-        d->rereadCount();
-        d->dropCache();
-        for (Tag &t : d->tags) {
-            t.built = false;
-            t.entries.clear();
-        }
-        d->posValid = false;
-        d->invalidateRows();
-        d->stamp();
+        d->reload();
         if (d->cur > 0 && d->cur <= d->L.recordCount && d->visible(d->cur)) {
             d->ensureOrder();
             d->setCurrent(d->posOfRec(d->cur));
@@ -2516,10 +2504,7 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
     // Records others appended in between: indexes start over.
     if (first != before + 1) {
         d->dropCache();
-        for (Tag &t : d->tags) {
-            t.built = false;
-            t.entries.clear();
-        }
+        d->dropIndexes();
     } else {
         for (int i = 0; i < n; ++i) {
             const char *r = records.constData() + qsizetype(i) * length;
