@@ -8,7 +8,9 @@
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace ScriptCodes;
 
@@ -254,47 +256,38 @@ bool ScriptRun::structurePass()
             break;
         }
         case KwWhile:
-        case KwFor: {
-            const Keyword open = st.kw, close = st.kw == KwWhile ? KwEndw : KwEndf;
-            int depth = 1;
-            for (int j = s + 1; j < n && st.link < 0; ++j) {
-                const Keyword k = m_st[size_t(j)].kw;
-                if (k == open)
-                    ++depth;
-                else if (k == close && --depth == 0) {
-                    st.link = j;
-                    mark(s, open == KwWhile ? "ENDW=" : "ENDF=", j);
-                }
-            }
-            if (st.link < 0) {
-                if (open == KwWhile)
-                    return error(QStringLiteral("Ошибка.Оператор WHILE в строке ") + number(s),
-                                 QStringLiteral("не закрыт оператором ENDW"));
-                return error(QStringLiteral("Ошибка. Оператор FOR в строке ") + number(s),
-                             QStringLiteral("не закрыт оператором ENDF"));
-            }
-            break;
-        }
+        case KwFor:
         case KwEndw:
         case KwEndf: {
-            const Keyword close = st.kw, open = st.kw == KwEndw ? KwWhile : KwFor;
+            // A loop's head and its end find each other, counting nested
+            // loops of the same kind: forward from the head, back from the end.
+            struct LoopEnd
+            {
+                Keyword kw, partner;
+                int dir;
+                const char *mark, *line1, *line2;
+            };
+            static const LoopEnd ends[] = {
+                {KwWhile, KwEndw, 1, "ENDW=", "Ошибка.Оператор WHILE в строке ", "не закрыт оператором ENDW"},
+                {KwFor, KwEndf, 1, "ENDF=", "Ошибка. Оператор FOR в строке ", "не закрыт оператором ENDF"},
+                {KwEndw, KwWhile, -1, "WHILE=", "Ошибка. Оператор ENDW в строке ", "не имеет оператора WHILE"},
+                {KwEndf, KwFor, -1, "FOR=", "Ошибка. Оператор ENDF в строке ", "не имеет оператора FOR"},
+            };
+            const LoopEnd &e = *std::find_if(std::begin(ends), std::end(ends),
+                                             [&](const LoopEnd &x) { return x.kw == st.kw; });
+            int &found = e.dir > 0 ? st.link : st.target;
             int depth = 1;
-            for (int j = s - 1; j >= 0 && st.target < 0; --j) {
+            for (int j = s + e.dir; j >= 0 && j < n && found < 0; j += e.dir) {
                 const Keyword k = m_st[size_t(j)].kw;
-                if (k == close)
+                if (k == e.kw)
                     ++depth;
-                else if (k == open && --depth == 0) {
-                    st.target = j;
-                    mark(s, close == KwEndw ? "WHILE=" : "FOR=", j);
+                else if (k == e.partner && --depth == 0) {
+                    found = j;
+                    mark(s, e.mark, j);
                 }
             }
-            if (st.target < 0) {
-                if (close == KwEndw)
-                    return error(QStringLiteral("Ошибка. Оператор ENDW в строке ") + number(s),
-                                 QStringLiteral("не имеет оператора WHILE"));
-                return error(QStringLiteral("Ошибка. Оператор ENDF в строке ") + number(s),
-                             QStringLiteral("не имеет оператора FOR"));
-            }
+            if (found < 0)
+                return error(QString::fromUtf8(e.line1) + number(s), QString::fromUtf8(e.line2));
             break;
         }
         case KwToLabel: {
