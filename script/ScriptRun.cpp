@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
+#include <vector>
 
 using namespace ScriptCodes;
 
@@ -194,6 +196,23 @@ bool ScriptRun::structurePass()
         m_st[size_t(s)].linkText += u' ' + QLatin1String(what) + QString::number(to);
     };
     auto number = [](int s) { return QString::number(s + 1); };
+    // The statement that closes the block at s, walking in direction dir and
+    // counting the blocks that `nested` opens inside it; -1 when none does.
+    // The block's own statements of the kinds in `middle` go to atLevel.
+    auto blockEnd = [&](int s, int dir, Keyword nested, Keyword close, std::initializer_list<Keyword> middle,
+                        std::vector<int> *atLevel) {
+        int depth = 1;
+        for (int j = s + dir; j >= 0 && j < n; j += dir) {
+            const Keyword k = m_st[size_t(j)].kw;
+            if (k == nested)
+                ++depth;
+            else if (k == close && --depth == 0)
+                return j;
+            else if (depth == 1 && std::find(middle.begin(), middle.end(), k) != middle.end())
+                atLevel->push_back(j);
+        }
+        return -1;
+    };
     // Label numbers: the text after the keyword, points removed.
     auto labelNumber = [&](int s, qsizetype skip) -> std::optional<qint64> {
         const QString &t = m_statementTexts.at(s);
@@ -208,59 +227,47 @@ bool ScriptRun::structurePass()
         switch (st.kw) {
         case KwIf:
         case KwElse: {
-            int depth = 1;
-            bool closed = false;
-            for (int j = s + 1; j < n; ++j) {
-                const Keyword k = m_st[size_t(j)].kw;
-                if (k == KwIf)
-                    ++depth;
-                else if (k == KwEndi && --depth == 0) {
-                    mark(s, "ENDI=", j);
-                    st.target = j;
-                    closed = true;
-                    break;
-                } else if (k == KwElse && depth == 1 && st.kw == KwIf) {
-                    if (st.link >= 0)
-                        return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
-                                     QStringLiteral("имеет более одного оператора ELSE"));
-                    st.link = j;
-                    mark(s, "ELSE=", j);
+            std::vector<int> elses;
+            const int end = blockEnd(s, 1, KwIf, KwEndi, {KwElse}, &elses);
+            if (st.kw == KwIf) {
+                if (!elses.empty()) {
+                    st.link = elses[0];
+                    mark(s, "ELSE=", elses[0]);
                 }
+                if (elses.size() > 1)
+                    return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
+                                 QStringLiteral("имеет более одного оператора ELSE"));
+                if (end < 0)
+                    return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
+                                 QStringLiteral("не закрыт оператором ENDI"));
             }
-            if (!closed && st.kw == KwIf)
-                return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
-                             QStringLiteral("не закрыт оператором ENDI"));
+            if (end >= 0) {
+                mark(s, "ENDI=", end);
+                st.target = end;
+            }
             break;
         }
         case KwCase:
         case KwOtherwise: {
-            int depth = 1;
-            bool closed = false;
-            for (int j = s + 1; j < n; ++j) {
-                const Keyword k = m_st[size_t(j)].kw;
-                if (k == KwDoCase)
-                    ++depth;
-                else if (k == KwEndc && --depth == 0) {
-                    mark(s, "ENDC=", j);
-                    st.target = j;
-                    closed = true;
-                    break;
-                } else if ((k == KwCase || k == KwOtherwise) && depth == 1 && st.link < 0) {
-                    st.link = j;
-                    mark(s, "NEXTCASE=", j);
-                }
+            std::vector<int> cases;
+            const int end = blockEnd(s, 1, KwDoCase, KwEndc, {KwCase, KwOtherwise}, &cases);
+            if (!cases.empty()) {
+                st.link = cases[0];
+                mark(s, "NEXTCASE=", cases[0]);
             }
-            if (!closed)
+            if (end < 0)
                 return error(QStringLiteral("Ошибка. Оператор DO CASE в строке ") + number(s),
                              QStringLiteral("не закрыт оператором ENDC"));
+            mark(s, "ENDC=", end);
+            st.target = end;
             break;
         }
         case KwWhile:
         case KwFor:
         case KwEndw:
         case KwEndf: {
-            // A loop's head and its end find each other, counting nested
-            // loops of the same kind: forward from the head, back from the end.
+            // A loop's head and its end find each other: forward from the
+            // head, back from the end.
             struct LoopEnd
             {
                 Keyword kw, partner;
@@ -275,19 +282,11 @@ bool ScriptRun::structurePass()
             };
             const LoopEnd &e = *std::find_if(std::begin(ends), std::end(ends),
                                              [&](const LoopEnd &x) { return x.kw == st.kw; });
-            int &found = e.dir > 0 ? st.link : st.target;
-            int depth = 1;
-            for (int j = s + e.dir; j >= 0 && j < n && found < 0; j += e.dir) {
-                const Keyword k = m_st[size_t(j)].kw;
-                if (k == e.kw)
-                    ++depth;
-                else if (k == e.partner && --depth == 0) {
-                    found = j;
-                    mark(s, e.mark, j);
-                }
-            }
-            if (found < 0)
+            const int end = blockEnd(s, e.dir, e.kw, e.partner, {}, nullptr);
+            if (end < 0)
                 return error(QString::fromUtf8(e.line1) + number(s), QString::fromUtf8(e.line2));
+            (e.dir > 0 ? st.link : st.target) = end;
+            mark(s, e.mark, end);
             break;
         }
         case KwToLabel: {
