@@ -717,6 +717,26 @@ void ScriptRun::debugHook()
         m_host.debuggerStep(*this);
 }
 
+// After the condition of an IF or a CASE: true has its ELSE / next CASE
+// skipped when reached, false goes there (or to the block's end). true when
+// the run went to the ELSE / next CASE.
+bool ScriptRun::branchOn(Statement &s)
+{
+    debugHook();
+    const QString &v = m_formula.text();
+    if (sameText(v, trueText()) && s.link >= 0)
+        m_st[size_t(s.link)].skip = true;
+    else if (sameText(v, falseText())) {
+        if (s.link >= 0) {
+            m_st[size_t(s.link)].skip = false;
+            m_current = s.link;
+            return true;
+        }
+        m_current = s.target;
+    }
+    return false;
+}
+
 void ScriptRun::loop()
 {
     const int n = int(m_st.size());
@@ -741,19 +761,8 @@ void ScriptRun::loop()
                 Statement &s = m_st[size_t(m_current)];
                 if (evaluate(s.expr) == Eval::Suspended)
                     suspended = true;
-                else {
-                    debugHook();
-                    const QString &v = m_formula.text();
-                    if (sameText(v, trueText()) && s.link >= 0)
-                        m_st[size_t(s.link)].skip = true;
-                    else if (sameText(v, falseText())) {
-                        if (s.link >= 0) {
-                            m_st[size_t(s.link)].skip = false;
-                            m_current = s.link;
-                        } else
-                            m_current = s.target;
-                    }
-                }
+                else
+                    branchOn(s);
             }
             // c. ELSE after a true IF
             if (!suspended && m_st[size_t(m_current)].kw == KwElse && m_st[size_t(m_current)].skip) {
@@ -770,20 +779,8 @@ void ScriptRun::loop()
                     m_current = s.target;
                 } else if (evaluate(s.expr) == Eval::Suspended)
                     suspended = true;
-                else {
-                    debugHook();
-                    const QString &v = m_formula.text();
-                    if (sameText(v, trueText()) && s.link >= 0)
-                        m_st[size_t(s.link)].skip = true;
-                    else if (sameText(v, falseText())) {
-                        if (s.link >= 0) {
-                            m_st[size_t(s.link)].skip = false;
-                            m_current = s.link;
-                            advance = false;
-                        } else
-                            m_current = s.target;
-                    }
-                }
+                else if (branchOn(s))
+                    advance = false;
             }
             // e. OTHERWISE after a true CASE
             if (!suspended && m_st[size_t(m_current)].kw == KwOtherwise && m_st[size_t(m_current)].skip) {

@@ -175,6 +175,7 @@ private:
     bool tableAtEnd(int alias) const;
     bool enterUserFunction(const QString &name, Args &a);
     void debugHook();
+    bool branchOn(Statement &s);
 
     // Values.
     int nameId(const QString &name);
