@@ -31,11 +31,7 @@ namespace {
 
 constexpr int kRows = 100000;
 
-QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using BenchScan::tempDir;
 
 QString dataFolder() { return tempDir().path() + "/data"; }
 

@@ -27,11 +27,7 @@ namespace {
 constexpr int kRows = 90000;
 constexpr int kColumns = 52;
 
-QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using BenchScan::tempDir;
 
 // A card table of 52 columns: texts, numbers and dates in turn.
 QString prepare()

@@ -18,11 +18,7 @@ namespace {
 constexpr int kRows = BenchScan::kRows;
 using BenchScan::personnelFields;
 
-QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using BenchScan::tempDir;
 
 // Our own table, written once in one piece.
 QString ownTable()
