@@ -387,11 +387,7 @@ ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
                 return callTable(id, a);
             return callBuiltin(id, a);
         } catch (const ProcedureError &e) {
-            Failure f;
-            f.errorBox = true;
-            f.stop = false;
-            f.line1 = e.message();
-            throw f;
+            throw Failure::inBox(e.message());
         }
     }
     if (enterUserFunction(name, a))

@@ -688,11 +688,7 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
         }
         }
         if (!std::isfinite(x)) {
-            Failure f;
-            f.errorBox = true;
-            f.line1 = QStringLiteral("Переполнение при вычислении");
-            f.stop = false;
-            throw f;
+            throw Failure::inBox(QStringLiteral("Переполнение при вычислении"));
         }
         stack[top++] = stored(x);
     }
@@ -914,11 +910,7 @@ qint64 ScriptRun::wholeOf(const ScriptValue &v) const
 
 void ScriptRun::conversionError(const QString &text, const char *what) const
 {
-    Failure f;
-    f.errorBox = true;
-    f.stop = false;
-    f.line1 = u'"' + shown(text) + QStringLiteral("\" - ") + QString::fromUtf8(what);
-    throw f;
+    throw Failure::inBox(u'"' + shown(text) + QStringLiteral("\" - ") + QString::fromUtf8(what));
 }
 
 double ScriptRun::numberOf(const ScriptValue &v) const
@@ -1121,11 +1113,7 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
     };
     auto checked = [&](double x) {
         if (!std::isfinite(x)) {
-            Failure f;
-            f.errorBox = true;
-            f.line1 = QStringLiteral("Переполнение при вычислении");
-            f.stop = false;
-            throw f;
+            throw Failure::inBox(QStringLiteral("Переполнение при вычислении"));
         }
         return ScriptValue::number(x);
     };

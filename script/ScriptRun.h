@@ -249,4 +249,14 @@ struct ScriptRun::Failure
     QString line1, line2, line3;
     bool errorBox = false; // the application's error box instead of the message window
     bool stop = true;      // sets InterpStopRequested
+
+    // A failure shown in the error box, after which the program goes on.
+    static Failure inBox(const QString &text)
+    {
+        Failure f;
+        f.errorBox = true;
+        f.stop = false;
+        f.line1 = text;
+        return f;
+    }
 };
