@@ -2132,14 +2132,7 @@ qint64 DbfTable::fieldInteger(const char *record, int index) const
             break;
         }
     }
-    const QVariant v = fieldValue(record, index);
-    if (v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::Double)
-        return toInt64(v.toDouble());
-    if (v.typeId() == QMetaType::QString)
-        return toInt64(NumberText::parse(v.toString().trimmed()).value_or(0));
-    return v.toLongLong();
+    return integerOf(fieldValue(record, index));
 }
 
 double DbfTable::fieldNumber(const char *record, int index) const
@@ -2151,10 +2144,7 @@ double DbfTable::fieldNumber(const char *record, int index) const
             return parseNumber(record + d->L.offsets[index], f.length, &v) ? v : 0;
         }
     }
-    const QVariant v = fieldValue(record, index);
-    if (v.typeId() == QMetaType::QString)
-        return NumberText::parse(v.toString().trimmed()).value_or(0);
-    return v.isNull() ? 0 : v.toDouble();
+    return numberOf(fieldValue(record, index));
 }
 
 QDate DbfTable::fieldDate(const char *record, int index) const
