@@ -16,13 +16,7 @@ namespace {
 // string at the end of a statement.
 QString trimKeepingQuotes(const QString &text)
 {
-    qsizetype b = 0, e = text.size();
-    auto blank = [](QChar c) { return c.unicode() <= 32 && c != Quote; };
-    while (b < e && blank(text.at(b)))
-        ++b;
-    while (e > b && blank(text.at(e - 1)))
-        --e;
-    return text.mid(b, e - b);
+    return ScriptProcs::trimWhere(text, [](QChar c) { return c.unicode() <= 32 && c != Quote; });
 }
 
 // Quotes and what stands between them go to out unchanged; false for a
