@@ -896,6 +896,12 @@ struct DbfTable::Impl
     }
 
     // --- indexes ---
+    // The order of the tag's entries, for sorts and searches.
+    auto inOrder(const Tag &t) const
+    {
+        return [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); };
+    }
+
     bool less(const Tag &t, const Entry &a, const Entry &b) const
     {
         int c;
@@ -932,8 +938,7 @@ struct DbfTable::Impl
                 break;
             t.entries.push_back(entryOf(t, r, rec));
         }
-        std::sort(t.entries.begin(), t.entries.end(),
-                  [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); });
+        std::sort(t.entries.begin(), t.entries.end(), inOrder(t));
         t.built = true;
         posValid = false;
     }
@@ -943,8 +948,7 @@ struct DbfTable::Impl
         if (!t.built)
             return;
         const Entry e = entryOf(t, oldRecord, rec);
-        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e,
-                                   [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); });
+        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e, inOrder(t));
         if (it != t.entries.end() && it->rec == rec) {
             t.entries.erase(it);
         } else {
@@ -961,8 +965,7 @@ struct DbfTable::Impl
         if (!t.built)
             return;
         const Entry e = entryOf(t, record, rec);
-        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e,
-                                   [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); });
+        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e, inOrder(t));
         t.entries.insert(it, e);
         posValid = false;
     }
