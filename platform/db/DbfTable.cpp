@@ -1222,6 +1222,16 @@ struct DbfTable::Impl
         return true;
     }
 
+    // pack() / emptyTable(): the table written anew, its first record current.
+    bool rewriteFromFirst(bool keepRecords)
+    {
+        if (!rewrite(keepRecords))
+            return false;
+        q->first();
+        emit q->dataReset();
+        return true;
+    }
+
     // Writes the whole table anew (pack, empty) through a temporary file that
     // replaces the original only when complete.
     bool rewrite(bool keepRecords)
@@ -2027,23 +2037,9 @@ bool DbfTable::seek(const QVariant &key, bool nearest)
     return false;
 }
 
-bool DbfTable::pack()
-{
-    if (!d->rewrite(true))
-        return false;
-    first();
-    emit dataReset();
-    return true;
-}
+bool DbfTable::pack() { return d->rewriteFromFirst(true); }
 
-bool DbfTable::emptyTable()
-{
-    if (!d->rewrite(false))
-        return false;
-    first();
-    emit dataReset();
-    return true;
-}
+bool DbfTable::emptyTable() { return d->rewriteFromFirst(false); }
 
 int DbfTable::fileRecordCount() const { return d->fd >= 0 ? d->L.recordCount : 0; }
 int DbfTable::recordLength() const { return d->L.recordLength; }
