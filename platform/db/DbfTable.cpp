@@ -896,6 +896,19 @@ struct DbfTable::Impl
     }
 
     // --- indexes ---
+    // A record given and a field of it.
+    bool inRecord(const char *record, int index) const { return record && index >= 0 && index < L.fields.size(); }
+
+    // The (last) tag of that name, -1 when there is none.
+    int tagNamed(const QString &name) const
+    {
+        int found = -1;
+        for (size_t i = 0; i < tags.size(); ++i)
+            if (tags[i].def.name == name)
+                found = int(i);
+        return found;
+    }
+
     // The order of the tag's entries, for sorts and searches.
     auto inOrder(const Tag &t) const
     {
@@ -1871,9 +1884,7 @@ bool DbfTable::setActiveIndex(const QString &name)
     const QString want = name.trimmed().toUpper();
     int idx = -1;
     if (!want.isEmpty()) {
-        for (size_t i = 0; i < d->tags.size(); ++i)
-            if (d->tags[i].def.name == want)
-                idx = int(i);
+        idx = d->tagNamed(want);
         if (idx < 0)
             return d->fail(QStringLiteral("Индекс %1 не найден в таблице %2").arg(name.trimmed(), d->name()));
     }
@@ -1945,10 +1956,7 @@ bool DbfTable::addIndex(const QString &name, const QString &expression, bool des
     }
     if (!replaced)
         d->tags.push_back(std::move(t));
-    d->active = -1;
-    for (size_t i = 0; i < d->tags.size(); ++i)
-        if (d->tags[i].def.name == keepActive)
-            d->active = int(i);
+    d->active = d->tagNamed(keepActive);
     d->posValid = false;
     d->invalidateRows();
     return d->saveIndexFile();
@@ -1964,10 +1972,7 @@ bool DbfTable::deleteIndex(const QString &name)
             continue;
         const QString keepActive = activeIndex();
         d->tags.erase(d->tags.begin() + qptrdiff(i));
-        d->active = -1;
-        for (size_t k = 0; k < d->tags.size(); ++k)
-            if (d->tags[k].def.name == keepActive)
-                d->active = int(k);
+        d->active = d->tagNamed(keepActive);
         d->posValid = false;
         d->invalidateRows();
         if (keepActive == n)
@@ -2049,14 +2054,14 @@ int DbfTable::fieldOffset(int index) const { return d->L.offsets.value(index, -1
 
 QVariant DbfTable::fieldValue(const char *record, int index) const
 {
-    if (!record || index < 0 || index >= d->L.fields.size())
+    if (!d->inRecord(record, index))
         return QVariant();
     return d->value(record, index);
 }
 
 bool DbfTable::fieldIsNull(const char *record, int index) const
 {
-    if (!record || index < 0 || index >= d->L.fields.size())
+    if (!d->inRecord(record, index))
         return true;
     const FieldDef &f = d->L.fields[index];
     const char *p = record + d->L.offsets[index];
@@ -2078,7 +2083,7 @@ bool DbfTable::fieldIsNull(const char *record, int index) const
 
 QString DbfTable::fieldText(const char *record, int index) const
 {
-    if (!record || index < 0 || index >= d->L.fields.size())
+    if (!d->inRecord(record, index))
         return QString();
     if (d->L.fields[index].type == 'C')
         return d->text(record + d->L.offsets[index], d->L.fields[index].length);
@@ -2087,7 +2092,7 @@ QString DbfTable::fieldText(const char *record, int index) const
 
 void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) const
 {
-    if (!record || index < 0 || index >= d->L.fields.size())
+    if (!d->inRecord(record, index))
         return;
     if (d->L.fields[index].type != 'C') {
         out->append(fieldText(record, index).toUtf8());
@@ -2117,7 +2122,7 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
 
 qint64 DbfTable::fieldInteger(const char *record, int index) const
 {
-    if (record && index >= 0 && index < d->L.fields.size()) {
+    if (d->inRecord(record, index)) {
         const FieldDef &f = d->L.fields[index];
         const char *p = record + d->L.offsets[index];
         double v = 0;
@@ -2136,7 +2141,7 @@ qint64 DbfTable::fieldInteger(const char *record, int index) const
 
 double DbfTable::fieldNumber(const char *record, int index) const
 {
-    if (record && index >= 0 && index < d->L.fields.size()) {
+    if (d->inRecord(record, index)) {
         const FieldDef &f = d->L.fields[index];
         if (f.type == 'N' || f.type == 'F') {
             double v = 0;
@@ -2148,7 +2153,7 @@ double DbfTable::fieldNumber(const char *record, int index) const
 
 QDate DbfTable::fieldDate(const char *record, int index) const
 {
-    if (record && index >= 0 && index < d->L.fields.size() && d->L.fields[index].type == 'D')
+    if (d->inRecord(record, index) && d->L.fields[index].type == 'D')
         return parseDate(record + d->L.offsets[index]);
     const QVariant v = fieldValue(record, index);
     return v.typeId() == QMetaType::QDate ? v.toDate() : QDate();
