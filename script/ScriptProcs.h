@@ -18,6 +18,13 @@ QString trimWhere(const QString &text, Cut cut)
     return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
 }
 
+// -1, 0 or 1 as a is before, the same as or after b.
+template <typename T>
+int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 // Blanks (code 32) only.
 QString trimBlanks(const QString &text);
 // Everything of code 32 and below.

@@ -623,6 +623,20 @@ void ScriptRun::planArithmetic(Expr &e)
     e.planTarget = first ? 0 : -1;
 }
 
+// Whether a comparison holds for the order cmp of its operands.
+bool ScriptRun::comparisonHolds(unsigned char op, int cmp)
+{
+    switch (op) {
+    case OpLe: return cmp <= 0;
+    case OpGe: return cmp >= 0;
+    case OpNe: return cmp != 0;
+    case OpGt: return cmp > 0;
+    case OpLt: return cmp < 0;
+    case OpEq: return cmp == 0;
+    default: return false;
+    }
+}
+
 // The plan of planArithmetic, on numbers. False when an operand is no
 // number or a division by zero is due: the general passes then run the
 // expression from the start (nothing has been changed yet).
@@ -673,15 +687,7 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
             x = a / b;
             break;
         default: {
-            const int cmp = a < b ? -1 : (a > b ? 1 : 0);
-            switch (k.op) {
-            case OpLe: truth = cmp <= 0; break;
-            case OpGe: truth = cmp >= 0; break;
-            case OpNe: truth = cmp != 0; break;
-            case OpGt: truth = cmp > 0; break;
-            case OpLt: truth = cmp < 0; break;
-            default: truth = cmp == 0; break;
-            }
+            truth = comparisonHolds(k.op, ScriptProcs::compareValues(a, b));
             logical = true;
             stack[top++] = 0;
             continue;
@@ -1263,23 +1269,13 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
         int cmp;
         if (nn) {
             const double a = numberOf(val(l)), b = numberOf(val(r));
-            cmp = a < b ? -1 : (a > b ? 1 : 0);
+            cmp = ScriptProcs::compareValues(a, b);
         } else if (dd) {
             const QDate a = dateOf(val(l).text()), b = dateOf(val(r).text());
-            cmp = a < b ? -1 : (a > b ? 1 : 0);
+            cmp = ScriptProcs::compareValues(a, b);
         } else
             cmp = val(l).text() == val(r).text() ? 0 : 1;
-        bool res = false;
-        switch (op) {
-        case OpLe: res = cmp <= 0; break;
-        case OpGe: res = cmp >= 0; break;
-        case OpNe: res = cmp != 0; break;
-        case OpGt: res = cmp > 0; break;
-        case OpLt: res = cmp < 0; break;
-        case OpEq: res = cmp == 0; break;
-        default: break;
-        }
-        put(l, i, r, ScriptValue::logical(res));
+        put(l, i, r, ScriptValue::logical(comparisonHolds(op, cmp)));
     }
     for (size_t i = 0; i < m; ++i)
         if (!ops[i].empty)

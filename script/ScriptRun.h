@@ -164,6 +164,7 @@ private:
     Eval evaluate(Expr &e, int phase = 0);
     ScriptValue operate(const Tok *tokens, size_t count);
     static void planArithmetic(Expr &e);
+    static bool comparisonHolds(unsigned char op, int cmp);
     bool runArithmetic(const Expr &e, ScriptValue &result);
     ScriptValue callLibrary(std::vector<Tok> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
