@@ -1,4 +1,5 @@
 #include "TFormVarf.h"
+#include "WindowItems.h"
 #include "platform/os/PathResolver.h"
 
 #include "shell/Colours.h"
@@ -197,16 +198,7 @@ bool TFormVarf::applyItem(const QString &item)
 {
     const qsizetype assign = item.indexOf(QStringLiteral(":="));
     const QString value = assign >= 0 ? item.mid(assign + 2) : item.mid(1);
-    auto whole = [&](int *out) {
-        bool ok = false;
-        const int v = AllTrim(value).toInt(&ok);
-        if (!ok) {
-            Seams::showMessage(QStringLiteral("'") + value + QStringLiteral("' - неверное целое число"));
-            return false;
-        }
-        *out = v;
-        return true;
-    };
+    auto whole = [&](int *out) { return WindowItems::wholeNumber(value, out); };
     int v = 0;
     // A line or a button: ВКЛЮЧИТЬ. shows it, ЗНАЧЕНИЕ. shows it with the value.
     auto showText = [&](auto *w) {
