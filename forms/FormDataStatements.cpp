@@ -40,6 +40,34 @@ void placeOnPanel(FormModel &m, ElementParent &parent, int n)
     parent = m.element(K::Panel, n) ? ElementParent{ElementParent::Panel, n} : ElementParent{ElementParent::None, 0};
 }
 
+// X, Y, ШИРИНА and ВЫСОТА of an element.
+template <class Element>
+void frame(Element &e, const Parts &s)
+{
+    const std::pair<const char *, int *> sides[] = {
+        {"X.", &e.x}, {"Y.", &e.y}, {"ШИРИНА.", &e.width}, {"ВЫСОТА.", &e.height}};
+    for (const auto &[word, side] : sides)
+        if (s.has(QString::fromUtf8(word)))
+            *side = integer(s.value);
+}
+
+// A chart's frame and where it stands; a page number may come with the
+// line breaks of the text around it.
+template <class Chart>
+void chartFrame(FormModel &m, Chart &c, const Parts &s, const QString &name)
+{
+    frame(c, s);
+    const QString &v = s.value;
+    if (s.has(QStringLiteral("РАСПОЛОЖЕН НА СТРАНИЦЕ."))) {
+        QString n = v;
+        n.remove(QLatin1Char('\r'));
+        n.remove(QLatin1Char('\n'));
+        placeOnPage(m, c.parent, name, integer(AllTrim(n)));
+    }
+    if (s.has(QStringLiteral("РАСПОЛОЖЕН НА ПАНЕЛИ.")))
+        placeOnPanel(m, c.parent, integer(AllTrim(v)));
+}
+
 void background(ChartBackground &b, const Parts &s)
 {
     if (!s.has(QStringLiteral("ЦВЕТ ФОНА.")))
@@ -342,14 +370,7 @@ void inputTable(FormModel &m, FormActions &a, const Parts &s)
         if (s.has(OffWord))
             t.editing = false;
     }
-    if (s.has(QStringLiteral("X.")))
-        t.x = integer(v);
-    if (s.has(QStringLiteral("Y.")))
-        t.y = integer(v);
-    if (s.has(QStringLiteral("ШИРИНА.")))
-        t.width = integer(v);
-    if (s.has(QStringLiteral("ВЫСОТА.")))
-        t.height = integer(v);
+    frame(t, s);
     if (s.has(QStringLiteral("ПОСЛЕДОВАТЕЛЬНОСТЬ.")))
         t.tabOrder = std::max(0, integer(v));
     if (s.has(QStringLiteral("ПРОПУСКАТЬ В ПОСЛЕДОВАТЕЛЬНОСТИ.")))
@@ -499,22 +520,7 @@ void pieChart(FormModel &m, FormActions &a, const Parts &s)
         p.visible = true;
     if (s.property == OffWord)
         p.visible = false;
-    if (s.has(QStringLiteral("X.")))
-        p.x = integer(v);
-    if (s.has(QStringLiteral("Y.")))
-        p.y = integer(v);
-    if (s.has(QStringLiteral("ШИРИНА.")))
-        p.width = integer(v);
-    if (s.has(QStringLiteral("ВЫСОТА.")))
-        p.height = integer(v);
-    if (s.has(QStringLiteral("РАСПОЛОЖЕН НА СТРАНИЦЕ."))) {
-        QString n = v;
-        n.remove(QLatin1Char('\r'));
-        n.remove(QLatin1Char('\n'));
-        placeOnPage(m, p.parent, QStringLiteral("DBChart1"), integer(AllTrim(n)));
-    }
-    if (s.has(QStringLiteral("РАСПОЛОЖЕН НА ПАНЕЛИ.")))
-        placeOnPanel(m, p.parent, integer(AllTrim(v)));
+    chartFrame(m, p, s, QStringLiteral("DBChart1"));
     if (s.has(QStringLiteral("ТАБЛИЦА."))) {
         if (s.has(QStringLiteral("НАЗВАНИЕ.")))
             p.fileName = AllTrim(v);
@@ -577,22 +583,7 @@ void lineChart(FormModel &m, FormActions &a, const Parts &s)
         c.visible = false;
     if (s.has(QStringLiteral("ДВУХМЕРНЫЙ.")))
         c.flat = true;
-    if (s.has(QStringLiteral("X.")))
-        c.x = integer(v);
-    if (s.has(QStringLiteral("Y.")))
-        c.y = integer(v);
-    if (s.has(QStringLiteral("ШИРИНА.")))
-        c.width = integer(v);
-    if (s.has(QStringLiteral("ВЫСОТА.")))
-        c.height = integer(v);
-    if (s.has(QStringLiteral("РАСПОЛОЖЕН НА СТРАНИЦЕ."))) {
-        QString n = v;
-        n.remove(QLatin1Char('\r'));
-        n.remove(QLatin1Char('\n'));
-        placeOnPage(m, c.parent, QStringLiteral("DBChart2"), integer(AllTrim(n)));
-    }
-    if (s.has(QStringLiteral("РАСПОЛОЖЕН НА ПАНЕЛИ.")))
-        placeOnPanel(m, c.parent, integer(AllTrim(v)));
+    chartFrame(m, c, s, QStringLiteral("DBChart2"));
     background(c.background, s);
     if (s.has(QStringLiteral("МЕСТО СПИСКА."))) {
         if (s.has(QStringLiteral("СПРАВА.")))

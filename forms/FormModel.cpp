@@ -73,16 +73,6 @@ QList<ElementKind> countingOrder()
 
 namespace FormText {
 
-static QString trimControls(const QString &text)
-{
-    int from = 0, to = text.size();
-    while (from < to && text.at(from).unicode() <= 32)
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= 32)
-        --to;
-    return text.mid(from, to - from);
-}
-
 QStringList splitStatements(const QString &text)
 {
     QString rest = text;
@@ -93,7 +83,7 @@ QStringList splitStatements(const QString &text)
     QStringList parts = rest.split(QLatin1Char('#'));
     parts.removeLast(); // after the appended mark
     for (QString &p : parts)
-        p = trimControls(p);
+        p = TrimText(p);
     return parts;
 }
 

@@ -585,6 +585,12 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
 {
     const QFont font = SystemWindow::interfaceFont();
     const auto watch = [this](QWidget *w) { w->installEventFilter(this); };
+    // What is typed becomes the element's value, except while the model is
+    // being shown.
+    const auto keepText = [this, index](const QString &t) {
+        if (!m_syncing)
+            m_model.elements[index].value = t;
+    };
     switch (e.kind) {
     case K::Text:
     case K::DbIndicator: {
@@ -597,10 +603,7 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
         auto *l = new QLineEdit(m_client);
         l->setFont(font);
         watch(l);
-        connect(l, &QLineEdit::textChanged, this, [this, index](const QString &t) {
-            if (!m_syncing)
-                m_model.elements[index].value = t;
-        });
+        connect(l, &QLineEdit::textChanged, this, keepText);
         return l;
     }
     case K::NumberInput: {
@@ -612,10 +615,7 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
         l->setEditMask(e.editMask);
         e.value = l->text();
         watch(l);
-        connect(l, &QLineEdit::textChanged, this, [this, index](const QString &t) {
-            if (!m_syncing)
-                m_model.elements[index].value = t;
-        });
+        connect(l, &QLineEdit::textChanged, this, keepText);
         return l;
     }
     case K::DateInput: {
@@ -640,10 +640,7 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setFont(font);
         watch(c);
-        connect(c, &QComboBox::editTextChanged, this, [this, index](const QString &t) {
-            if (!m_syncing)
-                m_model.elements[index].value = t;
-        });
+        connect(c, &QComboBox::editTextChanged, this, keepText);
         return c;
     }
     case K::Picture: {

@@ -29,21 +29,7 @@ void showAsChild(QWidget *window)
 
 void OpenPrintSettings(QWidget *parent)
 {
-    if (!WindowRegistry::isRegistered(QStringLiteral("TFormPrnast")))
-        return;
-    QWidget *w = WindowRegistry::create(QStringLiteral("TFormPrnast"), parent);
-    if (!w)
-        return;
-    QPointer<QWidget> guard(w);
-    if (auto *d = qobject_cast<QDialog *>(w)) {
-        d->exec();
-        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
-            delete guard.data();
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->setWindowModality(Qt::ApplicationModal);
-        w->show();
-    }
+    WindowRegistry::runModal(WindowRegistry::create(QStringLiteral("TFormPrnast"), parent));
 }
 
 void RunExcelExport(QWidget *parent)

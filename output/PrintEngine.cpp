@@ -244,6 +244,7 @@ private:
     }
 
     void readTableFontSettings(QString &text);
+    void readTotals();
     void firstPass();
     void newPage();
     void pageNumber();
@@ -313,13 +314,7 @@ LayoutResult Layout::run()
         PrintHeaderFontStyle = PrintTitleFontStyle;
         PrintHeaderFontSize = PrintTitleFontSize + (preview ? PrintSizeAdd : 0);
         PrintNumericFields = ChangeCase(PrintNumericFields, 1);
-        totalsOn = grandOn = false;
-        totalsValue.clear();
-        if (!IsBlank(PrintTotals)) {
-            totalsOn = true;
-            grandOn = PrintTotals.contains(GrandTotalsWord);
-            totalsValue = QString(PrintTotals).remove(GrandTotalsWord);
-        }
+        readTotals();
         resetTextFont();
         applyFixedFont();
         if (preview) {
@@ -380,6 +375,19 @@ LayoutResult Layout::run()
     }
     result.model = model;
     return result;
+}
+
+// The totals asked for by PrintTotals: the columns, and whether a grand
+// total follows.
+void Layout::readTotals()
+{
+    totalsOn = grandOn = false;
+    totalsValue.clear();
+    if (!IsBlank(PrintTotals)) {
+        totalsOn = true;
+        grandOn = PrintTotals.contains(GrandTotalsWord);
+        totalsValue = QString(PrintTotals).remove(GrandTotalsWord);
+    }
 }
 
 void Layout::readTableFontSettings(QString &text)
@@ -722,13 +730,7 @@ void Layout::tableBlock(const QString &element, bool drawing)
     if (spec) {
         applyTableSpec(parseTableSpec(tableText));
         workConverted = false;
-        totalsOn = grandOn = false;
-        totalsValue.clear();
-        if (!IsBlank(PrintTotals)) {
-            totalsOn = true;
-            grandOn = PrintTotals.contains(GrandTotalsWord);
-            totalsValue = QString(PrintTotals).remove(GrandTotalsWord);
-        }
+        readTotals();
     }
     normaliseWorkLists();
     // 5.3 grid units to device units, once for the lists in hand

@@ -303,7 +303,7 @@ QString replaceTextFunctions(const QString &text, int widthFactor)
 
 bool isTableSpec(const QString &tableText) { return tableText.contains(SpecKey); }
 
-QString sectionValue(const QString &text, const QString &key)
+QString sectionText(const QString &text, const QString &key)
 {
     const qsizetype at = text.indexOf(key);
     if (at < 0)
@@ -312,8 +312,10 @@ QString sectionValue(const QString &text, const QString &key)
     const qsizetype end = text.indexOf(u'@', from);
     if (end < 0)
         return QString();
-    return text.mid(from, end - from).trimmed();
+    return text.mid(from, end - from);
 }
+
+QString sectionValue(const QString &text, const QString &key) { return sectionText(text, key).trimmed(); }
 
 QStringList commaList(const QString &value)
 {

@@ -173,8 +173,10 @@ struct TableSpec
     QString integerColumns;  // "" when "@ЦЕЛЫЕ КОЛОНКИ." is absent
 };
 bool isTableSpec(const QString &tableText);
-// The value of a section: from the end of the key to the next "@",
-// trimmed; empty when the key is missing or no "@" follows.
+// The text of a section: from the end of the key to the next "@"; empty
+// when the key is missing or no "@" follows.
+QString sectionText(const QString &text, const QString &key);
+// The same trimmed.
 QString sectionValue(const QString &text, const QString &key);
 // Comma list, items trimmed; an empty value gives one empty item.
 QStringList commaList(const QString &value);

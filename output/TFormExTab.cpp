@@ -6,6 +6,7 @@
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 #include "shell/Seams.h"
+#include "shell/TextProcedures.h"
 #include "shell/WindowRegistry.h"
 
 #include <QDir>
@@ -44,29 +45,18 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &folder,
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
-// Blanks only, as the lists are typed.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == u' ')
-        ++b;
-    while (e > b && s.at(e - 1) == u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 QStringList splitList(const QString &text)
 {
     QStringList r;
     for (const QString &part : text.split(u','))
-        r << trimBlanks(part);
+        r << AllTrim(part);
     return r;
 }
 
 // The table is always the one of that name in the program folder.
 QString bareName(const QString &name)
 {
-    QString s = trimBlanks(name);
+    QString s = AllTrim(name);
     const qsizetype cut = qMax(s.lastIndexOf(u'\\'), s.lastIndexOf(u'/'));
     return cut >= 0 ? s.mid(cut + 1) : s;
 }
@@ -382,7 +372,7 @@ void TFormExTab::Button1Click()
         fail(QStringLiteral("Не выбран файл БД"));
         return;
     }
-    const QString bookText = trimBlanks(EditBook->text());
+    const QString bookText = AllTrim(EditBook->text());
     if (bookText.isEmpty()) {
         fail(QStringLiteral("Не выбрана книга Excel"));
         return;

@@ -5,6 +5,7 @@
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 #include "script/ScriptEntry.h"
+#include "shell/RowExchange.h"
 #include "shell/DataGrid.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -330,21 +331,8 @@ void TFormOtc::exchangeWith(int offset)
         if (i >= 0)
             moving << i;
     }
-    QVariantList a, b;
-    if (!m_table->rowValues(row, &a) || !m_table->rowValues(other, &b))
-        return;
-    auto write = [this, &moving](int r, const QVariantList &values) {
-        if (!m_table->moveToRow(r) || !m_table->edit())
-            return false;
-        for (int i : moving)
-            m_table->setValue(i, values.at(i));
-        if (m_table->post())
-            return true;
-        m_table->cancel();
-        return false;
-    };
-    if (!write(row, b) || !write(other, a))
-        Seams::showMessage(m_table->errorText());
+    if (!moving.isEmpty())
+        ExchangeRows(*m_table, row, other, moving);
     setCurrentRow(other);
 }
 

@@ -42,17 +42,6 @@ Tzelt_o *mainWindow()
     return nullptr;
 }
 
-// Blanks at both ends; line breaks stay, they still separate rows.
-QString trimBlanks(const QString &s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && s.at(a) == u' ')
-        ++a;
-    while (b > a && s.at(b - 1) == u' ')
-        --b;
-    return s.mid(a, b - a);
-}
-
 // Writes a text into column B from row on, a row per line; each line is
 // kept to its first 500 characters. Returns the text's last line.
 QString writeText(XlsxWorkbook &book, int &row, QString text)
@@ -62,11 +51,11 @@ QString writeText(XlsxWorkbook &book, int &row, QString text)
         const qsizetype at = text.indexOf(br);
         book.writeText(row - 1, 1, text.left(at));
         ++row;
-        text = trimBlanks(text.mid(at + 2));
+        text = AllTrim(text.mid(at + 2));
         if (text.startsWith(br)) {
             book.writeText(row - 1, 1, QString());
             ++row;
-            text = trimBlanks(text.mid(2));
+            text = AllTrim(text.mid(2));
         }
         const qsizetype next = text.indexOf(br);
         if ((next < 0 ? text.size() : next) > TextCellLimit)

@@ -8,6 +8,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
+#include "shell/RowExchange.h"
 #include "shell/TableWindow.h"
 #include "shell/Colours.h"
 #include "shell/ProcedureError.h"
@@ -34,17 +35,7 @@
 
 namespace TableViewSpec {
 
-QString value(const QString &spec, const QString &key)
-{
-    const qsizetype at = spec.indexOf(key);
-    if (at < 0)
-        return QString();
-    const qsizetype from = at + key.size();
-    const qsizetype end = spec.indexOf(u'@', from);
-    if (end < 0)
-        return QString();
-    return TrimText(spec.mid(from, end - from));
-}
+QString value(const QString &spec, const QString &key) { return TrimText(PrintDirectives::sectionText(spec, key)); }
 
 QStringList list(const QString &spec, const QString &key)
 {
@@ -165,16 +156,6 @@ private:
 };
 
 namespace {
-QToolButton *tool(QToolBar *bar, const QString &name, const QString &hint, const QString &text)
-{
-    auto *b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setText(text);
-    bar->addWidget(b);
-    return b;
-}
-
 int styleOf(const QString &entry)
 {
     if (entry == u"B")
@@ -203,18 +184,16 @@ TFormTabl::TFormTabl(QWidget *parent) : SystemChild(parent)
     layout->setSpacing(0);
     auto *bar = new QToolBar(this);
     layout->addWidget(bar);
-    ToolButtonDelete = tool(bar, QStringLiteral("ToolButtonDelete"), QStringLiteral("Удалить строку"), QStringLiteral("−"));
-    ToolButtonAdd = tool(bar, QStringLiteral("ToolButtonAdd"), QStringLiteral("Добавить строку"), QStringLiteral("+"));
-    ToolButtonCopy = tool(bar, QStringLiteral("ToolButtonCopy"), QStringLiteral("Скопировать строку"), QStringLiteral("×2"));
-    ToolButtonUp = tool(bar, QStringLiteral("ToolButtonUp"), QStringLiteral("Переместить строку на одну вверх"), QStringLiteral("↑"));
-    ToolButtonDown = tool(bar, QStringLiteral("ToolButtonDown"), QStringLiteral("Переместить строку на одну вниз"), QStringLiteral("↓"));
-    ToolButtonFilter = tool(bar, QStringLiteral("ToolButtonFilter"), QStringLiteral("Установить фильтр (F6)"), QStringLiteral("Фильтр"));
-    ToolButtonValueFilter = tool(bar, QStringLiteral("ToolButtonValueFilter"),
-                                 QStringLiteral("Фильтр на значение в месте расположения курсора"), QStringLiteral("="));
-    ToolButtonCancelFilter = tool(bar, QStringLiteral("ToolButtonCancelFilter"), QStringLiteral("Отменить фильтр (Shift +F6)"),
-                                  QStringLiteral("✕"));
-    ToolButtonSort = tool(bar, QStringLiteral("ToolButtonSort"), QStringLiteral("Сортировка"), QStringLiteral("A↓"));
-    ToolButtonContinue = tool(bar, QStringLiteral("ToolButtonContinue"), QStringLiteral("Продолжить автопоиск"), QStringLiteral("»"));
+    ToolButtonDelete = AddToolButton(bar, "ToolButtonDelete", QStringLiteral("−"), QStringLiteral("Удалить строку"));
+    ToolButtonAdd = AddToolButton(bar, "ToolButtonAdd", QStringLiteral("+"), QStringLiteral("Добавить строку"));
+    ToolButtonCopy = AddToolButton(bar, "ToolButtonCopy", QStringLiteral("×2"), QStringLiteral("Скопировать строку"));
+    ToolButtonUp = AddToolButton(bar, "ToolButtonUp", QStringLiteral("↑"), QStringLiteral("Переместить строку на одну вверх"));
+    ToolButtonDown = AddToolButton(bar, "ToolButtonDown", QStringLiteral("↓"), QStringLiteral("Переместить строку на одну вниз"));
+    ToolButtonFilter = AddToolButton(bar, "ToolButtonFilter", QStringLiteral("Фильтр"), QStringLiteral("Установить фильтр (F6)"));
+    ToolButtonValueFilter = AddToolButton(bar, "ToolButtonValueFilter", QStringLiteral("="), QStringLiteral("Фильтр на значение в месте расположения курсора"));
+    ToolButtonCancelFilter = AddToolButton(bar, "ToolButtonCancelFilter", QStringLiteral("✕"), QStringLiteral("Отменить фильтр (Shift +F6)"));
+    ToolButtonSort = AddToolButton(bar, "ToolButtonSort", QStringLiteral("A↓"), QStringLiteral("Сортировка"));
+    ToolButtonContinue = AddToolButton(bar, "ToolButtonContinue", QStringLiteral("»"), QStringLiteral("Продолжить автопоиск"));
     CheckBoxAutoSearch = new QCheckBox(QStringLiteral("Автопоиск"), bar);
     CheckBoxAutoSearch->setObjectName(QStringLiteral("CheckBoxAutoSearch"));
     bar->addWidget(CheckBoxAutoSearch);
@@ -751,22 +730,8 @@ void TFormTabl::moveRow(int step)
     const int other = row + step;
     if (row < 0 || other < 0 || other >= m_table->recordCount())
         return;
-    QVariantList a, b;
-    if (!m_table->rowValues(row, &a) || !m_table->rowValues(other, &b))
-        return;
-    const int recA = m_table->recNoOfRow(row);
     const int recB = m_table->recNoOfRow(other);
-    auto write = [this](int rec, const QVariantList &values) {
-        if (!m_table->goToRecord(rec) || !m_table->edit())
-            return false;
-        for (int i = 0; i < values.size(); ++i)
-            m_table->setValue(i, values.at(i));
-        return m_table->post();
-    };
-    if (!write(recB, a) || !write(recA, b)) {
-        Seams::showMessage(m_table->errorText());
-        m_table->cancel();
-    }
+    ExchangeRows(*m_table, row, other);
     m_model->reload();
     const int r = m_table->rowOfRecNo(recB);
     goToRow(r >= 0 ? r : row);

@@ -42,14 +42,6 @@ QString removeMarks(QString text, const QString &key)
     return text;
 }
 
-QString trimRight(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return s.left(n);
-}
-
 } // namespace
 
 QString TFormWord::lastOutputFile() { return lastFile(); }
@@ -188,7 +180,7 @@ void TFormWord::textBlock(QString block)
         Setting size = readSetting(line, LineFontSizeKey);
         if (size.found)
             m_font.size = wordSize(toInteger(size.value));
-        typeText(line.startsWith(u'\n') ? trimRight(line) : line.trimmed());
+        typeText(line.startsWith(u'\n') ? TrimRight(line) : line.trimmed());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "TFormFilesDB.h"
+#include "shell/RowExchange.h"
 #include "shell/WindowPlaces.h"
 #include "shell/DataGrid.h"
 
@@ -61,16 +62,9 @@ TFormFilesDB::TFormFilesDB(QWidget *parent) : TableWindow(parent)
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    auto button = [&](QToolButton **member, const char *name, const QString &glyph, const QString &hint) {
-        *member = new QToolButton(bar);
-        (*member)->setObjectName(QString::fromLatin1(name));
-        (*member)->setText(glyph);
-        (*member)->setToolTip(hint);
-        bar->addWidget(*member);
-    };
-    button(&ToolButton12, "ToolButton12", QStringLiteral("✚"), QStringLiteral("Создать новый файл"));
-    button(&ToolButton11, "ToolButton11", QStringLiteral("▲"), QString());
-    button(&ToolButton14, "ToolButton14", QStringLiteral("▼"), QString());
+    ToolButton12 = AddToolButton(bar, "ToolButton12", QStringLiteral("✚"), QStringLiteral("Создать новый файл"));
+    ToolButton11 = AddToolButton(bar, "ToolButton11", QStringLiteral("▲"), QString());
+    ToolButton14 = AddToolButton(bar, "ToolButton14", QStringLiteral("▼"), QString());
     CheckBox1 = new QCheckBox(QStringLiteral("   Все файлы"), bar);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox2 = new QCheckBox(QStringLiteral("    Автопоиск"), bar);
@@ -719,32 +713,10 @@ void TFormFilesDB::moveRow(int step)
     const int other = row + step;
     if (row < 0 || other < 0 || other >= DataSource1->rowCount())
         return;
-    QVariantList mine, theirs;
-    if (!Table1->rowValues(row, &mine) || !Table1->rowValues(other, &theirs))
-        return;
-    auto write = [this](int at, const QVariantList &values) {
-        if (!Table1->moveToRow(at) || !Table1->edit())
-            return false;
-        for (int f = 0; f < values.size() && f < Table1->fieldCount(); ++f)
-            if (!Table1->setValue(f, values[f]))
-                return false;
-        return Table1->post();
-    };
-    if (!write(other, mine)) {
-        Seams::showMessage(Table1->errorText());
-        Table1->cancel();
-        DataSource1->reload();
-        return;
-    }
-    if (!write(row, theirs)) {
-        // Put the neighbour back so that no row is lost.
-        Seams::showMessage(Table1->errorText());
-        Table1->cancel();
-        write(other, theirs);
-        DataSource1->reload();
-        return;
-    }
+    const bool moved = ExchangeRows(*Table1, row, other);
     DataSource1->reload();
+    if (!moved)
+        return;
     goToRow(qMin(other, DataSource1->rowCount() - 1));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
+#include "shell/TableWindow.h"
 #include "shell/CardDictionary.h"
 #include "shell/DataGrid.h"
 #include "shell/DateProcedures.h"
@@ -181,16 +182,10 @@ void TFormKart::Register()
             return g_current.data();
         auto *w = new TFormKart;
         w->setAttribute(Qt::WA_DeleteOnClose);
-        auto *frame = qobject_cast<Tzelt_o *>(main);
-        QMdiArea *area = frame ? frame->mdiArea() : nullptr;
+        QMdiArea *area = MainArea(main);
         if (!area)
             return w;
-        QMdiSubWindow *sub = area->addSubWindow(w);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowTitle(w->windowTitle());
-        sub->setGeometry(1, 1, qMax(400, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
-        sub->show();
-        area->setActiveSubWindow(sub);
+        PlaceTableWindow(w, area, QRect(1, 1, qMax(400, MainClientWidth - 10), qMax(300, MainClientHeight - 10)));
         w->layoutSheet1();
         WindowScroll::fit(w);
         return w;

@@ -4,6 +4,7 @@
 #include "forms/TFormHard.h"
 #include "output/GridPrint.h"
 #include "output/PrintJob.h"
+#include "shell/RowExchange.h"
 #include "shell/TableWindow.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
@@ -84,16 +85,8 @@ TFormPoDol::TFormPoDol(QWidget *parent) : TableWindow(parent), m_mode(ChooserMod
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolButton5 = new QToolButton(ToolBar1);
-    ToolButton5->setObjectName(QStringLiteral("ToolButton5"));
-    ToolButton5->setText(QStringLiteral("↓"));
-    ToolButton5->setToolTip(QStringLiteral("Передвинуть на одну строку вниз"));
-    ToolButton3 = new QToolButton(ToolBar1);
-    ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
-    ToolButton3->setText(QStringLiteral("↑"));
-    ToolButton3->setToolTip(QStringLiteral("Передвинуть на одну строку вверх"));
-    ToolBar1->addWidget(ToolButton5);
-    ToolBar1->addWidget(ToolButton3);
+    ToolButton5 = AddToolButton(ToolBar1, "ToolButton5", QStringLiteral("↓"), QStringLiteral("Передвинуть на одну строку вниз"));
+    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", QStringLiteral("↑"), QStringLiteral("Передвинуть на одну строку вверх"));
 
     DBGrid1 = new DataGrid(this);
     setTableGrid(DBGrid1);
@@ -338,24 +331,12 @@ void TFormPoDol::BitBtnDolDelClick()
 void TFormPoDol::exchangeWith(int other)
 {
     const int row = currentRow();
-    QVariantList a, b;
-    if (!m_query->rowValues(row, &a) || !m_query->rowValues(other, &b))
-        return;
-    static const char *const moved[] = {"dol", "kdol", "dol1", "razr", "klas", "kat", "stat", "s_stat", "color", "color1"};
-    auto store = [this](int target, const QVariantList &from) {
-        if (!m_query->moveToRow(target) || !m_query->edit())
-            return false;
-        for (const char *name : moved) {
-            const int f = m_query->fieldIndex(QLatin1String(name));
-            if (f >= 0 && !m_query->setValue(f, from.value(f)))
-                return false;
-        }
-        return m_query->post();
-    };
-    if (!store(row, b) || !store(other, a)) {
-        Seams::showMessage(m_query->errorText());
-        m_query->cancel();
-    }
+    QList<int> moved;
+    for (const char *name : {"dol", "kdol", "dol1", "razr", "klas", "kat", "stat", "s_stat", "color", "color1"})
+        if (const int f = m_query->fieldIndex(QLatin1String(name)); f >= 0)
+            moved << f;
+    if (!moved.isEmpty())
+        ExchangeRows(*m_query, row, other, moved);
     DataSource1->reload();
     goToRow(other);
 }

@@ -99,11 +99,7 @@ TFormTel::TFormTel(QWidget *parent) : TableWindow(parent)
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolButton3 = new QToolButton(ToolBar1);
-    ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
-    ToolButton3->setText(QStringLiteral("☎+"));
-    ToolButton3->setToolTip(QStringLiteral("Добавить записи из карточек"));
-    ToolBar1->addWidget(ToolButton3);
+    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", QStringLiteral("☎+"), QStringLiteral("Добавить записи из карточек"));
     CheckBox1 = new QCheckBox(QStringLiteral("Показывать все записи"), ToolBar1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     ToolBar1->addSeparator();

@@ -5,6 +5,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
+#include "shell/RowExchange.h"
 #include "shell/DataGrid.h"
 #include "shell/TableWindow.h"
 #include "shell/ProgramState.h"
@@ -275,26 +276,10 @@ void TSpPolForm::moveRow(int step)
         return;
     }
     // The lock mark belongs to the description and travels with it.
-    const QStringList &fields = UserBooks::MovedFields();
-    QStringList mine, theirs;
-    TableSpPl1->moveToRow(row);
-    for (const QString &f : fields)
-        mine << TableSpPl1->text(f);
-    TableSpPl1->moveToRow(row + step);
-    for (const QString &f : fields)
-        theirs << TableSpPl1->text(f);
-    auto write = [&](int at, const QStringList &values) {
-        if (!TableSpPl1->moveToRow(at) || !TableSpPl1->edit())
-            return false;
-        for (int i = 0; i < fields.size(); ++i)
-            if (!TableSpPl1->setValue(fields[i], values[i]))
-                return false;
-        return TableSpPl1->post();
-    };
-    if (!write(row, theirs) || !write(row + step, mine)) {
-        Seams::showMessage(TableSpPl1->errorText());
-        TableSpPl1->cancel();
-    }
+    QList<int> fields;
+    for (const QString &f : UserBooks::MovedFields())
+        fields << TableSpPl1->fieldIndex(f);
+    ExchangeRows(*TableSpPl1, row, row + step, fields);
     DataSourceSpPl1->reload();
     goToRow(row + step);
 }

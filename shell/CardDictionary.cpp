@@ -1,5 +1,6 @@
 #include "shell/CardDictionary.h"
 
+#include "shell/DictionaryRows.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -18,16 +19,6 @@
 namespace {
 
 QString dataFolder() { return PathResolver::resolve(DataPath); }
-
-QString rstrip(QString s)
-{
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return s;
-}
-
-// A grid's current row; eof alone says nothing (last() sets it too).
-bool hasCurrentRow(const Dataset &d) { return d.isActive() && d.recordCount() > 0 && !(d.eof() && d.bof()); }
 
 bool sameName(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
@@ -113,19 +104,41 @@ std::optional<QList<CardFieldRow>> dictionaryForCreation(QString *error)
     return ReadCardDictionary(dataFolder(), CardDictionaryTable, error);
 }
 
+// A table of the data folder from the dictionary rows it takes, with the
+// extra columns after them; false when it exists already.
+bool createFromDictionary(const QString &table, bool (CardFieldRow::*takes)() const, const QString &extra)
+{
+    if (tableExists(dataFolder(), table))
+        return false;
+    QString error;
+    const auto rows = dictionaryForCreation(&error);
+    if (!rows) {
+        Seams::showMessage(error);
+        return false;
+    }
+    QList<CardFieldRow> mine;
+    for (const CardFieldRow &r : *rows)
+        if ((r.*takes)())
+            mine << r;
+    QString list = CardSqlColumnList(mine);
+    if (!extra.isEmpty())
+        list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + extra;
+    return createFromRows(table, list);
+}
+
 std::optional<QList<CardFieldRow>> readSalaryFields(QString *error)
 {
-    DbfTable t;
-    if (!t.open(dataFolder(), SalaryFieldsTable, OpenMode::Shared)) {
-        *error = t.errorText();
+    const auto texts = ReadDictionaryTexts(
+        dataFolder(), SalaryFieldsTable, {QStringLiteral("file_n"), QStringLiteral("file_w"), QStringLiteral("file_t")},
+        error);
+    if (!texts)
         return std::nullopt;
-    }
     QList<CardFieldRow> rows;
-    for (t.first(); !t.eof(); t.next()) {
+    for (const QStringList &v : *texts) {
         CardFieldRow r;
-        r.file_n = rstrip(t.text(QStringLiteral("file_n")));
-        r.file_w = rstrip(t.text(QStringLiteral("file_w")));
-        r.file_t = rstrip(t.text(QStringLiteral("file_t")));
+        r.file_n = v[0];
+        r.file_w = v[1];
+        r.file_t = v[2];
         r.base = PersonnelTable;
         rows << r;
     }
@@ -175,26 +188,17 @@ QList<CardFieldRow> DefaultCardRows()
 
 std::optional<QList<CardFieldRow>> ReadCardDictionary(const QString &folder, const QString &name, QString *error)
 {
-    DbfTable t;
-    if (!t.open(folder, name, OpenMode::Shared)) {
-        if (error)
-            *error = t.errorText();
+    const auto texts = ReadDictionaryTexts(folder, name,
+                                           {QStringLiteral("file_n"), QStringLiteral("file_c"), QStringLiteral("file_t"),
+                                            QStringLiteral("file_w"), QStringLiteral("file_v"), QStringLiteral("file_s"),
+                                            QStringLiteral("file_p"), QStringLiteral("nazn"), QStringLiteral("base"),
+                                            QStringLiteral("vis"), QStringLiteral("file_cu"), QStringLiteral("file_ce")},
+                                           error);
+    if (!texts)
         return std::nullopt;
-    }
-    const QString cols[] = {QStringLiteral("file_n"), QStringLiteral("file_c"),  QStringLiteral("file_t"),
-                            QStringLiteral("file_w"), QStringLiteral("file_v"),  QStringLiteral("file_s"),
-                            QStringLiteral("file_p"), QStringLiteral("nazn"),    QStringLiteral("base"),
-                            QStringLiteral("vis"),    QStringLiteral("file_cu"), QStringLiteral("file_ce")};
-    int idx[12];
-    for (int i = 0; i < 12; ++i)
-        idx[i] = t.fieldIndex(cols[i]);
     QList<CardFieldRow> rows;
-    for (t.first(); !t.eof(); t.next()) {
-        QString v[12];
-        for (int i = 0; i < 12; ++i)
-            v[i] = idx[i] >= 0 ? rstrip(t.text(idx[i])) : QString();
+    for (const QStringList &v : *texts)
         rows << CardFieldRow{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]};
-    }
     return rows;
 }
 
@@ -311,40 +315,12 @@ bool CreateCardDictionary()
     return true;
 }
 
-bool CreatePersonnelTable()
-{
-    if (tableExists(dataFolder(), PersonnelTable))
-        return false;
-    QString error;
-    const auto rows = dictionaryForCreation(&error);
-    if (!rows) {
-        Seams::showMessage(error);
-        return false;
-    }
-    QList<CardFieldRow> mine;
-    for (const CardFieldRow &r : *rows)
-        if (r.inPersonnelTable())
-            mine << r;
-    return createFromRows(PersonnelTable, CardSqlColumnList(mine));
-}
+bool CreatePersonnelTable() { return createFromDictionary(PersonnelTable, &CardFieldRow::inPersonnelTable, QString()); }
 
 bool CreateAppointmentHistory()
 {
-    if (tableExists(dataFolder(), AppointmentTable))
-        return false;
-    QString error;
-    const auto rows = dictionaryForCreation(&error);
-    if (!rows) {
-        Seams::showMessage(error);
-        return false;
-    }
-    QList<CardFieldRow> mine;
-    for (const CardFieldRow &r : *rows)
-        if (r.inAppointmentHistory())
-            mine << r;
-    QString list = CardSqlColumnList(mine);
-    list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("osn CHARACTER(10), Data1 DATE");
-    return createFromRows(AppointmentTable, list);
+    return createFromDictionary(AppointmentTable, &CardFieldRow::inAppointmentHistory,
+                                QStringLiteral("osn CHARACTER(10), Data1 DATE"));
 }
 
 // ---- restructuring ----
@@ -537,10 +513,10 @@ bool IsCardFieldType(const QString &type)
 
 void CheckCardCell(Dataset &dictionary, const QString &column)
 {
-    if (StationNumber != u"1" || !hasCurrentRow(dictionary))
+    if (StationNumber != u"1" || !HasCurrentRow(dictionary))
         return;
     if (column.compare(QStringLiteral("file_t"), Qt::CaseInsensitive) == 0) {
-        const QString type = rstrip(dictionary.text(QStringLiteral("file_t")));
+        const QString type = TrimRight(dictionary.text(QStringLiteral("file_t")));
         if (!IsCardFieldType(type)) {
             setText(dictionary, QStringLiteral("file_t"), QString());
             Seams::showMessage(QStringLiteral("Установите для поля значения типа C N F D S"));
@@ -568,7 +544,7 @@ QStringList CardLookupValues(const QString &lookupTable)
 
 void ToggleCardMark(Dataset &dictionary, const QString &column)
 {
-    if (StationNumber != u"1" || !hasCurrentRow(dictionary))
+    if (StationNumber != u"1" || !HasCurrentRow(dictionary))
         return;
     const bool vis = column.compare(QStringLiteral("vis"), Qt::CaseInsensitive) == 0;
     const bool nazn = column.compare(QStringLiteral("nazn"), Qt::CaseInsensitive) == 0;

@@ -8,6 +8,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
+#include "shell/Starter.h"
 #include "shell/Tzelt_o.h"
 #include "platform/db/DbfTable.h"
 
@@ -73,29 +74,10 @@ bool CreateTranslationTable(const QString &folder, const QString &fileName, cons
         FieldDef(QStringLiteral("ING"), 'C', std::max(width, 60)),
         FieldDef(QStringLiteral("UZB"), 'C', std::max(width, 60)),
     };
-    if (!DbfTable::create(folder, fileName, fields, TableFormat::DBase, error))
-        return false;
-    DbfTable t;
-    if (!t.open(folder, fileName, OpenMode::Exclusive)) {
-        if (error)
-            *error = t.errorText();
-        return false;
-    }
-    for (const auto &r : rows) {
-        if (!t.append())
-            break;
-        t.setValue(QStringLiteral("CAPTION"), r.caption);
-        t.setValue(QStringLiteral("HINT"), r.hint);
-        t.setValue(QStringLiteral("RUS"), r.rus);
-        t.setValue(QStringLiteral("ING"), r.ing);
-        t.setValue(QStringLiteral("UZB"), r.uzb);
-        if (!t.post()) {
-            if (error)
-                *error = t.errorText();
-            return false;
-        }
-    }
-    return true;
+    QList<QStringList> texts;
+    for (const auto &r : rows)
+        texts << QStringList{r.caption, r.hint, r.rus, r.ing, r.uzb};
+    return Starter::createTable(folder, fileName, fields, texts, error);
 }
 
 void WriteLanguageStatusBar(Tzelt_o &window, Language language)

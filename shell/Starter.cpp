@@ -230,6 +230,12 @@ bool createTableFromText(const QString &text, const QString &folder, const QStri
             *error = QStringLiteral("Нет описания полей таблицы ") + fileName;
         return false;
     }
+    return createTable(folder, fileName, fields, rows, error);
+}
+
+bool createTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
+                 const QList<QStringList> &rows, QString *error)
+{
     if (!DbfTable::create(folder, fileName, fields, TableFormat::DBase, error))
         return false;
     DbfTable t;

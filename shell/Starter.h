@@ -4,6 +4,9 @@
 // described as text (fields, then rows) and written through the table
 // layer; texts are written in Windows Cyrillic; the pictures are drawn.
 // An existing file is never overwritten.
+#include "platform/db/FieldKind.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,5 +20,10 @@ QStringList layOut(const QString &set, const QString &folder, QString *error = n
 // wrong or the table cannot be written.
 bool createTableFromText(const QString &text, const QString &folder, const QString &fileName,
                          QString *error = nullptr);
+
+// Creates a dBase table with the rows given as the text description writes
+// them (a field's text, "" left blank); false when it cannot be written.
+bool createTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
+                 const QList<QStringList> &rows, QString *error = nullptr);
 
 } // namespace Starter

@@ -902,20 +902,10 @@ void TFormUstpro::BitBtn7Click()
         return;
     }
     QWidget *w = WindowRegistry::create(QStringLiteral("TFormIzokl"), this);
-    if (!w)
-        return;
-    QPointer<QWidget> guard(w);
-    if (auto *d = qobject_cast<QDialog *>(w)) {
-        d->exec();
-        if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
-            delete guard.data();
-        afterDialog();
-    } else {
+    if (w)
         w->setWindowFlag(Qt::Window);
-        w->setWindowModality(Qt::ApplicationModal);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    if (WindowRegistry::runModal(w) == WindowRegistry::Presented::Ended)
+        afterDialog();
 }
 
 void TFormUstpro::SpeedButton1Click()

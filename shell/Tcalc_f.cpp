@@ -309,6 +309,12 @@ void Tcalc_f::Button_eqClick()
     if (m_state <= 0)
         return;
     applyPending();
+    showResult();
+}
+
+// The value stands as a result: the next digit starts a new number.
+void Tcalc_f::showResult()
+{
     CalcOperand = 0;
     CalcEntryText = QStringLiteral("0");
     CalcDisplayText = numberText(CalcValue);
@@ -368,12 +374,7 @@ void Tcalc_f::Button_MClick(int sign)
 {
     CalcMemory += sign * CalcValue;
     followMemory();
-    CalcOperand = 0;
-    CalcEntryText = QStringLiteral("0");
-    CalcDisplayText = numberText(CalcValue);
-    m_state = -1;
-    showValue(QString());
-    setExpression(u'=' + CalcDisplayText);
+    showResult();
 }
 
 void Tcalc_f::Button_MCClick()

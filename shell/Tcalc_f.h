@@ -54,6 +54,7 @@ private:
     void setExpression(const QString &text);
     void applyPending();
     void followMemory();
+    void showResult();
     int m_state = -1;
 };
 

@@ -146,6 +146,14 @@ QString AllTrim(const QString &text)
     return text.mid(b, e - b);
 }
 
+QString TrimRight(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ')
+        --n;
+    return n == text.size() ? text : text.left(n);
+}
+
 QString ReplaceAll(const QString &text, const QString &pattern, const QString &replacement)
 {
     if (pattern.isEmpty() || pattern == replacement || !text.contains(pattern))

@@ -14,6 +14,8 @@ int TailFromLast(const QString &pattern, const QString &text);
 int CountOccurrences(const QString &pattern, const QString &text);
 QString TrimText(const QString &text);
 QString AllTrim(const QString &text);
+// Code 32 off the end only, as fixed-width fields are padded.
+QString TrimRight(const QString &text);
 QString ReplaceAll(const QString &text, const QString &pattern, const QString &replacement);
 // Mode 1 upper case, 2 lower case, 6 lower case with a capital first letter;
 // any other mode leaves the text alone. A blank text gives the empty text.

@@ -1,9 +1,11 @@
 #include "shell/TimesheetDictionary.h"
 
 #include "shell/DateProcedures.h"
+#include "shell/DictionaryRows.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TableRebuild.h"
+#include "shell/TextProcedures.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/os/PathResolver.h"
@@ -15,16 +17,6 @@
 namespace {
 
 QString dataFolder() { return PathResolver::resolve(DataPath); }
-
-QString rstrip(QString s)
-{
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return s;
-}
-
-// A grid's current row; eof alone says nothing (last() sets it too).
-bool hasCurrentRow(const Dataset &d) { return d.isActive() && d.recordCount() > 0 && !(d.eof() && d.bof()); }
 
 QString quoted(const QString &s) { return u'"' + s + u'"'; }
 
@@ -81,23 +73,16 @@ QList<TimesheetColumnRow> DefaultTimesheetRows()
 
 std::optional<QList<TimesheetColumnRow>> ReadTimesheetDictionary(const QString &folder, QString *error)
 {
-    DbfTable t;
-    if (!t.open(folder, TimesheetDictionaryTable, OpenMode::Shared)) {
-        if (error)
-            *error = t.errorText();
+    const auto texts = ReadDictionaryTexts(folder, TimesheetDictionaryTable,
+                                           {QStringLiteral("tab"), QStringLiteral("nameL"), QStringLiteral("nameS"),
+                                            QStringLiteral("wid"), QStringLiteral("tip"), QStringLiteral("formul"),
+                                            QStringLiteral("metka")},
+                                           error);
+    if (!texts)
         return std::nullopt;
-    }
-    const char *cols[] = {"tab", "nameL", "nameS", "wid", "tip", "formul", "metka"};
-    int idx[7];
-    for (int i = 0; i < 7; ++i)
-        idx[i] = t.fieldIndex(QLatin1String(cols[i]));
     QList<TimesheetColumnRow> rows;
-    for (t.first(); !t.eof(); t.next()) {
-        QString v[7];
-        for (int i = 0; i < 7; ++i)
-            v[i] = idx[i] >= 0 ? rstrip(t.text(idx[i])) : QString();
+    for (const QStringList &v : *texts)
         rows << TimesheetColumnRow{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
-    }
     return rows;
 }
 
@@ -238,7 +223,7 @@ bool RebuildMonthTable()
 
 void CopyTimesheetRow(Dataset &dictionary)
 {
-    if (StationNumber != u"1" || !hasCurrentRow(dictionary))
+    if (StationNumber != u"1" || !HasCurrentRow(dictionary))
         return;
     if (dictionary.state() != Dataset::State::Browse && !dictionary.post()) {
         Seams::showMessage(dictionary.errorText());
@@ -253,14 +238,14 @@ void CopyTimesheetRow(Dataset &dictionary)
     }
     const int nameL = dictionary.fieldIndex(QStringLiteral("nameL"));
     for (int i = 0; i < values.size(); ++i)
-        dictionary.setValue(i, i == nameL ? QVariant(rstrip(values[i].toString()) + u'1') : values[i]);
+        dictionary.setValue(i, i == nameL ? QVariant(TrimRight(values[i].toString()) + u'1') : values[i]);
     if (!dictionary.post())
         Seams::showMessage(dictionary.errorText());
 }
 
 void ToggleTimesheetMark(Dataset &dictionary)
 {
-    if (StationNumber != u"1" || !hasCurrentRow(dictionary))
+    if (StationNumber != u"1" || !HasCurrentRow(dictionary))
         return;
     const QString next = dictionary.text(QStringLiteral("metka")).trimmed() == u"+" ? QString() : QStringLiteral("+");
     if (dictionary.state() == Dataset::State::Browse && !dictionary.edit()) {

@@ -477,21 +477,7 @@ QWidget *Tzelt_o::openChildWindow(const QString &className)
 
 bool Tzelt_o::runModalWindow(const QString &className)
 {
-    QWidget *w = WindowRegistry::create(className, this);
-    if (!w)
-        return false;
-    QPointer<QWidget> guard(w);
-    if (auto *d = qobject_cast<QDialog *>(w)) {
-        d->exec();
-    } else {
-        w->setWindowModality(Qt::ApplicationModal);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-        return true;
-    }
-    if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
-        delete guard.data();
-    return true;
+    return WindowRegistry::runModal(WindowRegistry::create(className, this)) != WindowRegistry::Presented::Nothing;
 }
 
 QWidget *Tzelt_o::openFreeWindow(const QString &className)

@@ -1,6 +1,8 @@
 #include "WindowRegistry.h"
 
+#include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <map>
 
 namespace {
@@ -49,6 +51,24 @@ QWidget *create(const QString &className, QWidget *mainWindow)
         return nullptr;
     const Factory f = *it; // the factory may re-register itself
     return f(mainWindow);
+}
+
+Presented runModal(QWidget *window)
+{
+    if (!window)
+        return Presented::Nothing;
+    auto *dialog = qobject_cast<QDialog *>(window);
+    if (!dialog) {
+        window->setWindowModality(Qt::ApplicationModal);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return Presented::Shown;
+    }
+    QPointer<QDialog> guard(dialog);
+    dialog->exec();
+    if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
+        delete guard.data();
+    return Presented::Ended;
 }
 
 int subscribe(std::function<void()> listener)

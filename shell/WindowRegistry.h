@@ -21,6 +21,12 @@ bool isRegistered(const QString &className);
 // nullptr when nothing is registered under the name.
 QWidget *create(const QString &className, QWidget *mainWindow);
 
+// Presents a created window modally: a dialog runs to its end and is
+// deleted unless it deletes itself; any other window is shown
+// application-modal and deletes itself when closed.
+enum class Presented { Nothing, Ended, Shown };
+Presented runModal(QWidget *window);
+
 // Called after every change, so that menus follow.
 int subscribe(std::function<void()> listener);
 void unsubscribe(int id);

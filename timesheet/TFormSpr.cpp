@@ -200,13 +200,7 @@ TFormSpr *TFormSpr::Open(QMdiArea *area)
     // At the place of its book. An MDI child always has its frame and
     // caption, whatever border the window asks for: the caption names the
     // book, the frame moves and closes it.
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setWindowTitle(w->windowTitle());
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setGeometry(FitIntoClientArea(w->bookGeometry(), area->viewport()->size()));
-    sub->show();
-    area->setActiveSubWindow(sub);
+    PlaceTableWindow(w, area, FitIntoClientArea(w->bookGeometry(), area->viewport()->size()));
     return w;
 }
 

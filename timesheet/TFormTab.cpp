@@ -84,21 +84,12 @@ TFormTab::TFormTab(QWidget *parent) : SystemChild(parent)
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto button = [this](QToolButton **member, const char *name, const QString &hint, const QString &text,
-                         void (TFormTab::*handler)()) {
-        auto *b = new QToolButton(ToolBar1);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setText(text);
-        connect(b, &QToolButton::clicked, this, handler);
-        ToolBar1->addWidget(b);
-        *member = b;
-    };
-    button(&ToolButton2, "ToolButton2", QStringLiteral("Личная карточка  F6"), QStringLiteral("Карточка"),
-           &TFormTab::ToolButton2Click);
-    button(&ToolButton4, "ToolButton4", QStringLiteral("Расчет"), QStringLiteral("Расчет"), &TFormTab::RassClick);
-    button(&ToolButton11, "ToolButton11", QStringLiteral("Очистить"), QStringLiteral("Очистить"),
-           &TFormTab::ToolButton11Click);
+    ToolButton2 = AddToolButton(ToolBar1, "ToolButton2", QStringLiteral("Карточка"), QStringLiteral("Личная карточка  F6"),
+                                this, &TFormTab::ToolButton2Click);
+    ToolButton4 = AddToolButton(ToolBar1, "ToolButton4", QStringLiteral("Расчет"), QStringLiteral("Расчет"), this,
+                                &TFormTab::RassClick);
+    ToolButton11 = AddToolButton(ToolBar1, "ToolButton11", QStringLiteral("Очистить"), QStringLiteral("Очистить"), this,
+                                 &TFormTab::ToolButton11Click);
     CheckBox1 = new QCheckBox(QStringLiteral("Укороченный"), ToolBar1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     ToolBar1->addWidget(CheckBox1);
@@ -585,6 +576,13 @@ void TFormTab::RassClick()
         if (!RecalculateTimesheetRow(DataPath, PeriodStart, TimesheetRowKod, &error))
             Seams::showMessage(error);
     }
+    showRowAgain();
+}
+
+// The view read again after the row was computed or corrected, the grid
+// back on the same employee.
+void TFormTab::showRowAgain()
+{
     QueryTabel->refresh();
     Col_Cou();
     detachGrid();
@@ -643,20 +641,10 @@ void TFormTab::DBGridTabDblClick()
     if (isTotalsRow())
         return;
     TimesheetCurrentKod = TimesheetRowKod;
-    QWidget *w = WindowRegistry::create(QStringLiteral("TFormTabInd"), mainWindow());
-    if (!w)
+    if (WindowRegistry::runModal(WindowRegistry::create(QStringLiteral("TFormTabInd"), mainWindow()))
+        == WindowRegistry::Presented::Nothing)
         return;
-    QPointer<QWidget> guard(w);
-    if (auto *d = qobject_cast<QDialog *>(w))
-        d->exec();
-    if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
-        delete guard.data();
-    QueryTabel->refresh();
-    Col_Cou();
-    detachGrid();
-    reopenView();
-    locateKod(TimesheetRowKod);
-    attachGrid();
+    showRowAgain();
 }
 
 void TFormTab::BitBtnTabDelClick()
@@ -762,17 +750,9 @@ bool TFormTab::DBGridTabKeyPress(QChar key)
                 QueryTabel->first();
             found = scanFrom(qMax(0, QueryTabel->currentRow()));
         }
-        if (!found) {
-            QueryTabel->moveToRow(here);
-            attachGrid();
-            Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" не найдена "));
-            m_searchText.clear();
-            m_searchField.clear();
-            Label2->setText(QStringLiteral("     "));
-        }
-        TimesheetCurrentKod = currentKod();
-        attachGrid();
-        DBGridTab->setFocus();
+        if (!found)
+            searchFailed(here, QStringLiteral("\" не найдена "));
+        searchDone();
         return true;
     }
     // Typing a number corrects the cell in place.
@@ -802,13 +782,25 @@ void TFormTab::PrPoClick()
     const int here = QueryTabel->currentRow();
     Label2->setText(QStringLiteral("     ") + m_searchText);
     detachGrid();
-    if (!scanFrom(here + 1)) {
-        QueryTabel->moveToRow(here);
-        Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + QStringLiteral("\" далее не найдена "));
-        m_searchText.clear();
-        m_searchField.clear();
-        Label2->setText(QStringLiteral("     "));
-    }
+    if (!scanFrom(here + 1))
+        searchFailed(here, QStringLiteral("\" далее не найдена "));
+    searchDone();
+}
+
+// Nothing found: the grid goes back to the row the search started from
+// and the search text is forgotten.
+void TFormTab::searchFailed(int here, const QString &tail)
+{
+    QueryTabel->moveToRow(here);
+    attachGrid();
+    Seams::showMessage(QStringLiteral("Строка \"") + m_searchText + tail);
+    m_searchText.clear();
+    m_searchField.clear();
+    Label2->setText(QStringLiteral("     "));
+}
+
+void TFormTab::searchDone()
+{
     TimesheetCurrentKod = currentKod();
     attachGrid();
     DBGridTab->setFocus();

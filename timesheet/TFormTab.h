@@ -90,6 +90,9 @@ private:
     bool isTotalsRow() const;
     qint64 currentKod() const;
     bool scanFrom(int row);
+    void searchFailed(int here, const QString &tail);
+    void searchDone();
+    void showRowAgain();
     void appendDeletionEntry();
     bool buildPrintCopy();
     void setMainItemsEnabled(bool on);

@@ -17,13 +17,6 @@
 
 namespace {
 
-QString rstrip(QString s)
-{
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return s;
-}
-
 // A field of the current record as Dataset::text gives it, read from the
 // record's bytes (no field description copied, no value in between).
 QString currentText(const DbfTable &t, int index)
@@ -112,7 +105,7 @@ bool readCalendars(const QString &dataFolder, WorkCalendarBook *book, QString *e
         c.data = dateOf(t, data);
         c.praz = praz >= 0 && !t.text(praz).trimmed().isEmpty();
         for (int i = 0; i < 31; ++i)
-            c.codes << (day[i] >= 0 ? rstrip(t.text(day[i])) : QString());
+            c.codes << (day[i] >= 0 ? TrimRight(t.text(day[i])) : QString());
         book->add(c);
     }
     return true;
@@ -232,7 +225,7 @@ struct AbsenceTable
             if (otper >= 0)
                 r.otper = table.text(otper);
             if (otpP >= 0)
-                r.otpP = rstrip(table.text(otpP));
+                r.otpP = TrimRight(table.text(otpP));
             rows[*k] << r;
         }
         return true;
@@ -441,7 +434,7 @@ struct RowContext
         for (const DataColumn &c : dataColumns) {
             QVariant v;
             if (c.type == 'C')
-                v = rstrip(currentText(dann, c.card));
+                v = TrimRight(currentText(dann, c.card));
             else if (const auto n = wholeNumberOf(dann, c.card))
                 v = *n;
             if (!table.setFieldValue(rec, c.month, v)) {

@@ -12,23 +12,24 @@ QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 TEST(TextProcedures, BlankNotions)
 {
-    struct Case { const char *text; const char *allTrim; const char *trimText; bool blank; };
+    struct Case { const char *text; const char *allTrim; const char *trimText; bool blank; const char *trimRight; };
     const Case cases[] = {
-        {" ", "", "", true},
-        {"   ", "", "", true},
-        {"", "", "", true},
-        {" a ", "a", "a", false},
-        {"  ab  c  ", "ab  c", "ab  c", false},
-        {"\ta", "\ta", "a", false},
-        {"\t\r\n", "\t\r\n", "", true},
-        {" \t ", "\t", "", true},
-        {"x\r\n", "x\r\n", "x", false},
+        {" ", "", "", true, ""},
+        {"   ", "", "", true, ""},
+        {"", "", "", true, ""},
+        {" a ", "a", "a", false, " a"},
+        {"  ab  c  ", "ab  c", "ab  c", false, "  ab  c"},
+        {"\ta", "\ta", "a", false, "\ta"},
+        {"\t\r\n", "\t\r\n", "", true, "\t\r\n"},
+        {" \t ", "\t", "", true, " \t"},
+        {"x\r\n", "x\r\n", "x", false, "x\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(AllTrim(S(c.text)), S(c.allTrim));
         EXPECT_EQ(TrimText(S(c.text)), S(c.trimText));
         EXPECT_EQ(IsBlank(S(c.text)), c.blank);
+        EXPECT_EQ(TrimRight(S(c.text)), S(c.trimRight));
     }
     EXPECT_EQ(SpaceStr(3), u"   "_qs);
     EXPECT_EQ(SpaceStr(0), QString());
