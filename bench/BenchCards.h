@@ -95,4 +95,26 @@ inline void resetPeak()
     }
 }
 
+// The time of one piece of work, the resident size before it and the peak
+// during it (kB).
+struct Measured
+{
+    double seconds = 0;
+    long before = 0, peak = 0;
+};
+
+template <typename Work>
+Measured measure(Work &&work)
+{
+    Measured m;
+    m.before = statusKb("VmRSS");
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    m.seconds = timer.nsecsElapsed() / 1e9;
+    m.peak = statusKb("VmHWM");
+    return m;
+}
+
 } // namespace BenchCards

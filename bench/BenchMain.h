@@ -1,7 +1,9 @@
 #pragma once
-// The main function of a benchmark that opens windows: offscreen, under one
-// QApplication, the registered benchmarks run.
+// The main function of a benchmark: the registered benchmarks run under one
+// QCoreApplication or, for one that opens windows, offscreen under one
+// QApplication.
 #include <QApplication>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #define VELNOR_WIDGET_BENCHMARK_MAIN()                                                                                 \
@@ -11,5 +13,15 @@
         QApplication app(argc, argv);                                                                                  \
         benchmark::Initialize(&argc, argv);                                                                            \
         benchmark::RunSpecifiedBenchmarks();                                                                           \
+        return 0;                                                                                                      \
+    }
+
+#define VELNOR_BENCHMARK_MAIN()                                                                                        \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        QCoreApplication app(argc, argv);                                                                              \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        benchmark::RunSpecifiedBenchmarks();                                                                           \
+        benchmark::Shutdown();                                                                                         \
         return 0;                                                                                                      \
     }

@@ -10,11 +10,19 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace BenchScan {
 
 constexpr int kRows = 100000;
+
+// The benchmark's own folder, removed when the program ends.
+inline QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
 
 inline FieldDefs personnelFields()
 {

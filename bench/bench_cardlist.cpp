@@ -31,11 +31,7 @@ namespace {
 
 constexpr int kRows = 100000;
 
-QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using BenchScan::tempDir;
 
 QString dataFolder() { return tempDir().path() + "/data"; }
 
@@ -103,16 +99,11 @@ void BM_CardListOpen(benchmark::State &state)
     prepare();
     Seams::setMessageHandler([](const QString &) {});
     Main main;
-    double seconds = 0, scan = 0;
-    long before = 0, peak = 0;
+    double scan = 0;
+    BenchCards::Measured m;
     for (auto _ : state) {
-        before = BenchCards::statusKb("VmRSS");
-        BenchCards::resetPeak();
-        QElapsedTimer timer;
-        timer.start();
-        TDannForm *w = main.open();
-        seconds = timer.nsecsElapsed() / 1e9;
-        peak = BenchCards::statusKb("VmHWM");
+        TDannForm *w = nullptr;
+        m = BenchCards::measure([&] { w = main.open(); });
         if (!w || w->DBGridDann->model()->rowCount() < kRows - kRows / 50)
             state.SkipWithError("the list did not open");
         state.PauseTiming();
@@ -121,9 +112,9 @@ void BM_CardListOpen(benchmark::State &state)
         scan = scanSeconds();
         state.ResumeTiming();
     }
-    state.counters["peak_MB"] = (peak - before) / 1024.0;
-    std::printf("card list peak %.0f MB (+%.0f MB)\n", peak / 1024.0, (peak - before) / 1024.0);
-    report(state, "card list open", seconds, scan);
+    state.counters["peak_MB"] = (m.peak - m.before) / 1024.0;
+    std::printf("card list peak %.0f MB (+%.0f MB)\n", m.peak / 1024.0, (m.peak - m.before) / 1024.0);
+    report(state, "card list open", m.seconds, scan);
 }
 BENCHMARK(BM_CardListOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 

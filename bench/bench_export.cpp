@@ -27,11 +27,7 @@ namespace {
 constexpr int kRows = 90000;
 constexpr int kColumns = 52;
 
-QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using BenchScan::tempDir;
 
 // A card table of 52 columns: texts, numbers and dates in turn.
 QString prepare()
@@ -91,22 +87,19 @@ void BM_ExportExcel(benchmark::State &state)
         PrintTitles << QStringLiteral("Графа %1").arg(k);
         PrintWidths << 80;
     }
-    double seconds = 0, scan = 0;
-    long peak = 0, after = 0, before = 0;
+    double scan = 0;
+    BenchCards::Measured m;
+    long after = 0;
     for (auto _ : state) {
-        before = BenchCards::statusKb("VmRSS");
-        BenchCards::resetPeak();
-        QElapsedTimer timer;
-        timer.start();
-        {
+        m = BenchCards::measure([] {
             TFormTabEx worker;
             benchmark::DoNotOptimize(worker.outputFile());
-        }
-        seconds = timer.nsecsElapsed() / 1e9;
-        peak = BenchCards::statusKb("VmHWM");
+        });
         after = BenchCards::statusKb("VmRSS");
         scan = scanSeconds(folder);
     }
+    const double seconds = m.seconds;
+    const long peak = m.peak, before = m.before;
     state.counters["seconds"] = seconds;
     state.counters["peak_MB"] = (peak - before) / 1024.0;
     state.counters["kept_MB"] = (after - before) / 1024.0;

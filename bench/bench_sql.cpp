@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -226,55 +228,38 @@ QString localForeign()
 }
 const char *const kNativeForeign = "SELECT * FROM ext WHERE METKA = 'R' AND OKLAD > 10000 ORDER BY FAM, KOD";
 
-void setRows(benchmark::State &state, int rows)
+// One query, again and again; its row count as a counter.
+void measure(benchmark::State &state, const std::function<int()> &run)
 {
+    int rows = 0;
+    for (auto _ : state)
+        rows = run();
     if (rows < 0)
         state.SkipWithError("query failed");
     state.counters["rows"] = rows;
     state.SetItemsProcessed(state.iterations() * qMax(rows, 0));
 }
 
-void BM_FilteredOrdered_Local(benchmark::State &state)
+// A query as the local SQL runs it and as SQLite runs it on its own tables.
+struct QueryCase
 {
-    int rows = 0;
-    for (auto _ : state)
-        rows = runLocal(fixture().dir.path(), kLocalFiltered);
-    setRows(state, rows);
-}
-void BM_FilteredOrdered_Native(benchmark::State &state)
+    const char *benchmark, *summary;
+    std::function<int()> local, native;
+};
+
+std::vector<QueryCase> queryCases()
 {
-    int rows = 0;
-    for (auto _ : state)
-        rows = runNative(kNativeFiltered);
-    setRows(state, rows);
-}
-void BM_FourTableJoin_Local(benchmark::State &state)
-{
-    int rows = 0;
-    for (auto _ : state)
-        rows = runLocal(fixture().dir.path(), kLocalJoin);
-    setRows(state, rows);
-}
-void BM_FourTableJoin_Native(benchmark::State &state)
-{
-    int rows = 0;
-    for (auto _ : state)
-        rows = runNative(kNativeJoin);
-    setRows(state, rows);
-}
-void BM_QueryForeign_Local(benchmark::State &state)
-{
-    int rows = 0;
-    for (auto _ : state)
-        rows = runLocal(fixture().foreignFolder, localForeign());
-    setRows(state, rows);
-}
-void BM_QueryForeign_Native(benchmark::State &state)
-{
-    int rows = 0;
-    for (auto _ : state)
-        rows = runNative(kNativeForeign);
-    setRows(state, rows);
+    std::vector<QueryCase> cases = {
+        {"BM_FilteredOrdered", "filtered/ordered", [] { return runLocal(fixture().dir.path(), kLocalFiltered); },
+         [] { return runNative(kNativeFiltered); }},
+        {"BM_FourTableJoin", "four-table join", [] { return runLocal(fixture().dir.path(), kLocalJoin); },
+         [] { return runNative(kNativeJoin); }},
+    };
+    if (!fixture().foreignFile.isEmpty())
+        cases.push_back({"BM_QueryForeign", "foreign table",
+                         [] { return runLocal(fixture().foreignFolder, localForeign()); },
+                         [] { return runNative(kNativeForeign); }});
+    return cases;
 }
 
 // Best of a few runs, in milliseconds.
@@ -306,26 +291,21 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot build the fixture tables\n");
         return 1;
     }
-    benchmark::RegisterBenchmark("BM_FilteredOrdered/Local", BM_FilteredOrdered_Local)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_FilteredOrdered/Native", BM_FilteredOrdered_Native)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_FourTableJoin/Local", BM_FourTableJoin_Local)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_FourTableJoin/Native", BM_FourTableJoin_Native)->Unit(benchmark::kMillisecond);
-    if (!fixture().foreignFile.isEmpty()) {
-        benchmark::RegisterBenchmark("BM_QueryForeign/Local", BM_QueryForeign_Local)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_QueryForeign/Native", BM_QueryForeign_Native)->Unit(benchmark::kMillisecond);
+    const std::vector<QueryCase> cases = queryCases();
+    for (const QueryCase &c : cases) {
+        benchmark::RegisterBenchmark((std::string(c.benchmark) + "/Local").c_str(),
+                                     [run = c.local](benchmark::State &state) { measure(state, run); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string(c.benchmark) + "/Native").c_str(),
+                                     [run = c.native](benchmark::State &state) { measure(state, run); })
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     std::printf("\nSummary (best of 5, every value of every row read):\n");
-    const QString folder = fixture().dir.path();
-    summary("filtered/ordered", [&] { return runLocal(folder, kLocalFiltered); },
-            [] { return runNative(kNativeFiltered); });
-    summary("four-table join", [&] { return runLocal(folder, kLocalJoin); },
-            [] { return runNative(kNativeJoin); });
-    if (!fixture().foreignFile.isEmpty())
-        summary("foreign table", [&] { return runLocal(fixture().foreignFolder, localForeign()); },
-                [] { return runNative(kNativeForeign); });
+    for (const QueryCase &c : cases)
+        summary(c.summary, c.local, c.native);
     return 0;
 }

@@ -46,6 +46,16 @@ void firstStart(const QTemporaryDir &tmp)
     first.FormCreate();
     first.FormClose();
 }
+
+// One start of the program up to its first activation, and its end.
+void startUp(benchmark::State &state)
+{
+    Tzelt_o w;
+    if (!w.FormCreate())
+        state.SkipWithError("start-up failed");
+    w.FormActivate();
+    w.FormClose();
+}
 } // namespace
 
 static void BM_StartupToFirstActivation(benchmark::State &state)
@@ -55,13 +65,8 @@ static void BM_StartupToFirstActivation(benchmark::State &state)
     WriteSetupValue("!!!", "2");
     countPauses();
     takePausedMs();
-    for (auto _ : state) {
-        Tzelt_o w;
-        if (!w.FormCreate())
-            state.SkipWithError("start-up failed");
-        w.FormActivate();
-        w.FormClose();
-    }
+    for (auto _ : state)
+        startUp(state);
     state.counters["pause_s"] = takePausedMs() / 1000.0 / double(state.iterations());
     Seams::setPauseHandler({});
 }
@@ -81,22 +86,15 @@ static void BM_StartupLargeFolder(benchmark::State &state)
     }
     WriteSetupValue("!!!", "1");
     countPauses();
-    const auto startUp = [&] {
-        Tzelt_o w;
-        if (!w.FormCreate())
-            state.SkipWithError("start-up failed");
-        w.FormActivate();
-        w.FormClose();
-    };
     QElapsedTimer timer;
     timer.start();
-    startUp(); // the first start over the folder brings the cards up to date
+    startUp(state); // the first start over the folder brings the cards up to date
     const double first = timer.nsecsElapsed() / 1e9;
     double seconds = 0;
     int paused = takePausedMs();
     for (auto _ : state) {
         timer.restart();
-        startUp();
+        startUp(state);
         seconds = timer.nsecsElapsed() / 1e9;
         paused = takePausedMs();
     }

@@ -1,11 +1,11 @@
 // Table layer figures: a decoded scan of a 100,000-row, 19-field table,
 // 100,000 appends, and seeks by index. With VELNOR_BENCH_TABLE naming a .DBF
 // file, the scans run over that file instead of our own.
+#include "BenchMain.h"
 #include "BenchScan.h"
 #include "platform/db/DbfFormat.h"
 #include "platform/db/DbfTable.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -18,11 +18,7 @@ namespace {
 constexpr int kRows = BenchScan::kRows;
 using BenchScan::personnelFields;
 
-QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using BenchScan::tempDir;
 
 // Our own table, written once in one piece.
 QString ownTable()
@@ -122,11 +118,4 @@ BENCHMARK(BM_SeekByIndex)->Arg(0)->Arg(1);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELNOR_BENCHMARK_MAIN()

@@ -3,12 +3,12 @@
 // working-folder table (targets: under 0.2 s and at most 3.5 times the
 // decoded scan of a 100,000-row card table, measured in the same run), and
 // the hand-over to the data folder.
+#include "BenchMain.h"
 #include "BenchScan.h"
 #include "BenchTimesheet.h"
 #include "platform/db/DbfTable.h"
 #include "timesheet/TimesheetComputation.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -88,11 +88,4 @@ BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELNOR_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 #include "platform/os/TextCodec.h"
+#include "script/ScriptEntry.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -87,14 +88,7 @@ QString readFile(const QString &name, bool *ok)
 
 QString OutFileKeyValue(const QString &text, const QString &key)
 {
-    const qsizetype at = text.indexOf(key);
-    if (at < 0)
-        return QString();
-    const qsizetype from = at + key.size();
-    const qsizetype end = text.indexOf(u'#', from);
-    if (end < 0)
-        return QString();
-    return TrimText(text.mid(from, end - from));
+    return ScriptEntry::DirectiveValue(text, key);
 }
 
 TFormReda::TFormReda(QWidget *parent) : SystemChild(parent)
@@ -255,12 +249,9 @@ void TFormReda::FormCreate()
         Q_UNUSED(ok)
         if (!IsBlank(outFile)) {
             EditorFile = OutFileKeyValue(outFile, QStringLiteral("@ВЫХОДНОЙ ФАЙЛ."));
-            EditorFontName = outFile.contains(QStringLiteral("@ШРИФТ."))
-                                 ? OutFileKeyValue(outFile, QStringLiteral("@ШРИФТ."))
-                                 : InterfaceFontName;
-            EditorFontSize = outFile.contains(QStringLiteral("@РАЗМЕР."))
-                                 ? OutFileKeyValue(outFile, QStringLiteral("@РАЗМЕР."))
-                                 : QString::number(SystemWindow::interfaceFontSize());
+            EditorFontName = ScriptEntry::DirectiveValueOr(outFile, QStringLiteral("@ШРИФТ."), InterfaceFontName);
+            EditorFontSize = ScriptEntry::DirectiveValueOr(outFile, QStringLiteral("@РАЗМЕР."),
+                                                           QString::number(SystemWindow::interfaceFontSize()));
         }
     }
     m_file = EditorFile;

@@ -99,12 +99,8 @@ bool runDocument(ScriptHost &host, const QString &fileName)
     if (ShowScriptOutput && !text.contains(QStringLiteral("@НЕ ПОКАЗЫВАТЬ."))) {
         if (text.contains(QStringLiteral("@ОТЧЕТ.WORD ТЕКСТ"))) {
             const QString file = DirectiveValue(text, QStringLiteral("@ВЫХОДНОЙ ФАЙЛ."));
-            const QString font = text.contains(QStringLiteral("@ШРИФТ."))
-                                     ? DirectiveValue(text, QStringLiteral("@ШРИФТ."))
-                                     : InterfaceFontName;
-            const QString size = text.contains(QStringLiteral("@РАЗМЕР."))
-                                     ? DirectiveValue(text, QStringLiteral("@РАЗМЕР."))
-                                     : QStringLiteral("10");
+            const QString font = DirectiveValueOr(text, QStringLiteral("@ШРИФТ."), InterfaceFontName);
+            const QString size = DirectiveValueOr(text, QStringLiteral("@РАЗМЕР."), QStringLiteral("10"));
             host.wordTypeTextFile(file, font, size);
         }
         if (text.contains(QStringLiteral("@ОТЧЕТ.ТЕКСТ"))) {
@@ -237,6 +233,11 @@ QString DirectiveValue(const QString &text, const QString &key)
     if (end < 0)
         return QString();
     return TrimText(text.mid(from, end - from));
+}
+
+QString DirectiveValueOr(const QString &text, const QString &key, const QString &fallback)
+{
+    return text.contains(key) ? DirectiveValue(text, key) : fallback;
 }
 
 void ApplyPrintDirectives(const QString &reportText)

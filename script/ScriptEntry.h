@@ -30,6 +30,8 @@ void ApplyPrintDirectives(const QString &reportText);
 // The text after key up to the next "#", trimmed of blanks and control
 // characters; empty when the key is missing or no "#" follows it.
 QString DirectiveValue(const QString &text, const QString &key);
+// DirectiveValue, or fallback where the text holds no key at all.
+QString DirectiveValueOr(const QString &text, const QString &key, const QString &fallback);
 
 // Installs the document runner of the program (messages and questions in
 // the common dialogs) behind the shell's RunFormFile.

@@ -387,11 +387,7 @@ ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
                 return callTable(id, a);
             return callBuiltin(id, a);
         } catch (const ProcedureError &e) {
-            Failure f;
-            f.errorBox = true;
-            f.stop = false;
-            f.line1 = e.message();
-            throw f;
+            throw Failure::inBox(e.message());
         }
     }
     if (enterUserFunction(name, a))
@@ -640,10 +636,10 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         int cmp;
         if (x.size() == 10 && y.size() == 10 && x.at(2) == u'.' && x.at(5) == u'.') {
             const QDate dx = D(0), dy = D(1);
-            cmp = dx < dy ? -1 : (dx > dy ? 1 : 0);
+            cmp = ScriptProcs::compareValues(dx, dy);
         } else {
             const double nx = N(0), ny = N(1);
-            cmp = nx < ny ? -1 : (nx > ny ? 1 : 0);
+            cmp = ScriptProcs::compareValues(nx, ny);
         }
         if (max)
             return ScriptValue(cmp > 0 ? x : y);

@@ -5,22 +5,12 @@ namespace ScriptProcs {
 
 QString trimBlanks(const QString &text)
 {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text.at(b) == u' ')
-        ++b;
-    while (e > b && text.at(e - 1) == u' ')
-        --e;
-    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
+    return trimWhere(text, [](QChar c) { return c == u' '; });
 }
 
 QString trimControls(const QString &text)
 {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && text.at(e - 1).unicode() <= 32)
-        --e;
-    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
+    return trimWhere(text, [](QChar c) { return c.unicode() <= 32; });
 }
 
 std::optional<qint64> parseWhole(const QString &text)

@@ -6,6 +6,25 @@
 
 namespace ScriptProcs {
 
+// The text without the characters at either end that cut(c) is true for.
+template <typename Cut>
+QString trimWhere(const QString &text, Cut cut)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && cut(text.at(b)))
+        ++b;
+    while (e > b && cut(text.at(e - 1)))
+        --e;
+    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
+}
+
+// -1, 0 or 1 as a is before, the same as or after b.
+template <typename T>
+int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 // Blanks (code 32) only.
 QString trimBlanks(const QString &text);
 // Everything of code 32 and below.

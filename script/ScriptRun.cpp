@@ -8,7 +8,11 @@
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <vector>
 
 using namespace ScriptCodes;
 
@@ -192,6 +196,23 @@ bool ScriptRun::structurePass()
         m_st[size_t(s)].linkText += u' ' + QLatin1String(what) + QString::number(to);
     };
     auto number = [](int s) { return QString::number(s + 1); };
+    // The statement that closes the block at s, walking in direction dir and
+    // counting the blocks that `nested` opens inside it; -1 when none does.
+    // The block's own statements of the kinds in `middle` go to atLevel.
+    auto blockEnd = [&](int s, int dir, Keyword nested, Keyword close, std::initializer_list<Keyword> middle,
+                        std::vector<int> *atLevel) {
+        int depth = 1;
+        for (int j = s + dir; j >= 0 && j < n; j += dir) {
+            const Keyword k = m_st[size_t(j)].kw;
+            if (k == nested)
+                ++depth;
+            else if (k == close && --depth == 0)
+                return j;
+            else if (depth == 1 && std::find(middle.begin(), middle.end(), k) != middle.end())
+                atLevel->push_back(j);
+        }
+        return -1;
+    };
     // Label numbers: the text after the keyword, points removed.
     auto labelNumber = [&](int s, qsizetype skip) -> std::optional<qint64> {
         const QString &t = m_statementTexts.at(s);
@@ -206,95 +227,66 @@ bool ScriptRun::structurePass()
         switch (st.kw) {
         case KwIf:
         case KwElse: {
-            int depth = 1;
-            bool closed = false;
-            for (int j = s + 1; j < n; ++j) {
-                const Keyword k = m_st[size_t(j)].kw;
-                if (k == KwIf)
-                    ++depth;
-                else if (k == KwEndi && --depth == 0) {
-                    mark(s, "ENDI=", j);
-                    st.target = j;
-                    closed = true;
-                    break;
-                } else if (k == KwElse && depth == 1 && st.kw == KwIf) {
-                    if (st.link >= 0)
-                        return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
-                                     QStringLiteral("имеет более одного оператора ELSE"));
-                    st.link = j;
-                    mark(s, "ELSE=", j);
+            std::vector<int> elses;
+            const int end = blockEnd(s, 1, KwIf, KwEndi, {KwElse}, &elses);
+            if (st.kw == KwIf) {
+                if (!elses.empty()) {
+                    st.link = elses[0];
+                    mark(s, "ELSE=", elses[0]);
                 }
+                if (elses.size() > 1)
+                    return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
+                                 QStringLiteral("имеет более одного оператора ELSE"));
+                if (end < 0)
+                    return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
+                                 QStringLiteral("не закрыт оператором ENDI"));
             }
-            if (!closed && st.kw == KwIf)
-                return error(QStringLiteral("Ошибка. Оператор IF в строке ") + number(s),
-                             QStringLiteral("не закрыт оператором ENDI"));
+            if (end >= 0) {
+                mark(s, "ENDI=", end);
+                st.target = end;
+            }
             break;
         }
         case KwCase:
         case KwOtherwise: {
-            int depth = 1;
-            bool closed = false;
-            for (int j = s + 1; j < n; ++j) {
-                const Keyword k = m_st[size_t(j)].kw;
-                if (k == KwDoCase)
-                    ++depth;
-                else if (k == KwEndc && --depth == 0) {
-                    mark(s, "ENDC=", j);
-                    st.target = j;
-                    closed = true;
-                    break;
-                } else if ((k == KwCase || k == KwOtherwise) && depth == 1 && st.link < 0) {
-                    st.link = j;
-                    mark(s, "NEXTCASE=", j);
-                }
+            std::vector<int> cases;
+            const int end = blockEnd(s, 1, KwDoCase, KwEndc, {KwCase, KwOtherwise}, &cases);
+            if (!cases.empty()) {
+                st.link = cases[0];
+                mark(s, "NEXTCASE=", cases[0]);
             }
-            if (!closed)
+            if (end < 0)
                 return error(QStringLiteral("Ошибка. Оператор DO CASE в строке ") + number(s),
                              QStringLiteral("не закрыт оператором ENDC"));
+            mark(s, "ENDC=", end);
+            st.target = end;
             break;
         }
         case KwWhile:
-        case KwFor: {
-            const Keyword open = st.kw, close = st.kw == KwWhile ? KwEndw : KwEndf;
-            int depth = 1;
-            for (int j = s + 1; j < n && st.link < 0; ++j) {
-                const Keyword k = m_st[size_t(j)].kw;
-                if (k == open)
-                    ++depth;
-                else if (k == close && --depth == 0) {
-                    st.link = j;
-                    mark(s, open == KwWhile ? "ENDW=" : "ENDF=", j);
-                }
-            }
-            if (st.link < 0) {
-                if (open == KwWhile)
-                    return error(QStringLiteral("Ошибка.Оператор WHILE в строке ") + number(s),
-                                 QStringLiteral("не закрыт оператором ENDW"));
-                return error(QStringLiteral("Ошибка. Оператор FOR в строке ") + number(s),
-                             QStringLiteral("не закрыт оператором ENDF"));
-            }
-            break;
-        }
+        case KwFor:
         case KwEndw:
         case KwEndf: {
-            const Keyword close = st.kw, open = st.kw == KwEndw ? KwWhile : KwFor;
-            int depth = 1;
-            for (int j = s - 1; j >= 0 && st.target < 0; --j) {
-                const Keyword k = m_st[size_t(j)].kw;
-                if (k == close)
-                    ++depth;
-                else if (k == open && --depth == 0) {
-                    st.target = j;
-                    mark(s, close == KwEndw ? "WHILE=" : "FOR=", j);
-                }
-            }
-            if (st.target < 0) {
-                if (close == KwEndw)
-                    return error(QStringLiteral("Ошибка. Оператор ENDW в строке ") + number(s),
-                                 QStringLiteral("не имеет оператора WHILE"));
-                return error(QStringLiteral("Ошибка. Оператор ENDF в строке ") + number(s),
-                             QStringLiteral("не имеет оператора FOR"));
-            }
+            // A loop's head and its end find each other: forward from the
+            // head, back from the end.
+            struct LoopEnd
+            {
+                Keyword kw, partner;
+                int dir;
+                const char *mark, *line1, *line2;
+            };
+            static const LoopEnd ends[] = {
+                {KwWhile, KwEndw, 1, "ENDW=", "Ошибка.Оператор WHILE в строке ", "не закрыт оператором ENDW"},
+                {KwFor, KwEndf, 1, "ENDF=", "Ошибка. Оператор FOR в строке ", "не закрыт оператором ENDF"},
+                {KwEndw, KwWhile, -1, "WHILE=", "Ошибка. Оператор ENDW в строке ", "не имеет оператора WHILE"},
+                {KwEndf, KwFor, -1, "FOR=", "Ошибка. Оператор ENDF в строке ", "не имеет оператора FOR"},
+            };
+            const LoopEnd &e = *std::find_if(std::begin(ends), std::end(ends),
+                                             [&](const LoopEnd &x) { return x.kw == st.kw; });
+            const int end = blockEnd(s, e.dir, e.kw, e.partner, {}, nullptr);
+            if (end < 0)
+                return error(QString::fromUtf8(e.line1) + number(s), QString::fromUtf8(e.line2));
+            (e.dir > 0 ? st.link : st.target) = end;
+            mark(s, e.mark, end);
             break;
         }
         case KwToLabel: {
@@ -631,6 +623,20 @@ void ScriptRun::planArithmetic(Expr &e)
     e.planTarget = first ? 0 : -1;
 }
 
+// Whether a comparison holds for the order cmp of its operands.
+bool ScriptRun::comparisonHolds(unsigned char op, int cmp)
+{
+    switch (op) {
+    case OpLe: return cmp <= 0;
+    case OpGe: return cmp >= 0;
+    case OpNe: return cmp != 0;
+    case OpGt: return cmp > 0;
+    case OpLt: return cmp < 0;
+    case OpEq: return cmp == 0;
+    default: return false;
+    }
+}
+
 // The plan of planArithmetic, on numbers. False when an operand is no
 // number or a division by zero is due: the general passes then run the
 // expression from the start (nothing has been changed yet).
@@ -681,26 +687,14 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
             x = a / b;
             break;
         default: {
-            const int cmp = a < b ? -1 : (a > b ? 1 : 0);
-            switch (k.op) {
-            case OpLe: truth = cmp <= 0; break;
-            case OpGe: truth = cmp >= 0; break;
-            case OpNe: truth = cmp != 0; break;
-            case OpGt: truth = cmp > 0; break;
-            case OpLt: truth = cmp < 0; break;
-            default: truth = cmp == 0; break;
-            }
+            truth = comparisonHolds(k.op, ScriptProcs::compareValues(a, b));
             logical = true;
             stack[top++] = 0;
             continue;
         }
         }
         if (!std::isfinite(x)) {
-            Failure f;
-            f.errorBox = true;
-            f.line1 = QStringLiteral("Переполнение при вычислении");
-            f.stop = false;
-            throw f;
+            throw Failure::inBox(QStringLiteral("Переполнение при вычислении"));
         }
         stack[top++] = stored(x);
     }
@@ -723,6 +717,26 @@ void ScriptRun::debugHook()
 {
     if (InterpDebugMode == 1)
         m_host.debuggerStep(*this);
+}
+
+// After the condition of an IF or a CASE: true has its ELSE / next CASE
+// skipped when reached, false goes there (or to the block's end). true when
+// the run went to the ELSE / next CASE.
+bool ScriptRun::branchOn(Statement &s)
+{
+    debugHook();
+    const QString &v = m_formula.text();
+    if (sameText(v, trueText()) && s.link >= 0)
+        m_st[size_t(s.link)].skip = true;
+    else if (sameText(v, falseText())) {
+        if (s.link >= 0) {
+            m_st[size_t(s.link)].skip = false;
+            m_current = s.link;
+            return true;
+        }
+        m_current = s.target;
+    }
+    return false;
 }
 
 void ScriptRun::loop()
@@ -749,19 +763,8 @@ void ScriptRun::loop()
                 Statement &s = m_st[size_t(m_current)];
                 if (evaluate(s.expr) == Eval::Suspended)
                     suspended = true;
-                else {
-                    debugHook();
-                    const QString &v = m_formula.text();
-                    if (sameText(v, trueText()) && s.link >= 0)
-                        m_st[size_t(s.link)].skip = true;
-                    else if (sameText(v, falseText())) {
-                        if (s.link >= 0) {
-                            m_st[size_t(s.link)].skip = false;
-                            m_current = s.link;
-                        } else
-                            m_current = s.target;
-                    }
-                }
+                else
+                    branchOn(s);
             }
             // c. ELSE after a true IF
             if (!suspended && m_st[size_t(m_current)].kw == KwElse && m_st[size_t(m_current)].skip) {
@@ -778,20 +781,8 @@ void ScriptRun::loop()
                     m_current = s.target;
                 } else if (evaluate(s.expr) == Eval::Suspended)
                     suspended = true;
-                else {
-                    debugHook();
-                    const QString &v = m_formula.text();
-                    if (sameText(v, trueText()) && s.link >= 0)
-                        m_st[size_t(s.link)].skip = true;
-                    else if (sameText(v, falseText())) {
-                        if (s.link >= 0) {
-                            m_st[size_t(s.link)].skip = false;
-                            m_current = s.link;
-                            advance = false;
-                        } else
-                            m_current = s.target;
-                    }
-                }
+                else if (branchOn(s))
+                    advance = false;
             }
             // e. OTHERWISE after a true CASE
             if (!suspended && m_st[size_t(m_current)].kw == KwOtherwise && m_st[size_t(m_current)].skip) {
@@ -925,11 +916,7 @@ qint64 ScriptRun::wholeOf(const ScriptValue &v) const
 
 void ScriptRun::conversionError(const QString &text, const char *what) const
 {
-    Failure f;
-    f.errorBox = true;
-    f.stop = false;
-    f.line1 = u'"' + shown(text) + QStringLiteral("\" - ") + QString::fromUtf8(what);
-    throw f;
+    throw Failure::inBox(u'"' + shown(text) + QStringLiteral("\" - ") + QString::fromUtf8(what));
 }
 
 double ScriptRun::numberOf(const ScriptValue &v) const
@@ -1132,11 +1119,7 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
     };
     auto checked = [&](double x) {
         if (!std::isfinite(x)) {
-            Failure f;
-            f.errorBox = true;
-            f.line1 = QStringLiteral("Переполнение при вычислении");
-            f.stop = false;
-            throw f;
+            throw Failure::inBox(QStringLiteral("Переполнение при вычислении"));
         }
         return ScriptValue::number(x);
     };
@@ -1286,23 +1269,13 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
         int cmp;
         if (nn) {
             const double a = numberOf(val(l)), b = numberOf(val(r));
-            cmp = a < b ? -1 : (a > b ? 1 : 0);
+            cmp = ScriptProcs::compareValues(a, b);
         } else if (dd) {
             const QDate a = dateOf(val(l).text()), b = dateOf(val(r).text());
-            cmp = a < b ? -1 : (a > b ? 1 : 0);
+            cmp = ScriptProcs::compareValues(a, b);
         } else
             cmp = val(l).text() == val(r).text() ? 0 : 1;
-        bool res = false;
-        switch (op) {
-        case OpLe: res = cmp <= 0; break;
-        case OpGe: res = cmp >= 0; break;
-        case OpNe: res = cmp != 0; break;
-        case OpGt: res = cmp > 0; break;
-        case OpLt: res = cmp < 0; break;
-        case OpEq: res = cmp == 0; break;
-        default: break;
-        }
-        put(l, i, r, ScriptValue::logical(res));
+        put(l, i, r, ScriptValue::logical(comparisonHolds(op, cmp)));
     }
     for (size_t i = 0; i < m; ++i)
         if (!ops[i].empty)

@@ -164,6 +164,7 @@ private:
     Eval evaluate(Expr &e, int phase = 0);
     ScriptValue operate(const Tok *tokens, size_t count);
     static void planArithmetic(Expr &e);
+    static bool comparisonHolds(unsigned char op, int cmp);
     bool runArithmetic(const Expr &e, ScriptValue &result);
     ScriptValue callLibrary(std::vector<Tok> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
@@ -175,6 +176,7 @@ private:
     bool tableAtEnd(int alias) const;
     bool enterUserFunction(const QString &name, Args &a);
     void debugHook();
+    bool branchOn(Statement &s);
 
     // Values.
     int nameId(const QString &name);
@@ -248,4 +250,14 @@ struct ScriptRun::Failure
     QString line1, line2, line3;
     bool errorBox = false; // the application's error box instead of the message window
     bool stop = true;      // sets InterpStopRequested
+
+    // A failure shown in the error box, after which the program goes on.
+    static Failure inBox(const QString &text)
+    {
+        Failure f;
+        f.errorBox = true;
+        f.stop = false;
+        f.line1 = text;
+        return f;
+    }
 };

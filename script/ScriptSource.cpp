@@ -16,13 +16,19 @@ namespace {
 // string at the end of a statement.
 QString trimKeepingQuotes(const QString &text)
 {
-    qsizetype b = 0, e = text.size();
-    auto blank = [](QChar c) { return c.unicode() <= 32 && c != Quote; };
-    while (b < e && blank(text.at(b)))
-        ++b;
-    while (e > b && blank(text.at(e - 1)))
-        --e;
-    return text.mid(b, e - b);
+    return ScriptProcs::trimWhere(text, [](QChar c) { return c.unicode() <= 32 && c != Quote; });
+}
+
+// Quotes and what stands between them go to out unchanged; false for a
+// character outside quotes.
+bool passQuoted(QChar ch, bool *inQuotes, QString *out)
+{
+    if (ch == Quote)
+        *inQuotes = !*inQuotes;
+    else if (!*inQuotes)
+        return false;
+    *out += ch;
+    return true;
 }
 } // namespace
 
@@ -137,15 +143,8 @@ QString formatStatement(const QString &statement)
     bool inQuotes = false;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = s.at(i);
-        if (ch == Quote) {
-            inQuotes = !inQuotes;
-            c += ch;
+        if (passQuoted(ch, &inQuotes, &c))
             continue;
-        }
-        if (inQuotes) {
-            c += ch;
-            continue;
-        }
         switch (ch.unicode()) {
         case u' ': break;
         case u'+': c += Plus; break;
@@ -172,15 +171,8 @@ QString formatStatement(const QString &statement)
     const qsizetype m = c.size();
     for (qsizetype i = 0; i < m; ++i) {
         const QChar ch = c.at(i);
-        if (ch == Quote) {
-            inQuotes = !inQuotes;
-            out += ch;
+        if (passQuoted(ch, &inQuotes, &out))
             continue;
-        }
-        if (inQuotes) {
-            out += ch;
-            continue;
-        }
         const char16_t u = ch.unicode();
         const char16_t next = i + 1 < m ? c.at(i + 1).unicode() : 0;
         if (u >= 1 && u <= 5) {
@@ -193,13 +185,7 @@ QString formatStatement(const QString &statement)
         } else if (u == 7) {
             out += u' ';
             out += ch;
-        } else if ((u == 17 || u == 18 || u == 15) && next == 16) {
-            out += u' ';
-            out += ch;
-            out += QChar(next);
-            out += u' ';
-            ++i;
-        } else if (u == 18 && next == 17) {
+        } else if (((u == 17 || u == 18 || u == 15) && next == 16) || (u == 18 && next == 17)) {
             out += u' ';
             out += ch;
             out += QChar(next);

@@ -156,13 +156,7 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
     const int fn = (id - TableCallBase) % 100;
     auto P = [&](size_t i) -> const QString & { return arg(a, i); };
 
-    auto failure = [](const QString &text) {
-        Failure f;
-        f.errorBox = true;
-        f.stop = false;
-        f.line1 = text;
-        throw f;
-    };
+    auto failure = [](const QString &text) { throw Failure::inBox(text); };
     auto shownName = [&] { return al.fileName.isEmpty() ? al.name : al.fileName; };
     auto open = [&]() -> DbfTable & {
         if (!al.isOpen())

@@ -44,6 +44,26 @@ QString shownKey(QString key)
     return key;
 }
 
+// A line of a watch pane: type, name and the value cut to 100 characters;
+// the whole value is the line's hint.
+void addWatchLine(QListWidget *pane, const QString &name, const QString &value)
+{
+    auto *item = new QListWidgetItem(QString(QChar::fromLatin1(scriptTypeOf(value))) + QStringLiteral(" : ") + name
+                                     + QStringLiteral(" = ") + shownQuotes(value.left(100)));
+    QString hint = name + QStringLiteral(" = ") + shownQuotes(value);
+    hint.replace(u'|', u'!');
+    item->setData(Qt::UserRole, hint);
+    pane->addItem(item);
+}
+
+// The last line current and shown before the run goes on.
+void showLastLine(QListWidget *pane)
+{
+    if (pane->count() > 0)
+        pane->setCurrentRow(pane->count() - 1);
+    QCoreApplication::processEvents();
+}
+
 // Breakpoint lines: highlight text on red, on blue when selected.
 class ListingDelegate : public QStyledItemDelegate
 {
@@ -439,9 +459,7 @@ void TFormInterp::BitBtn20Click()
     refreshPanes();
     Edit1->setText(LastScriptResult);
     BitBtn21->setFocus();
-    if (ListBox1->count() > 0)
-        ListBox1->setCurrentRow(ListBox1->count() - 1);
-    QCoreApplication::processEvents();
+    showLastLine(ListBox1);
     if (m_closeAfterRun) {
         m_closeAfterRun = false;
         m_closePending = true;
@@ -538,19 +556,9 @@ void TFormInterp::refreshVariables()
     if (!m_run || (!CheckBox3->isChecked() && !m_forceRefresh))
         return;
     ListBox2->clear();
-    for (const QString &name : m_run->variableNames()) {
-        const QString value = m_run->variable(name);
-        const QString lower = ChangeCase(name, 2);
-        auto *item = new QListWidgetItem(QString(QChar::fromLatin1(scriptTypeOf(value))) + QStringLiteral(" : ")
-                                         + lower + QStringLiteral(" = ") + shownQuotes(value.left(100)));
-        QString hint = lower + QStringLiteral(" = ") + shownQuotes(value);
-        hint.replace(u'|', u'!');
-        item->setData(Qt::UserRole, hint);
-        ListBox2->addItem(item);
-    }
-    if (ListBox2->count() > 0)
-        ListBox2->setCurrentRow(ListBox2->count() - 1);
-    QCoreApplication::processEvents();
+    for (const QString &name : m_run->variableNames())
+        addWatchLine(ListBox2, ChangeCase(name, 2), m_run->variable(name));
+    showLastLine(ListBox2);
     m_forceRefresh = false;
 }
 
@@ -559,18 +567,9 @@ void TFormInterp::refreshArrays()
     if (!m_run || (!CheckBox4->isChecked() && !m_forceRefresh))
         return;
     ListBox3->clear();
-    for (const auto &[key, value] : m_run->arrayElements()) {
-        const QString lower = shownKey(ChangeCase(key, 2));
-        auto *item = new QListWidgetItem(QString(QChar::fromLatin1(scriptTypeOf(value))) + QStringLiteral(" : ")
-                                         + lower + QStringLiteral(" = ") + shownQuotes(value.left(100)));
-        QString hint = lower + QStringLiteral(" = ") + shownQuotes(value);
-        hint.replace(u'|', u'!');
-        item->setData(Qt::UserRole, hint);
-        ListBox3->addItem(item);
-    }
-    if (ListBox3->count() > 0)
-        ListBox3->setCurrentRow(ListBox3->count() - 1);
-    QCoreApplication::processEvents();
+    for (const auto &[key, value] : m_run->arrayElements())
+        addWatchLine(ListBox3, shownKey(ChangeCase(key, 2)), value);
+    showLastLine(ListBox3);
     m_forceRefresh = false;
 }
 

@@ -1,4 +1,5 @@
 #include "TFormQues.h"
+#include "WindowItems.h"
 
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
@@ -48,18 +49,6 @@ constexpr int NumberWidth = 110;
 constexpr int EditWidth = 121;
 constexpr int ListWidth = 145;
 constexpr int RowHeight = 21;
-
-bool wholeNumber(const QString &text, int *out)
-{
-    bool ok = false;
-    const int v = AllTrim(text).toInt(&ok);
-    if (!ok) {
-        Seams::showMessage(QStringLiteral("'") + text + QStringLiteral("' - неверное целое число"));
-        return false;
-    }
-    *out = v;
-    return true;
-}
 
 } // namespace
 
@@ -247,7 +236,7 @@ bool TFormQues::buildRow(const QueryLine &q, int slot, int *rightEdge)
     try {
         if (q.kind == u"СТРОКА") {
             int w = 0;
-            if (!wholeNumber(q.width, &w))
+            if (!WindowItems::wholeNumber(q.width, &w))
                 return false;
             Edit[slot]->setText(q.value);
             Edit[slot]->resize(std::max(0, w), RowHeight);
@@ -263,7 +252,7 @@ bool TFormQues::buildRow(const QueryLine &q, int slot, int *rightEdge)
             control = MaskEditN[slot];
         } else if (q.kind == u"СПИСОК") {
             int w = 0;
-            if (!wholeNumber(q.width, &w))
+            if (!WindowItems::wholeNumber(q.width, &w))
                 return false;
             if (!fillList(ComboBox[slot], q.value))
                 return false;

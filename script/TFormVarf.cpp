@@ -1,4 +1,5 @@
 #include "TFormVarf.h"
+#include "WindowItems.h"
 #include "platform/os/PathResolver.h"
 
 #include "shell/Colours.h"
@@ -197,17 +198,29 @@ bool TFormVarf::applyItem(const QString &item)
 {
     const qsizetype assign = item.indexOf(QStringLiteral(":="));
     const QString value = assign >= 0 ? item.mid(assign + 2) : item.mid(1);
-    auto whole = [&](int *out) {
-        bool ok = false;
-        const int v = AllTrim(value).toInt(&ok);
-        if (!ok) {
-            Seams::showMessage(QStringLiteral("'") + value + QStringLiteral("' - неверное целое число"));
-            return false;
+    auto whole = [&](int *out) { return WindowItems::wholeNumber(value, out); };
+    int v = 0;
+    // A line or a button: ВКЛЮЧИТЬ. shows it, ЗНАЧЕНИЕ. shows it with the value.
+    auto showText = [&](auto *w) {
+        if (has(item, "ВКЛЮЧИТЬ."))
+            w->show();
+        if (has(item, "ЗНАЧЕНИЕ.")) {
+            w->show();
+            w->setText(value);
         }
-        *out = v;
+    };
+    // ШРИФТ. and РАЗМЕР.: the family and the size in points of f.
+    auto readFont = [&](QFont &f) {
+        if (has(item, "ШРИФТ."))
+            f.setFamily(AllTrim(value));
+        if (has(item, "РАЗМЕР.")) {
+            if (!whole(&v))
+                return false;
+            if (v > 0)
+                f.setPointSize(v);
+        }
         return true;
     };
-    int v = 0;
 
     if (has(item, "ФОРМА.")) {
         if (has(item, "ЗАГОЛОВОК."))
@@ -237,21 +250,10 @@ bool TFormVarf::applyItem(const QString &item)
 
     if (has(item, "ТЕКСТ")) {
         if (QLabel *l = line(numberNamed(item, QStringLiteral("ТЕКСТ")))) {
-            if (has(item, "ВКЛЮЧИТЬ."))
-                l->show();
-            if (has(item, "ЗНАЧЕНИЕ.")) {
-                l->show();
-                l->setText(value);
-            }
+            showText(l);
             QFont f = l->font();
-            if (has(item, "ШРИФТ."))
-                f.setFamily(AllTrim(value));
-            if (has(item, "РАЗМЕР.")) {
-                if (!whole(&v))
-                    return false;
-                if (v > 0)
-                    f.setPointSize(v);
-            }
+            if (!readFont(f))
+                return false;
             if (has(item, "ЦВЕТ.")) {
                 QPalette pal = l->palette();
                 pal.setColor(QPalette::WindowText, ColorFromValue(ColorByName(AllTrim(ChangeCase(value, 1)))));
@@ -276,12 +278,7 @@ bool TFormVarf::applyItem(const QString &item)
     if (has(item, "КНОПКА-ЦВЕТНАЯ")) {
         const int n = numberNamed(item, QStringLiteral("КНОПКА-ЦВЕТНАЯ"));
         if (TBitBtn *b = button(n)) {
-            if (has(item, "ВКЛЮЧИТЬ."))
-                b->show();
-            if (has(item, "ЗНАЧЕНИЕ.")) {
-                b->show();
-                b->setText(value);
-            }
+            showText(b);
             QRect g = b->geometry();
             if (has(item, "X.")) {
                 if (!whole(&v))
@@ -305,14 +302,8 @@ bool TFormVarf::applyItem(const QString &item)
             }
             b->setGeometry(g);
             QFont f = b->font();
-            if (has(item, "ШРИФТ."))
-                f.setFamily(AllTrim(value));
-            if (has(item, "РАЗМЕР.")) {
-                if (!whole(&v))
-                    return false;
-                if (v > 0)
-                    f.setPointSize(v);
-            }
+            if (!readFont(f))
+                return false;
             applyStyle(item, f);
             b->setFont(f);
             if (has(item, "ПОСЛЕДОВАТЕЛЬНОСТЬ.")) {

@@ -129,6 +129,17 @@ void DataGrid::fitColumns(const QList<int> &fieldWidths)
     }
 }
 
+void DataGrid::commitData(QWidget *editor)
+{
+    QTableView::commitData(editor);
+    const int column = currentIndex().column();
+    if (column < 0 || columnWidth(column) <= 1)
+        return;
+    const int needed = neededWidth(column);
+    if (needed > columnWidth(column))
+        setColumnWidth(column, needed);
+}
+
 QList<GridColumn> DataGrid::columnModel(const QStringList &fields) const
 {
     QList<GridColumn> columns;

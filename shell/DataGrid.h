@@ -60,6 +60,10 @@ public:
     // The shown columns in their present order. Field names come from the
     // dataset model, or from fields by logical column where given.
     QList<GridColumn> columnModel(const QStringList &fields = {}) const;
+
+protected:
+    // A value typed in place widens its column when it would be cut.
+    void commitData(QWidget *editor) override;
 };
 
 // Incremental search of a table window: the typed text grows key by key

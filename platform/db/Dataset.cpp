@@ -98,9 +98,11 @@ QString Dataset::text(int index) const
 }
 QString Dataset::text(const QString &name) const { return text(fieldIndex(name)); }
 
-qint64 Dataset::integer(int index) const
+qint64 Dataset::integer(int index) const { return integerOf(index < 0 ? QVariant() : value(index)); }
+qint64 Dataset::integer(const QString &name) const { return integer(fieldIndex(name)); }
+
+qint64 Dataset::integerOf(const QVariant &v)
 {
-    const QVariant v = index < 0 ? QVariant() : value(index);
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::Double)
@@ -111,11 +113,12 @@ qint64 Dataset::integer(int index) const
     }
     return v.toLongLong();
 }
-qint64 Dataset::integer(const QString &name) const { return integer(fieldIndex(name)); }
 
-double Dataset::number(int index) const
+double Dataset::number(int index) const { return numberOf(index < 0 ? QVariant() : value(index)); }
+double Dataset::number(const QString &name) const { return number(fieldIndex(name)); }
+
+double Dataset::numberOf(const QVariant &v)
 {
-    const QVariant v = index < 0 ? QVariant() : value(index);
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::QString) {
@@ -124,7 +127,6 @@ double Dataset::number(int index) const
     }
     return v.toDouble();
 }
-double Dataset::number(const QString &name) const { return number(fieldIndex(name)); }
 
 QDate Dataset::date(int index) const
 {

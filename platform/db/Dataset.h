@@ -104,6 +104,9 @@ public:
     bool logical(const QString &name) const;
     // The same text for any value of a field of that definition.
     static QString valueText(const FieldDef &def, const QVariant &value);
+    // integer() and number() of a value: 0 for an empty or unreadable one.
+    static qint64 integerOf(const QVariant &value);
+    static double numberOf(const QVariant &value);
 
     // --- changes ---
     virtual State state() const = 0;

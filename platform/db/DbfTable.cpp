@@ -62,10 +62,12 @@ QDate headerDate()
     return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
-bool preadAll(int fd, char *buf, size_t len, off_t off)
+// Repeats a positioned read or write until all of len is done.
+template <typename Buf, typename Io>
+bool transferAll(Io io, int fd, Buf *buf, size_t len, off_t off)
 {
     while (len > 0) {
-        const ssize_t r = ::pread(fd, buf, len, off);
+        const ssize_t r = io(fd, buf, len, off);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -77,19 +79,11 @@ bool preadAll(int fd, char *buf, size_t len, off_t off)
     return true;
 }
 
+bool preadAll(int fd, char *buf, size_t len, off_t off) { return transferAll(::pread, fd, buf, len, off); }
+
 bool pwriteAll(int fd, const char *buf, size_t len, off_t off)
 {
-    while (len > 0) {
-        const ssize_t r = ::pwrite(fd, buf, len, off);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        buf += r;
-        len -= size_t(r);
-        off += r;
-    }
-    return true;
+    return transferAll(::pwrite, fd, buf, len, off);
 }
 
 // Writes the pieces one after the other from off, as one write.
@@ -549,12 +543,7 @@ struct DbfTable::Impl
         if (n != L.recordCount) {
             L.recordCount = n;
             L.headerCount = quint32(n);
-            for (Tag &t : tags) {
-                t.built = false;
-                t.entries.clear();
-            }
-            rowsValid = false;
-            posValid = false;
+            dropOrder();
         }
     }
 
@@ -562,14 +551,15 @@ struct DbfTable::Impl
     {
         if (fd < 0 || mode == OpenMode::Exclusive || !changedOutside())
             return;
+        reload();
+    }
+
+    // Forgets all read from the file: count, cached records, indexes, order.
+    void reload()
+    {
         rereadCount();
         dropCache();
-        for (Tag &t : tags) {
-            t.built = false;
-            t.entries.clear();
-        }
-        rowsValid = false;
-        posValid = false;
+        dropOrder();
         stamp();
     }
 
@@ -906,6 +896,25 @@ struct DbfTable::Impl
     }
 
     // --- indexes ---
+    // A record given and a field of it.
+    bool inRecord(const char *record, int index) const { return record && index >= 0 && index < L.fields.size(); }
+
+    // The (last) tag of that name, -1 when there is none.
+    int tagNamed(const QString &name) const
+    {
+        int found = -1;
+        for (size_t i = 0; i < tags.size(); ++i)
+            if (tags[i].def.name == name)
+                found = int(i);
+        return found;
+    }
+
+    // The order of the tag's entries, for sorts and searches.
+    auto inOrder(const Tag &t) const
+    {
+        return [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); };
+    }
+
     bool less(const Tag &t, const Entry &a, const Entry &b) const
     {
         int c;
@@ -942,8 +951,7 @@ struct DbfTable::Impl
                 break;
             t.entries.push_back(entryOf(t, r, rec));
         }
-        std::sort(t.entries.begin(), t.entries.end(),
-                  [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); });
+        std::sort(t.entries.begin(), t.entries.end(), inOrder(t));
         t.built = true;
         posValid = false;
     }
@@ -953,8 +961,7 @@ struct DbfTable::Impl
         if (!t.built)
             return;
         const Entry e = entryOf(t, oldRecord, rec);
-        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e,
-                                   [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); });
+        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e, inOrder(t));
         if (it != t.entries.end() && it->rec == rec) {
             t.entries.erase(it);
         } else {
@@ -971,8 +978,7 @@ struct DbfTable::Impl
         if (!t.built)
             return;
         const Entry e = entryOf(t, record, rec);
-        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e,
-                                   [this, &t](const Entry &a, const Entry &b) { return less(t, a, b); });
+        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e, inOrder(t));
         t.entries.insert(it, e);
         posValid = false;
     }
@@ -1137,6 +1143,38 @@ struct DbfTable::Impl
         rowsValid = false;
     }
 
+    void dropIndexes()
+    {
+        for (Tag &t : tags) {
+            t.built = false;
+            t.entries.clear();
+        }
+    }
+
+    // Indexes and the browse order are built again on the next move.
+    void dropOrder()
+    {
+        dropIndexes();
+        invalidateRows();
+        posValid = false;
+    }
+
+    // The current record, writable and, while shared, locked against other
+    // users (kept in lockedRec).
+    bool lockCurrent()
+    {
+        if (!checkWritable())
+            return false;
+        if (cur == 0)
+            return fail(QStringLiteral("Нет текущей записи в таблице %1").arg(name()));
+        if (mode == OpenMode::Shared) {
+            if (!lockRange(fd, F_WRLCK, kRecordLockBase + cur, 1, false) && errno != EINVAL)
+                return fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(cur).arg(name()));
+            lockedRec = cur;
+        }
+        return true;
+    }
+
     void unlockRecord()
     {
         if (lockedRec > 0 && fd >= 0)
@@ -1148,6 +1186,62 @@ struct DbfTable::Impl
     {
         if (st == State::Edit || st == State::Insert)
             return q->post();
+        return true;
+    }
+
+    // An open table, any edit posted: ready to move.
+    bool browsable()
+    {
+        if (fd < 0)
+            return fail(QStringLiteral("Таблица не открыта"));
+        return browseMode();
+    }
+
+    // first() / last(): the first visible record seen from one end.
+    void toEnd(int dir)
+    {
+        checkOutside();
+        rereadCount();
+        ensureOrder();
+        const int p = dir > 0 ? findFrom(0, 1) : findFrom(orderSize() - 1, -1);
+        if (p < 0) {
+            setEmpty();
+            return;
+        }
+        setCurrent(p);
+        bof = dir > 0;
+        eof = dir < 0;
+    }
+
+    // next() / prior(): false where there is no record that way; the end
+    // flag of that side is then set.
+    bool stepOne(int dir)
+    {
+        ensureOrder();
+        bool &end = dir > 0 ? eof : bof;
+        bool &start = dir > 0 ? bof : eof;
+        if (cur == 0) {
+            end = true;
+            return false;
+        }
+        const int p = findFrom(pos + dir, dir);
+        start = false;
+        if (p < 0) {
+            end = true;
+            return false;
+        }
+        setCurrent(p);
+        end = false;
+        return true;
+    }
+
+    // pack() / emptyTable(): the table written anew, its first record current.
+    bool rewriteFromFirst(bool keepRecords)
+    {
+        if (!rewrite(keepRecords))
+            return false;
+        q->first();
+        emit q->dataReset();
         return true;
     }
 
@@ -1217,12 +1311,7 @@ struct DbfTable::Impl
         QString problem;
         if (!loadLayout(&problem))
             return fail(QStringLiteral("Таблица %1 повреждена: %2").arg(name(), problem));
-        for (Tag &t : tags) {
-            t.built = false;
-            t.entries.clear();
-        }
-        invalidateRows();
-        posValid = false;
+        dropOrder();
         return true;
     }
 };
@@ -1470,88 +1559,36 @@ QString DbfTable::displayName() const { return d->path; }
 
 bool DbfTable::first()
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
-    d->checkOutside();
-    d->rereadCount();
-    d->ensureOrder();
-    const int p = d->findFrom(0, 1);
-    if (p < 0)
-        d->setEmpty();
-    else {
-        d->setCurrent(p);
-        d->bof = true;
-        d->eof = false;
-    }
+    d->toEnd(1);
     emit currentChanged();
     return true;
 }
 
 bool DbfTable::next()
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
-    d->ensureOrder();
-    if (d->cur == 0) {
-        d->eof = true;
-        return true;
-    }
-    const int p = d->findFrom(d->pos + 1, 1);
-    d->bof = false;
-    if (p < 0) {
-        d->eof = true;
-        return true;
-    }
-    d->setCurrent(p);
-    d->eof = false;
-    emit currentChanged();
+    if (d->stepOne(1))
+        emit currentChanged();
     return true;
 }
 
 bool DbfTable::prior()
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
-    d->ensureOrder();
-    if (d->cur == 0) {
-        d->bof = true;
-        return true;
-    }
-    const int p = d->findFrom(d->pos - 1, -1);
-    d->eof = false;
-    if (p < 0) {
-        d->bof = true;
-        return true;
-    }
-    d->setCurrent(p);
-    d->bof = false;
-    emit currentChanged();
+    if (d->stepOne(-1))
+        emit currentChanged();
     return true;
 }
 
 bool DbfTable::last()
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
-    d->checkOutside();
-    d->rereadCount();
-    d->ensureOrder();
-    const int p = d->findFrom(d->orderSize() - 1, -1);
-    if (p < 0)
-        d->setEmpty();
-    else {
-        d->setCurrent(p);
-        d->eof = true;
-        d->bof = false;
-    }
+    d->toEnd(-1);
     emit currentChanged();
     return true;
 }
@@ -1602,9 +1639,7 @@ int DbfTable::recNo() const { return d->st == State::Insert ? 0 : d->cur; }
 
 bool DbfTable::goToRecord(int recNo)
 {
-    if (d->fd < 0)
-        return d->fail(QStringLiteral("Таблица не открыта"));
-    if (!d->browseMode())
+    if (!d->browsable())
         return false;
     if (recNo < 1 || recNo > d->L.recordCount)
         return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
@@ -1716,15 +1751,8 @@ bool DbfTable::edit()
 {
     if (d->st == State::Edit || d->st == State::Insert)
         return true;
-    if (!d->checkWritable())
+    if (!d->lockCurrent())
         return false;
-    if (d->cur == 0)
-        return d->fail(QStringLiteral("Нет текущей записи в таблице %1").arg(d->name()));
-    if (d->mode == OpenMode::Shared) {
-        if (!lockRange(d->fd, F_WRLCK, kRecordLockBase + d->cur, 1, false) && errno != EINVAL)
-            return d->fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(d->cur).arg(d->name()));
-        d->lockedRec = d->cur;
-    }
     QByteArray fresh;
     if (!d->readFresh(d->cur, &fresh)) {
         d->unlockRecord();
@@ -1803,16 +1831,10 @@ bool DbfTable::deleteRecord()
     }
     if (d->st == State::Edit)
         cancel();
-    if (!d->checkWritable())
-        return false;
-    if (d->cur == 0)
-        return d->fail(QStringLiteral("Нет текущей записи в таблице %1").arg(d->name()));
     // Not while another user holds the record in edit.
-    if (d->mode == OpenMode::Shared) {
-        if (!lockRange(d->fd, F_WRLCK, kRecordLockBase + d->cur, 1, false) && errno != EINVAL)
-            return d->fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(d->cur).arg(d->name()));
-        lockRange(d->fd, F_UNLCK, kRecordLockBase + d->cur, 1, false);
-    }
+    if (!d->lockCurrent())
+        return false;
+    d->unlockRecord();
     if (!setRecordDeleted(d->cur, true))
         return false;
     d->ensureOrder();
@@ -1862,9 +1884,7 @@ bool DbfTable::setActiveIndex(const QString &name)
     const QString want = name.trimmed().toUpper();
     int idx = -1;
     if (!want.isEmpty()) {
-        for (size_t i = 0; i < d->tags.size(); ++i)
-            if (d->tags[i].def.name == want)
-                idx = int(i);
+        idx = d->tagNamed(want);
         if (idx < 0)
             return d->fail(QStringLiteral("Индекс %1 не найден в таблице %2").arg(name.trimmed(), d->name()));
     }
@@ -1895,15 +1915,7 @@ void DbfTable::refresh()
     if (d->fd < 0)
         return;
     if (d->st == State::Browse) {
-        d->rereadCount();
-        d->dropCache();
-        for (Tag &t : d->tags) {
-            t.built = false;
-            t.entries.clear();
-        }
-        d->posValid = false;
-        d->invalidateRows();
-        d->stamp();
+        d->reload();
         if (d->cur > 0 && d->cur <= d->L.recordCount && d->visible(d->cur)) {
             d->ensureOrder();
             d->setCurrent(d->posOfRec(d->cur));
@@ -1944,10 +1956,7 @@ bool DbfTable::addIndex(const QString &name, const QString &expression, bool des
     }
     if (!replaced)
         d->tags.push_back(std::move(t));
-    d->active = -1;
-    for (size_t i = 0; i < d->tags.size(); ++i)
-        if (d->tags[i].def.name == keepActive)
-            d->active = int(i);
+    d->active = d->tagNamed(keepActive);
     d->posValid = false;
     d->invalidateRows();
     return d->saveIndexFile();
@@ -1963,10 +1972,7 @@ bool DbfTable::deleteIndex(const QString &name)
             continue;
         const QString keepActive = activeIndex();
         d->tags.erase(d->tags.begin() + qptrdiff(i));
-        d->active = -1;
-        for (size_t k = 0; k < d->tags.size(); ++k)
-            if (d->tags[k].def.name == keepActive)
-                d->active = int(k);
+        d->active = d->tagNamed(keepActive);
         d->posValid = false;
         d->invalidateRows();
         if (keepActive == n)
@@ -2036,23 +2042,9 @@ bool DbfTable::seek(const QVariant &key, bool nearest)
     return false;
 }
 
-bool DbfTable::pack()
-{
-    if (!d->rewrite(true))
-        return false;
-    first();
-    emit dataReset();
-    return true;
-}
+bool DbfTable::pack() { return d->rewriteFromFirst(true); }
 
-bool DbfTable::emptyTable()
-{
-    if (!d->rewrite(false))
-        return false;
-    first();
-    emit dataReset();
-    return true;
-}
+bool DbfTable::emptyTable() { return d->rewriteFromFirst(false); }
 
 int DbfTable::fileRecordCount() const { return d->fd >= 0 ? d->L.recordCount : 0; }
 int DbfTable::recordLength() const { return d->L.recordLength; }
@@ -2062,14 +2054,14 @@ int DbfTable::fieldOffset(int index) const { return d->L.offsets.value(index, -1
 
 QVariant DbfTable::fieldValue(const char *record, int index) const
 {
-    if (!record || index < 0 || index >= d->L.fields.size())
+    if (!d->inRecord(record, index))
         return QVariant();
     return d->value(record, index);
 }
 
 bool DbfTable::fieldIsNull(const char *record, int index) const
 {
-    if (!record || index < 0 || index >= d->L.fields.size())
+    if (!d->inRecord(record, index))
         return true;
     const FieldDef &f = d->L.fields[index];
     const char *p = record + d->L.offsets[index];
@@ -2091,7 +2083,7 @@ bool DbfTable::fieldIsNull(const char *record, int index) const
 
 QString DbfTable::fieldText(const char *record, int index) const
 {
-    if (!record || index < 0 || index >= d->L.fields.size())
+    if (!d->inRecord(record, index))
         return QString();
     if (d->L.fields[index].type == 'C')
         return d->text(record + d->L.offsets[index], d->L.fields[index].length);
@@ -2100,7 +2092,7 @@ QString DbfTable::fieldText(const char *record, int index) const
 
 void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) const
 {
-    if (!record || index < 0 || index >= d->L.fields.size())
+    if (!d->inRecord(record, index))
         return;
     if (d->L.fields[index].type != 'C') {
         out->append(fieldText(record, index).toUtf8());
@@ -2130,7 +2122,7 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
 
 qint64 DbfTable::fieldInteger(const char *record, int index) const
 {
-    if (record && index >= 0 && index < d->L.fields.size()) {
+    if (d->inRecord(record, index)) {
         const FieldDef &f = d->L.fields[index];
         const char *p = record + d->L.offsets[index];
         double v = 0;
@@ -2144,34 +2136,24 @@ qint64 DbfTable::fieldInteger(const char *record, int index) const
             break;
         }
     }
-    const QVariant v = fieldValue(record, index);
-    if (v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::Double)
-        return toInt64(v.toDouble());
-    if (v.typeId() == QMetaType::QString)
-        return toInt64(NumberText::parse(v.toString().trimmed()).value_or(0));
-    return v.toLongLong();
+    return integerOf(fieldValue(record, index));
 }
 
 double DbfTable::fieldNumber(const char *record, int index) const
 {
-    if (record && index >= 0 && index < d->L.fields.size()) {
+    if (d->inRecord(record, index)) {
         const FieldDef &f = d->L.fields[index];
         if (f.type == 'N' || f.type == 'F') {
             double v = 0;
             return parseNumber(record + d->L.offsets[index], f.length, &v) ? v : 0;
         }
     }
-    const QVariant v = fieldValue(record, index);
-    if (v.typeId() == QMetaType::QString)
-        return NumberText::parse(v.toString().trimmed()).value_or(0);
-    return v.isNull() ? 0 : v.toDouble();
+    return numberOf(fieldValue(record, index));
 }
 
 QDate DbfTable::fieldDate(const char *record, int index) const
 {
-    if (record && index >= 0 && index < d->L.fields.size() && d->L.fields[index].type == 'D')
+    if (d->inRecord(record, index) && d->L.fields[index].type == 'D')
         return parseDate(record + d->L.offsets[index]);
     const QVariant v = fieldValue(record, index);
     return v.typeId() == QMetaType::QDate ? v.toDate() : QDate();
@@ -2516,10 +2498,7 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
     // Records others appended in between: indexes start over.
     if (first != before + 1) {
         d->dropCache();
-        for (Tag &t : d->tags) {
-            t.built = false;
-            t.entries.clear();
-        }
+        d->dropIndexes();
     } else {
         for (int i = 0; i < n; ++i) {
             const char *r = records.constData() + qsizetype(i) * length;

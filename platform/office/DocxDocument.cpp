@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const char *const wordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -126,6 +128,12 @@ QString pageSize(bool landscape)
 
 QByteArray xmlHeader() { return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"; }
 
+// The first entry of a list of named parts with that name, or its end.
+template <typename Entries>
+auto entryNamed(Entries &entries, const QString &name)
+{
+    return std::find_if(entries.begin(), entries.end(), [&](const auto &e) { return e.first == name; });
+}
 } // namespace
 
 DocxTable::DocxTable(int rowCount, int columnCount) : rows(rowCount), columns(columnCount)
@@ -235,28 +243,22 @@ bool DocxDocument::loadTemplate(const QString &path, QString *error)
 
 QByteArray DocxDocument::templateEntry(const QString &name) const
 {
-    for (const auto &e : m_templateEntries)
-        if (e.first == name)
-            return e.second;
-    return QByteArray();
+    const auto it = entryNamed(m_templateEntries, name);
+    return it != m_templateEntries.end() ? it->second : QByteArray();
 }
 
 bool DocxDocument::hasTemplateEntry(const QString &name) const
 {
-    for (const auto &e : m_templateEntries)
-        if (e.first == name)
-            return true;
-    return false;
+    return entryNamed(m_templateEntries, name) != m_templateEntries.end();
 }
 
 void DocxDocument::setTemplateEntry(const QString &name, const QByteArray &content)
 {
-    for (auto &e : m_templateEntries)
-        if (e.first == name) {
-            e.second = content;
-            return;
-        }
-    m_templateEntries << qMakePair(name, content);
+    const auto it = entryNamed(m_templateEntries, name);
+    if (it != m_templateEntries.end())
+        it->second = content;
+    else
+        m_templateEntries << qMakePair(name, content);
 }
 
 bool DocxDocument::save(const QString &path, QString *error) const

@@ -123,13 +123,12 @@ QStringList leftovers(const QString &folder, const QStringList &fileNames)
     return out;
 }
 
-bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error)
+namespace {
+// The temporary file tmp, open as fd, replaces path when all was written
+// into it, else it goes; fd is closed either way.
+bool finishTemporary(int fd, const QByteArray &tmp, const QString &path, bool written, QString *error)
 {
-    QByteArray tmp;
-    const int fd = createTemporary(path, &tmp, error);
-    if (fd < 0)
-        return false;
-    bool ok = writeAllTo(fd, bytes.constData(), bytes.size());
+    bool ok = written;
     if (!ok) {
         const int e = errno;
         ::unlink(tmp.constData());
@@ -139,6 +138,16 @@ bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error)
     }
     ::close(fd);
     return ok;
+}
+} // namespace
+
+bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QByteArray tmp;
+    const int fd = createTemporary(path, &tmp, error);
+    if (fd < 0)
+        return false;
+    return finishTemporary(fd, tmp, path, writeAllTo(fd, bytes.constData(), bytes.size()), error);
 }
 
 bool readAll(const QString &path, QByteArray *bytes, QString *error)
@@ -169,16 +178,7 @@ bool copyAtomic(const QString &src, const QString &dst, QString *error)
     QByteArray chunk;
     while (ok && !(chunk = in.read(1 << 20)).isEmpty())
         ok = writeAllTo(fd, chunk.constData(), chunk.size());
-    ok = ok && in.error() == QFileDevice::NoError;
-    if (!ok) {
-        const int e = errno;
-        ::unlink(tmp.constData());
-        setError(error, QStringLiteral("Ошибка записи файла %1: %2").arg(dst, errnoText(e)));
-    } else {
-        ok = commitTemporary(fd, tmp, dst, error);
-    }
-    ::close(fd);
-    return ok;
+    return finishTemporary(fd, tmp, dst, ok && in.error() == QFileDevice::NoError, error);
 }
 
 bool createLockFile(const QString &path)

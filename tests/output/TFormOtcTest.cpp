@@ -353,3 +353,24 @@ TEST_F(ReportList, EveryTitleAndShownValueCanBeRead)
     QCoreApplication::processEvents();
     EXPECT_EQ(CutGridTexts(f.DBGrid1), QStringList());
 }
+
+// A longer name typed in place widens its column at once.
+TEST_F(ReportList, ANameTypedInPlaceCanBeRead)
+{
+    TFormOtc f;
+    f.show();
+    QCoreApplication::processEvents();
+    const int before = f.DBGrid1->columnWidth(0);
+    f.setCurrentRow(0);
+    f.DBGrid1->setCurrentIndex(f.model()->index(0, 0));
+    QTest::keyClick(f.DBGrid1, Qt::Key_F2);
+    auto *editor = f.DBGrid1->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    editor->insert(QStringLiteral("ЖИЛИЩНО-ЭКСПЛУАТАЦИОННЫЙ УЧАСТОК")); // as typed: key clicks know only Latin
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cell(f, 0, 0).startsWith(QStringLiteral("ЖИЛИЩНО-ЭКСПЛУАТАЦИОННЫЙ"))) << cell(f, 0, 0).toStdString();
+    EXPECT_GT(f.DBGrid1->columnWidth(0), before);
+    EXPECT_EQ(CutGridTexts(f.DBGrid1), QStringList());
+}

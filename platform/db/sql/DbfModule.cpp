@@ -714,13 +714,8 @@ int xCommit(sqlite3_vtab *p)
     return SQLITE_OK;
 }
 
-int xRollback(sqlite3_vtab *p)
-{
-    auto *vt = reinterpret_cast<VTab *>(p);
-    vt->pending.clear();
-    vt->nextInsertRowid = 0;
-    return SQLITE_OK;
-}
+// Nothing has reached the file: the statement starts over.
+int xRollback(sqlite3_vtab *p) { return xBegin(p); }
 
 int xRename(sqlite3_vtab *, const char *) { return SQLITE_ERROR; }
 

@@ -76,6 +76,7 @@ private:
         return ok;
     }
     bool readQuoted(QChar quote, QString *value);
+    bool readTableName(QStringView stops, QString *name);
     bool readTable(bool allowAlias);
     bool runCreate();
     void put(const QString &text)
@@ -198,26 +199,33 @@ bool Translator::next(Token *t)
     return fail(u"недопустимый символ «"_qs + c + u"»"_qs);
 }
 
+// A table's name: quoted, or bare up to a blank or one of stops.
+bool Translator::readTableName(QStringView stops, QString *name)
+{
+    skipBlanks();
+    if (m_pos < m_s.size() && (m_s[m_pos] == u'"' || m_s[m_pos] == u'\'')) {
+        const QChar q = m_s[m_pos++];
+        if (!readQuoted(q, name))
+            return false;
+    } else {
+        const qsizetype b = m_pos;
+        while (m_pos < m_s.size() && !m_s[m_pos].isSpace() && !stops.contains(m_s[m_pos]))
+            ++m_pos;
+        *name = m_s.mid(b, m_pos - b);
+    }
+    *name = name->trimmed();
+    if (name->isEmpty())
+        return fail(u"не указано имя таблицы"_qs);
+    return true;
+}
+
 // A table in FROM, JOIN, INTO, UPDATE: a quoted name or a bare name or
 // path up to a blank, a comma or a parenthesis; then an optional alias.
 bool Translator::readTable(bool allowAlias)
 {
-    skipBlanks();
     QString name;
-    if (m_pos < m_s.size() && (m_s[m_pos] == u'"' || m_s[m_pos] == u'\'')) {
-        const QChar q = m_s[m_pos++];
-        if (!readQuoted(q, &name))
-            return false;
-    } else {
-        const qsizetype b = m_pos;
-        while (m_pos < m_s.size() && !m_s[m_pos].isSpace()
-               && !QStringView(u",();\"'").contains(m_s[m_pos]))
-            ++m_pos;
-        name = m_s.mid(b, m_pos - b);
-    }
-    name = name.trimmed();
-    if (name.isEmpty())
-        return fail(u"не указано имя таблицы"_qs);
+    if (!readTableName(u",();\"'", &name))
+        return false;
 
     QString alias;
     Token t;
@@ -542,21 +550,9 @@ bool Translator::runCreate()
         return false;
     if (t.kind != Tok::Word || t.upper != u"TABLE")
         return fail(u"после CREATE ожидается TABLE"_qs);
-    skipBlanks();
     QString name;
-    if (m_pos < m_s.size() && (m_s[m_pos] == u'"' || m_s[m_pos] == u'\'')) {
-        const QChar q = m_s[m_pos++];
-        if (!readQuoted(q, &name))
-            return false;
-    } else {
-        const qsizetype b = m_pos;
-        while (m_pos < m_s.size() && !m_s[m_pos].isSpace() && m_s[m_pos] != u'(')
-            ++m_pos;
-        name = m_s.mid(b, m_pos - b);
-    }
-    name = name.trimmed();
-    if (name.isEmpty())
-        return fail(u"не указано имя таблицы"_qs);
+    if (!readTableName(u"(", &name))
+        return false;
     m_out->createTable = name;
     m_out->tables.append(TableReference{name, QString()});
 

@@ -5,6 +5,13 @@
 
 namespace {
 const QString kReadOnly = u"Результат запроса нельзя изменять: он не из одной таблицы"_qs;
+
+// An edit in progress is posted before the cursor moves.
+bool postPending(SqlQuery &q)
+{
+    const Dataset::State s = q.state();
+    return (s != Dataset::State::Edit && s != Dataset::State::Insert) || q.post();
+}
 }
 
 QVariant SqlQuery::Impl::valueAt(int row, int column) const
@@ -48,9 +55,8 @@ QString SqlQuery::displayName() const { return d->statement.simplified(); }
 
 bool SqlQuery::first()
 {
-    if (d->state == State::Edit || d->state == State::Insert)
-        if (!post())
-            return false;
+    if (!postPending(*this))
+        return false;
     const bool empty = d->count() == 0;
     d->cur = empty ? -1 : 0;
     d->eof = d->bof = empty;
@@ -62,9 +68,8 @@ bool SqlQuery::first()
 
 bool SqlQuery::next()
 {
-    if (d->state == State::Edit || d->state == State::Insert)
-        if (!post())
-            return false;
+    if (!postPending(*this))
+        return false;
     d->bof = false;
     if (d->cur + 1 < d->count()) {
         ++d->cur;
@@ -77,9 +82,8 @@ bool SqlQuery::next()
 
 bool SqlQuery::prior()
 {
-    if (d->state == State::Edit || d->state == State::Insert)
-        if (!post())
-            return false;
+    if (!postPending(*this))
+        return false;
     d->eof = false;
     if (d->cur > 0) {
         --d->cur;
@@ -92,9 +96,8 @@ bool SqlQuery::prior()
 
 bool SqlQuery::last()
 {
-    if (d->state == State::Edit || d->state == State::Insert)
-        if (!post())
-            return false;
+    if (!postPending(*this))
+        return false;
     const int n = d->count();
     d->cur = n - 1;
     d->eof = d->bof = n == 0;
@@ -142,9 +145,8 @@ bool SqlQuery::moveToRow(int row)
 {
     if (row < 0 || row >= d->count())
         return false;
-    if (d->state == State::Edit || d->state == State::Insert)
-        if (!post())
-            return false;
+    if (!postPending(*this))
+        return false;
     d->cur = row;
     d->eof = d->bof = false;
     emit currentChanged();
