@@ -1,5 +1,7 @@
 #include "XlsxSheetRows.h"
 
+#include "XlsxReader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -73,14 +75,6 @@ void appendEscaped(std::string &out, QStringView text)
 }
 
 bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-
-std::string columnLetters(int column)
-{
-    std::string s;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        s.insert(s.begin(), char('A' + (c - 1) % 26));
-    return s;
-}
 
 } // namespace
 
@@ -160,7 +154,7 @@ const std::string &XlsxSheetRows::letters(int column)
         const size_t from = m_letters.size();
         m_letters.resize(size_t(column) + 1);
         for (size_t c = from; c < m_letters.size(); ++c)
-            m_letters[c] = columnLetters(int(c));
+            m_letters[c] = XlsxReader::columnLetters(int(c) + 1).toStdString();
     }
     return m_letters[size_t(column)];
 }
@@ -250,7 +244,7 @@ QByteArray XlsxSheetRows::dimension() const
     if (isEmpty())
         return "A1";
     const auto address = [](int row, int column) {
-        return QByteArray::fromStdString(columnLetters(column)) + QByteArray::number(row + 1);
+        return XlsxReader::columnLetters(column + 1).toLatin1() + QByteArray::number(row + 1);
     };
     const QByteArray first = address(m_minRow, m_minColumn);
     if (m_minRow == m_maxRow && m_minColumn == m_maxColumn)

@@ -22,7 +22,6 @@ public:
     using StyleIndex = std::function<int(int style)>;
     XlsxSheetRows(const QString &path, StyleIndex styleIndex);
 
-    bool isOpen() const { return m_file.isOpen(); }
     // Rows and columns from 0. A cell of a row already written is dropped;
     // a cell written twice keeps the later value. Empty text is a blank
     // cell; a number that is not finite too (no workbook could hold it).
