@@ -19,6 +19,8 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -31,6 +33,10 @@ namespace {
 // Lock regions far beyond any real file, so they never touch data.
 constexpr off_t kAccessLock = off_t(1) << 62;
 constexpr off_t kRecordLockBase = kAccessLock + 16;
+// A held record also names its holder: a shared lock on one byte of the
+// record's range here, at the holder's number.
+constexpr off_t kHolderBase = kAccessLock + (off_t(1) << 48);
+constexpr off_t kHolderSpan = 65536;
 // Appends and memo allocations lock the header itself.
 constexpr off_t kHeaderLockStart = 0;
 constexpr off_t kHeaderLockLength = 32;
@@ -173,6 +179,38 @@ Registry &registry()
 {
     static Registry r;
     return r;
+}
+
+// Records this process holds (holdRecord): its other opens of the table may
+// edit them, though their descriptors' record locks meet the hold.
+struct HeldRecords
+{
+    std::mutex mutex;
+    std::multiset<std::tuple<dev_t, ino_t, int>> held;
+
+    void add(dev_t dev, ino_t ino, int rec)
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        held.insert({dev, ino, rec});
+    }
+    void remove(dev_t dev, ino_t ino, int rec)
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        auto it = held.find({dev, ino, rec});
+        if (it != held.end())
+            held.erase(it);
+    }
+    bool contains(dev_t dev, ino_t ino, int rec)
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        return held.count({dev, ino, rec}) > 0;
+    }
+};
+
+HeldRecords &heldRecords()
+{
+    static HeldRecords h;
+    return h;
 }
 
 QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
@@ -358,6 +396,7 @@ struct DbfTable::Impl
     QByteArray curBuf, editBuf;
     State st = State::Inactive;
     int lockedRec = 0;
+    QList<QPair<int, int>> holds; // records held for a long edit, with the holder's number
 
     TableFilter filter;
     std::vector<Tag> tags;
@@ -1168,8 +1207,11 @@ struct DbfTable::Impl
         if (cur == 0)
             return fail(QStringLiteral("Нет текущей записи в таблице %1").arg(name()));
         if (mode == OpenMode::Shared) {
-            if (!lockRange(fd, F_WRLCK, kRecordLockBase + cur, 1, false) && errno != EINVAL)
+            if (!lockRange(fd, F_WRLCK, kRecordLockBase + cur, 1, false) && errno != EINVAL) {
+                if (heldRecords().contains(dev, ino, cur))
+                    return true; // our own hold: this process is the one editing it
                 return fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(cur).arg(name()));
+            }
             lockedRec = cur;
         }
         return true;
@@ -1458,6 +1500,8 @@ void DbfTable::close()
     if (!d)
         return;
     d->unlockRecord();
+    for (const auto &h : d->holds)
+        heldRecords().remove(d->dev, d->ino, h.first);
     if (d->fd >= 0)
         ::close(d->fd); // releases every lock of this descriptor
     if (d->registered)
@@ -2534,4 +2578,64 @@ bool DbfTable::setRecordDeleted(int recNo, bool deleted)
     d->invalidateRows();
     d->stamp();
     return true;
+}
+
+// ---- records held for a long edit ----
+
+bool DbfTable::holdRecord(int recNo, int holder, int *otherHolder)
+{
+    if (otherHolder)
+        *otherHolder = -1;
+    if (!d->checkWritable())
+        return false;
+    if (recNo < 1 || recNo > d->L.recordCount || holder < 0 || holder >= kHolderSpan)
+        return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
+    for (const auto &h : d->holds)
+        if (h.first == recNo)
+            return true;
+    const off_t names = kHolderBase + off_t(recNo) * kHolderSpan;
+    // The holder's name first, so whoever meets the hold can read it.
+    const bool named = lockRange(d->fd, F_RDLCK, names + holder, 1, false);
+    if (!named && errno == EINVAL)
+        return true; // a file system without such locks: nothing to hold
+    if (named && lockRange(d->fd, F_WRLCK, kRecordLockBase + recNo, 1, false)) {
+        d->holds.append({recNo, holder});
+        heldRecords().add(d->dev, d->ino, recNo);
+        return true;
+    }
+    if (named)
+        lockRange(d->fd, F_UNLCK, names + holder, 1, false);
+    const int other = recordHolder(recNo);
+    if (otherHolder)
+        *otherHolder = other;
+    return d->fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(recNo).arg(d->name()));
+}
+
+void DbfTable::releaseRecord(int recNo)
+{
+    for (int i = 0; i < d->holds.size(); ++i) {
+        if (d->holds[i].first != recNo)
+            continue;
+        const off_t names = kHolderBase + off_t(recNo) * kHolderSpan;
+        lockRange(d->fd, F_UNLCK, kRecordLockBase + recNo, 1, false);
+        lockRange(d->fd, F_UNLCK, names + d->holds[i].second, 1, false);
+        heldRecords().remove(d->dev, d->ino, recNo);
+        d->holds.removeAt(i);
+        return;
+    }
+}
+
+int DbfTable::recordHolder(int recNo) const
+{
+    if (d->fd < 0 || recNo < 1)
+        return -1;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kHolderBase + off_t(recNo) * kHolderSpan;
+    fl.l_len = kHolderSpan;
+    if (fcntl(d->fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK)
+        return -1;
+    return int(fl.l_start - (kHolderBase + off_t(recNo) * kHolderSpan));
 }

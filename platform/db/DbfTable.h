@@ -227,6 +227,18 @@ public:
     int appendRecords(const QByteArray &records);
     bool setRecordDeleted(int recNo, bool deleted = true);
 
+    // --- records held for a long edit (a card open on a workstation) ---
+    // Takes the record lock of recNo until releaseRecord() or close(), gone
+    // with the process; other users' edits of the record fail meanwhile,
+    // while this process's other opens of the table may still edit it. The
+    // holder's number (0..65535, the workstation) travels with the lock.
+    // false while someone else holds or edits the record; *otherHolder
+    // then gets the holder's number, -1 when it is not known.
+    bool holdRecord(int recNo, int holder, int *otherHolder = nullptr);
+    void releaseRecord(int recNo);
+    // The number of whoever else holds recNo, -1 when nobody does.
+    int recordHolder(int recNo) const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
