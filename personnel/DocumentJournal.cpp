@@ -1,6 +1,7 @@
 #include "DocumentJournal.h"
 
 #include "platform/db/DbfTable.h"
+#include "platform/db/FileLock.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 #include "shell/DateProcedures.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int LockWaits = 100;
 constexpr int LockWaitMs = 100;
-constexpr int StaleLockSeconds = 10 * 60;
 constexpr int CounterTries = 50;
 constexpr int CounterWaitMs = 20;
 
@@ -202,25 +202,21 @@ qint64 nextDocumentNumber(const QString &folder, const QString &journalTable, co
 
 // ---- the numbering lock ----
 
-NumberingLock::NumberingLock(const QString &folder) : m_path(filePath(folder, LockFile)) {}
+NumberingLock::NumberingLock(const QString &folder) : m_file(std::make_unique<HeldLockFile>(filePath(folder, LockFile)))
+{
+}
 
 NumberingLock::~NumberingLock() { release(); }
 
+bool NumberingLock::held() const { return m_file->held(); }
+
 bool NumberingLock::acquire(const std::function<void()> &onWait)
 {
-    if (m_held)
-        return true;
-    {
-        // A workstation that died while numbering leaves its lock behind.
-        const QFileInfo fi(m_path);
-        if (fi.exists() && fi.lastModified().secsTo(Seams::now()) > StaleLockSeconds)
-            QFile::remove(m_path);
-    }
+    // A lock nobody holds any more (its workstation died) is taken over at
+    // the first try; a live holder is waited for.
     for (int wait = 0;; ++wait) {
-        if (SafeFile::createLockFile(m_path)) {
-            m_held = true;
+        if (m_file->tryTake())
             return true;
-        }
         if (wait >= LockWaits)
             return false;
         if (wait == 0 && onWait)
@@ -229,12 +225,7 @@ bool NumberingLock::acquire(const std::function<void()> &onWait)
     }
 }
 
-void NumberingLock::release()
-{
-    if (m_held)
-        SafeFile::removeLockFile(m_path);
-    m_held = false;
-}
+void NumberingLock::release() { m_file->release(); }
 
 // ---- the personal-number counter ----
 

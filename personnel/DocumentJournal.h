@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class Dataset;
+class HeldLockFile;
 
 namespace DocumentJournal {
 
@@ -51,10 +53,11 @@ Kind kindOfRow(const Dataset &row);
 qint64 nextDocumentNumber(const QString &folder, const QString &journalTable, const Kind &kind, int year,
                           QString *error);
 
-// The numbering lock. acquire() waits while another workstation holds it
-// (waits of 100 ms, at most 100, through the pause seam); a lock left over
-// for longer than ten minutes is removed. The lock is released by the
-// destructor on every way out.
+// The numbering lock: "add_doc", held by a lock on the file itself for as
+// long as this workstation numbers (HeldLockFile). acquire() waits while a
+// live holder has it (waits of 100 ms, at most 100, through the pause seam);
+// a left-over of a dead workstation is taken over at once. The lock is
+// released by the destructor on every way out.
 class NumberingLock
 {
 public:
@@ -65,12 +68,11 @@ public:
 
     // onWait is called before the first wait (the hourglass).
     bool acquire(const std::function<void()> &onWait = {});
-    bool held() const { return m_held; }
+    bool held() const;
     void release();
 
 private:
-    QString m_path;
-    bool m_held = false;
+    std::unique_ptr<HeldLockFile> m_file;
 };
 
 // Takes the next personal number from LICHDOCU.DBF, opened exclusively and

@@ -1,6 +1,7 @@
 #include "SalaryChange.h"
 
 #include "platform/db/DbfTable.h"
+#include "platform/db/TableUndo.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/SafeFile.h"
 #include "shell/CardDictionary.h"
@@ -15,6 +16,10 @@
 namespace SalaryChange {
 
 namespace {
+
+const QString UndoFolder = QStringLiteral("IZOKL.UND");
+const QString UnfinishedNotice =
+    QStringLiteral("Смена окладов не была закончена: DANN.DBF и NAZN.DBF возвращены в состояние до неё");
 
 // Decimal values in millionths.
 using Wide = __int128;
@@ -102,34 +107,6 @@ struct Planned
 {
     int recNo = 0;
     QVariantMap values; // DANN.DBF fields to write
-};
-
-// Whole-file copies of the tables the change writes, put back on failure.
-struct Backup
-{
-    QList<QPair<QString, QByteArray>> files;
-
-    bool take(const QString &folder, const QString &table, QString *error)
-    {
-        const QString path = DbfTable::tablePath(folder, table);
-        const QString base = path.left(path.size() - 3);
-        for (const QString &p : {path, base + "DBT", base + "dbt", base + "FPT", base + "fpt"}) {
-            if (!QFileInfo(p).isFile() || (p != path && std::any_of(files.begin(), files.end(), [&](auto &f) {
-                                                return QFileInfo(f.first) == QFileInfo(p);
-                                            })))
-                continue;
-            QByteArray bytes;
-            if (!SafeFile::readAll(p, &bytes, error))
-                return false;
-            files.append({p, bytes});
-        }
-        return true;
-    }
-    void restore() const
-    {
-        for (const auto &f : files)
-            SafeFile::writeAtomic(f.first, f.second);
-    }
 };
 
 } // namespace
@@ -255,17 +232,21 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
     if (plan.isEmpty())
         return true;
 
-    Backup backup;
-    if (!backup.take(folder, PersonnelTable, error) || !backup.take(folder, AppointmentTable, error))
+    // What puts both tables back is on disk before the first post, and
+    // stays there until the last one is: a kill or a power cut part-way is
+    // undone by whoever comes next.
+    TableUndo journal(folder, UndoFolder);
+    if (!journal.begin({PersonnelTable, AppointmentTable}, UnfinishedNotice, error))
         return false;
     auto undo = [&](const QString &text) {
         dann.cancel();
         nazn.cancel();
         dann.close();
         nazn.close();
-        backup.restore();
+        QString e;
+        journal.rollback(&e);
         *changed = 0;
-        return fail(error, text);
+        return fail(error, e.isEmpty() ? text : text + u'\n' + e);
     };
     for (const Planned &p : plan) {
         if (!dann.goToRecord(p.recNo) || !dann.edit())
@@ -289,7 +270,21 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
             return undo(nazn.errorText());
         ++*changed;
     }
+    const int done = *changed;
+    dann.close();
+    nazn.close();
+    if (!journal.commit(&err))
+        return undo(err);
+    *changed = done;
     return true;
+}
+
+QString recoverUnfinished(const QString &folder)
+{
+    const TableUndo::Recovery r = TableUndo::recover(folder, UndoFolder);
+    if (r.restored)
+        return r.notice;
+    return r.found && !r.running ? r.error : QString();
 }
 
 } // namespace SalaryChange

@@ -3,8 +3,9 @@
 // either their position data are brought in line with the staff schedule
 // (DOL.DBF), or their salaries are raised or lowered by a percentage with
 // rounding. Each changed employee gets a new appointment row in NAZN.DBF
-// naming the order. All or nothing: a failure part-way puts DANN.DBF and
-// NAZN.DBF back as they were.
+// naming the order. All or nothing, also across a kill or a power cut: the
+// files of DANN.DBF and NAZN.DBF are kept on disk (TableUndo) until the
+// change is complete, and a change that never completed is put back.
 //
 // The percentage computation is exact decimal arithmetic, so a result that
 // lands on a multiple of the step keeps it (1001.00 + 20 % to 0.10 gives
@@ -38,5 +39,10 @@ std::optional<double> newSalary(const QString &salary, const QString &percent, c
 // employees changed. false with error when nothing was changed because of a
 // failure (the tables are as they were).
 bool apply(const QString &folder, const Order &order, int *changed, QString *error);
+
+// A change that never completed (its workstation was killed or lost power)
+// puts DANN.DBF and NAZN.DBF back as they were before it; returns the
+// message that says so, empty when there was none.
+QString recoverUnfinished(const QString &folder);
 
 } // namespace SalaryChange

@@ -175,6 +175,13 @@ void TFormIzokl::FormCreate()
     MaskEditN3->setText(QStringLiteral("0.00"));
     StatusBar1->clear();
     adjustSize();
+    // A change killed part-way (here or on a dead workstation) is undone
+    // before anything else can be changed.
+    if (!DataPath.isEmpty()) {
+        const QString notice = SalaryChange::recoverUnfinished(DataPath);
+        if (!notice.isEmpty())
+            Seams::showMessage(notice);
+    }
 }
 
 void TFormIzokl::FormClose(CloseAction &action) { action = CloseAction::Free; }

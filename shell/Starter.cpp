@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QSet>
 
 static void initStarterResources() { Q_INIT_RESOURCE(starter); }
 
@@ -189,6 +190,50 @@ bool exists(const QString &folder, const QString &name)
     return QFileInfo::exists(PathResolver::resolveIn(folder, name));
 }
 
+// What the start-up has laid out into a folder, kept in the folder: a file
+// on it is never laid out again, so one a clerk removed stays removed, while
+// a file a newer version brings is laid out the first time. A folder with
+// nothing else in it is laid out whole.
+class LaidOutList
+{
+public:
+    explicit LaidOutList(const QString &folder) : m_path(PathResolver::resolveIn(folder, ListFileName))
+    {
+        const QStringList others =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        if (others.isEmpty() || (others.size() == 1 && others[0].compare(ListFileName, Qt::CaseInsensitive) == 0))
+            return;
+        for (const QString &line : decodeFileText(readBytes(m_path)).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString entry = line.trimmed();
+            if (!entry.isEmpty() && !contains(entry)) {
+                m_entries << entry;
+                m_keys.insert(entry.toLower());
+            }
+        }
+    }
+    bool contains(const QString &entry) const { return m_keys.contains(entry.toLower()); }
+    void add(const QString &entry)
+    {
+        if (contains(entry))
+            return;
+        m_entries << entry;
+        m_keys.insert(entry.toLower());
+        m_changed = true;
+    }
+    void save()
+    {
+        if (m_changed)
+            SafeFile::writeAtomic(m_path, encodeText(m_entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+
+private:
+    static inline const QString ListFileName = QStringLiteral("starter.sdc");
+    QString m_path;
+    QStringList m_entries;
+    QSet<QString> m_keys;
+    bool m_changed = false;
+};
+
 } // namespace
 
 namespace Starter {
@@ -275,6 +320,7 @@ QStringList layOut(const QString &set, const QString &folder, QString *error)
     QStringList written;
     const QString root = QStringLiteral(":/starter/") + set;
     QDir().mkpath(folder);
+    LaidOutList list(folder);
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QStringList sources;
     while (it.hasNext())
@@ -284,43 +330,59 @@ QStringList layOut(const QString &set, const QString &folder, QString *error)
         const QString rel = src.mid(root.size() + 1);
         const QString relDir = QFileInfo(rel).path() == u"." ? QString() : QFileInfo(rel).path();
         const QString name = QFileInfo(rel).fileName();
+        if (name == u".keep") {
+            // Only the folder is wanted.
+            if (!list.contains(relDir + u'/') && QDir().mkpath(PathResolver::resolveIn(folder, relDir)))
+                list.add(relDir + u'/');
+            continue;
+        }
+        const bool isTable = name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)
+                             && name.chopped(4).endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive);
+        const QString target = isTable ? name.chopped(4) : name;
+        const QString entry = relDir.isEmpty() ? target : relDir + u'/' + target;
+        if (list.contains(entry))
+            continue; // laid out once already: a file removed since stays removed
         const QString dir = relDir.isEmpty() ? folder : PathResolver::resolveIn(folder, relDir);
         QDir().mkpath(dir);
-        if (name == u".keep")
-            continue; // only the folder is wanted
-        if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)
-            && name.chopped(4).endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)) {
-            const QString table = name.chopped(4);
-            if (exists(dir, table))
-                continue;
+        if (exists(dir, target)) {
+            list.add(entry);
+            continue;
+        }
+        if (isTable) {
             QString e;
-            if (!createTableFromText(readResource(src), dir, table, &e)) {
+            if (!createTableFromText(readResource(src), dir, target, &e)) {
                 if (error)
                     *error = e;
                 continue;
             }
-            written << (relDir.isEmpty() ? table : relDir + u'/' + table);
+            written << entry;
+            list.add(entry);
             continue;
         }
-        if (exists(dir, name))
-            continue;
         // Texts of the system are single-byte Windows Cyrillic.
         const QByteArray bytes = isBinary(name) ? readBytes(src) : encodeText(readResource(src));
-        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), bytes))
+        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), bytes)) {
             written << rel;
+            list.add(entry);
+        }
     }
     for (const Picture &pic : pictures()) {
-        if (pic.set != set)
+        if (pic.set != set || list.contains(pic.name))
             continue;
         const QString relDir = QFileInfo(pic.name).path() == u"." ? QString() : QFileInfo(pic.name).path();
         const QString dir = relDir.isEmpty() ? folder : PathResolver::resolveIn(folder, relDir);
         const QString name = QFileInfo(pic.name).fileName();
-        if (exists(dir, name))
+        if (exists(dir, name)) {
+            list.add(pic.name);
             continue;
+        }
         QDir().mkpath(dir);
-        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), drawPicture(pic.kind, name)))
+        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), drawPicture(pic.kind, name))) {
             written << pic.name;
+            list.add(pic.name);
+        }
     }
+    list.save();
     return written;
 }
 

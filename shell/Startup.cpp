@@ -17,6 +17,8 @@
 #include "shell/TZastForm.h"
 #include "shell/TableCopy.h"
 #include "platform/db/DbfTable.h"
+#include "platform/db/FileLock.h"
+#include "platform/db/TableUndo.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 
@@ -369,11 +371,10 @@ bool Tzelt_o::FormCreate()
     touch(QStringLiteral("soobfrm"));
     {
         // Another workstation may be numbering a document right now: only
-        // a lock older than ten minutes is left over.
+        // a lock nobody holds is left over.
         const QFileInfo addDoc(PathResolver::resolve(DataPath + QStringLiteral("add_doc")));
-        if (!DataPath.isEmpty() && addDoc.isFile()
-            && addDoc.lastModified().secsTo(Seams::now()) > 10 * 60)
-            QFile::remove(addDoc.filePath());
+        if (!DataPath.isEmpty() && addDoc.isFile())
+            HeldLockFile::removeAbandoned(addDoc.filePath());
     }
     if (!DataPath.isEmpty() && !fileExists(SharedSetupFileName())
         && QFileInfo(PathResolver::resolve(DataPath)).isDir())
@@ -438,6 +439,11 @@ bool Tzelt_o::FormCreate()
             return false;
         }
     }
+
+    // An operation of many posts killed part-way on some workstation (a
+    // salary change) is put back before anything reads or posts its tables.
+    for (const QString &notice : TableUndo::recoverAll(PathResolver::resolve(DataPath)))
+        Seams::showMessage(notice);
 
     // 21-22.
     DepartmentGroupFilter = ReadSetupValue(QStringLiteral("F%&"));

@@ -130,7 +130,10 @@ TEST_F(JournalStore, CreatedDocumentsHaveTheirRowsAndNoLockRemains)
 
 TEST_F(JournalStore, AHeldLockIsWaitedForThenRefused)
 {
-    ASSERT_TRUE(QFile(lockPath()).open(QIODevice::WriteOnly));
+    // Another workstation numbering: its lock is held, not merely present.
+    DJ::NumberingLock other(data());
+    ASSERT_TRUE(other.acquire());
+    ASSERT_TRUE(QFileInfo::exists(lockPath()));
     int hourglass = 0;
     DJ::NewDocument doc;
     QString error;
@@ -139,15 +142,16 @@ TEST_F(JournalStore, AHeldLockIsWaitedForThenRefused)
     EXPECT_EQ(pauses, QList<int>(100, 100)); // ten seconds at most
     EXPECT_EQ(hourglass, 1);
     EXPECT_TRUE(QFileInfo::exists(lockPath())); // the other workstation's lock stays
+    EXPECT_TRUE(other.held());
     EXPECT_EQ(counter(), 0);
     EXPECT_EQ(rowsOf(data(), Journal, {"lich_n"}), QStringList());
 
     // Released during the wait: creation goes on.
     pauses.clear();
-    Seams::setPauseHandler([this](int ms) {
+    Seams::setPauseHandler([&](int ms) {
         pauses << ms;
         if (pauses.size() == 3)
-            QFile::remove(lockPath());
+            other.release();
     });
     EXPECT_EQ(DJ::createDocument(data(), Journal, kind(1), PeriodStart, "2", &doc, &error),
               DJ::CreateResult::Created);
@@ -155,10 +159,12 @@ TEST_F(JournalStore, AHeldLockIsWaitedForThenRefused)
     EXPECT_FALSE(QFileInfo::exists(lockPath()));
 }
 
-TEST_F(JournalStore, ALockLeftOverForTenMinutesIsRemoved)
+TEST_F(JournalStore, ALeftOverLockIsTakenOverAtOnceWhateverItsTime)
 {
-    Seams::setClock({}); // the file's time is real
-    for (const int age : {9 * 60, 11 * 60}) {
+    // Nobody holds it: a dead workstation's, however new or old its time,
+    // also one from a clock that runs ahead.
+    Seams::setClock({});
+    for (const int age : {0, 9 * 60, 11 * 60, -11 * 60}) {
         ASSERT_TRUE(QFile(lockPath()).open(QIODevice::WriteOnly));
         const time_t then = time(nullptr) - age;
         utimbuf times{then, then};
@@ -166,16 +172,13 @@ TEST_F(JournalStore, ALockLeftOverForTenMinutesIsRemoved)
         pauses.clear();
         DJ::NewDocument doc;
         QString error;
-        const auto r = DJ::createDocument(data(), Journal, kind(1), PeriodStart, "2", &doc, &error);
-        if (age < 600) {
-            EXPECT_EQ(r, DJ::CreateResult::Locked);
-            QFile::remove(lockPath());
-        } else {
-            EXPECT_EQ(r, DJ::CreateResult::Created);
-            EXPECT_TRUE(pauses.isEmpty());
-            EXPECT_FALSE(QFileInfo::exists(lockPath()));
-        }
+        EXPECT_EQ(DJ::createDocument(data(), Journal, kind(1), PeriodStart, "2", &doc, &error),
+                  DJ::CreateResult::Created)
+            << age;
+        EXPECT_TRUE(pauses.isEmpty()) << age;
+        EXPECT_FALSE(QFileInfo::exists(lockPath())) << age;
     }
+    EXPECT_EQ(counter(), 4);
 }
 
 TEST_F(JournalStore, CounterFailuresCreateNothingAndReleaseTheLock)

@@ -11,8 +11,15 @@
 #include "shell/TFormUstpro.h"
 #include "shell/TMaskEditN.h"
 #include "shell/WindowRegistry.h"
+#include "platform/db/TableUndo.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <memory>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -363,6 +370,168 @@ TEST_F(SalaryDialog, TheShippedOrderScriptListsTheChangedEmployees)
     EXPECT_TRUE(order.contains("3. Дёмин, Слесарь (Цех № 2) - 400.00")) << order.toStdString();
     EXPECT_TRUE(order.contains("Всего сотрудников: 3")) << order.toStdString();
     EXPECT_TRUE(ReadTextFile("out_file").contains("@ОТЧЕТ.ТЕКСТ"));
+}
+
+} // namespace
+
+// ---- a change killed part-way ----
+
+namespace {
+
+SC::Order probeOrder()
+{
+    SC::Order o;
+    o.mode = SC::Mode::Percentage;
+    o.percent = "+20";
+    o.step = "0.10";
+    o.number = "17";
+    o.date = QDate(2025, 5, 20);
+    return o;
+}
+
+} // namespace
+
+// The child side: VELNOR_SALARY_PROBE names the data folder; the change
+// runs until the parent kills it, or to its end.
+TEST(SalaryChild, Run)
+{
+    const QString folder = qEnvironmentVariable("VELNOR_SALARY_PROBE");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by the salary change probes";
+    std::printf("READY\n");
+    std::fflush(stdout);
+    int changed = 0;
+    QString error;
+    ASSERT_TRUE(SC::apply(folder, probeOrder(), &changed, &error)) << error.toStdString();
+    std::printf("DONE %d\n", changed);
+    std::fflush(stdout);
+}
+
+namespace {
+
+class SalaryProbe : public SalaryTables
+{
+protected:
+    static constexpr int Employees = 3000;
+
+    void SetUp() override
+    {
+        SalaryTables::SetUp();
+        QList<Employee> list;
+        for (int i = 1; i <= Employees; ++i)
+            list << Employee{i, QStringLiteral("Сотрудник %1").arg(i), i % 7 ? "R" : "U", i % 2 ? "01" : "02", "",
+                             "Инженер", 1000.0 + i, QDate(2024, 1, 1)};
+        addEmployees(list);
+        before = files();
+    }
+
+    QList<QByteArray> files() { return {tmp.read("data/DANN.DBF"), tmp.read("data/NAZN.DBF")}; }
+    void putBefore()
+    {
+        tmp.write("data/DANN.DBF", before[0]);
+        tmp.write("data/NAZN.DBF", before[1]);
+    }
+
+    std::unique_ptr<QProcess> startChange()
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELNOR_SALARY_PROBE", data());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(VELNOR_TEST_BINARY), {"--gtest_filter=SalaryChild.Run"});
+        return p;
+    }
+
+    QList<QByteArray> before;
+};
+
+TEST_F(SalaryProbe, KilledAtAnyMomentTheNextStartFindsTheTablesAsBeforeOrTheWholeOrderApplied)
+{
+    // The whole order, run once to its end, gives the state a completed
+    // change must leave.
+    QElapsedTimer timer;
+    timer.start();
+    {
+        auto child = startChange();
+        ASSERT_TRUE(child->waitForFinished(60000));
+        ASSERT_EQ(child->exitCode(), 0);
+    }
+    const qint64 fullRun = timer.elapsed();
+    const QList<QByteArray> after = files();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(rowsOf(data(), "NAZN.DBF", {"KOD"}).size(), Employees - Employees / 7);
+
+    QRandomGenerator rng(20250520);
+    int asBefore = 0, applied = 0, mixed = 0, notices = 0;
+    constexpr int Rounds = 24;
+    for (int round = 0; round < Rounds; ++round) {
+        putBefore();
+        auto child = startChange();
+        ASSERT_TRUE(child->waitForStarted());
+        // From the start-up of the process to past the end of its change.
+        QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
+        child->kill();
+        child->waitForFinished(10000);
+        // The next start.
+        messages.clear();
+        const QStringList put = TableUndo::recoverAll(data());
+        notices += int(put.size());
+        EXPECT_LE(put.size(), 1);
+        const QList<QByteArray> now = files();
+        if (now == before)
+            ++asBefore;
+        else if (now == after)
+            ++applied;
+        else
+            ++mixed;
+        EXPECT_FALSE(QFileInfo::exists(data() + "/IZOKL.UND")) << round;
+        // The order given again changes every employee once.
+        if (now == before && round % 4 == 0) {
+            int changed = 0;
+            QString error;
+            ASSERT_TRUE(SC::apply(data(), probeOrder(), &changed, &error)) << error.toStdString();
+            EXPECT_EQ(changed, Employees - Employees / 7);
+            EXPECT_EQ(files(), after);
+        }
+    }
+    std::printf("salary change probe: %d kills over %d employees: %d as before (%d put back), %d applied, %d mixed\n",
+                Rounds, Employees, asBefore, notices, applied, mixed);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(notices, 0); // some kills did fall inside the change
+}
+
+TEST_F(SalaryDialog, OpeningTheWindowPutsAnUnfinishedChangeBackAndSaysSo)
+{
+    addEmployees(staff());
+    const QByteArray dann = tmp.read("data/DANN.DBF"), nazn = tmp.read("data/NAZN.DBF");
+    {
+        // A change whose workstation died after its first posts.
+        TableUndo journal(data(), "IZOKL.UND");
+        QString error;
+        ASSERT_TRUE(journal.begin({"DANN.DBF", "NAZN.DBF"}, "Смена окладов не была закончена", &error))
+            << error.toStdString();
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "DANN.DBF"));
+        ASSERT_TRUE(t.first() && t.edit() && t.setValue("DOL1", 9999) && t.post());
+        DbfTable n;
+        ASSERT_TRUE(n.open(data(), "NAZN.DBF"));
+        ASSERT_TRUE(n.append() && n.setValue("OSN", "17") && n.post());
+    }
+    ASSERT_NE(tmp.read("data/DANN.DBF"), dann);
+    QStringList shown;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) { d->close(); });
+    Seams::setMessageHandler([&](const QString &m) { shown << m; });
+    for (int opening = 0; opening < 2; ++opening) {
+        auto *w = qobject_cast<TFormIzokl *>(WindowRegistry::create("TFormIzokl", nullptr));
+        ASSERT_TRUE(w);
+        w->exec();
+    }
+    EXPECT_EQ(shown, QStringList({"Смена окладов не была закончена"})); // once, at the first opening
+    EXPECT_EQ(tmp.read("data/DANN.DBF"), dann);
+    EXPECT_EQ(tmp.read("data/NAZN.DBF"), nazn);
+    EXPECT_FALSE(QFileInfo::exists(data() + "/IZOKL.UND"));
 }
 
 } // namespace

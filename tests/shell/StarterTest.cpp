@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -72,6 +73,40 @@ TEST(Starter, ExistingFilesAreNeverOverwritten)
     EXPECT_EQ(tmp.read("prog/Sum_Prop.sdc"), "mine");
     EXPECT_EQ(tmp.read("prog/lanink.dbf"), "mine");
     EXPECT_TRUE(Starter::layOut("program", prog).isEmpty());
+}
+
+TEST(Starter, AFileIsLaidOutOnceAndANewOneTheFirstTime)
+{
+    TempDir tmp;
+    const QString prog = tmp.file("prog");
+    const QStringList all = Starter::layOut("program", prog);
+    ASSERT_TRUE(all.contains("LANINK.DBF"));
+    ASSERT_TRUE(all.contains("Sum_Prop.sdc"));
+    // Removed on purpose: stays removed.
+    ASSERT_TRUE(QFile::remove(prog + "/LANINK.DBF"));
+    ASSERT_TRUE(QFile::remove(prog + "/Sum_Prop.sdc"));
+    ASSERT_TRUE(QDir(prog + "/DOCUM/FRMZ").removeRecursively());
+    EXPECT_EQ(Starter::layOut("program", prog), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(prog + "/LANINK.DBF"));
+    EXPECT_FALSE(QFileInfo::exists(prog + "/Sum_Prop.sdc"));
+    EXPECT_FALSE(QFileInfo::exists(prog + "/DOCUM/FRMZ"));
+    // A file the list does not name yet (a newer version brings it) is
+    // laid out, once.
+    QStringList listed = QString::fromLatin1(tmp.read("prog/starter.sdc")).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_TRUE(listed.removeAll("Sum_Prop.sdc") == 1);
+    tmp.write("prog/starter.sdc", listed.join("\r\n").toLatin1() + "\r\n");
+    EXPECT_EQ(Starter::layOut("program", prog), QStringList({"Sum_Prop.sdc"}));
+    EXPECT_TRUE(QFileInfo::exists(prog + "/Sum_Prop.sdc"));
+    EXPECT_FALSE(QFileInfo::exists(prog + "/LANINK.DBF"));
+    // An emptied folder, its list gone too or left alone, is laid out whole.
+    for (const bool keepList : {false, true}) {
+        const QByteArray list = tmp.read("prog/starter.sdc");
+        QDir(prog).removeRecursively();
+        QDir().mkpath(prog);
+        if (keepList)
+            tmp.write("prog/starter.sdc", list);
+        EXPECT_EQ(Starter::layOut("program", prog), all) << keepList;
+    }
 }
 
 TEST(Starter, TableTextErrors)

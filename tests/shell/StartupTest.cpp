@@ -8,6 +8,8 @@
 #include "shell/SetupFile.h"
 #include "shell/Starter.h"
 #include "shell/OrgName.h"
+#include "platform/db/FileLock.h"
+#include "platform/db/TableUndo.h"
 #include "shell/SystemWindow.h"
 #include "shell/Tzelt_o.h"
 #include "shell/TFormUstpro.h"
@@ -306,22 +308,85 @@ TEST_F(StartupEnv, StaleJournalLockOnlyIsRemoved)
 {
     QDir().mkpath(data());
     Starter::layOut("data", data());
+    {
+        // Held: someone is numbering right now, whatever the file's time.
+        HeldLockFile numbering(data() + "/add_doc");
+        ASSERT_TRUE(numbering.tryTake());
+        const QDateTime old = QDateTime(QDate(2026, 3, 2), QTime(9, 45));
+        utimbuf times{old.toSecsSinceEpoch(), old.toSecsSinceEpoch()};
+        ASSERT_EQ(utime(QFile::encodeName(data() + "/add_doc").constData(), &times), 0);
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        w.FormClose();
+        EXPECT_TRUE(QFileInfo::exists(data() + "/add_doc"));
+        EXPECT_TRUE(numbering.held());
+    }
+    // Left over by a workstation that died, however new: nobody holds it.
     tmp.write("home/QZV_ZELT/NET_ZELT/add_doc", "1");
     {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
         w.FormClose();
     }
-    EXPECT_TRUE(QFileInfo::exists(data() + "/add_doc")); // just written: someone is numbering
-    const QDateTime old = QDateTime(QDate(2026, 3, 2), QTime(9, 45));
-    utimbuf times{old.toSecsSinceEpoch(), old.toSecsSinceEpoch()};
-    ASSERT_EQ(utime(QFile::encodeName(data() + "/add_doc").constData(), &times), 0);
+    EXPECT_FALSE(QFileInfo::exists(data() + "/add_doc"));
+}
+
+// A starter file is laid out once: one a clerk deleted on purpose stays
+// deleted at the next start, in the data folder and the program folder.
+TEST_F(StartupEnv, ADeletedStarterFileStaysDeleted)
+{
     {
         Tzelt_o w;
-        ASSERT_TRUE(started(w));
+        ASSERT_TRUE(started(w)) << dialogs.join("\n").toStdString();
         w.FormClose();
     }
-    EXPECT_FALSE(QFileInfo::exists(data() + "/add_doc"));
+    const QString form = PathResolver::resolveIn(data(), "DOCUM/FRMK/otp2.frm");
+    const QString kinds = PathResolver::resolveIn(data(), "SPOLS.DBF");
+    const QString mouse = PathResolver::resolveIn(prog, "mouse.jpg");
+    for (const QString &f : {form, kinds, mouse}) {
+        ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        ASSERT_TRUE(QFile::remove(f));
+    }
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w)) << dialogs.join("\n").toStdString();
+        w.FormClose();
+    }
+    for (const QString &f : {form, kinds, mouse})
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(PathResolver::resolveIn(data(), "DOCUM/FRMK/otp1.frm")));
+}
+
+// A salary change whose workstation died part-way: the next start puts
+// DANN.DBF and NAZN.DBF back and says so once.
+TEST_F(StartupEnv, AnUnfinishedChangeIsPutBackAtTheNextStart)
+{
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w)) << dialogs.join("\n").toStdString();
+        w.FormClose();
+    }
+    const QByteArray dann = tmp.read("home/QZV_ZELT/NET_ZELT/DANN.DBF");
+    const QByteArray nazn = tmp.read("home/QZV_ZELT/NET_ZELT/NAZN.DBF");
+    {
+        TableUndo journal(data(), "IZOKL.UND");
+        QString error;
+        ASSERT_TRUE(journal.begin({"DANN.DBF", "NAZN.DBF"}, "Смена окладов не была закончена", &error))
+            << error.toStdString();
+        DbfTable n;
+        ASSERT_TRUE(n.open(data(), "NAZN.DBF"));
+        ASSERT_TRUE(n.append() && n.post());
+    } // killed: neither completed nor put back
+    ASSERT_NE(tmp.read("home/QZV_ZELT/NET_ZELT/NAZN.DBF"), nazn);
+    messages.clear();
+    for (int start = 0; start < 2; ++start) {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w)) << dialogs.join("\n").toStdString();
+        w.FormClose();
+    }
+    EXPECT_EQ(messages.filter("Смена окладов"), QStringList({"Смена окладов не была закончена"}));
+    EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/DANN.DBF"), dann);
+    EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/NAZN.DBF"), nazn);
 }
 
 TEST_F(StartupEnv, EmptyExistingDataFolderIsNotTurnedIntoABaseUnasked)
