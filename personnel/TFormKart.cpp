@@ -510,6 +510,7 @@ void TFormKart::FormCreate()
 
     applyCaptions();
     readKeptValues();
+    holdEmployeeRecord();
     // The list's add leaves AddRequest set; here it is only the relayed add.
     m_newEmployee = CardNewEmployee != 0 && CardNewEmployee == m_kod;
     m_newForDialog = m_newEmployee;
@@ -589,6 +590,35 @@ void TFormKart::applyCaptions()
         if (r.file_n.trimmed().compare(u"FOTO", Qt::CaseInsensitive) == 0)
             break;
     }
+}
+
+// The employee's DANN.DBF record stays locked while his card is open here:
+// a card another workstation has open comes up for viewing only, and says
+// whose it is. The lock dies with the program.
+void TFormKart::holdEmployeeRecord()
+{
+    if (m_viewOnly || m_kod == 0)
+        return;
+    auto t = std::make_unique<DbfTable>();
+    if (!t->open(DataPath, PersonnelTable, OpenMode::Shared))
+        return;
+    const int key = t->fieldIndex(QStringLiteral("KOD"));
+    int recNo = 0;
+    for (int r = 1; key >= 0 && r <= t->fileRecordCount() && recNo == 0; ++r)
+        if (const char *rec = t->rawRecord(r); rec && !DbfTable::isDeletedRecord(rec) && t->fieldInteger(rec, key) == m_kod)
+            recNo = r;
+    if (recNo == 0)
+        return;
+    bool station = false;
+    const int number = StationNumber.trimmed().toInt(&station);
+    int other = -1;
+    if (t->holdRecord(recNo, station ? number : 0, &other)) {
+        m_recordHold = std::move(t);
+        return;
+    }
+    m_viewOnly = true;
+    ShowNotice(QStringLiteral(" Карточка открыта на рабочем месте № ") + (other >= 0 ? QString::number(other) : QStringLiteral("?")),
+               QStringLiteral(" Открыта только для просмотра "), QString(), QString());
 }
 
 void TFormKart::readKeptValues()
@@ -1070,6 +1100,7 @@ void TFormKart::FormCloseQuery(bool &canClose)
     PrintRequest = 0;
     if (g_current == this)
         g_current = nullptr;
+    m_recordHold.reset(); // written back: another workstation may edit him now
 }
 
 void TFormKart::FormClose(CloseAction &action) { action = CloseAction::Free; }

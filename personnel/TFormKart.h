@@ -174,7 +174,10 @@ private:
     QString chooseFile(const QString &title, const QString &folder);
     void requeryLists();
 
+    void holdEmployeeRecord();
+
     std::unique_ptr<DbfTable> m_history;
+    std::unique_ptr<DbfTable> m_recordHold; // the employee's DANN.DBF record, locked while the card is open
     DatasetModel *m_historyModel = nullptr;
     // The history grid's design widths by column: reading the rows again
     // resets the columns, so they are fitted again after it.

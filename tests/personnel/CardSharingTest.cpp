@@ -1,0 +1,157 @@
+// Two program copies on one data folder, each with its own working folder
+// and workstation number: one card per employee is writable at a time.
+#include "CardFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace cardtest;
+
+namespace {
+
+// The other copy: a card file of its own, its data folder the parent's.
+class CardPeer : public CardTest
+{
+protected:
+    void SetUp() override
+    {
+        peerData = qEnvironmentVariable("VELNOR_CARD_PEER");
+        if (peerData.isEmpty())
+            GTEST_SKIP() << "run by the two-copies test";
+        CardTest::SetUp();
+        DataPath = peerData + "\\";
+        StationNumber = "7";
+    }
+    QString peerData;
+};
+
+void say(const QByteArray &line)
+{
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+// Driven line by line from its input: the card of employee 1 opens, "SAVE
+// text" types the birth place and saves sheet 1, "CLOSE" closes the card.
+TEST_F(CardPeer, Run)
+{
+    TFormKart *w = openCard(1);
+    ASSERT_NE(w, nullptr);
+    say("OPEN " + QByteArray::number(w->viewOnly() ? 1 : 0));
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QString l = QString::fromStdString(line).trimmed();
+        if (l.startsWith(u"SAVE ")) {
+            w->DBEditMr->clear();
+            typeText(w->DBEditMr, l.mid(5));
+            QTest::mouseClick(w->BitBtnList1, Qt::LeftButton);
+            say("SAVED");
+        } else if (l == u"CLOSE") {
+            closeCard(w);
+            say("CLOSED");
+        }
+    }
+}
+
+namespace {
+
+class CardSharing : public CardTest
+{
+protected:
+    std::unique_ptr<QProcess> startPeer()
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELNOR_CARD_PEER", data());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(VELNOR_TEST_BINARY), {"--gtest_filter=CardPeer.Run"});
+        return p;
+    }
+    static bool waitForLine(QProcess &p, const QByteArray &start, QByteArray *line = nullptr)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000) {
+            while (p.canReadLine()) {
+                const QByteArray l = p.readLine().trimmed();
+                if (l.startsWith(start)) {
+                    if (line)
+                        *line = l;
+                    return true;
+                }
+            }
+            if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning && !p.canReadLine())
+                return false;
+        }
+        return false;
+    }
+    QStringList notices() const { return dialogs.filter("Карточка открыта"); }
+};
+
+TEST_F(CardSharing, ASecondWorkstationGetsTheCardReadOnlyUntilTheFirstClosesIt)
+{
+    StationNumber = "2";
+    auto peer = startPeer();
+    QByteArray opened;
+    ASSERT_TRUE(waitForLine(*peer, "OPEN", &opened));
+    EXPECT_EQ(opened, "OPEN 0"); // the first to open him may edit
+
+    TFormKart *w = openCard(1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->viewOnly());
+    EXPECT_FALSE(w->BitBtnList1->isEnabled());
+    EXPECT_EQ(notices(), QStringList({"TFormSoob: Карточка открыта на рабочем месте № 7| Открыта только для просмотра "}));
+    closeCard(w);
+    // Another employee is free meanwhile.
+    dialogs.clear();
+    w = openCard(2);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->viewOnly());
+    EXPECT_TRUE(notices().isEmpty());
+    closeCard(w);
+
+    // The first copy saves and closes; then the card opens writable here,
+    // with what the first saved.
+    peer->write("SAVE Samarkand\n");
+    ASSERT_TRUE(waitForLine(*peer, "SAVED"));
+    peer->write("CLOSE\n");
+    ASSERT_TRUE(waitForLine(*peer, "CLOSED"));
+    dialogs.clear();
+    w = openCard(1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->viewOnly());
+    EXPECT_TRUE(w->BitBtnList1->isEnabled());
+    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_EQ(w->DBEditMr->text().trimmed(), field(PersonnelTable, 1, "MR").trimmed());
+    EXPECT_FALSE(w->DBEditMr->text().trimmed().isEmpty());
+    closeCard(w);
+    peer->closeWriteChannel();
+    EXPECT_TRUE(peer->waitForFinished(30000));
+
+    // The lock dies with its process: a copy killed with the card open
+    // leaves the card writable.
+    auto killed = startPeer();
+    ASSERT_TRUE(waitForLine(*killed, "OPEN 0"));
+    dialogs.clear();
+    w = openCard(1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->viewOnly());
+    closeCard(w);
+    killed->kill();
+    killed->waitForFinished(10000);
+    dialogs.clear();
+    w = openCard(1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->viewOnly());
+    EXPECT_TRUE(notices().isEmpty());
+    closeCard(w);
+}
+
+} // namespace
