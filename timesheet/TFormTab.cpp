@@ -14,6 +14,7 @@
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
+#include "shell/TFormVopr.h"
 #include "shell/SetupFile.h"
 #include "shell/TFormDelete.h"
 #include "shell/TableCopy.h"
@@ -572,6 +573,14 @@ void TFormTab::RassClick()
     TimesheetRowKod = currentKod();
     TimesheetCurrentKod = TimesheetRowKod;
     if (!isTotalsRow()) {
+        // The row is computed afresh: the clerk's corrections of it go.
+        const QString yy = PeriodYear.right(2);
+        if (AskQuestion(QStringLiteral("Табель T") + PeriodMonth + yy + QStringLiteral(": ")
+                            + QueryTabel->text(QStringLiteral("FIO")).trimmed(),
+                        QStringLiteral("Ручные изменения строки будут потеряны"),
+                        QStringLiteral(" Продолжить новый расчет? "), QString())
+            != 1)
+            return;
         QString error;
         if (!RecalculateTimesheetRow(DataPath, PeriodStart, TimesheetRowKod, &error))
             Seams::showMessage(error);

@@ -14,6 +14,7 @@
 #include "shell/CardDictionary.h"
 #include "shell/SetupFile.h"
 #include "shell/TFormDelete.h"
+#include "shell/TFormVopr.h"
 #include "shell/TextProcedures.h"
 #include "shell/WindowRegistry.h"
 #include "timesheet/TFormTab.h"
@@ -292,9 +293,26 @@ TEST_F(TFormTabTest, InPlaceCorrectionClearColumnAndRecalculation)
     goTo(S("Иванов"), S("LK"));
     type(w->DBGridTab, S("9"));
     EXPECT_EQ(rowOf(data, S("T0305.DBF"), 1).value(S("LK")), S("11"));
-    // The one-row recalculation puts the computed value back and sums.
+    // The one-row recalculation first asks, in the question window, that
+    // the row's corrections are replaced: refused, nothing changes; agreed,
+    // the computed value comes back and sums.
+    QStringList questions;
+    int answer = 2;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        if (auto *v = qobject_cast<TFormVopr *>(d)) {
+            questions << v->Label1->text() + u'|' + v->Label2->text() + u'|' + v->Label3->text();
+            QTest::mouseClick(answer == 1 ? v->BitBtn1 : v->BitBtn2, Qt::LeftButton);
+        }
+    });
     goTo(S("Иванов"), S("R002"));
+    const QByteArray corrected = tmp.read("data/T0305.DBF");
     QTest::mouseClick(w->ToolButton4, Qt::LeftButton);
+    EXPECT_EQ(questions, QStringList({S("Табель T0305: Иванов|Ручные изменения строки будут потеряны| Продолжить новый расчет? ")}));
+    EXPECT_EQ(rowOf(data, S("T0305.DBF"), 1).value(S("R002")), S("3.5"));
+    EXPECT_EQ(tmp.read("data/T0305.DBF"), corrected);
+    answer = 1;
+    QTest::mouseClick(w->ToolButton4, Qt::LeftButton);
+    EXPECT_EQ(questions.size(), 2);
     EXPECT_EQ(rowOf(data, S("T0305.DBF"), 1).value(S("R002")), QString());
     EXPECT_EQ(TimesheetCurrentKod, 1);
     // "Очистить" empties a total column, not a data column.
