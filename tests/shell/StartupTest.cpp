@@ -926,8 +926,16 @@ TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
     WriteSetupValue("PV5", "X"); // anything else is Russian
     QFile::remove(prog + "/LANINK.DBF");
     {
-        // The program folder gets its missing table back from the
-        // installation's files before the language is applied.
+        // A starter file removed is not laid out again: the table comes
+        // from the data folder, and the language applies from the next start.
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        EXPECT_EQ(InterfaceLanguage, "");
+        EXPECT_EQ(w.menuItem("N7")->text(), "Общая картотека");
+        w.FormClose();
+    }
+    EXPECT_TRUE(QFileInfo::exists(prog + "/LANINK.DBF"));
+    {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
         EXPECT_EQ(InterfaceLanguage, "");
@@ -935,7 +943,6 @@ TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
         EXPECT_EQ(w.statusText(1), "Расчетный месяц    МАРТ  2026");
         w.FormClose();
     }
-    EXPECT_TRUE(QFileInfo::exists(prog + "/LANINK.DBF"));
 }
 
 TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
