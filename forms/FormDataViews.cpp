@@ -99,7 +99,11 @@ void InputCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
         text = v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     else
         text = v.toString();
-    static_cast<QLineEdit *>(editor)->setText(text);
+    auto *edit = static_cast<QLineEdit *>(editor);
+    // A text field's cell takes no more than the field holds.
+    const int length = index.data(DatasetModel::MaxLengthRole).toInt();
+    edit->setMaxLength(length > 0 ? length : 32767);
+    edit->setText(text);
 }
 
 void InputCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const

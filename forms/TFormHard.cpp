@@ -14,6 +14,7 @@
 #include "script/WindowScriptHost.h"
 #include "shell/Colours.h"
 #include "shell/DataGrid.h"
+#include "shell/DatePicker.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -619,7 +620,7 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
         return l;
     }
     case K::DateInput: {
-        auto *d = new QDateEdit(m_client);
+        auto *d = new DatePicker(m_client);
         QFont f = font;
         f.setPointSize(SystemWindow::interfaceFontSize());
         d->setFont(f);

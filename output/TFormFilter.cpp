@@ -3,6 +3,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/TextCodec.h"
+#include "shell/DatePicker.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormSoob.h"
@@ -101,7 +102,7 @@ TFormFilter::TFormFilter(QWidget *parent) : SystemDialog(parent)
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setEditMask(QStringLiteral("###########9\\.99;1; "));
     MaskEdit1->setMaxLength(15);
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new DatePicker(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DateTimePicker1->setCalendarPopup(true);

@@ -3,6 +3,7 @@
 #include "personnel/SalaryChange.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
+#include "shell/DatePicker.h"
 #include "shell/DocumentRunner.h"
 #include "shell/NumberProcedures.h"
 #include "shell/ProgramState.h"
@@ -63,7 +64,7 @@ TFormIzokl::TFormIzokl(QWidget *parent) : SystemDialog(parent)
     MaskEditN1 = numberEdit(this, "MaskEditN1");
     MaskEditN2 = numberEdit(this, "MaskEditN2");
     Edit3 = lineEdit(this, "Edit3", 110);
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new DatePicker(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));

@@ -9,6 +9,7 @@
 #include "platform/os/PathResolver.h"
 #include "shell/Colours.h"
 #include "shell/DataGrid.h"
+#include "shell/DatePicker.h"
 #include "shell/TableWindow.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProgramState.h"
@@ -100,7 +101,7 @@ private:
 
 QDateEdit *makePicker(QWidget *parent, const char *name)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DatePicker(parent);
     d->setObjectName(QLatin1String(name));
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));

@@ -3,6 +3,7 @@
 
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
+#include "shell/DatePicker.h"
 #include "shell/DateProcedures.h"
 #include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
@@ -66,7 +67,7 @@ TFormQues::TFormQues(QWidget *parent) : SystemDialog(parent)
         Edit[n] = new QLineEdit(this);
         Edit[n]->setObjectName(QStringLiteral("Edit") + no);
         Edit[n]->setGeometry(143, top, EditWidth, RowHeight);
-        DateTimePicker[n] = new QDateEdit(this);
+        DateTimePicker[n] = new DatePicker(this);
         DateTimePicker[n]->setObjectName(QStringLiteral("DateTimePicker") + no);
         DateTimePicker[n]->setGeometry(143, top, DateWidth, RowHeight);
         DateTimePicker[n]->setCalendarPopup(true);

@@ -3,7 +3,9 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/DatasetModel.h"
 
+#include <QChildEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -12,6 +14,36 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
     // Saved layouts may keep a column one pixel wide.
     horizontalHeader()->setMinimumSectionSize(1);
+    viewport()->installEventFilter(this);
+}
+
+bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    m_editLength = index.data(DatasetModel::MaxLengthRole).toInt();
+    const bool opened = QTableView::edit(index, trigger, event);
+    m_editLength = 0;
+    return opened;
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The cell editor of a text field, whichever delegate made it, takes no
+    // more characters than the field holds: the limit shows while typing.
+    if (watched == viewport() && event->type() == QEvent::ChildPolished && m_editLength > 0) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        auto *line = qobject_cast<QLineEdit *>(child);
+        if (!line && child->isWidgetType())
+            line = child->findChild<QLineEdit *>();
+        if (line && line->maxLength() != m_editLength) {
+            // The view has selected the value for replacing: keep that.
+            const int start = line->selectionStart();
+            const int length = int(line->selectedText().size());
+            line->setMaxLength(m_editLength);
+            if (start >= 0 && length > 0)
+                line->setSelection(start, length);
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void DataGrid::useFont(const QFont &font, int padding)

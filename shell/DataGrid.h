@@ -27,6 +27,7 @@ class DataGrid : public QTableView
 {
 public:
     explicit DataGrid(QWidget *parent = nullptr);
+    using QTableView::edit;
 
     bool editing() const { return state() == QAbstractItemView::EditingState; }
     // The cell grid of a book: one cell current and selected at a time, no
@@ -64,6 +65,11 @@ public:
 protected:
     // A value typed in place widens its column when it would be cut.
     void commitData(QWidget *editor) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_editLength = 0; // characters the cell being opened holds; 0: no limit
 };
 
 // Incremental search of a table window: the typed text grows key by key

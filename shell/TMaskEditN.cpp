@@ -179,7 +179,13 @@ void TMaskEditN::keyPressEvent(QKeyEvent *e)
     default:
         break;
     }
-    KeyDown(key);
+    // A key that types a character is judged by the character alone: one
+    // that is discarded must not end the first-key replacement either.
+    const QString typedText = e->text();
+    const bool character = typedText.size() == 1 && typedText[0].unicode() >= 32
+                           && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!character)
+        KeyDown(key);
     deselect();
     // The layout is written with setText, which tells nobody: a change the
     // user typed is announced as a line edit announces it.

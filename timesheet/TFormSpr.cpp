@@ -1,5 +1,6 @@
 #include "TFormSpr.h"
 #include "shell/DataGrid.h"
+#include "shell/DatePicker.h"
 
 #include "NormComputation.h"
 #include "output/GridPrint.h"
@@ -48,38 +49,6 @@ void setMainTag(int tag)
 bool tableFileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
 
 
-// A date is typed from its day on: entering the editor selects the day, and
-// a point right after a section that filled up (the editor has moved on by
-// itself) is not a second step, so "01.01.2027" typed whole is that date.
-class DayFirstDateEdit : public QDateEdit
-{
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    void focusInEvent(QFocusEvent *e) override
-    {
-        QDateEdit::focusInEvent(e);
-        setSelectedSection(QDateTimeEdit::DaySection);
-        m_movedOn = false;
-    }
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        const bool separator = e->text() == u"." || e->text() == u"," || e->text() == u"/";
-        if (separator && m_movedOn) {
-            m_movedOn = false;
-            e->accept();
-            return;
-        }
-        const Section before = currentSection();
-        QDateEdit::keyPressEvent(e);
-        m_movedOn = !separator && !e->text().isEmpty() && e->text().at(0).isDigit() && currentSection() != before;
-    }
-
-private:
-    bool m_movedOn = false;
-};
-
 QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
 const QRegularExpression &dayField()
@@ -125,7 +94,7 @@ TFormSpr::TFormSpr(QWidget *parent) : TableWindow(parent)
     PanelPraz->setFrameShadow(QFrame::Raised);
     PanelPraz->setAutoFillBackground(true);
     PanelPraz->setGeometry(20, 30, 300, 112);
-    DateTimePicker1 = new DayFirstDateEdit(PanelPraz);
+    DateTimePicker1 = new DatePicker(PanelPraz);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DateTimePicker1->setCalendarPopup(true);

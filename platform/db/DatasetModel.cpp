@@ -177,6 +177,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const int f = d->columns[index.column()];
     const FieldDef &def = d->defs[f];
+    if (role == MaxLengthRole)
+        return def.kind() == FieldKind::Text ? QVariant(int(def.length)) : QVariant();
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter
                                    | (isRightAligned(def.kind()) ? Qt::AlignRight : Qt::AlignLeft));

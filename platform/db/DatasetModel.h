@@ -19,6 +19,10 @@ class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // The number of characters a text field holds (none for other kinds):
+    // an input typed in place takes no more.
+    static constexpr int MaxLengthRole = Qt::UserRole + 40;
+
     explicit DatasetModel(Dataset *dataset = nullptr, QObject *parent = nullptr);
     ~DatasetModel() override;
 

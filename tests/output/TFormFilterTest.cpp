@@ -2,7 +2,9 @@
 
 #include "output/TFormFilter.h"
 #include "shell/TMaskEditN.h"
+#include "support/DateClicks.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -127,6 +129,33 @@ TEST_F(FilterDialog, DateConditionQuotedOnlyInTheExpression)
     EXPECT_EQ(FilterExpression, QStringLiteral("DR <= '31.12.1979'"));
     EXPECT_EQ(FilterText, QStringLiteral("Дата рождения <= 31.12.1979"));
     EXPECT_EQ(matching(FilterExpression), (QStringList{QStringLiteral("ИВАШОВ"), QStringLiteral("O'NEIL")}));
+}
+
+// A date typed by a clerk, with or without points, from wherever the click
+// lands, is the condition's date.
+TEST_F(FilterDialog, TypedDateIsTheConditionsDate)
+{
+    people();
+    TFormFilter f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    choose(f, 2);
+    f.OperatorClick(QStringLiteral("<="));
+    const struct {
+        DateClicks::Part click;
+        const char *typed;
+    } cases[] = {{DateClicks::Part::Year, "31.12.1979"}, {DateClicks::Part::Month, "31121979"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.DateTimePicker1->setDate(QDate(2000, 1, 1));
+        DateClicks::clickOn(f.DateTimePicker1, c.click);
+        QTest::keyClicks(f.DateTimePicker1, c.typed);
+        QTest::keyClick(f.DateTimePicker1, Qt::Key_Tab);
+        EXPECT_FALSE(f.DateTimePicker1->hasFocus());
+        f.ShowConditionClick();
+        EXPECT_EQ(FilterExpression, QStringLiteral("DR <= '31.12.1979'"));
+    }
 }
 
 TEST_F(FilterDialog, ApostropheInATypedValueStaysOneTextConstant)

@@ -2,6 +2,7 @@
 // entered on the card through the shipped vacation form, typed as a clerk
 // types it, lands in OTP.DBF.
 #include "StarterDocumentsSupport.h"
+#include "support/DateClicks.h"
 
 #include "personnel/CardWorkCopy.h"
 #include "personnel/TFormKart.h"
@@ -37,6 +38,20 @@ void setDate(TFormHard *f, const char *name, const QDate &d)
     ASSERT_NE(e, nullptr) << name;
     e->setFocus();
     e->setDate(d);
+    QCoreApplication::processEvents();
+}
+
+// Clicks on a part of the date input, types, leaves it by Tab.
+void typeDate(TFormHard *f, const char *name, DateClicks::Part part, const char *typed)
+{
+    auto *e = f->findChild<QDateEdit *>(q(name));
+    ASSERT_NE(e, nullptr) << name;
+    DateClicks::clickOn(e, part);
+    ASSERT_TRUE(e->hasFocus()) << name;
+    QTest::keyClicks(e, q(typed));
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_FALSE(e->hasFocus()) << name;
+    EXPECT_EQ(DateClicks::shown(e), QDate::fromString(QString::fromLatin1(typed).remove('.'), "ddMMyyyy").toString("dd.MM.yyyy"));
     QCoreApplication::processEvents();
 }
 
@@ -112,6 +127,28 @@ TEST(CardShippedForms, VacationThroughTheShippedForm)
     EXPECT_EQ(otp.text("OTPER").trimmed(), q("трудовой"));
     EXPECT_EQ(otp.text("OTP_P").trimmed(), q("ОТ"));
     EXPECT_EQ(otp.date("DATA3"), QDate(2024, 3, 1)) << "the card's starting value stays";
+    otp.close();
+
+    // The row reopened: dates typed as a clerk types them, from wherever
+    // the click lands, are the dates stored.
+    forms.clear();
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        auto *form = qobject_cast<TFormHard *>(d);
+        if (!form)
+            return;
+        forms << FormLayoutFile;
+        workForm(form, [](TFormHard *f) {
+            typeDate(f, "DateTimePicker1", DateClicks::Part::Year, "07.12.2026");
+            typeDate(f, "DateTimePicker2", DateClicks::Part::Month, "20122026");
+        });
+    });
+    card->N11Click();
+    EXPECT_EQ(forms, QStringList{q("otp1.frm")});
+    ASSERT_TRUE(otp.open(DataPath, QStringLiteral("OTP.DBF")));
+    ASSERT_TRUE(otp.first() && !otp.eof());
+    EXPECT_EQ(otp.date("DATA1"), QDate(2026, 12, 7));
+    EXPECT_EQ(otp.date("DATA2"), QDate(2026, 12, 20));
+    EXPECT_EQ(otp.integer("KOL_D"), 14);
     otp.close();
     if (card->subWindow())
         card->subWindow()->close();

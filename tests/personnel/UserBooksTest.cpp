@@ -611,6 +611,8 @@ TEST_F(UserBooksTest, RowsAreEditedAndAddedInTheBookGrid)
     ASSERT_TRUE(book->DBGridSp1->editing());
     auto *editor = book->DBGridSp1->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 30) << "a cell takes no more than its field holds";
+    EXPECT_EQ(editor->text(), "7") << "the key that opened the cell replaced its value";
     QTest::keyClicks(editor, "7");
     // A double quote typed into the cell is refused there too.
     messages.clear();

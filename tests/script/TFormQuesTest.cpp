@@ -3,7 +3,9 @@
 #include "script/TFormQues.h"
 #include "shell/NumberProcedures.h"
 #include "shell/TMaskEditN.h"
+#include "support/DateClicks.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -75,6 +77,29 @@ TEST_F(TFormQuesTest, DateAndTableListRowsAnswerIntoQues)
     EXPECT_EQ(ConfirmFlag, 1);
     EXPECT_EQ(quesRecords(), (QStringList{q("01.01.2024"), q("Склад")}));
     EXPECT_TRUE(work.messages.isEmpty()) << work.messages.join(u'\n').toStdString();
+}
+
+// Dates typed by a clerk from wherever the click lands are the answers; a
+// date not whole when the button is pressed is told and its default kept.
+TEST_F(TFormQuesTest, TypedDatesAreTheAnswers)
+{
+    ScriptText = q("#@ЗАПРОС.С.ДАТА.90.:=01.01.2024\r\n#@ЗАПРОС.По.ДАТА.90.:=01.01.2024\r\n"
+                   "#@ЗАПРОС.Дата приказа.ДАТА.90.:=01.01.2024\r\n#X:=1");
+    TFormQues form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    DateClicks::clickOn(form.DateTimePicker[0], DateClicks::Part::Year);
+    QTest::keyClicks(form.DateTimePicker[0], "15.03.1980");
+    QTest::keyClick(form.DateTimePicker[0], Qt::Key_Tab);
+    EXPECT_TRUE(form.DateTimePicker[1]->hasFocus()) << "Tab goes to the next row";
+    QTest::keyClicks(form.DateTimePicker[1], "31122024");
+    DateClicks::clickOn(form.DateTimePicker[2], DateClicks::Part::Month);
+    QTest::keyClicks(form.DateTimePicker[2], "0703");
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quesRecords(), (QStringList{q("15.03.1980"), q("31.12.2024"), q("01.01.2024")}));
+    EXPECT_EQ(work.messages, QStringList(q("\"07.03.____\" - неверная дата")));
 }
 
 TEST_F(TFormQuesTest, TableListTakesAFilter)

@@ -1,9 +1,11 @@
 #include "DialogTestSupport.h"
+#include "shell/NumberProcedures.h"
 #include "shell/TMaskEditN.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -94,20 +96,55 @@ TEST_F(MaskFixture, LetterChangesNothing)
     QApplication::sendEvent(edit, &cyr);
     EXPECT_EQ(edit->text(), before);
 
-    // Only cursor Left, Insert, Delete, Help, digits and minus keep the
-    // replacement pending; any other key, "/" included, ends it.
+    // A discarded character ("/", a letter) keeps the replacement pending,
+    // as do cursor Left, Insert and Help; any other key ends it.
     struct Case {
         Qt::Key key;
         const char *text;
         bool pending;
-    } cases[] = {{Qt::Key_Slash, "/", false}, {Qt::Key_A, "x", false}, {Qt::Key_Help, "", true},
-                 {Qt::Key_Insert, "", true}, {Qt::Key_Left, "", true}, {Qt::Key_Right, "", false}};
+    } cases[] = {{Qt::Key_Slash, "/", true}, {Qt::Key_A, "x", true}, {Qt::Key_Help, "", true},
+                 {Qt::Key_Insert, "", true}, {Qt::Key_Left, "", true}, {Qt::Key_Right, "", false},
+                 {Qt::Key_End, "", false}, {Qt::Key_Control, "", false}};
     for (const Case &c : cases) {
         enter();
         QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, QString::fromLatin1(c.text));
         QApplication::sendEvent(edit, &press);
         EXPECT_EQ(edit->firstKeyPending(), c.pending) << c.text << c.key;
         EXPECT_EQ(edit->text(), before);
+    }
+}
+
+// Sequences typed through real key clicks from entering the control to
+// leaving it: what stays shown while typing and after leaving.
+TEST_F(MaskFixture, TypedSequencesGiveTheNumberTyped)
+{
+    struct Case {
+        const char *before, *typed, *whileTyping, *left;
+    } cases[] = {
+        {"5000.00", "x7", "7           .00", "7.00"},
+        {"5000.00", "abc5000.50", "        5000.50", "5 000.50"},
+        {"5000.00", "1000000", "1000000     .00", "1 000 000.00"},
+        {"", "z-3,5q", "          -3.50", "-3.50"},
+        {"5000.00", "  12", "12          .00", "12.00"},
+    };
+    for (const Case &c : cases) {
+        edit->setText(FormatByMask(Mask, TextToNumber(QString::fromUtf8(c.before))));
+        enter();
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.whileTyping)) << c.typed;
+        leave();
+        EXPECT_EQ(edit->text().trimmed(), QString::fromUtf8(c.left)) << c.typed;
+        EXPECT_EQ(edit->text().indexOf(u'.'), 12) << c.typed;
+    }
+    // Ctrl and the cursor keys still keep the old value for editing.
+    for (Qt::Key k : {Qt::Key_Control, Qt::Key_End, Qt::Key_Right}) {
+        edit->setText(FormatByMask(Mask, 5000));
+        enter();
+        QTest::keyClick(edit, k);
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        EXPECT_FALSE(edit->firstKeyPending()) << k;
+        leave();
+        EXPECT_EQ(edit->text().trimmed(), QStringLiteral("5 000.00")) << k;
     }
 }
 

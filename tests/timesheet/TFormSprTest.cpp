@@ -3,6 +3,7 @@
 
 #include "TimesheetTestSupport.h"
 #include "output/PrintJob.h"
+#include "support/DateClicks.h"
 #include "support/MainWindowFixture.h"
 #include "support/TypeKeys.h"
 #include "platform/db/DatasetModel.h"
@@ -480,6 +481,45 @@ TEST_F(SprTest, TypedHolidayDateIsTheDateTyped)
         QTest::keyClicks(w->DateTimePicker1, typed);
         EXPECT_EQ(w->DateTimePicker1->date(), QDate::fromString(typed, "dd.MM.yyyy")) << typed;
     }
+    // Clicked on any part, typed with or without points, then Tab to the
+    // name: the date typed is the date stored; one not whole is told and
+    // the date shown before stays.
+    struct Case {
+        DateClicks::Part click;
+        const char *typed, *name, *stored;
+        bool message;
+    } cases[] = {
+        {DateClicks::Part::Year, "08.03.2027", "Женский день", "08.03.2027", false},
+        {DateClicks::Part::Month, "21032027", "Навруз", "21.03.2027", false},
+        {DateClicks::Part::Day, "0905", "Память", "15.06.2024", true},
+    };
+    QStringList said;
+    Seams::setMessageHandler([&](const QString &m) { said << m; });
+    int count = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        said.clear();
+        if (!w->PanelPraz->isVisible())
+            main->relay(&AddRequest);
+        ASSERT_TRUE(w->PanelPraz->isVisible());
+        w->DateTimePicker1->setDate(QDate(2024, 6, 15));
+        DateClicks::clickOn(w->DateTimePicker1, c.click);
+        QTest::keyClicks(w->DateTimePicker1, c.typed);
+        QTest::keyClick(w->DateTimePicker1, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->Edit15->hasFocus()) << "Tab goes on to the name";
+        EXPECT_EQ(DateClicks::shown(w->DateTimePicker1), c.stored);
+        EXPECT_EQ(said.size(), c.message ? 1 : 0);
+        type(w->Edit15, c.name);
+        QTest::mouseClick(w->BitBtn9, Qt::LeftButton);
+        auto rows = readRows(data(), "PRAZ.DBF");
+        ASSERT_EQ(rows.size(), ++count);
+        bool found = false;
+        for (const auto &r : rows)
+            found = found || (r["NAME_P"] == QString::fromUtf8(c.name) && r["DATA"] == QString::fromUtf8(c.stored));
+        EXPECT_TRUE(found);
+    }
+    Seams::setMessageHandler({});
 }
 
 } // namespace
