@@ -440,7 +440,8 @@ void TDannForm::DataSourceDannDataChange()
     if (!hasRow)
         return;
     CurrentKod = int(m_query->integer(QStringLiteral("KOD")));
-    if (AddRequest != 1 && CurrentKod != CardNewEmployee) {
+    // A view-only workstation writes nothing: its list makes no appointment rows.
+    if (AddRequest != 1 && CurrentKod != CardNewEmployee && !StationNumber.trimmed().isEmpty()) {
         QString error;
         if (!CardList::ensureAppointmentRow(*m_query, m_dictionary, &error) && !error.isEmpty())
             Seams::showMessage(error);
@@ -858,7 +859,9 @@ void TDannForm::FormCloseQuery(bool &canClose)
         zelt_o->Label2->setText(QStringLiteral("     "));
     m_dictionaryTable.reset();
     QString error;
-    if (CardList::saveColumnLayout(presentColumns(), m_snapshot, &error) == CardList::LayoutResult::Failed)
+    // A view-only workstation leaves the shared dictionary as it is.
+    if (!StationNumber.trimmed().isEmpty()
+        && CardList::saveColumnLayout(presentColumns(), m_snapshot, &error) == CardList::LayoutResult::Failed)
         Seams::showMessage(error);
     setMenuItemsEnabled(true);
     m_closed = true;
