@@ -300,11 +300,16 @@ void TDannForm::attachGrid()
         // A list that opened empty fitted its columns to the titles alone:
         // once rows come, the columns widen to them (never narrow).
         if (!m_fittedToRows && m_query->recordCount() > 0) {
+            // The list's own widening is no arrangement of the user's: when
+            // he changed nothing, closing has nothing to save.
+            const bool untouched = presentColumns() == m_snapshot;
             QList<int> shown;
             for (int c = 0; c < header->count(); ++c)
                 shown << DBGridDann->columnWidth(c);
             grid()->fitColumns(shown);
             m_fittedToRows = hasNamedRow();
+            if (untouched)
+                m_snapshot = presentColumns();
         }
     } else {
         // The dictionary's widths, widened to what the titles and the

@@ -811,6 +811,14 @@ TEST_F(DannFormTest, ClosingAListThatOpenedEmptyLeavesTheDictionaryAlone)
     w->subWindow()->showMaximized();
     QCoreApplication::processEvents();
     EXPECT_EQ(w->presentColumns(), w->layoutSnapshot());
+    // The first employee is saved: his row comes and the columns widen to
+    // it, by the list's own doing.
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'R', FIO = :f WHERE KOD = 1",
+                           {{"f", QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ КОНСТАНТИН КОНСТАНТИНОВИЧ")}}));
+    CardSheet1Saved = 1;
+    Tzelt_o::activateChild(w);
+    ASSERT_EQ(w->query()->recordCount(), 1);
+    EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
     QTest::keyClick(w->DBGridDann, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_EQ(folderBytes(data()).value("DANN_SK.DBF"), before) << "no column moved: nothing written";
