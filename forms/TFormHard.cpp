@@ -1371,7 +1371,20 @@ bool TFormHard::eventFilter(QObject *watched, QEvent *event)
     if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && watched != DBGridTab) {
         auto *fe = static_cast<QFocusEvent *>(event);
         // A popup of a list or a date input takes the focus for a moment.
-        if (fe->reason() != Qt::PopupFocusReason && m_model.FormReady) {
+        bool moved = fe->reason() != Qt::PopupFocusReason && m_model.FormReady;
+        // A message window shown by a section takes the focus from the
+        // window, not from its element; were its return an entry, a button
+        // whose section shows a message would press itself again and again.
+        if (moved && fe->reason() == Qt::ActiveWindowFocusReason) {
+            if (event->type() == QEvent::FocusOut) {
+                m_focusAtDeactivation = watched;
+                moved = false;
+            } else if (watched == m_focusAtDeactivation) {
+                m_focusAtDeactivation = nullptr;
+                moved = false;
+            }
+        }
+        if (moved) {
             const QString name = watched->objectName();
             if (event->type() == QEvent::FocusIn)
                 focusEntered(name);

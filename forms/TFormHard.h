@@ -147,4 +147,7 @@ private:
     bool m_closing = false;
     bool m_syncing = false;
     QKeyEvent *m_previewed = nullptr; // the key the window saw before a control
+    // The element that had the focus when the window lost activation (a
+    // message window over it): getting it back is no entry.
+    QPointer<QObject> m_focusAtDeactivation;
 };

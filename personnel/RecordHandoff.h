@@ -9,8 +9,14 @@ class Dataset;
 // first, so that a form closed without answering never applies an older
 // form's values.
 bool WriteRecordBuffer(const Dataset &row);
-// Stores the values of "doc_frm" into the current row, posts it once and
-// deletes the file. A missing or blank file changes nothing (false).
-bool ApplyRecordForm(Dataset &row);
+// How an answer is stored. The card stops at the first line it cannot
+// store (a name that is no field of the row, a value its field cannot
+// take): what came before stays stored. The staff schedule and the journal
+// pass over names their row lacks and post once, so an error stores
+// nothing. Either way an error is shown and "doc_frm" stays in place.
+enum class FormAnswerRule { Card, SkipUnknownNames };
+// Stores the values of "doc_frm" into the current row and deletes the file.
+// A missing or blank file changes nothing (false); false after an error.
+bool ApplyRecordForm(Dataset &row, FormAnswerRule rule = FormAnswerRule::SkipUnknownNames);
 // Deletes a left-over "doc_frm".
 void DiscardRecordForm();

@@ -300,11 +300,16 @@ void TDannForm::attachGrid()
         // A list that opened empty fitted its columns to the titles alone:
         // once rows come, the columns widen to them (never narrow).
         if (!m_fittedToRows && m_query->recordCount() > 0) {
+            // The list's own widening is no arrangement of the user's: when
+            // he changed nothing, closing has nothing to save.
+            const bool untouched = presentColumns() == m_snapshot;
             QList<int> shown;
             for (int c = 0; c < header->count(); ++c)
                 shown << DBGridDann->columnWidth(c);
             grid()->fitColumns(shown);
             m_fittedToRows = hasNamedRow();
+            if (untouched)
+                m_snapshot = presentColumns();
         }
     } else {
         // The dictionary's widths, widened to what the titles and the
@@ -440,7 +445,8 @@ void TDannForm::DataSourceDannDataChange()
     if (!hasRow)
         return;
     CurrentKod = int(m_query->integer(QStringLiteral("KOD")));
-    if (AddRequest != 1 && CurrentKod != CardNewEmployee) {
+    // A view-only workstation writes nothing: its list makes no appointment rows.
+    if (AddRequest != 1 && CurrentKod != CardNewEmployee && !StationNumber.trimmed().isEmpty()) {
         QString error;
         if (!CardList::ensureAppointmentRow(*m_query, m_dictionary, &error) && !error.isEmpty())
             Seams::showMessage(error);
@@ -858,7 +864,9 @@ void TDannForm::FormCloseQuery(bool &canClose)
         zelt_o->Label2->setText(QStringLiteral("     "));
     m_dictionaryTable.reset();
     QString error;
-    if (CardList::saveColumnLayout(presentColumns(), m_snapshot, &error) == CardList::LayoutResult::Failed)
+    // A view-only workstation leaves the shared dictionary as it is.
+    if (!StationNumber.trimmed().isEmpty()
+        && CardList::saveColumnLayout(presentColumns(), m_snapshot, &error) == CardList::LayoutResult::Failed)
         Seams::showMessage(error);
     setMenuItemsEnabled(true);
     m_closed = true;

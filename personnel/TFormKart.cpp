@@ -763,7 +763,7 @@ void TFormKart::updateProbation()
                                                                          : QStringLiteral("бессрочный")));
 }
 
-void TFormKart::updateCaption()
+void TFormKart::updateCaption(bool dismissedHere)
 {
     QString caption = QStringLiteral(" Личная карточка - ") + DBEditFam->text().trimmed() + QLatin1Char(' ')
                       + DBEditIm->text().trimmed() + QLatin1Char(' ') + DBEditOt->text().trimmed();
@@ -775,7 +775,7 @@ void TFormKart::updateCaption()
                       + copy.text(QStringLiteral("OT")).trimmed();
     }
     if (m_status == u"Y" || m_status == u"A")
-        caption += QStringLiteral("    Уволен");
+        caption += dismissedHere ? QStringLiteral(" Уволен ") : QStringLiteral("    Уволен");
     setWindowTitle(caption);
     if (subWindow())
         subWindow()->setWindowTitle(caption);
@@ -786,8 +786,11 @@ bool TFormKart::editable() const { return m_status == u"R" && !m_viewOnly; }
 void TFormKart::lockForStatus()
 {
     const bool on = editable();
-    for (QAction *a : {N11, N12, N13})
+    for (QAction *a : {N11, N12, N13}) {
         a->setEnabled(on);
+        if (on)
+            a->setVisible(true);
+    }
     BitBtnList1->setEnabled(on);
     if (BitBtnList3)
         BitBtnList3->setEnabled(on);
@@ -1111,11 +1114,12 @@ void TFormKart::BitBtnList1Click()
 {
     if (!editable())
         return;
-    // A field the clerk never entered takes its default too: a new
-    // employee saved without a working week could not be timesheeted.
-    for (const auto &d : std::as_const(m_fieldDefaults))
-        if (d.first->text().trimmed().isEmpty())
-            d.first->setText(d.second);
+    // A new employee's first save gives him the working week his first
+    // timesheet needs; every other default comes only from leaving its edit.
+    if (m_newEmployee && !m_everSaved)
+        for (const auto &d : std::as_const(m_fieldDefaults))
+            if ((d.first == DBEditDwee || d.first == DBEditDlit) && d.first->text().trimmed().isEmpty())
+                d.first->setText(d.second);
     const QString number = DBEditLk->text().trimmed();
     if (number.isEmpty() || number == u"0") {
         Seams::showMessage(QStringLiteral(" Табельный номер не определен "));
@@ -1549,8 +1553,9 @@ void TFormKart::N11Click()
     }
     if (!WriteRecordBuffer(*m_history))
         return;
-    if (handOff(QString::fromLatin1(Histories[historyIndex()].stem)) && m_history->moveToRow(row))
-        ApplyRecordForm(*m_history);
+    m_historyAnswered = handOff(QString::fromLatin1(Histories[historyIndex()].stem));
+    if (m_historyAnswered && m_history->moveToRow(row))
+        ApplyRecordForm(*m_history, FormAnswerRule::Card);
     m_historyModel->reload();
     fitHistoryColumns();
     selectHistoryRow(row);
@@ -1577,14 +1582,25 @@ void TFormKart::N12Click()
                 if (page == TabSheet6)
                     setByText(t, QStringLiteral("KOL_D"), QStringLiteral("1"));
             }
+            int added = 0;
             if (!t.post()) {
                 Seams::showMessage(t.errorText());
                 t.cancel();
+            } else {
+                added = t.recNo();
             }
             reopenHistoryAtLast();
             N11->setEnabled(true);
             N13->setEnabled(true);
+            m_historyAnswered = false;
             N11Click();
+            // A row the form gave no answer for is no absence: a made-up day
+            // would count in the timesheet.
+            if (added > 0 && !m_historyAnswered && m_history && m_history->goToRecord(added)) {
+                if (!m_history->deleteRecord())
+                    Seams::showMessage(m_history->errorText());
+                showHistoryTab(PageControl1->currentIndex());
+            }
         }
     }
     AddRequest = 0;
@@ -1642,13 +1658,18 @@ void TFormKart::BitBtn1Click()
         m_status = QStringLiteral("Y");
         const bool answered = handOff(QStringLiteral("uvol"));
         nazn.refresh();
-        bool applied = answered && nazn.goToRecord(rec) && ApplyRecordForm(nazn);
-        if (!applied) {
-            // Without an answer (or with one that could not be stored) the
-            // dismissal did not happen: its row goes and the card is as before.
+        const bool applied = answered && nazn.goToRecord(rec) && ApplyRecordForm(nazn, FormAnswerRule::Card);
+        if (!answered) {
+            // Without an answer the dismissal did not happen: its row goes
+            // and the card is as before.
             DiscardRecordForm();
             if (nazn.goToRecord(rec))
                 nazn.deleteRecord();
+            m_status = QStringLiteral("R");
+        } else if (!applied) {
+            // An answer that could not be stored whole: the row keeps what was
+            // stored before the error, "doc_frm" stays for a look, and the
+            // employee stays working.
             m_status = QStringLiteral("R");
         } else {
             const QDate when = nazn.date(QStringLiteral("D_DOL"));
@@ -1657,7 +1678,7 @@ void TFormKart::BitBtn1Click()
             m_sheet1Saved = true;
             m_everSaved = true;
             CardSheet1Saved = 1;
-            updateCaption();
+            updateCaption(true);
             BitBtnList1->setEnabled(false);
             if (BitBtnList3)
                 BitBtnList3->setEnabled(false);
@@ -1719,6 +1740,10 @@ void TFormKart::BitBtn1Click()
     BitBtn1->setText(QStringLiteral("Уволить"));
     if (LabelD_dol)
         LabelD_dol->setText(QStringLiteral("Дата назначения"));
+    // The employee works again: his card is editable at once, and the
+    // longer captions get their room.
+    lockForStatus();
+    layoutSheet1();
     Seams::showMessage(QStringLiteral(" Увольнение отменено "));
     if (PageControl1->currentWidget() == TabSheet4)
         showHistoryTab(PageControl1->currentIndex());

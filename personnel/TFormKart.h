@@ -142,6 +142,7 @@ protected:
 
 private:
     QList<QPair<QLineEdit *, QString>> m_fieldDefaults; // blank field -> its default
+    bool m_historyAnswered = false; // the last history form left an answer
     struct UserSet;
     void buildSheet1();
     void buildHistoryPages();
@@ -153,7 +154,9 @@ private:
     void applyCaptions();
     void updateSeniority(QLabel *label, const QDate &start, QLineEdit *days);
     void updateProbation();
-    void updateCaption();
+    // A dismissal made in this card is marked " Уволен ", one read at
+    // opening "    Уволен".
+    void updateCaption(bool dismissedHere = false);
     void lockForStatus();
     void writeCardContext();
     bool postWorkCopy(const QList<QPair<QString, QVariant>> &extra, bool withControls = true);

@@ -14,5 +14,8 @@ void RegisterDictionaries()
         CreateAppointmentHistory();
         WidenCardColumns();
     });
-    StartupSteps::install(StartupSteps::TimesheetDictionary, [] { CreateTimesheetDictionary(); });
+    StartupSteps::install(StartupSteps::TimesheetDictionary, [] {
+        CreateTimesheetDictionary();
+        WidenTimesheetDictionary();
+    });
 }

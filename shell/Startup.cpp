@@ -596,6 +596,10 @@ void Tzelt_o::FormActivate()
         FirstActivation = 0;
         m_closing = true;
         close();
+        // The activation may come while the window is being shown, before
+        // the event loop runs, where closing the last window quits nothing:
+        // the quit waits for the loop instead.
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     };
 
     // 4. Start-up password.
@@ -692,5 +696,8 @@ int RunVelnor(QApplication &app)
         return 1;
     }
     window.showMaximized();
+    // A start-up password refused while the window was shown ends here.
+    if (window.closing())
+        return 1;
     return app.exec();
 }

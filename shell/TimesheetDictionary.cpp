@@ -58,7 +58,7 @@ bool wholeNumber(const QString &text, int *value)
 QString TimesheetDictionaryColumnsText()
 {
     return QStringLiteral("tab CHARACTER(3), nameL CHARACTER(25), nameS CHARACTER(4), wid CHARACTER(2), "
-                          "tip CHARACTER(1), formul CHARACTER(50), metka CHARACTER(1)");
+                          "tip CHARACTER(1), formul CHARACTER(80), metka CHARACTER(1)");
 }
 
 QList<TimesheetColumnRow> DefaultTimesheetRows()
@@ -185,6 +185,59 @@ bool CreateTimesheetDictionary()
         }
         Seams::showMessage(error);
         return false;
+    }
+    return true;
+}
+
+bool WidenTimesheetDictionary()
+{
+    if (StationNumber != u"1")
+        return false;
+    const QString folder = dataFolder();
+    if (!QFileInfo(DbfTable::tablePath(folder, TimesheetDictionaryTable)).isFile())
+        return false;
+    FieldDefs defs;
+    {
+        DbfTable t;
+        if (!t.open(folder, TimesheetDictionaryTable, OpenMode::Shared))
+            return false;
+        defs = t.fields();
+    }
+    bool narrow = false;
+    for (FieldDef &f : defs)
+        if (f.name.compare(u"formul", Qt::CaseInsensitive) == 0 && f.kind() == FieldKind::Text
+            && f.length < TimesheetFormulaWidth) {
+            f.length = TimesheetFormulaWidth;
+            narrow = true;
+        }
+    if (!narrow)
+        return false;
+    QString error;
+    RebuildOptions options;
+    options.removeScratch = true;
+    const RebuildOutcome o = RebuildSharedTable(folder, TimesheetDictionaryTable, defs, QString(),
+                                                TimesheetScratchTable, options, &error);
+    if (o == RebuildOutcome::Failed)
+        Seams::showMessage(error);
+    if (o != RebuildOutcome::Replaced)
+        return false;
+    // A default formula that the narrow column cut gets its end back; one
+    // the user changed is his.
+    DbfTable t;
+    if (!t.open(folder, TimesheetDictionaryTable, OpenMode::Shared))
+        return true;
+    for (const TimesheetColumnRow &d : DefaultTimesheetRows()) {
+        if (d.formul.size() <= 50)
+            continue;
+        for (t.first(); !t.eof(); t.next()) {
+            if (t.text(QStringLiteral("tab")).trimmed() != d.tab || t.text(QStringLiteral("tip")).trimmed() != d.tip
+                || TrimRight(t.text(QStringLiteral("formul"))) != d.formul.left(50))
+                continue;
+            if (!t.edit() || !t.setValue(QStringLiteral("formul"), d.formul) || !t.post()) {
+                Seams::showMessage(t.errorText());
+                t.cancel();
+            }
+        }
     }
     return true;
 }

@@ -49,6 +49,14 @@ std::optional<FieldDefs> MonthTableColumns(const QList<TimesheetColumnRow> &rows
 // Start-up: creates TAB.DBF with the default rows in the data folder when
 // it has none.
 bool CreateTimesheetDictionary();
+// The formula column holds the longest default formula whole ("Баланс" has
+// 51 characters).
+inline constexpr int TimesheetFormulaWidth = 80;
+// Start-up, workstation "1": a dictionary an older start-up made with a
+// narrower formula column is widened through the rebuild that keeps the
+// data, and a default formula that was cut gets its end back. A table held
+// elsewhere is left for the next start. True when it was widened.
+bool WidenTimesheetDictionary();
 
 // The settings window's rebuild in the timesheet mode: the accounting
 // month's table of the data folder gets the dictionary's columns. Nothing

@@ -109,6 +109,10 @@ TFormSpr::TFormSpr(QWidget *parent) : TableWindow(parent)
     BitBtn10 = new QPushButton(QStringLiteral("Отказ"), PanelPraz);
     BitBtn10->setObjectName(QStringLiteral("BitBtn10"));
     BitBtn10->setGeometry(160, 76, 130, 26);
+    // Enter walks on to "Сохранить"; Enter there saves, so a clerk who
+    // goes on with "Добавить" never types into a holiday that was not saved.
+    BitBtn9->setAutoDefault(true);
+    BitBtn10->setAutoDefault(true);
     PanelPraz->hide();
 
     PopupMenu1 = new QMenu(this);
@@ -508,6 +512,7 @@ void TFormSpr::BitBtn9Click()
         showTableError();
     }
     PanelPraz->hide();
+    Edit15->clear();
     DBGridSpr->setFocus();
     EditRequest = 0;
     AddRequest = 0;
@@ -517,6 +522,7 @@ void TFormSpr::BitBtn9Click()
 void TFormSpr::BitBtn10Click()
 {
     PanelPraz->hide();
+    Edit15->clear();
     DBGridSpr->setFocus();
     EditRequest = 0;
     AddRequest = 0;

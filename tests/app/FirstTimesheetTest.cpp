@@ -64,9 +64,9 @@ TEST_F(FreshInstallation, FirstMonthTimesheetMatchesTheNorms)
     }
     ASSERT_EQ(keys.size(), 2) << messages.join("\n").toStdString();
     EXPECT_EQ(rowsOf(QStringLiteral("DANN.DBF"), {"LK", "FIO", "POD", "DOL", "D_DOL", "NPD", "DWEE", "DLIT", "KAL", "METKA"}, keys[0]),
-              std::string("1|АЛИЕВ А.Б.|Бухгалтерия|Бухгалтер|01.02.2020|01.02.2020|5|8|0|R"));
+              std::string("1|АЛИЕВ А.Б.|Бухгалтерия|Бухгалтер|01.02.2020|01.02.2020|5|8||R"));
     EXPECT_EQ(rowsOf(QStringLiteral("DANN.DBF"), {"LK", "FIO", "POD", "DOL", "D_DOL", "NPD", "DWEE", "DLIT", "KAL", "METKA"}, keys[1]),
-              std::string("2|БОРИСОВ А.Б.|Бухгалтерия|Бухгалтер|16.03.2026|16.03.2026|5|8|0|R"));
+              std::string("2|БОРИСОВ А.Б.|Бухгалтерия|Бухгалтер|16.03.2026|16.03.2026|5|8||R"));
     EXPECT_EQ(rowsOf(QStringLiteral("NAZN.DBF"), {"DOL", "D_DOL", "OSN", "DATA1"}, keys[1]),
               std::string("Бухгалтер|16.03.2026|2-к|16.03.2026"));
 

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -156,6 +157,48 @@ TEST(FormEventsTest, ClickingAButtonRunsItsSectionThroughItsEntry)
     QTest::mouseClick(f.get<QPushButton>("BitBtn1"), Qt::LeftButton);
     QTest::qWait(250);
     EXPECT_EQ(f.log(), q("кнопка;")) << "a click on the focused button runs nothing";
+}
+
+// A message window over the form takes the activation, not the focus of
+// its element: when it closes, the button that showed it is not pressed
+// again, and the form takes clicks at once.
+TEST(FormEventsTest, AMessageOfAButtonsSectionIsShownOncePerPress)
+{
+    Live f;
+    int shown = 0;
+    // As a window manager does: the message window takes the activation
+    // while it is shown and gives it back to the form when it closes.
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        ++shown;
+        QApplication::setActiveWindow(d);
+        QCoreApplication::processEvents();
+        d->close();
+        QPointer<TFormHard> form = f.w;
+        QTimer::singleShot(0, qApp, [form] {
+            if (form)
+                QApplication::setActiveWindow(form);
+        });
+    });
+    f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.Y.:=40"),
+           q("@КНОПКА-ЦВЕТНАЯ1 #STRFILE('log', FILESTR('log')+'кнопка;')#MESSAGE('Дата окончания раньше даты начала', '', '')"
+             "#STRFILE('coun_frm', '')#rez:=0# @КНОПКА-ЦВЕТНАЯ1 \r\n") +
+               section(q("ВВОД-СТРОКА1-ВХОД"), q("вход1")));
+    ASSERT_TRUE(f.logBecomes(q("вход1;"))) << f.log().toStdString();
+    QTest::mouseClick(f.get<QPushButton>("BitBtn1"), Qt::LeftButton);
+    EXPECT_TRUE(f.logBecomes(q("вход1;кнопка;"))) << f.log().toStdString();
+    QTest::qWait(400);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(f.log(), q("вход1;кнопка;"));
+    // The next click goes where it is aimed, and a second press shows the
+    // message once more.
+    QTest::mouseClick(f.get<QLineEdit>("Edit1"), Qt::LeftButton);
+    EXPECT_TRUE(f.get<QLineEdit>("Edit1")->hasFocus());
+    EXPECT_TRUE(f.logBecomes(q("вход1;кнопка;вход1;"))) << f.log().toStdString();
+    QTest::mouseClick(f.get<QPushButton>("BitBtn1"), Qt::LeftButton);
+    EXPECT_TRUE(f.logBecomes(q("вход1;кнопка;вход1;кнопка;"))) << f.log().toStdString();
+    QTest::qWait(400);
+    EXPECT_EQ(shown, 2);
+    SystemWindow::setDialogAnswerer({});
 }
 
 TEST(FormEventsTest, HotKeysWithEveryModifier)

@@ -218,8 +218,16 @@ TEST_F(CardHistoryTest, AbsenceRowsStartWithTheMonthAndTakeTheFormsAnswer)
         w->PageControl1->setCurrentWidget(w->*c.page);
         EXPECT_FALSE(w->N11->isEnabled()) << "no rows: nothing to edit";
         EXPECT_TRUE(w->N12->isEnabled());
-        // The form answers nothing: the new row keeps its starting values.
+        // The form answers nothing: no absence was entered, and the row
+        // written for the form goes again.
         formAnswer = {};
+        formsRun.clear();
+        w->N12Click();
+        EXPECT_EQ(formsRun, QStringList{QString::fromLatin1(c.form)});
+        EXPECT_TRUE(rows(c.table, {"KOD"}).isEmpty());
+        EXPECT_FALSE(w->N11->isEnabled()) << "no rows again";
+        // An answer that changes nothing keeps the starting values.
+        answerForm(QStringLiteral("#MET_T.ЗНАЧЕНИЕ.||\r\n"));
         w->N12Click();
         EXPECT_EQ(rows(c.table, c.fields), QStringList{QString::fromUtf8(c.start)});
         // Editing hands the row over and stores the answer.
@@ -287,9 +295,10 @@ TEST_F(CardHistoryTest, BlankDateInTheFormsAnswerStaysBlankAndABadOneStopsTheApp
     answerForm("#DATA3.ЗНАЧЕНИЕ.||\r\n#KOM.ЗНАЧЕНИЕ.|Бухара|\r\n");
     w->N12Click();
     EXPECT_EQ(rows("KOM.DBF", {"DATA3", "KOM"}), QStringList{"|Бухара"});
-    answerForm("#KOM.ЗНАЧЕНИЕ.|Самарканд|\r\n#DATA3.ЗНАЧЕНИЕ.|32.13.2024|\r\n");
+    answerForm("#KOM.ЗНАЧЕНИЕ.|Самарканд|\r\n#DATA3.ЗНАЧЕНИЕ.|32.13.2024|\r\n#NOMKOM.ЗНАЧЕНИЕ.|7|\r\n");
     w->N11Click();
-    EXPECT_EQ(rows("KOM.DBF", {"DATA3", "KOM"}), QStringList{"|Бухара"}) << "nothing half-stored";
+    EXPECT_EQ(rows("KOM.DBF", {"DATA3", "KOM", "NOMKOM"}), QStringList{"|Самарканд|"})
+        << "what came before the bad date is stored, nothing after it";
     EXPECT_TRUE(QFileInfo::exists(tmp.file("doc_frm"))) << "the answer stays for a look";
 }
 
@@ -314,7 +323,7 @@ TEST_F(CardHistoryTest, DismissalAndItsCancellation)
     EXPECT_EQ(rows(AppointmentTable, {"DOL", "D_DOL", "DATA1", "OSN"}, 1),
               (QStringList{"Бухгалтер|10.01.2020|09.01.2020|12", "Уволен|15.03.2024|01.03.2024|20-у"}));
     EXPECT_EQ(w->keptStatus(), "Y");
-    EXPECT_TRUE(w->windowTitle().endsWith(" Уволен"));
+    EXPECT_EQ(w->windowTitle(), " Личная карточка - ИВАНОВ ИВАН ИВАНОВИЧ Уволен ");
     EXPECT_FALSE(w->BitBtnList1->isEnabled());
     EXPECT_FALSE(w->BitBtn1->isEnabled());
     // The card-file list is activated meanwhile: the dismissal still reaches DANN.DBF.
@@ -331,13 +340,28 @@ TEST_F(CardHistoryTest, DismissalAndItsCancellation)
     EXPECT_EQ(rows(AppointmentTable, {"DOL"}, 1).size(), 2) << "refused: nothing removed";
     confirmQuestion = true;
     messages.clear();
-    w->BitBtn1Click();
+    QLabel *dateLabel = w->TabSheet1->findChild<QLabel *>("LabelD_dol");
+    ASSERT_NE(dateLabel, nullptr);
+    EXPECT_EQ(dateLabel->text(), "Уволен");
+    EXPECT_FALSE(w->BitBtnList1->isEnabled());
+    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(rows(AppointmentTable, {"DOL"}, 1), QStringList{"Бухгалтер"});
     EXPECT_EQ(messages, QStringList{" Увольнение отменено "});
     EXPECT_EQ(w->BitBtn1->text(), "Уволить");
     EXPECT_EQ(w->DateTimePickerDDol->cardDate(), QDate(2020, 1, 10));
     EXPECT_EQ(w->windowTitle(), " Личная карточка - ИВАНОВ ИВАН ИВАНОВИЧ");
+    // Working again: the card can be saved at once, and the date's caption
+    // is shown whole, clear of its picker.
+    EXPECT_TRUE(w->BitBtnList1->isEnabled());
+    EXPECT_EQ(dateLabel->text(), "Дата назначения");
+    EXPECT_GE(dateLabel->width(), dateLabel->fontMetrics().horizontalAdvance(dateLabel->text()));
+    EXPECT_LT(dateLabel->geometry().right(), w->DateTimePickerDDol->x());
+    typeText(w->DBEditMr, "ТАШКЕНТ");
+    appointmentAnswer = 2;
+    QTest::mouseClick(w->BitBtnList1, Qt::LeftButton);
+    EXPECT_EQ(CardSheet1Saved, 1);
     closeCard(w);
+    EXPECT_EQ(field(PersonnelTable, 1, "MR"), "ТАШКЕНТ");
     EXPECT_EQ(rows(PersonnelTable, {"METKA", "D_DOL", "DOL1", "B_KOD", "BB_K"}, 1),
               QStringList{"R|10.01.2020|3000|01|10"});
 }
@@ -508,3 +532,85 @@ TEST_F(CardHistoryTest, AttachedDocumentsOpenOnlyFromTheDataFolder)
 }
 
 } // namespace
+
+// The card's apply stops at the first line it cannot store: what came
+// before stays stored, nothing after it, and "doc_frm" stays with the
+// message. An answer stored whole is deleted.
+TEST_F(CardHistoryTest, FormAnswerStopsAtItsFirstBadLine)
+{
+    struct Case
+    {
+        const char *answer;
+        const char *after; // DATA2|KOL_D|NBOL|DIAG
+        const char *message; // nullptr: stored whole, "doc_frm" deleted
+    };
+    const char *start = "01.03.2024|1||";
+    const Case cases[] = {
+        {"#NBOL.ЗНАЧЕНИЕ.|А-1|\r\n#KOL_D.ЗНАЧЕНИЕ.|5|\r\n#DIAG.ЗНАЧЕНИЕ.|грипп|\r\n", "01.03.2024|5|А-1|грипп", nullptr},
+        // A whole number is read up to its first "."; a blank one is 0.
+        {"#KOL_D.ЗНАЧЕНИЕ.|12.7|\r\n#NBOL.ЗНАЧЕНИЕ.|А-2|\r\n", "01.03.2024|12|А-2|", nullptr},
+        {"#KOL_D.ЗНАЧЕНИЕ.| |\r\n#DIAG.ЗНАЧЕНИЕ.|ОРЗ|\r\n", "01.03.2024|0||ОРЗ", nullptr},
+        {"#NBOL.ЗНАЧЕНИЕ.|А-3|\r\n#KOL_D.ЗНАЧЕНИЕ.|abc|\r\n#DIAG.ЗНАЧЕНИЕ.|грипп|\r\n", "01.03.2024|1|А-3|",
+         "«abc» не является целым числом (поле KOL_D"},
+        {"#NBOL.ЗНАЧЕНИЕ.|А-4|\r\n#KOL_D.ЗНАЧЕНИЕ.|99999999999999999999|\r\n#DIAG.ЗНАЧЕНИЕ.|грипп|\r\n", "01.03.2024|1|А-4|",
+         "Значение 99999999999999999999 не помещается в поле KOL_D"},
+        {"#NBOL.ЗНАЧЕНИЕ.|А-5|\r\n#KOL_D.ЗНАЧЕНИЕ.|123456|\r\n#DIAG.ЗНАЧЕНИЕ.|грипп|\r\n", "01.03.2024|1|А-5|",
+         "Значение 123456 не помещается в поле KOL_D"},
+        {"#NBOL.ЗНАЧЕНИЕ.|А-6|\r\n#NOSUCH.ЗНАЧЕНИЕ.|1|\r\n#DIAG.ЗНАЧЕНИЕ.|грипп|\r\n", "01.03.2024|1|А-6|",
+         "Поле NOSUCH не найдено"},
+        // A type line copied from "doc_buf" runs into the next value line.
+        {"#NBOL.ЗНАЧЕНИЕ.|А-7|\r\n#KOL_D.ТИП.|I|\r\n#KOL_D.ЗНАЧЕНИЕ.|9|\r\n#DIAG.ЗНАЧЕНИЕ.|грипп|\r\n",
+         "01.03.2024|1|А-7|", "Поле KOL_D.ТИП.|I| не найдено"},
+        {"#NBOL.ЗНАЧЕНИЕ.|А-8|\r\n#DATA2.ЗНАЧЕНИЕ.|31.02.2024|\r\n#DIAG.ЗНАЧЕНИЕ.|грипп|\r\n", "01.03.2024|1|А-8|",
+         "31.02.2024"},
+    };
+    TFormKart *w = openCard(1);
+    ASSERT_NE(w, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        w->PageControl1->setCurrentWidget(w->TabSheet4); // lets go of the sick leaves
+        {
+            DbfTable t;
+            ASSERT_TRUE(t.open(DataPath, "BOLL.DBF", OpenMode::Exclusive));
+            ASSERT_TRUE(t.emptyTable()) << t.errorText().toStdString();
+        }
+        appendRow(data(), "BOLL.DBF", {{"KOD", 1}, {"DATA1", QDate(2024, 3, 1)}, {"DATA2", QDate(2024, 3, 1)}, {"KOL_D", 1}});
+        w->PageControl1->setCurrentWidget(w->TabSheet5);
+        ASSERT_EQ(rows("BOLL.DBF", {"DATA2", "KOL_D", "NBOL", "DIAG"}), QStringList{start});
+        messages.clear();
+        answerForm(QString::fromUtf8(c.answer));
+        w->N11Click();
+        EXPECT_EQ(rows("BOLL.DBF", {"DATA2", "KOL_D", "NBOL", "DIAG"}), QStringList{QString::fromUtf8(c.after)});
+        EXPECT_EQ(QFileInfo::exists(tmp.file("doc_frm")), c.message != nullptr);
+        ASSERT_FALSE(messages.isEmpty());
+        if (c.message)
+            EXPECT_TRUE(messages.last().contains(QString::fromUtf8(c.message))) << messages.last().toStdString();
+        else
+            EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString(); // the form's own
+        QFile::remove(tmp.file("doc_frm"));
+    }
+    // Whole numbers go to the form as such, whatever width the column has.
+    const QString buffer = decodeText(tmp.read("doc_buf"));
+    EXPECT_TRUE(buffer.contains("#KOD.ТИП.|I|\r\n")) << buffer.toStdString();
+    EXPECT_TRUE(buffer.contains("#KOL_D.ТИП.|I|\r\n")) << buffer.toStdString();
+    closeCard(w);
+}
+
+// A dismissal answer with a line its row cannot take: the dismissal row
+// keeps what was stored before the error, and the employee stays working.
+TEST_F(CardHistoryTest, DismissalAnswerWithABadLine)
+{
+    TFormKart *w = openCard(1);
+    ASSERT_NE(w, nullptr);
+    answerForm("#OSN.ЗНАЧЕНИЕ.|20-у|\r\n#D_DOL.ЗНАЧЕНИЕ.|15.13.2024|\r\n#DOL.ЗНАЧЕНИЕ.|Переведен|\r\n");
+    messages.clear();
+    w->BitBtn1Click();
+    EXPECT_TRUE(messages.last().contains("15.13.2024")) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(rows(AppointmentTable, {"DOL", "D_DOL", "OSN"}, 1),
+              (QStringList{"Бухгалтер|10.01.2020|12", "Уволен|01.03.2024|20-у"}));
+    EXPECT_TRUE(QFileInfo::exists(tmp.file("doc_frm")));
+    EXPECT_EQ(w->keptStatus(), "R");
+    EXPECT_EQ(w->windowTitle(), " Личная карточка - ИВАНОВ ИВАН ИВАНОВИЧ");
+    closeCard(w);
+    EXPECT_EQ(field(PersonnelTable, 1, "METKA"), "R");
+}

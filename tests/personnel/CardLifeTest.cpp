@@ -144,8 +144,8 @@ TEST_F(CardLifeTest, OneEmployeeFromAddToDelete)
     EXPECT_EQ(CardSheet1Saved, 0);
     closeCard(card);
     EXPECT_EQ(dann(kod), QStringList{"77|НОВИКОВ|НОВИКОВ Н.Н.|Бухгалтер|001|3000|01.03.2024|R|0.25"});
-    EXPECT_EQ(rows(PersonnelTable, {"DWEE", "DLIT", "KAL"}, kod), QStringList{"5|8|0"})
-        << "the week fields never entered are saved with their defaults";
+    EXPECT_EQ(rows(PersonnelTable, {"DWEE", "DLIT", "KAL"}, kod), QStringList{"5|8|"})
+        << "the week fields his first timesheet needs get their defaults; the calendar, off, stays blank";
     standOn(list, kod);
     EXPECT_EQ(list->query()->text("FIO"), "НОВИКОВ Н.Н.") << "the list read the employee again";
 

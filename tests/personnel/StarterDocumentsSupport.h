@@ -153,6 +153,15 @@ struct ShippedForm {
             window->Timer1Timer();
         QCoreApplication::processEvents();
     }
+    // A clerk works in the active window: a message window that closed
+    // gives the activation back before the next click.
+    void activate()
+    {
+        if (window && !window->isActiveWindow()) {
+            QApplication::setActiveWindow(window);
+            QCoreApplication::processEvents();
+        }
+    }
     template <class W> W *get(const char *name) const
     {
         W *w = window ? window->findChild<W *>(q(name)) : nullptr;
@@ -161,6 +170,7 @@ struct ShippedForm {
     }
     void setDate(const char *name, const QDate &d)
     {
+        activate();
         if (auto *e = get<QDateEdit>(name)) {
             e->setFocus();
             e->setDate(d);
@@ -170,6 +180,7 @@ struct ShippedForm {
     // Replaces the text of an input as a user does: select all, type.
     void type(const char *name, const char *text)
     {
+        activate();
         auto *e = get<QLineEdit>(name);
         if (!e)
             return;
@@ -177,6 +188,7 @@ struct ShippedForm {
     }
     void choose(const char *name, const char *line)
     {
+        activate();
         if (auto *c = get<QComboBox>(name)) {
             c->setFocus();
             const int i = c->findText(q(line));
@@ -188,6 +200,10 @@ struct ShippedForm {
     // A button acts when it takes the focus.
     void press(const char *name)
     {
+        activate();
+        // The activation itself gave the button its focus and pressed it.
+        if (!window || !window->isVisible())
+            return;
         if (auto *b = get<QPushButton>(name))
             b->setFocus();
         settle();

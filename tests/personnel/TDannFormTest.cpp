@@ -1,4 +1,5 @@
 #include "personnel/TDannForm.h"
+#include "personnel/TFormKart.h"
 
 #include "personnel/CardList.h"
 #include "personnel/CardWorkCopy.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -65,6 +67,8 @@ class DannFormTest : public cardfile::CardListTest
 protected:
     void SetUp() override
     {
+        m_savedStation = StationNumber;
+        StationNumber = "2";
         enterCardFolder();
 
         ASSERT_TRUE(CreateCardDictionary());
@@ -95,7 +99,9 @@ protected:
         WindowRegistry::unregisterWindow("TDannForm");
         WindowRegistry::unregisterWindow("TFormKart");
         leaveFolders();
+        StationNumber = m_savedStation;
     }
+    QString m_savedStation;
 
     TDannForm *open(const QString &mode, const QString &codes = QString(), const QString &names = QString())
     {
@@ -777,6 +783,88 @@ TEST_F(DannFormTest, RowsComingToAListThatOpenedEmptyCanBeRead)
     Tzelt_o::activateChild(w);
     ASSERT_EQ(w->query()->recordCount(), 1);
     EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+}
+
+// Every file of a folder and below it, by its path inside the folder.
+QMap<QString, QByteArray> folderBytes(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(QDir(folder).relativeFilePath(path), f.readAll());
+    }
+    return files;
+}
+
+TEST_F(DannFormTest, ClosingAListThatOpenedEmptyLeavesTheDictionaryAlone)
+{
+    SqlDatabase db(DataPath);
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'A'"));
+    const QByteArray before = folderBytes(data()).value("DANN_SK.DBF");
+    ASSERT_FALSE(before.isEmpty());
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->query()->recordCount(), 0);
+    w->subWindow()->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->presentColumns(), w->layoutSnapshot());
+    // The first employee is saved: his row comes and the columns widen to
+    // it, by the list's own doing.
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'R', FIO = :f WHERE KOD = 1",
+                           {{"f", QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ КОНСТАНТИН КОНСТАНТИНОВИЧ")}}));
+    CardSheet1Saved = 1;
+    Tzelt_o::activateChild(w);
+    ASSERT_EQ(w->query()->recordCount(), 1);
+    EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+    QTest::keyClick(w->DBGridDann, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folderBytes(data()).value("DANN_SK.DBF"), before) << "no column moved: nothing written";
+    EXPECT_FALSE(QFile::exists(tmp.file("DANN_K.DBF")));
+}
+
+// A workstation without a number only looks: the list's row changes, a
+// card opened and closed, even a moved column, leave every file of the data
+// folder as it was.
+TEST_F(DannFormTest, ViewOnlyWorkstationLeavesTheDataFolderAsItWas)
+{
+    struct Station
+    {
+        QString old = StationNumber;
+        ~Station() { StationNumber = old; }
+    } station;
+    StationNumber.clear();
+    TFormKart::Register();
+    const auto before = folderBytes(data());
+    ASSERT_TRUE(before.contains("NAZN.DBF"));
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->query()->recordCount(), 3);
+    w->DBGridDann->setFocus();
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home})
+        QTest::keyClick(w->DBGridDann, k);
+    QTest::mouseClick(w->DBGridDann->viewport(), Qt::LeftButton, {},
+                      w->DBGridDann->visualRect(w->DBGridDann->model()->index(2, 0)).center());
+    EXPECT_EQ(w->currentRow(), 2);
+    EXPECT_EQ(CurrentKod, 1);
+    QTest::keyClick(w->DBGridDann, Qt::Key_Return);
+    TFormKart *card = TFormKart::current();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->viewOnly());
+    EXPECT_EQ(card->DBEditLk->text(), "101");
+    QTest::keyClicks(card->DBEditMr, "X");
+    card->subWindow()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w->DBGridDann->horizontalHeader()->moveSection(0, 2);
+    closeList(w);
+    const auto after = folderBytes(data());
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(appointmentRows(1), 0);
 }
 
 } // namespace

@@ -266,7 +266,7 @@ TEST_F(KartTest, AddedEmployeeClosedUnsavedIsRemovedWithHisRows)
     TFormKart *w = openCard(7);
     ASSERT_NE(w, nullptr);
     w->PageControl1->setCurrentWidget(w->TabSheet5);
-    answerForm(QString());
+    answerForm("#NBOL.ЗНАЧЕНИЕ.|Б-1|\r\n");
     w->N12Click();
     EXPECT_EQ(rows("BOLL.DBF", {"KOD"}, 7).size(), 1);
     closeCard(w);
@@ -325,6 +325,66 @@ TEST_F(KartTest, DismissedEmployeesCardIsLocked)
     EXPECT_FALSE(w->BitBtn13->isEnabled());
     EXPECT_TRUE(w->BitBtn1->isEnabled());
     EXPECT_TRUE(w->CheckBox7->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+// Only what the clerk touched changes: a field takes its default when its
+// edit is left empty, never through a save; the calendar edit is left alone
+// while complex calendars are off.
+TEST_F(KartTest, DefaultsComeOnlyFromLeavingTheirEdits)
+{
+    struct Case
+    {
+        const char *calendars;
+        std::vector<QLineEdit *TFormKart::*> left; // entered and left empty by a click elsewhere
+        const char *stored;                       // RAZR|KLAS|DWEE|DLIT|KAL
+    };
+    const Case cases[] = {
+        {"0", {}, "||||"},
+        {"0", {&TFormKart::DBEditDwee}, "||5||"},
+        {"0", {&TFormKart::DBEditRazr, &TFormKart::DBEditKl, &TFormKart::DBEditDlit}, "1|0||8|"},
+        {"1", {}, "||||"},
+        {"1", {&TFormKart::DBEditKal}, "||||0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.calendars) + " " + c.stored);
+        ComplexCalendarsMode = QString::fromLatin1(c.calendars);
+        // Employee 2 has none of these fields.
+        ASSERT_EQ(rows(PersonnelTable, {"RAZR", "KLAS", "DWEE", "DLIT", "KAL"}, 2), QStringList{"||||"});
+        TFormKart *w = openCard(2);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->DBEditKal->isEnabled(), ComplexCalendarsMode == u"1");
+        QApplication::setActiveWindow(main.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        for (QLineEdit *TFormKart::*e : c.left) {
+            QLineEdit *edit = w->*e;
+            QTest::mouseClick(edit, Qt::LeftButton);
+            ASSERT_TRUE(edit->hasFocus()) << edit->objectName().toStdString() << " " << edit->isVisible()
+                                          << edit->isEnabled();
+            QTest::mouseClick(w->DBEditMr, Qt::LeftButton);
+            EXPECT_FALSE(edit->text().isEmpty()) << edit->objectName().toStdString() << ": its default is shown";
+        }
+        QTest::mouseClick(w->DBEditMr, Qt::LeftButton);
+        typeText(w->DBEditMr, "ТАШКЕНТ");
+        QTest::mouseClick(w->BitBtnList1, Qt::LeftButton);
+        EXPECT_TRUE(w->sheet1Saved()) << messages.join(u'\n').toStdString() << dialogs.join(u'\n').toStdString();
+        closeCard(w);
+        EXPECT_EQ(rows(PersonnelTable, {"RAZR", "KLAS", "DWEE", "DLIT", "KAL"}, 2), QStringList{QString::fromLatin1(c.stored)});
+        EXPECT_EQ(field(PersonnelTable, 2, "MR"), "ТАШКЕНТ");
+        // The next case starts from the blank fields again.
+        DbfTable t;
+        ASSERT_TRUE(t.open(DataPath, PersonnelTable));
+        for (t.first(); !t.eof(); t.next())
+            if (t.integer("KOD") == 2) {
+                ASSERT_TRUE(t.edit());
+                for (const char *f : {"RAZR", "KLAS", "DWEE", "DLIT", "KAL", "MR"})
+                    ASSERT_TRUE(t.setValue(QString::fromLatin1(f), QString()));
+                ASSERT_TRUE(t.post());
+            }
+    }
 }
 
 } // namespace

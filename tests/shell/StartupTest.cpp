@@ -22,9 +22,15 @@
 #include "support/WindowGrab.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPointer>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QThread>
+#include <QRandomGenerator>
+#include <iostream>
 #include <QMdiSubWindow>
 #include <QDir>
 #include <QDirIterator>
@@ -188,7 +194,7 @@ TEST_F(StartupEnv, FreshStartCreatesEverythingAndSecondStartChangesNothing)
         {data() + "/OTCHETK.DBF", {"NAME C 26", "FIEL C 20", "ZNAT C 2", "PERI C 20", "NET C 10"}},
         {data() + "/TEL_KN.DBF", {"FIO C 25", "TEL C 9", "TEL1 C 9", "DA1 C 60", "NOTE C 50"}},
         {prog + "/PRAZ.DBF", {"DATA D 8", "NAME_P C 25"}}, // local copy
-        {data() + "/TAB.DBF", {"TAB C 3", "NAMEL C 25", "NAMES C 4", "WID C 2", "TIP C 1", "FORMUL C 50", "METKA C 1"}},
+        {data() + "/TAB.DBF", {"TAB C 3", "NAMEL C 25", "NAMES C 4", "WID C 2", "TIP C 1", "FORMUL C 80", "METKA C 1"}},
     };
     for (const auto &[path, fields] : tables)
         EXPECT_EQ(fieldsOf(path), fields) << path.toStdString();
@@ -302,6 +308,107 @@ TEST(StartupChild, TakesTheLock)
     w.FormClose();
     SystemWindow::setDialogAnswerer({});
     EXPECT_TRUE(ok);
+}
+
+// A wrong start-up password ends the program, however the start meets a
+// copy that is just leaving: a hundred starts of the whole program, each
+// racing another process whose copy starts and leaves over and over.
+TEST_F(StartupEnv, WrongStartupPasswordNeverLetsTheProgramOn)
+{
+    {
+        Tzelt_o first; // lays the folders out
+        ASSERT_TRUE(started(first));
+        first.FormClose();
+    }
+    writeSetup(QByteArray("#~#") + PasswordDigest::make("secret").toLatin1() + "#~#");
+    tmp.write("home/QZV_ZELT/NET_ZELT/DOCUM/FRMK/BEG_VX.FRM", "#");
+    int wentOn = 0;
+    SetFormFileRunner([&](const QString &, int) {
+        ++wentOn;
+        return true;
+    });
+    QProcess leaving;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELNOR_CHILD_PROGRAM", prog);
+    env.insert("VELNOR_CHILD_HOME", home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    leaving.setProcessEnvironment(env);
+    leaving.start(QStringLiteral(VELNOR_TEST_BINARY), {"--gtest_filter=StartupChild.StartsAndLeavesUntilTold"});
+    ASSERT_TRUE(leaving.waitForStarted(10000));
+    const QByteArray oldHome = qgetenv("VELNOR_HOME");
+    qputenv("VELNOR_HOME", prog.toLocal8Bit());
+    typedPassword = "wrong";
+    int asked = 0, refused = 0, hung = 0;
+    for (int round = 0; round < 100; ++round) {
+        dialogs.clear();
+        // The window manager's activation, once the window is shown.
+        QTimer activation;
+        QObject::connect(&activation, &QTimer::timeout, qApp, [&] {
+            if (zelt_o && zelt_o->isVisible()) {
+                activation.stop();
+                zelt_o->FormActivate();
+            }
+        });
+        activation.start(1);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
+            ++hung;
+            qApp->exit(7);
+        });
+        watchdog.start(5000);
+        RunVelnor(*static_cast<QApplication *>(QCoreApplication::instance()));
+        watchdog.stop();
+        zelt_o = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (std::any_of(dialogs.begin(), dialogs.end(), [](const QString &d) { return d.startsWith("TFormParol"); }))
+            ++asked;
+        else
+            ++refused; // the leaving copy still held the program
+    }
+    tmp.write("home/stop", "");
+    ASSERT_TRUE(leaving.waitForFinished(30000));
+    EXPECT_EQ(leaving.exitCode(), 0) << leaving.readAllStandardOutput().toStdString();
+    if (oldHome.isEmpty())
+        qunsetenv("VELNOR_HOME");
+    else
+        qputenv("VELNOR_HOME", oldHome);
+    EXPECT_EQ(wentOn, 0);
+    EXPECT_EQ(hung, 0);
+    EXPECT_EQ(asked + refused, 100);
+    EXPECT_GT(asked, 0);
+    std::cout << "password asked " << asked << " times, start refused " << refused << " times\n";
+}
+
+// Run by the test above in a process of its own: a copy starts and leaves
+// until the home folder holds "stop".
+TEST(StartupChild, StartsAndLeavesUntilTold)
+{
+    const QString prog = qEnvironmentVariable("VELNOR_CHILD_PROGRAM");
+    if (prog.isEmpty())
+        GTEST_SKIP() << "started by WrongStartupPasswordNeverLetsTheProgramOn";
+    const QString home = qEnvironmentVariable("VELNOR_CHILD_HOME");
+    QDir::setCurrent(prog);
+    PathResolver::setDefaultDriveRoot(home);
+    Seams::setMessageHandler([](const QString &) {});
+    Seams::setPauseHandler([](int) {});
+    SystemWindow::setDialogAnswerer([](QDialog *d) { d->close(); });
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(home + "/stop") && clock.elapsed() < 60000) {
+        {
+            Tzelt_o w;
+            if (w.FormCreate())
+                QCoreApplication::processEvents();
+            w.FormClose();
+        }
+        // A moment between the copies, so that starts meet a leaving copy
+        // and a free program alike.
+        QThread::msleep(QRandomGenerator::global()->bounded(25));
+    }
+    SystemWindow::setDialogAnswerer({});
+    Seams::setMessageHandler({});
+    Seams::setPauseHandler({});
 }
 
 TEST_F(StartupEnv, StaleJournalLockOnlyIsRemoved)

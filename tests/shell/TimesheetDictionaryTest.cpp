@@ -109,14 +109,15 @@ TEST_F(TabDict, FreshDictionaryHasTheFifteenRows)
         EXPECT_EQ(used->text(u"tab"_qs), r.tab);
         EXPECT_EQ(used->text(u"nameL"_qs) + u'|' + used->text(u"nameS"_qs) + u'|' + used->text(u"tip"_qs) + u'|'
                       + used->text(u"wid"_qs) + u'|' + used->text(u"formul"_qs),
-                  r.nameL + u'|' + r.nameS + u'|' + r.tip + u'|' + r.wid + u'|' + r.formul.left(50));
+                  r.nameL + u'|' + r.nameS + u'|' + r.tip + u'|' + r.wid + u'|' + r.formul);
     }
     EXPECT_EQ(defaults[0].tab, QString());
     EXPECT_EQ(defaults[11].formul, S("УЧ/"));
     EXPECT_EQ(defaults[12].formul, u"B#/"_qs + S("П#/В#/")); // Latin B first, Cyrillic В last
-    // The balance formula is one character longer than the column: the
-    // stored text ends in "БС" without its "/".
+    // The balance formula, 51 characters, is stored whole: its last "БС/"
+    // counts days without pay.
     EXPECT_EQ(defaults[13].formul.size(), 51);
+    EXPECT_TRUE(defaults[13].formul.endsWith(S("БС/")));
     EXPECT_EQ(defaults[14].formul, u"1/2/3/4/5/6/7/8/9/10/11/12/  (-#)"_qs);
     EXPECT_FALSE(CreateTimesheetDictionary()); // an existing one stays
     EXPECT_EQ(rows().size(), 15);
@@ -244,4 +245,69 @@ TEST_F(TabDict, CopyAndMarkOnTheTab)
     CopyTimesheetRow(dict);
     EXPECT_EQ(dict.text(u"metka"_qs), u"+"_qs);
     EXPECT_EQ(dict.recordCount(), 16);
+}
+
+namespace {
+
+// A dictionary made by an older start-up, with its formula column 50 wide.
+void writeNarrowDictionary(const QString &folder, const QList<TimesheetColumnRow> &rows)
+{
+    QFile::remove(DbfTable::tablePath(folder, TimesheetDictionaryTable));
+    ASSERT_TRUE(DbfTable::create(folder, TimesheetDictionaryTable,
+                                 {FieldDef(u"TAB"_qs, 'C', 3), FieldDef(u"NAMEL"_qs, 'C', 25), FieldDef(u"NAMES"_qs, 'C', 4),
+                                  FieldDef(u"WID"_qs, 'C', 2), FieldDef(u"TIP"_qs, 'C', 1), FieldDef(u"FORMUL"_qs, 'C', 50),
+                                  FieldDef(u"METKA"_qs, 'C', 1)},
+                                 TableFormat::DBase));
+    DbfTable t;
+    ASSERT_TRUE(t.open(folder, TimesheetDictionaryTable));
+    for (const TimesheetColumnRow &r : rows) {
+        ASSERT_TRUE(t.append());
+        const QStringList v{r.tab, r.nameL, r.nameS, r.wid, r.tip, r.formul.left(50), r.metka};
+        for (int i = 0; i < v.size(); ++i)
+            ASSERT_TRUE(t.setValue(i, v[i]));
+        ASSERT_TRUE(t.post());
+    }
+}
+
+} // namespace
+
+TEST_F(TabDict, OlderDictionaryIsWidenedAndItsCutBalanceMended)
+{
+    EXPECT_FALSE(WidenTimesheetDictionary()) << "a fresh one is wide already";
+    QList<TimesheetColumnRow> rows = DefaultTimesheetRows();
+    rows[8].metka.clear();                                   // a row the user took out
+    TimesheetColumnRow own = rows[13];
+    own.tab = u"022"_qs;
+    own.nameL = u"Свой баланс"_qs;
+    own.formul = u"1/2/3/4/5/6/7/8/9/10/11/12/B#/П#/В#/ОТ/БЛ/УЧ/КО/"_qs; // the user's own, 49 characters
+    rows << own;
+    for (const char *station : {"2", "", "1"}) {
+        SCOPED_TRACE(station);
+        writeNarrowDictionary(data, rows);
+        StationNumber = QString::fromLatin1(station);
+        const bool main = StationNumber == u"1";
+        EXPECT_EQ(WidenTimesheetDictionary(), main);
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, TimesheetDictionaryTable));
+        EXPECT_EQ(t.field(t.fieldIndex(u"formul"_qs)).length, main ? TimesheetFormulaWidth : 50);
+        t.close();
+        const auto stored = ReadTimesheetDictionary(data, nullptr);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString want = main ? rows[i].formul : rows[i].formul.left(50);
+            EXPECT_EQ(stored->at(i).formul, want) << i;
+            EXPECT_EQ(stored->at(i).metka, rows[i].metka) << i;
+            EXPECT_EQ(stored->at(i).nameL, rows[i].nameL) << i;
+        }
+    }
+    EXPECT_FALSE(WidenTimesheetDictionary()) << "once is enough";
+    // A dictionary held by another workstation is left for the next start.
+    writeNarrowDictionary(data, rows);
+    {
+        DbfTable held;
+        ASSERT_TRUE(held.open(data, TimesheetDictionaryTable, OpenMode::Exclusive));
+        EXPECT_FALSE(WidenTimesheetDictionary());
+    }
+    EXPECT_TRUE(WidenTimesheetDictionary());
 }

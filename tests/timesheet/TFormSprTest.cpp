@@ -130,6 +130,45 @@ TEST_F(SprTest, HolidayBookOpensAtItsPlaceOnTheLastRowAndClearsRequests)
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
 }
 
+// Holidays entered one after another by the keyboard: Enter walks from the
+// date to the name to "Сохранить" and saves there, so the next "Добавить"
+// starts on an empty panel and never adds its name to the last holiday.
+TEST_F(SprTest, HolidaysTypedOneAfterAnotherEachGetTheirOwnRow)
+{
+    writeHolidays({holiday(QDate(2025, 1, 1), "Новый год")});
+    TFormSpr *w = open(TFormSpr::Holidays);
+    ASSERT_NE(w, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    const struct
+    {
+        QDate day;
+        const char *name;
+    } typed[] = {{QDate(2025, 3, 8), "8 марта"}, {QDate(2025, 3, 21), "Навруз"}, {QDate(2025, 5, 9), "День памяти"}};
+    for (const auto &h : typed) {
+        main->relay(&AddRequest); // the tool button "+"
+        ASSERT_TRUE(w->PanelPraz->isVisible());
+        EXPECT_TRUE(w->Edit15->text().isEmpty()) << h.name;
+        w->DateTimePicker1->setDate(h.day);
+        QTest::keyClick(w->DateTimePicker1, Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), w->Edit15);
+        type(w->Edit15, QString::fromUtf8(h.name));
+        QTest::keyClick(w->Edit15, Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), w->BitBtn9);
+        QTest::keyClick(w->BitBtn9, Qt::Key_Return);
+        EXPECT_FALSE(w->PanelPraz->isVisible()) << "Enter on \"Сохранить\" saves";
+        EXPECT_TRUE(w->Edit15->text().isEmpty());
+    }
+    const auto rows = readRows(data(), "PRAZ.DBF");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0]["NAME_P"], "Новый год");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i + 1]["NAME_P"], QString::fromUtf8(typed[i].name));
+        EXPECT_EQ(rows[i + 1]["DATA"], typed[i].day.toString("dd.MM.yyyy"));
+    }
+    EXPECT_EQ(cell(w, 3, "NAME_P"), "День памяти");
+}
+
 TEST_F(SprTest, HolidayAddAndEditGoThroughThePanel)
 {
     writeHolidays({holiday(QDate(2025, 1, 1), "Новый год")});

@@ -393,3 +393,65 @@ TEST_F(TimesheetComputationTest, OneRowRecalculation)
 }
 
 } // namespace
+
+namespace {
+
+// The balance counts days without pay: its default formula, 51 characters,
+// is kept whole by a fresh dictionary and by an older one widened at the
+// start-up of the main workstation; left cut, "БС" drops out.
+TEST_F(TimesheetComputationTest, DaysWithoutPayCountInTheBalance)
+{
+    struct Case
+    {
+        const char *dictionary;
+        const char *station; // the start-up's workstation
+        const char *balance; // R020
+    } cases[] = {
+        {"fresh", "1", "31"},
+        {"older, widened", "1", "31"},
+        {"older, left cut", "2", "28"},
+    };
+    const QString full = DefaultTimesheetRows().value(13).formul;
+    ASSERT_EQ(full.size(), 51);
+    const QString saved = StationNumber;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dictionary);
+        StationNumber = QString::fromLatin1(c.station);
+        QFile::remove(DbfTable::tablePath(data, TimesheetDictionaryTable));
+        QFile::remove(DbfTable::tablePath(work, S("T0305.DBF")));
+        if (QLatin1String(c.dictionary) == QLatin1String("fresh")) {
+            ASSERT_TRUE(CreateTimesheetDictionary());
+        } else {
+            // As an older start-up made it: the formula column 50 wide.
+            QList<QVariantList> values;
+            for (const TimesheetColumnRow &r : DefaultTimesheetRows())
+                values << QVariantList{r.tab, r.nameL, r.nameS, r.wid, r.tip, r.formul.left(50), r.metka};
+            table(TimesheetDictionaryTable,
+                  {FieldDef(S("TAB"), 'C', 3), FieldDef(S("NAMEL"), 'C', 25), FieldDef(S("NAMES"), 'C', 4),
+                   FieldDef(S("WID"), 'C', 2), FieldDef(S("TIP"), 'C', 1), FieldDef(S("FORMUL"), 'C', 50),
+                   FieldDef(S("METKA"), 'C', 1)},
+                  values);
+            CreateTimesheetDictionary();
+            EXPECT_EQ(WidenTimesheetDictionary(), StationNumber == u"1");
+        }
+        QString error;
+        const auto dictionary = ReadTimesheetDictionary(data, &error);
+        ASSERT_TRUE(dictionary) << error.toStdString();
+        EXPECT_EQ(dictionary->value(13).formul == full, QLatin1String(c.balance) == QLatin1String("31"));
+        employees({{1, "Иванов И.И.", "R", QDate(), QDate()}});
+        table(S("OTP.DBF"),
+              {FieldDef(S("KOD"), 'N', 6), FieldDef(S("DATA1"), 'D'), FieldDef(S("DATA2"), 'D'), FieldDef(S("MET_T"), 'C', 1),
+               FieldDef(S("OTPER"), 'C', 20), FieldDef(S("OTP_P"), 'C', 4)},
+              {{1, D(14), D(16), S("*"), S("без содержания"), S("БС")}});
+        const TimesheetRunResult r = run();
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const auto row = rowOf(work, S("T0305.DBF"), 1);
+        EXPECT_EQ(days(row, 14, 16), S("БС|БС|БС"));
+        EXPECT_EQ(row.value("R006"), S("3"));
+        EXPECT_EQ(row.value("R002"), QString());
+        EXPECT_EQ(row.value("R020"), S(c.balance)) << "every day of March has its code in the balance";
+    }
+    StationNumber = saved;
+}
+
+} // namespace

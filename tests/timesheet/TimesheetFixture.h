@@ -105,7 +105,7 @@ protected:
         table(TimesheetDictionaryTable,
               {FieldDef(QStringLiteral("TAB"), 'C', 3), FieldDef(QStringLiteral("NAMEL"), 'C', 25),
                FieldDef(QStringLiteral("NAMES"), 'C', 4), FieldDef(QStringLiteral("WID"), 'C', 2),
-               FieldDef(QStringLiteral("TIP"), 'C', 1), FieldDef(QStringLiteral("FORMUL"), 'C', 50),
+               FieldDef(QStringLiteral("TIP"), 'C', 1), FieldDef(QStringLiteral("FORMUL"), 'C', TimesheetFormulaWidth),
                FieldDef(QStringLiteral("METKA"), 'C', 1)},
               values);
     }
