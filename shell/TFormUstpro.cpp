@@ -279,11 +279,12 @@ void TFormUstpro::buildGeneralTab()
 
     // The organisation name: typed here and kept by Save, or taken from the
     // organisation data table by its button.
-    LabelOrg = label(QStringLiteral("Организация"), t, "LabelOrg", 14, 402);
+    // Right of the password and salary-change buttons.
+    LabelOrg = label(QStringLiteral("Организация"), t, "LabelOrg", 250, 412);
     EditOrg = new QLineEdit(t);
     EditOrg->setObjectName(QStringLiteral("EditOrg"));
     EditOrg->setMaxLength(60);
-    EditOrg->setGeometry(LabelOrg->x() + LabelOrg->width() + 8, 400, 380, 24);
+    EditOrg->setGeometry(LabelOrg->x() + LabelOrg->width() + 8, 410, 170, 24);
     SpeedButton1 = new QPushButton(QStringLiteral("Из INFORG.DBF"), t);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setToolTip(QStringLiteral("Название организации из таблицы INFORG.DBF"));
@@ -497,7 +498,7 @@ void TFormUstpro::adjustLayout()
     placeRightOf(EditOrg, LabelOrg, 8);
     EditOrg->resize(EditOrg->width(), std::max(24, EditOrg->sizeHint().height()));
     SpeedButton1->resize(SpeedButton1->sizeHint().expandedTo(QSize(0, EditOrg->height())));
-    placeRightOf(SpeedButton1, EditOrg, 8);
+    SpeedButton1->move(EditOrg->x() + EditOrg->width() + 8, EditOrg->y());
 
     QFont gridFont = SystemWindow::interfaceFont();
     DBGrid1->setFont(gridFont);

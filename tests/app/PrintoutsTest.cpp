@@ -266,19 +266,18 @@ TEST_F(Printouts, TimesheetLeavesTheProgramWhole)
 
     if (!qEnvironmentVariable("VELNOR_SHOTS").isEmpty()) {
         // The settings window with the organisation name typed in.
-        onDialog = [&](QDialog *d) {
-            if (auto *u = qobject_cast<TFormUstpro *>(d)) {
-                u->EditOrg->setFocus();
-                u->EditOrg->selectAll();
-                QTest::keyClick(u->EditOrg, Qt::Key_Delete);
-                TypeKeys::send(u->EditOrg, QStringLiteral("ООО «Велнор-Сервис»"), TypeKeys::unknownCode);
-                shot("settings-organisation");
-                QTest::mouseClick(u->BitBtn1, Qt::LeftButton);
-                return true;
-            }
-            return false;
-        };
-        main->menuItem(QStringLiteral("N10"))->trigger();
+        main->S_MenuCloAlClick();
+        settle();
+        auto *u = new TFormUstpro(main.get());
+        u->setAttribute(Qt::WA_DeleteOnClose);
+        u->show();
+        settle();
+        u->EditOrg->setFocus();
+        u->EditOrg->selectAll();
+        QTest::keyClick(u->EditOrg, Qt::Key_Delete);
+        TypeKeys::send(u->EditOrg, QStringLiteral("ООО «Велнор-Сервис»"), TypeKeys::unknownCode);
+        shot("settings-organisation");
+        QTest::mouseClick(u->BitBtn1, Qt::LeftButton);
         settle();
         shot("main-status-bar");
         EXPECT_EQ(main->statusText(0), QStringLiteral("ООО «Велнор-Сервис»")) << dialogs.join(u'\n').toStdString();

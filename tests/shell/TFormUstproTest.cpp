@@ -214,7 +214,12 @@ TEST_F(Ustpro, OpensRestrictedWithTheStoredSettings)
     EXPECT_GE(w.LabelOrg->width(), w.LabelOrg->fontMetrics().horizontalAdvance(w.LabelOrg->text()));
     EXPECT_LE(w.SpeedButton1->x() + w.SpeedButton1->width(), w.TabSheet1->width());
     EXPECT_LE(w.EditOrg->y() + w.EditOrg->height(), w.TabSheet1->height());
-    EXPECT_FALSE(w.SpeedButton1->geometry().intersects(w.GroupBox4->geometry()));
+    for (const QWidget *other : {static_cast<QWidget *>(w.GroupBox4), static_cast<QWidget *>(w.BitBtn3),
+                                 static_cast<QWidget *>(w.BitBtn7)})
+        for (const QWidget *mine : {static_cast<QWidget *>(w.SpeedButton1), static_cast<QWidget *>(w.EditOrg),
+                                    static_cast<QWidget *>(w.LabelOrg)})
+            EXPECT_FALSE(mine->geometry().intersects(other->geometry())) << mine->objectName().toStdString() << " over "
+                                                                         << other->objectName().toStdString();
     grabToPng(&w, QStringLiteral("TFormUstpro_general"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }

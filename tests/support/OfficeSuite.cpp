@@ -43,7 +43,9 @@ bool convertOnce(const QStringList &files, const QString &filter, const QString 
     };
     if (checkOnly)
         return converted();
-    QTemporaryDir profile;
+    // A plain folder name: LibreOffice hangs on a profile path holding the
+    // program's name (blanks and Cyrillic), which QTemporaryDir takes by default.
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/velnor-office-XXXXXX"));
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
