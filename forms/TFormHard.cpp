@@ -93,19 +93,6 @@ protected:
     }
 };
 
-// Geometry of a component aligned to an edge of its parent, as a panel's.
-QRect alignedGeometry(int align, QRect r, QSize parent)
-{
-    switch (align) {
-    case 1: return {0, 0, r.width(), parent.height()};
-    case 2: return {parent.width() - r.width(), 0, r.width(), parent.height()};
-    case 3: return {0, 0, parent.width(), r.height()};
-    case 4: return {0, parent.height() - r.height(), parent.width(), r.height()};
-    case 5: return {0, 0, parent.width(), parent.height()};
-    default: return r;
-    }
-}
-
 // A panel: a framed area with its caption in the centre.
 class Panel : public QFrame
 {
@@ -944,17 +931,7 @@ void TFormHard::syncElement(int index)
         p->setFrameShape(e.outerBevel || e.innerBevel ? QFrame::Panel : QFrame::NoFrame);
         p->setFrameShadow(e.outerBevel == 1 ? QFrame::Sunken : QFrame::Raised);
         p->setLineWidth(e.innerBevel && e.outerBevel ? 2 : 1);
-        if (e.align != 0 && parent) {
-            const QSize ps = parent == m_client ? QSize(m_model.width, m_model.height - SystemWindow::FrameHeight)
-                                                : parent->size();
-            switch (e.align) {
-            case 1: e.x = 0; e.y = 0; e.height = ps.height(); break;
-            case 2: e.x = ps.width() - e.width; e.y = 0; e.height = ps.height(); break;
-            case 3: e.x = 0; e.y = 0; e.width = ps.width(); break;
-            case 4: e.x = 0; e.y = ps.height() - e.height; e.width = ps.width(); break;
-            case 5: e.x = 0; e.y = 0; e.width = ps.width(); e.height = ps.height(); break;
-            }
-        }
+        // An aligned panel's place comes from alignComponents().
         break;
     }
     case K::Page:
@@ -998,13 +975,12 @@ void TFormHard::syncData()
     const bool wasSyncing = m_syncing;
     m_syncing = true;
     InputTable &t = m_model.inputTable;
-    const QSize clientSize(m_model.width, std::max(0, m_model.height - SystemWindow::FrameHeight));
     const auto place = [&](QWidget *w, const ElementParent &p, QRect r, int align, bool visible) {
         QWidget *parent = parentWidget(p);
         if (w->parentWidget() != parent)
             w->setParent(parent);
-        const QSize ps = parent == m_client || !parent ? clientSize : parent->size();
-        w->setGeometry(alignedGeometry(align, r, ps));
+        Q_UNUSED(align) // an aligned component's place comes from alignComponents()
+        w->setGeometry(r);
         w->setVisible(visible && parent);
     };
 
@@ -1100,9 +1076,106 @@ void TFormHard::syncWindow()
     m_scroll->verticalScrollBar()->setValue(down);
 }
 
+// Components aligned to the edges of one parent take their places as the
+// platform aligns them: first those aligned to the top, then the bottom, the
+// left and the right, those of one edge in the order of their numbers (the
+// input table before the panels), every one from what the ones before it
+// left free, so that two of one edge stack; "ВСЕ СВОБОДНОЕ." takes what is
+// left after them all. A hidden component takes no room.
+void TFormHard::alignComponents()
+{
+    struct Item
+    {
+        int *x, *y, *w, *h;
+        int align;
+        ElementParent parent;
+    };
+    QList<Item> items;
+    InputTable &t = m_model.inputTable;
+    if (t.align != 0 && t.visible)
+        items << Item{&t.x, &t.y, &t.width, &t.height, t.align, t.parent};
+    for (FormElement &e : m_model.elements)
+        if (e.kind == K::Panel && e.align != 0 && e.visible)
+            items << Item{&e.x, &e.y, &e.width, &e.height, e.align, e.parent};
+    if (items.isEmpty())
+        return;
+
+    // The parents in an order where a panel comes after the parent it
+    // stands on, so that its own size is settled when its children align.
+    QList<ElementParent> parents{ElementParent{ElementParent::Window, 0}};
+    for (const FormElement &e : m_model.elements)
+        if (e.kind == K::Page)
+            parents << ElementParent{ElementParent::Page, e.number};
+    QList<const FormElement *> panels;
+    for (const FormElement &e : m_model.elements)
+        if (e.kind == K::Panel)
+            panels << &e;
+    auto depth = [&](const FormElement *p) {
+        int d = 0;
+        for (const FormElement *q = p; q && q->parent.kind == ElementParent::Panel && d < 64; ++d)
+            q = m_model.element(K::Panel, q->parent.number);
+        return d;
+    };
+    std::stable_sort(panels.begin(), panels.end(), [&](auto *a, auto *b) { return depth(a) < depth(b); });
+    for (const FormElement *p : panels)
+        parents << ElementParent{ElementParent::Panel, p->number};
+
+    static const int order[] = {3, 4, 1, 2, 5}; // top, bottom, left, right, the rest
+    for (const ElementParent &parent : parents) {
+        QSize size;
+        if (parent.kind == ElementParent::Window) {
+            size = QSize(m_model.width, std::max(0, m_model.height - SystemWindow::FrameHeight));
+        } else if (parent.kind == ElementParent::Page) {
+            const FormElement *page = m_model.element(K::Page, parent.number);
+            if (!page)
+                continue;
+            size = m_controls[m_model.indexOf(page)]->size();
+        } else {
+            const FormElement *panel = m_model.element(K::Panel, parent.number);
+            if (!panel)
+                continue;
+            size = QSize(panel->width, panel->height);
+        }
+        QRect free(QPoint(0, 0), size);
+        for (int align : order) {
+            QList<Item> here;
+            for (const Item &i : items)
+                if (i.align == align && i.parent == parent)
+                    here << i;
+            for (const Item &i : here) {
+                // What is left never goes below nothing; a component keeps
+                // its own height or width even where it runs past the edge.
+                const int fw = std::max(0, free.width()), fh = std::max(0, free.height());
+                switch (align) {
+                case 3:
+                    *i.x = free.x(); *i.y = free.y(); *i.w = fw;
+                    free.setTop(free.top() + *i.h);
+                    break;
+                case 4:
+                    *i.x = free.x(); *i.y = free.y() + fh - *i.h; *i.w = fw;
+                    free.setHeight(fh - *i.h);
+                    break;
+                case 1:
+                    *i.x = free.x(); *i.y = free.y(); *i.h = fh;
+                    free.setLeft(free.left() + *i.w);
+                    break;
+                case 2:
+                    *i.x = free.x() + fw - *i.w; *i.y = free.y(); *i.h = fh;
+                    free.setWidth(fw - *i.w);
+                    break;
+                default:
+                    *i.x = free.x(); *i.y = free.y(); *i.w = fw; *i.h = fh;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void TFormHard::syncAll()
 {
     syncWindow();
+    alignComponents();
     // Panels first, so elements placed on them find their parent.
     for (int i = 0; i < m_controls.size(); ++i)
         if (m_model.elements[i].kind == K::Panel)

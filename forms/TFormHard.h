@@ -109,6 +109,8 @@ private:
     void syncNotebook();
     void syncWindow();
     void syncData();
+    // Places the panels and the input table aligned to an edge of their parent.
+    void alignComponents();
     void syncIndicators();
     void gridRowEntered(int row, int column);
     QString writeInputTableCopy();

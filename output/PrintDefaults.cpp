@@ -1,4 +1,5 @@
 #include "PrintDefaults.h"
+#include "PrintEngine.h"
 
 #include "PrintJob.h"
 #include "TFormPrnast.h"
@@ -64,6 +65,7 @@ void ApplyPrintSetRows(const QList<PrintSetRow> &rows)
         {3, &PrintFontSizeOn, &PrintFontSize},
         {4, &PrintSizeIncrementOn, &PrintSizeIncrement},
         {5, &CompressColumns, nullptr},
+        {6, &PrintFitWidth, nullptr},
         {7, &PageNumbering, nullptr},
         {9, nullptr, &PrintCopies},
         {10, nullptr, &PrintTopMargin},
@@ -108,7 +110,7 @@ bool WritePrintSetRows(const QList<PrintSetRow> &rows, QString *error)
             return fail();
     }
     enum Cols { Mark = 1, Value = 2, Both = 3 };
-    const int what[12] = {Both, Both, Both, Both, Mark, 0, Mark, Mark, Value, Value, Value, Value};
+    const int what[12] = {Both, Both, Both, Both, Mark, Mark, Mark, Mark, Value, Value, Value, Value};
     int n = 0;
     for (bool ok = table.first(); ok && !table.eof() && n < 12; ok = table.next(), ++n) {
         if (!what[n] || n >= rows.size())

@@ -22,6 +22,8 @@
 
 using namespace PrintDirectives;
 
+int PrintFitWidth = 0;
+
 QList<PageItem> PrintPage::texts() const
 {
     QList<PageItem> r;
@@ -148,6 +150,9 @@ public:
     }
 
     LayoutResult run();
+    // The right edge of the widest table of the job, in device units, as
+    // the first pass measures it (no question is asked).
+    int widestTable();
 
 private:
     // --- geometry ---
@@ -243,6 +248,7 @@ private:
         return f;
     }
 
+    void setUp();
     void readTableFontSettings(QString &text);
     void readTotals();
     void firstPass();
@@ -287,46 +293,68 @@ private:
     bool totalsOn = false, grandOn = false;
     QString totalsValue;
     bool workConverted = false;
+    bool measuring = false;
+    int widest = 0;
 };
+
+int Layout::widestTable()
+{
+    measuring = true;
+    widest = 0;
+    try {
+        setUp();
+        firstPass();
+    } catch (...) {
+        // a failure shows in the layout proper
+    }
+    return widest;
+}
+
+void Layout::setUp()
+{
+    if (preview) {
+        sx = sy = 1.0;
+    } else {
+        // The real page gives the scales, also when it is laid out larger.
+        const double w = t.pageWidth * t.scale, h = t.pageHeight * t.scale;
+        sx = t.landscape ? w / 1628.0 : w / 1200.0;
+        sy = t.landscape ? h / 1200.0 : h / 1628.0;
+        cal = ReadPrintCalibration();
+        sx *= cal.kfsl;
+        sy *= cal.kfst;
+    }
+    model.sx = sx;
+    model.sy = sy;
+    PrintOriginX = 10 + tx_(PrintLeftIndentCm * 45.0);
+    PrintOriginY = 10 + ty_(PrintTopIndentCm * 45.0);
+    s = PageNumbering == 1 ? ty_(25) : 0;
+    SecondCopyOffset = 0;
+    pageNo = 1;
+    PrintHeaderFontName = PrintTitleFontName;
+    PrintHeaderFontStyle = PrintTitleFontStyle;
+    PrintHeaderFontSize = PrintTitleFontSize + (preview ? PrintSizeAdd : 0);
+    PrintNumericFields = ChangeCase(PrintNumericFields, 1);
+    readTotals();
+    resetTextFont();
+    applyFixedFont();
+    if (preview) {
+        if (PageOrientation == u"P")
+            bottom = t.pageHeight - 90;
+        else if (PageOrientation == u"L")
+            bottom = t.pageHeight - 30;
+        else
+            bottom = t.pageHeight;
+    } else {
+        bottom = t.pageHeight - (t.landscape ? 30 : 0);
+    }
+}
 
 LayoutResult Layout::run()
 {
     LayoutResult result;
     try {
         // 1. Set-up.
-        if (preview) {
-            sx = sy = 1.0;
-        } else {
-            sx = t.landscape ? t.pageWidth / 1628.0 : t.pageWidth / 1200.0;
-            sy = t.landscape ? t.pageHeight / 1200.0 : t.pageHeight / 1628.0;
-            cal = ReadPrintCalibration();
-            sx *= cal.kfsl;
-            sy *= cal.kfst;
-        }
-        model.sx = sx;
-        model.sy = sy;
-        PrintOriginX = 10 + tx_(PrintLeftIndentCm * 45.0);
-        PrintOriginY = 10 + ty_(PrintTopIndentCm * 45.0);
-        s = PageNumbering == 1 ? ty_(25) : 0;
-        SecondCopyOffset = 0;
-        pageNo = 1;
-        PrintHeaderFontName = PrintTitleFontName;
-        PrintHeaderFontStyle = PrintTitleFontStyle;
-        PrintHeaderFontSize = PrintTitleFontSize + (preview ? PrintSizeAdd : 0);
-        PrintNumericFields = ChangeCase(PrintNumericFields, 1);
-        readTotals();
-        resetTextFont();
-        applyFixedFont();
-        if (preview) {
-            if (PageOrientation == u"P")
-                bottom = t.pageHeight - 90;
-            else if (PageOrientation == u"L")
-                bottom = t.pageHeight - 30;
-            else
-                bottom = t.pageHeight;
-        } else {
-            bottom = t.pageHeight - (t.landscape ? 30 : 0);
-        }
+        setUp();
 
         // 2. First pass: widths and the width question.
         if (!preview) {
@@ -337,6 +365,7 @@ LayoutResult Layout::run()
         model.pages.clear();
         model.pages << PrintPage{};
         page().number = 1;
+        page().scale = t.scale;
         logo();
         x = x0();
         y = y0();
@@ -455,6 +484,7 @@ void Layout::newPage()
         model.pages.clear(); // the document starts again with this page
     model.pages << PrintPage{};
     page().number = pageNo;
+    page().scale = t.scale;
     if (PageNumbering == 1)
         pageNumber();
 }
@@ -820,6 +850,10 @@ void Layout::tableBlock(const QString &element, bool drawing)
     int D = 0;
     for (int i = 0; i < n; ++i)
         D += PrintWorkWidths.at(i) + 10;
+    if (!drawing && measuring) {
+        widest = std::max(widest, PrintOriginX + D);
+        return;
+    }
     if (!drawing) {
         // Asked as ever; a confirmed print carries the columns that do not
         // fit over onto the following pages.
@@ -1002,15 +1036,65 @@ void Layout::tableBlock(const QString &element, bool drawing)
 
 } // namespace
 
+namespace {
+// The print-job fields a layout changes, kept over a measuring pass.
+struct JobFields
+{
+    QStringList names = PrintWorkFieldNames, titles = PrintWorkTitles, styles = PrintWorkStyleCodes,
+                fonts = PrintWorkFontNames;
+    QList<int> widths = PrintWorkWidths, sizes = PrintWorkFontSizes;
+    QString headerName = PrintHeaderFontName;
+    int headerStyle = PrintHeaderFontStyle, headerSize = PrintHeaderFontSize;
+    QString totals = PrintTotals, numeric = PrintNumericFields, table = PrintTableFile;
+    int originX = PrintOriginX, originY = PrintOriginY, secondCopy = SecondCopyOffset;
+    void restore() const
+    {
+        PrintWorkFieldNames = names;
+        PrintWorkTitles = titles;
+        PrintWorkStyleCodes = styles;
+        PrintWorkFontNames = fonts;
+        PrintWorkWidths = widths;
+        PrintWorkFontSizes = sizes;
+        PrintHeaderFontName = headerName;
+        PrintHeaderFontStyle = headerStyle;
+        PrintHeaderFontSize = headerSize;
+        PrintTotals = totals;
+        PrintNumericFields = numeric;
+        PrintTableFile = table;
+        PrintOriginX = originX;
+        PrintOriginY = originY;
+        SecondCopyOffset = secondCopy;
+    }
+};
+} // namespace
+
 LayoutResult LayoutPrintJob(const LayoutTarget &target, LayoutMode mode, int pageLimit)
 {
-    Layout layout(target, mode, pageLimit);
-    return layout.run();
+    LayoutTarget used = target;
+    if (PrintFitWidth == 1 && target.scale == 1.0) {
+        const JobFields kept;
+        const int widest = Layout(target, mode, pageLimit).widestTable();
+        kept.restore();
+        if (widest > target.pageWidth) {
+            used.scale = std::max(LeastFitScale, double(target.pageWidth) / widest);
+            used.pageWidth = int(target.pageWidth / used.scale);
+            used.pageHeight = int(target.pageHeight / used.scale);
+        }
+    }
+    Layout layout(used, mode, pageLimit);
+    LayoutResult r = layout.run();
+    r.scale = used.scale;
+    // The model is of the real page, painted at the scale.
+    r.model.pageWidth = target.pageWidth;
+    r.model.pageHeight = target.pageHeight;
+    return r;
 }
 
 void PaintPrintPage(QPainter &painter, const PrintPage &page)
 {
     painter.save();
+    if (page.scale != 1.0)
+        painter.scale(page.scale, page.scale);
     for (const PageItem &i : page.items) {
         switch (i.kind) {
         case PageItem::Kind::Text:

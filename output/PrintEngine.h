@@ -26,6 +26,10 @@
 class QPainter;
 class QPrinter;
 
+// Print default (PRINTSET.DBF row 6): 1 = a table wider than the page is
+// printed smaller, to fit the page width.
+extern int PrintFitWidth;
+
 // One thing drawn on a page, in device units of the layout target.
 struct PageItem
 {
@@ -46,6 +50,7 @@ struct PageItem
 struct PrintPage
 {
     int number = 1;
+    double scale = 1.0; // a page laid out larger and painted smaller to fit
     QList<PageItem> items;
     // Text items, in drawing order (tests and checks).
     QList<PageItem> texts() const;
@@ -70,6 +75,10 @@ struct LayoutTarget
     int pageHeight = 1628;
     int dpi = 96;         // resolution the font sizes are measured at
     bool landscape = false;
+    // Fitted to the width: the page is laid out 1 / scale times as large
+    // (the scales of the logical units stay those of the real page) and
+    // painted at this scale.
+    double scale = 1.0;
 
     // The printable area of a printer at its resolution.
     static LayoutTarget forPrinter(const QPrinter &printer);
@@ -93,13 +102,17 @@ struct LayoutResult
     QString error;  // Failed: the message in the system's words
     PageModel model;
     bool stoppedAtLimit = false; // the job goes on beyond the page limit
+    double scale = 1.0;          // below 1: printed smaller to fit the page width (PrintFitWidth)
     int pageCount() const { return int(model.pages.size()); }
 };
 
 // Lays the print job out. pageLimit > 0 ends the layout when a page beyond
-// it would begin. Changes the job's working lists, header font, totals,
+// it would begin. With PrintFitWidth 1, a job whose widest table does not
+// fit the page width is laid out on a larger page and painted smaller, down
+// to LeastFitScale; beyond that the columns go on in bands as ever. Changes the job's working lists, header font, totals,
 // integer columns, table file and origins as the engine always has.
 LayoutResult LayoutPrintJob(const LayoutTarget &target, LayoutMode mode, int pageLimit = 0);
+constexpr double LeastFitScale = 0.4;
 
 // Paints one page with the painter in device units of its model.
 void PaintPrintPage(QPainter &painter, const PrintPage &page);

@@ -1,4 +1,5 @@
 #include "PrintJob.h"
+#include "PrintEngine.h"
 
 #include "platform/db/DbfTable.h"
 #include "shell/NumberProcedures.h"
@@ -106,6 +107,7 @@ void ResetPrintJob()
     PrintSizeIncrement.clear();
     PrintFontNameOn = PrintFontStyleOn = PrintFontSizeOn = PrintSizeIncrementOn = 0;
     CompressColumns = 0;
+    PrintFitWidth = 0;
     PageNumbering = 0;
     LogoFile.clear();
     LogoOnLeft = 0;

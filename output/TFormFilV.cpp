@@ -6,7 +6,12 @@
 #include "shell/Seams.h"
 #include "shell/TextProcedures.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +19,9 @@
 #include <QToolButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 // Pages counted at most: a longer job shows its first 101 pages.
@@ -28,15 +36,34 @@ QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption)
     bar->addWidget(b);
     return b;
 }
+// The client area of the program's main window; nullptr when there is none.
+const QWidget *mainClientArea()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMainWindow *>(w); m && m->centralWidget())
+            return m->centralWidget();
+    return nullptr;
+}
+
+// The fixed zoom divisors; the page fitted to the width comes between them.
+constexpr double FixedDivisors[] = {3.7, 2.5, 1.0};
 } // namespace
 
 TFormFilV::TFormFilV(QWidget *parent) : SystemDialog(parent)
 {
     setObjectName(QStringLiteral("FormFilV"));
     setWindowTitle(QStringLiteral("  Предварительный просмотр"));
-    move(1, 25);
-    setOuterWidth(795);
-    setOuterHeight(535);
+    // Over the main window's client area, where a page can be read; on its
+    // own (no main window) at the place and size of old.
+    const QWidget *client = mainClientArea();
+    if (client && MainClientWidth > 100 && MainClientHeight > 100) {
+        move(client->mapToGlobal(QPoint(0, 0)));
+        resize(MainClientWidth, std::max(100, MainClientHeight - SystemWindow::FrameHeight));
+    } else {
+        move(1, 25);
+        setOuterWidth(795);
+        setOuterHeight(535);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +139,9 @@ void TFormFilV::FormCreate()
     if (m_layout.status == LayoutResult::Status::Failed)
         Seams::showMessage(m_layout.error); // the window stays open with what was laid out
     m_pageCount = std::max(1, m_layout.pageCount());
+    QWidget::layout()->activate(); // the scrolling area's width, for the fitted page
+    computeZoomSteps();
+    m_zoom = m_fitZoom;
     showPage(PrintFromPage >= 2 ? PrintFromPage : 1);
     QWidget::layout()->invalidate();
     setMinimumWidth(QWidget::layout()->minimumSize().width());
@@ -132,7 +162,7 @@ void TFormFilV::showPage(int n)
     ToolButton2->setEnabled(m_page < m_pageCount);
     ToolButton3->setEnabled(m_page < m_pageCount);
     ToolButton8->setEnabled(m_zoom > 1);
-    ToolButton7->setEnabled(m_zoom < 3);
+    ToolButton7->setEnabled(m_zoom < zoomSteps());
 
     // A white page with its border, then what the layout put on it.
     const PageModel &model = m_layout.model;
@@ -148,29 +178,72 @@ void TFormFilV::showPage(int n)
     placeImage();
 }
 
+// The width the page has when fitted to the scrolling area: its width less
+// 10 pixels on either side and a vertical scroll bar.
+static int fittedWidth(const QScrollArea *area)
+{
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(100, area->width() - 2 * area->frameWidth() - bar - 20);
+}
+
+void TFormFilV::computeZoomSteps()
+{
+    const double fit = double(std::max(1, PreviewPageWidth)) / fittedWidth(ScrollBox1);
+    m_divisors.clear();
+    for (double d : FixedDivisors)
+        if (std::abs(d - fit) > 0.05 * d)
+            m_divisors << d;
+    m_divisors << fit;
+    std::sort(m_divisors.begin(), m_divisors.end(), std::greater<double>());
+    m_fitZoom = int(m_divisors.indexOf(fit)) + 1;
+}
+
+void TFormFilV::resizeEvent(QResizeEvent *e)
+{
+    SystemDialog::resizeEvent(e);
+    if (m_divisors.isEmpty())
+        return;
+    // The fitted page follows the window's width; a fixed step stays.
+    const bool fitted = m_zoom == m_fitZoom;
+    const double shown = zoomDivisor();
+    computeZoomSteps();
+    m_zoom = fitted ? m_fitZoom : int(m_divisors.indexOf(shown)) + 1;
+    if (m_zoom < 1)
+        m_zoom = m_fitZoom;
+    showPage(m_page);
+}
+
 void TFormFilV::placeImage()
 {
-    static const double divisors[] = {3.7, 2.5, 1.0};
-    const double d = divisors[m_zoom - 1];
+    const double d = zoomDivisor();
+    const bool fitted = m_zoom == m_fitZoom;
+    // The fixed steps keep their places: 1 is 3.7, 2 is 2.5, 3 the page's own size.
+    const int step = d >= 3.6 ? 1 : d >= 2.4 ? 2 : 3;
     const bool landscape = PageOrientation == u"L";
     const int clientWidth = ScrollBox1->viewport()->width();
-    const int h = int(PreviewPageHeight / d);
+    int h = int(PreviewPageHeight / d);
     int w = int(PreviewPageWidth / d);
-    if (landscape)
+    if (fitted) {
+        w = fittedWidth(ScrollBox1);
+        h = int(double(PreviewPageHeight) * w / std::max(1, PreviewPageWidth));
+    } else if (landscape) {
         w = int(w * 1.3);
+    }
     int left;
-    if (!landscape)
-        left = m_zoom == 1 ? clientWidth / 4 : m_zoom == 2 ? clientWidth / 6 : 10;
+    if (fitted)
+        left = 10;
+    else if (!landscape)
+        left = step == 1 ? clientWidth / 4 : step == 2 ? clientWidth / 6 : 10;
     else
-        left = m_zoom == 1 ? clientWidth / 10 : m_zoom == 2 ? clientWidth / 20 : 10;
-    const int top = landscape && m_zoom == 1 ? 100 : 10;
+        left = step == 1 ? clientWidth / 10 : step == 2 ? clientWidth / 20 : 10;
+    const int top = landscape && step == 1 && !fitted ? 100 : 10;
     QPixmap pm = QPixmap::fromImage(m_bitmap);
-    if (m_zoom < 3) // stretched; at zoom 3 the page keeps its own size
+    if (d != 1.0) // stretched; at 1.0 the page keeps its own size
         pm = pm.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     Image1->setPixmap(pm);
     Image1->setGeometry(left, top, pm.width(), pm.height());
     const int bx = left + Image1->width() + 10;
-    const int by = m_zoom == 1 ? top + Image1->height() : top + Image1->height() + 10;
+    const int by = step == 1 && !fitted ? top + Image1->height() : top + Image1->height() + 10;
     Button1->move(bx, by);
     ScrollBox1->widget()->resize(bx + 1, by + 1);
 }
@@ -189,7 +262,7 @@ void TFormFilV::ToolButton6Click()
 
 void TFormFilV::ToolButton7Click()
 {
-    if (m_zoom < 3)
+    if (m_zoom < zoomSteps())
         ++m_zoom;
     showPage(m_page);
 }

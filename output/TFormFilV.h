@@ -40,7 +40,13 @@ public:
 
     int shownPage() const { return m_page; }
     int pageCount() const { return m_pageCount; }
+    // The zoom step shown, from 1 (smallest page); the steps are the page
+    // fitted to the window's width and the fixed divisors 3.7, 2.5 and 1.0.
     int zoom() const { return m_zoom; }
+    int zoomSteps() const { return int(m_divisors.size()); }
+    // The step of the page fitted to the width, the one shown at opening.
+    int fitZoom() const { return m_fitZoom; }
+    double zoomDivisor() const { return m_divisors.value(m_zoom - 1, 1.0); }
     // The page bitmap as drawn last (full size).
     const QImage &pageBitmap() const { return m_bitmap; }
     const LayoutResult &layout() const { return m_layout; }
@@ -51,13 +57,18 @@ public:
 protected:
     void FormCreate() override;
     void FormActivate() override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void placeImage();
+    // The zoom steps for the present width of the scrolling area.
+    void computeZoomSteps();
 
     LayoutResult m_layout;
     QImage m_bitmap;
     int m_page = 1;
     int m_pageCount = 0;
     int m_zoom = 1;
+    int m_fitZoom = 1;
+    QList<double> m_divisors;
 };

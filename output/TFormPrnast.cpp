@@ -183,6 +183,10 @@ TFormPrnast::TFormPrnast(QWidget *parent) : SystemDialog(parent)
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     CheckBox3 = new QCheckBox(QStringLiteral("Выравнивать столбцы"), GroupBox6);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    // A table wider than the page: smaller, to fit the page width, instead
+    // of its columns going on over the following pages.
+    CheckBox4 = new QCheckBox(QStringLiteral("Уменьшать по ширине страницы"), GroupBox6);
+    CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
     auto *g6 = new QGridLayout(GroupBox6);
     g6->addWidget(GroupBox7, 0, 0, 5, 1);
     const std::pair<const char *, QSpinBox *> edits[] = {{"Количество копий", SpinCopies},
@@ -198,6 +202,7 @@ TFormPrnast::TFormPrnast(QWidget *parent) : SystemDialog(parent)
     g6->addWidget(CheckBox1, 0, 3);
     g6->addWidget(CheckBox2, 1, 3);
     g6->addWidget(CheckBox3, 2, 3);
+    g6->addWidget(CheckBox4, 3, 3);
 
     // Buttons.
     BitBtn1 = button(english ? QStringLiteral("Print") : QStringLiteral("На принтер"), QStringLiteral("BitBtn1"));
@@ -311,6 +316,7 @@ void TFormPrnast::FormCreate()
 
     // 6. Check boxes.
     CheckBox3->setChecked(CompressColumns == 1);
+    CheckBox4->setChecked(PrintFitWidth == 1);
     CheckBox1->setChecked(PageNumbering == 1);
     CheckBox2->setChecked(false);
     CheckBox2->setEnabled(!LogoFile.isEmpty());
@@ -346,6 +352,7 @@ void TFormPrnast::FormCreate()
     // 8. Table group.
     if (PrintTableMode == 0) {
         CheckBox3->setEnabled(false);
+        CheckBox4->setEnabled(false);
         GroupBox5->setEnabled(false);
     } else {
         const int n = int(PrintTitles.size());
@@ -435,6 +442,7 @@ bool TFormPrnast::takeSettings()
     PrintFixedFontName = RadioButton2->isChecked() ? ComboBox1->currentText() : QString();
     // 4. Check boxes.
     CompressColumns = CheckBox3->isChecked() ? 1 : 0;
+    PrintFitWidth = CheckBox4->isChecked() && CheckBox4->isEnabled() ? 1 : 0;
     PageNumbering = CheckBox1->isChecked() ? 1 : 0;
     PrintLogoOn = CheckBox2->isChecked() ? 1 : 0;
     // 5. Copies; also back to one after a larger count in the same window.
@@ -559,6 +567,21 @@ void TFormPrnast::BitBtn5Click()
         break;
     }
     case 4:
+        // A job of directive lines names its table in a specification that
+        // only a layout reads: the export reads the first one itself, so it
+        // has its columns also before any print, preview or Word.
+        for (const QString &line : std::as_const(PrintLines)) {
+            const QString table = QString(line).remove(PrintDirectives::TableKey).trimmed();
+            if (line.contains(PrintDirectives::TableKey) && PrintDirectives::isTableSpec(table)) {
+                try {
+                    PrintDirectives::applyTableSpec(PrintDirectives::parseTableSpec(table));
+                } catch (const ProcedureError &e) {
+                    Seams::showMessage(e.message());
+                    return;
+                }
+                break;
+            }
+        }
         PrintFieldNames = PrintWorkFieldNames;
         PrintTitles = PrintWorkTitles;
         PrintWidths = PrintWorkWidths;
@@ -581,6 +604,7 @@ void TFormPrnast::BitBtn8Click()
     set(3, RadioButton6->isChecked(), ComboBox3->currentText());
     set(4, RadioButton7->isChecked(), ComboBox4->currentText());
     set(5, CheckBox3->isChecked());
+    set(6, CheckBox4->isChecked());
     set(7, CheckBox1->isChecked());
     set(8, CheckBox2->isChecked());
     set(9, false, QString::number(SpinCopies->value()));

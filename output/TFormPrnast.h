@@ -61,6 +61,7 @@ public:
     QRadioButton *RadioButton11, *RadioButton12; // portrait, landscape
     QSpinBox *SpinCopies, *SpinLeft, *SpinTop, *SpinFrom, *SpinTo;
     QCheckBox *CheckBox1, *CheckBox2, *CheckBox3; // page numbers, logo, fit columns
+    QCheckBox *CheckBox4;                          // a wide table smaller, to the page width
     // Buttons.
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3, *BitBtn4, *BitBtn5, *BitBtn6, *BitBtn8;
 

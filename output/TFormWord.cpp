@@ -8,6 +8,12 @@
 #include "shell/Seams.h"
 #include "shell/TextProcedures.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+
+#include <cmath>
+
 using namespace PrintDirectives;
 
 namespace {
@@ -184,11 +190,66 @@ void TFormWord::textBlock(QString block)
     }
 }
 
-QList<DocxTable> TFormWord::fitTableToPage(const DocxTable &t)
+namespace {
+
+// The width of a text in points, in the font the document gives it (Word's
+// default when the font names none).
+double textPoints(const QString &text, const DocxFont &font)
+{
+    static QImage device = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(int(72 / 0.0254 + 0.5));
+        i.setDotsPerMeterY(int(72 / 0.0254 + 0.5));
+        return i;
+    }();
+    QFont f(font.name.isEmpty() ? QStringLiteral("Times New Roman") : font.name);
+    f.setPointSizeF(font.size > 0 ? font.size : 10);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    return QFontMetricsF(f, &device).horizontalAdvance(text);
+}
+
+// The least width of each column: its widest value whole on one line, and
+// the longest word of its title, with the cell's margins on both sides.
+// A little to spare, since the reader's program may set the font slightly
+// wider than it is measured here.
+QList<double> leastWidths(const DocxTable &t)
+{
+    constexpr double Margins = 12, Spare = 1.08;
+    QList<double> least;
+    for (int c = 0; c < t.columns; ++c) {
+        double w = 0;
+        for (int r = 0; r < t.rows; ++r) {
+            const QString text = t.cell(r, c).trimmed();
+            if (r == 0) {
+                for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+                    w = std::max(w, textPoints(word, t.font));
+            } else {
+                w = std::max(w, textPoints(text, t.font));
+            }
+        }
+        least << (w > 0 ? w * Spare + Margins : 0);
+    }
+    return least;
+}
+
+} // namespace
+
+QList<DocxTable> TFormWord::fitTableToPage(const DocxTable &given)
 {
     // Text width of an A4 page between the document's margins, in points;
     // the font shrinks at most to this share of its size.
     constexpr double PortraitWidth = 496, LandscapeWidth = 743, LeastScale = 0.7;
+    // No column is narrower than what it holds.
+    DocxTable t = given;
+    if (t.font.size <= 0)
+        t.font.size = 10;
+    const QList<double> least = leastWidths(t);
+    for (int c = 0; c < t.columns; ++c) {
+        while (t.columnWidths.size() <= c)
+            t.columnWidths << 0;
+        t.columnWidths[c] = std::max(t.columnWidths.at(c), least.at(c));
+    }
     double total = 0;
     for (double w : t.columnWidths)
         total += w;
@@ -201,20 +262,25 @@ QList<DocxTable> TFormWord::fitTableToPage(const DocxTable &t)
     if (total <= LandscapeWidth && t.columns <= MaxWordColumns)
         return {t};
     const double k = std::max(LeastScale, LandscapeWidth / total);
+    DocxTable scaled = t;
+    scaled.font.size = std::floor(t.font.size * k * 2) / 2;
+    const QList<double> scaledLeast = leastWidths(scaled);
+    QList<double> widths;
+    for (int c = 0; c < t.columns; ++c)
+        widths << std::max(given.columnWidths.value(c) * k, scaledLeast.at(c));
     QList<DocxTable> parts;
     int from = 0;
     while (from < t.columns) {
         int to = from;
         double used = 0;
         while (to < t.columns && to - from < MaxWordColumns
-               && (to == from || used + t.columnWidths.value(to) * k <= LandscapeWidth))
-            used += t.columnWidths.value(to++) * k;
+               && (to == from || used + widths.at(to) <= LandscapeWidth))
+            used += widths.at(to++);
         DocxTable part(t.rows, to - from);
         part.borders = t.borders;
-        part.font = t.font;
-        part.font.size = std::floor((t.font.size > 0 ? t.font.size : 10) * k * 2) / 2;
+        part.font = scaled.font;
         for (int c = from; c < to; ++c) {
-            part.columnWidths << t.columnWidths.value(c) * k;
+            part.columnWidths << widths.at(c);
             for (int r = 0; r < t.rows; ++r)
                 part.setCell(r, c - from, t.cell(r, c));
         }

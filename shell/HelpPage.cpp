@@ -4,6 +4,7 @@
 #include "shell/Seams.h"
 #include "platform/os/PathResolver.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -39,7 +40,11 @@ bool open(const QString &section)
     QUrl url = QUrl::fromLocalFile(page);
     if (!section.isEmpty())
         url.setFragment(section);
-    return Seams::openDocument(url.toString());
+    if (Seams::openDocument(url.toString()))
+        return true;
+    // No program on this desktop opens the page: the user reads it himself.
+    Seams::showMessage(QStringLiteral("Помощь находится в файле ") + QDir::toNativeSeparators(page));
+    return false;
 }
 
 } // namespace HelpPage

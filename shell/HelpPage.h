@@ -10,8 +10,9 @@ namespace HelpPage {
 QString path();
 
 // Opens the page at a section (an anchor of the page, empty for the top);
-// a missing page is reported in the message window. False when nothing
-// was opened.
+// a missing page, and a page no program of the desktop opens, are reported
+// in the message window (the latter with the page's place). False when
+// nothing was opened.
 bool open(const QString &section = QString());
 
 } // namespace HelpPage

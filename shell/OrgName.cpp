@@ -1,5 +1,11 @@
 #include "OrgName.h"
 
+#include "shell/ProgramState.h"
+#include "shell/TextProcedures.h"
+#include "shell/Tzelt_o.h"
+
+#include <QLabel>
+
 #include "ProgramState.h"
 #include "TextProcedures.h"
 #include "platform/os/PathResolver.h"
@@ -79,4 +85,14 @@ QString ReadOrgName()
     if (IsBlank(stored))
         return QString();
     return UnscrambleOrgName(TrimText(stored));
+}
+
+void ShowOrganisation(Tzelt_o *main)
+{
+    if (!main)
+        return;
+    main->setStatusText(0, IsBlank(OrganisationTitle) ? QStringLiteral("Trelmos") : OrganisationTitle);
+    // As long as the organisation's name is: the panel grows.
+    if (auto *panel = main->findChild<QLabel *>(QStringLiteral("StatusPanel0")))
+        panel->setMinimumWidth(std::max(150, panel->sizeHint().width()));
 }

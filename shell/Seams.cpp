@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 #include <QUrl>
 
@@ -54,6 +55,17 @@ void buildMessageBox(QMessageBox &box, const QString &text)
     box.setIcon(QMessageBox::Information);
     box.setWindowTitle(QCoreApplication::applicationName());
     box.setText(text);
+    // A message of more lines than the screen holds shows a screenful and
+    // keeps the whole text in its scrolling details, so its button stays
+    // on the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const int most = std::max(5, screen->availableGeometry().height() / 2 / std::max(1, QFontMetrics(box.font()).lineSpacing()));
+        const QStringList lines = text.split(u'\n');
+        if (lines.size() > most) {
+            box.setText(QStringList(lines.mid(0, most)).join(u'\n') + QStringLiteral("\n..."));
+            box.setDetailedText(text);
+        }
+    }
     box.setStandardButtons(QMessageBox::Ok);
     // The box sizes itself to its text alone, and the desktop cuts the
     // caption of a narrow one (" Расчет закончен " showed "QZV-... дров"):

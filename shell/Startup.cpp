@@ -473,6 +473,7 @@ bool Tzelt_o::FormCreate()
     // 26. Organisation name in the caption.
     OrganisationTitle = ReadOrgName();
     setWindowTitle(windowTitle() + QStringLiteral("     ") + OrganisationTitle);
+    ShowOrganisation(this);
 
     // 28. Command state.
     CopyTableName.clear();

@@ -3,6 +3,7 @@
 #include "CardDictionary.h"
 #include "DocumentRunner.h"
 #include "OrgName.h"
+#include "Tzelt_o.h"
 #include "PasswordDigest.h"
 #include "ProgramState.h"
 #include "Seams.h"
@@ -276,12 +277,19 @@ void TFormUstpro::buildGeneralTab()
 {
     QWidget *t = TabSheet1;
 
-    SpeedButton1 = new QPushButton(t);
+    // The organisation name: typed here and kept by Save, or taken from the
+    // organisation data table by its button.
+    // Right of the password and salary-change buttons.
+    LabelOrg = label(QStringLiteral("Организация"), t, "LabelOrg", 250, 412);
+    EditOrg = new QLineEdit(t);
+    EditOrg->setObjectName(QStringLiteral("EditOrg"));
+    EditOrg->setMaxLength(60);
+    EditOrg->setGeometry(LabelOrg->x() + LabelOrg->width() + 8, 410, 170, 24);
+    SpeedButton1 = new QPushButton(QStringLiteral("Из INFORG.DBF"), t);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setFlat(true);
+    SpeedButton1->setToolTip(QStringLiteral("Название организации из таблицы INFORG.DBF"));
     SpeedButton1->setAutoDefault(false);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    SpeedButton1->setGeometry(0, 0, 8, 9);
 
     Label1 = label(QStringLiteral("Шрифт"), t, "Label1", 14, 8);
     Label2 = label(QStringLiteral("для ввода"), t, "Label2", 14, 24);
@@ -485,6 +493,12 @@ void TFormUstpro::adjustLayout()
     BitBtn4->move(BitBtn1->x() - BitBtn4->width() - gap, BitBtn4->y());
     placeRightOf(BitBtn5, BitBtn6, gap);
     placeRightOf(Button4, Edit7, 0);
+    // The organisation row: its caption and its button whole in the font in use.
+    LabelOrg->resize(LabelOrg->sizeHint().width(), std::max(20, LabelOrg->sizeHint().height()));
+    placeRightOf(EditOrg, LabelOrg, 8);
+    EditOrg->resize(EditOrg->width(), std::max(24, EditOrg->sizeHint().height()));
+    SpeedButton1->resize(SpeedButton1->sizeHint().expandedTo(QSize(0, EditOrg->height())));
+    SpeedButton1->move(EditOrg->x() + EditOrg->width() + 8, EditOrg->y());
 
     QFont gridFont = SystemWindow::interfaceFont();
     DBGrid1->setFont(gridFont);
@@ -516,6 +530,7 @@ void TFormUstpro::FormCreate()
     Edit8->setText(ReadSetupValue(QStringLiteral("!T2")));
     Edit5->setText(ReadSetupValue(QStringLiteral("S%&")));
     Edit6->setText(ReadSetupValue(QStringLiteral("!!!")));
+    EditOrg->setText(OrganisationTitle);
 
     // 3. The dictionary grids open when their tabs are shown.
     CheckBox1->setChecked(ComplexCalendarsMode == u"1");
@@ -921,6 +936,12 @@ void TFormUstpro::SpeedButton1Click()
     // A blank name would wipe the one already kept.
     if (IsBlank(name))
         return;
+    EditOrg->setText(name);
+    storeOrganisationName(name);
+}
+
+void TFormUstpro::storeOrganisationName(const QString &name)
+{
     const QString stored = ScrambleOrgName(name);
     WriteSetupValue(QStringLiteral("*^*"), stored);
     // The shared copy is the one the name is read from wherever it exists.
@@ -944,10 +965,17 @@ void TFormUstpro::SpeedButton1Click()
         main->setWindowTitle(title + QStringLiteral("     ") + name);
     }
     OrganisationTitle = name;
+    if (auto *z = qobject_cast<Tzelt_o *>(main))
+        ShowOrganisation(z);
 }
 
 void TFormUstpro::BitBtn1Click()
 {
+    // The organisation name typed on the general tab; a blank field keeps
+    // the one already kept.
+    const QString org = EditOrg->text().trimmed();
+    if (!IsBlank(org) && org != OrganisationTitle)
+        storeOrganisationName(org);
     // 1.
     DepartmentGroupFilter = Edit7->text().trimmed();
     WriteSetupValue(QStringLiteral("F%&"), DepartmentGroupFilter);

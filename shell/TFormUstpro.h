@@ -87,6 +87,8 @@ public:
     QPushButton *BitBtn7; // salary change
     QLabel *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label19;
     QPushButton *SpeedButton1; // organisation name import
+    QLabel *LabelOrg;
+    QLineEdit *EditOrg; // organisation name, stored by Save
 
     // Card-structure tab.
     DataGrid *DBGrid1;
@@ -111,6 +113,9 @@ public:
     void Button3Click();
     void Button4Click();
     void SpeedButton1Click();
+    // Keeps the organisation name in both settings files and shows it in the
+    // main window's caption and status bar.
+    void storeOrganisationName(const QString &name);
     void ToolButton1Click();
     void CheckBox1Click();
     void CheckBox2Click();

@@ -604,10 +604,8 @@ void TFormSpr::PrintBook()
     if (openTable())
         reloadGrid(row);
     PrintNumericFields.clear();
-    // The editor is still open: it keeps the main window from opening a
-    // second one.
-    if (mainTag() == 0)
-        setMainTag(m_book);
+    // The book's table closed for the print and freed the reference-book
+    // lock: from now on the main window opens a further editor beside this one.
 }
 
 // ---- closing ----

@@ -889,14 +889,9 @@ void TFormTab::printTimesheet()
         PrintTableFile = QStringLiteral("TAB_C.DBF");
         PrintTextBefore = OrganisationTitle + QStringLiteral("   ") + m_caption.section(u'/', 0, 0);
         PrintTextAfter = ReadSetupValue(QStringLiteral("!T2"));
-        QList<GridColumn> columns;
-        for (const GridColumn &c : DBGridTab->columnModel(fieldList())) {
-            // A day or hour total is printed only when the totals row holds it.
-            if ((c.field.startsWith(u'R') || c.field.startsWith(u'H')) && QueryTabel->text(c.field).trimmed().isEmpty())
-                continue;
-            columns << c;
-        }
-        SetPrintColumns(DBGridTab, columns, GridPrintFonts{8, 8, true});
+        // Every column the window shows goes out, also a total that no
+        // employee has this month: the printout is the timesheet as seen.
+        SetPrintColumns(DBGridTab, DBGridTab->columnModel(fieldList()), GridPrintFonts{8, 8, true});
     }
     QueryTabel->first();
     attachGrid();

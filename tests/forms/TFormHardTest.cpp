@@ -4,7 +4,14 @@
 #include "FormsTestSupport.h"
 #include "forms/TFormHard.h"
 #include "output/PrintJob.h"
+#include "output/TFormPrnast.h"
+#include "output/TFormTabEx.h"
+#include "output/TFormWord.h"
+#include "platform/db/DbfTable.h"
+#include "support/OfficeSuite.h"
+#include "support/PrintToPdf.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -434,4 +441,142 @@ TEST(TFormHardTest, AFormLargerThanTheScreenScrolls)
     small.show();
     EXPECT_EQ(small.window->size(), QSize(300, 200 - SystemWindow::FrameHeight));
     EXPECT_FALSE(small.window->findChild<QScrollArea *>(q("WindowScroll"))->verticalScrollBar()->isVisible());
+}
+
+// Panels aligned to the edges of a 400 x 274 client area: the top ones
+// first, then the bottom, the left and the right, each from what the ones
+// before left free, those of one edge stacked in their order; the panel
+// "ВСЕ СВОБОДНОЕ." fills the rest.
+TEST(TFormHardTest, AlignedPanelsShareTheWindow)
+{
+    struct Case {
+        const char *panels; // "align height width" per panel, in order
+        QList<QRect> expected;
+    };
+    const Case cases[] = {
+        {"ВВЕРХ. 50 0|ВСЕ СВОБОДНОЕ. 0 0", {{0, 0, 400, 50}, {0, 50, 400, 224}}},
+        {"ВЛЕВО. 0 80|ВСЕ СВОБОДНОЕ. 0 0", {{0, 0, 80, 274}, {80, 0, 320, 274}}},
+        {"ВПРАВО. 0 60|ВСЕ СВОБОДНОЕ. 0 0", {{340, 0, 60, 274}, {0, 0, 340, 274}}},
+        {"ВНИЗ. 40 0|ВСЕ СВОБОДНОЕ. 0 0", {{0, 234, 400, 40}, {0, 0, 400, 234}}},
+        {"ВСЕ СВОБОДНОЕ. 0 0|ВВЕРХ. 50 0", {{0, 50, 400, 224}, {0, 0, 400, 50}}},
+        {"ВВЕРХ. 30 0|ВВЕРХ. 40 0|ВНИЗ. 20 0|ВНИЗ. 25 0|ВЛЕВО. 0 50|ВЛЕВО. 0 30|ВПРАВО. 0 45|ВСЕ СВОБОДНОЕ. 0 0",
+         {{0, 0, 400, 30}, {0, 30, 400, 40}, {0, 254, 400, 20}, {0, 229, 400, 25},
+          {0, 70, 50, 159}, {50, 70, 30, 159}, {355, 70, 45, 159}, {80, 70, 275, 159}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.panels);
+        QString layout = q("#ФОРМА.ШИРИНА.:=400#ФОРМА.ВЫСОТА.:=300\r\n");
+        const QStringList panels = q(c.panels).split(u'|');
+        for (int i = 0; i < panels.size(); ++i) {
+            const QStringList p = panels[i].split(u' ');
+            const QString n = q("#ПАНЕЛЬ") + QString::number(i + 1) + u'.';
+            const QString align = p.mid(0, p.size() - 2).join(u' ');
+            layout += n + q("ВКЛЮЧИТЬ.") + n + q("ВЫСОТА.:=") + (p.at(p.size() - 2) == u"0" ? q("10") : p.at(p.size() - 2)) + n
+                      + q("ШИРИНА.:=") + (p.last() == u"0" ? q("10") : p.last()) + n + q("ВЫРАВНИВАНИЕ.") + align + q("\r\n");
+        }
+        Form f;
+        f.open(layout);
+        ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+        f.show();
+        for (int i = 0; i < c.expected.size(); ++i) {
+            auto *panel = f.get<QWidget>(QString(q("Panel%1")).arg(i + 1).toUtf8().constData());
+            ASSERT_NE(panel, nullptr) << i + 1;
+            EXPECT_EQ(panel->geometry(), c.expected[i]) << "panel " << i + 1;
+            EXPECT_TRUE(panel->isVisible()) << "panel " << i + 1;
+        }
+    }
+}
+
+// The input table goes out whole: a table of 14 columns, wider than the
+// page, printed to PDF, sent to Excel (before anything else of the job was
+// laid out) and to Word, every title and every value read back by pdftotext
+// and LibreOffice.
+TEST(TFormHardTest, TheInputTableLeavesTheFormWhole)
+{
+    if (OfficeSuite::soffice().isEmpty() || OfficeSuite::pdftotext().isEmpty())
+        GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+    Form f;
+    f.folder.write(q("setup.sdc"), QString());
+    ASSERT_TRUE(DbfTable::create(QString(), q("PRINTSET.DBF"), {FieldDef(q("VKL"), 'C', 1), FieldDef(q("ZNACH"), 'C', 40)}));
+    {
+        DbfTable ps;
+        ASSERT_TRUE(ps.open(QString(), q("PRINTSET.DBF")));
+        const char *rows[][2] = {{"", "Times New Roman"}, {"", "Нормальный"}, {"", "10"}, {"", "0"}, {"*", ""}, {"", ""}, {"*", ""},
+                                 {"", ""}, {"", "1"}, {"", "0"}, {"", "0"}, {"", "P"}, {"", ""}};
+        for (const auto &r : rows) {
+            ASSERT_TRUE(ps.append());
+            ps.setValue(q("VKL"), q(r[0]));
+            ps.setValue(q("ZNACH"), q(r[1]));
+            ASSERT_TRUE(ps.post());
+        }
+    }
+    constexpr int columns = 14, records = 3;
+    QList<FieldDef> defs;
+    QStringList fields, titles, widths, values;
+    for (int c = 1; c <= columns; ++c) {
+        defs << FieldDef(QStringLiteral("F%1").arg(c, 2, 10, QChar(u'0')), 'C', 12);
+        fields << defs.last().name;
+        titles << QStringLiteral("Графа%1").arg(c);
+        widths << QStringLiteral("110");
+    }
+    ASSERT_TRUE(DbfTable::create(QString(), q("WIDE.DBF"), defs));
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(QString(), q("WIDE.DBF")));
+        for (int r = 1; r <= records; ++r) {
+            ASSERT_TRUE(t.append());
+            for (int c = 1; c <= columns; ++c) {
+                values << QStringLiteral("з%1в%2").arg(r).arg(c);
+                t.setValue(fields[c - 1], values.last());
+            }
+            ASSERT_TRUE(t.post());
+        }
+    }
+    f.open(q("#ФОРМА.ШИРИНА.:=700#ФОРМА.ВЫСОТА.:=400#ВВОД-ТАБЛИЦА.ВКЛЮЧИТЬ.#ВВОД-ТАБЛИЦА.НАЗВАНИЕ ФАЙЛА.:=WIDE.DBF")
+           + q("#ВВОД-ТАБЛИЦА.ПОЛЯ.:=") + fields.join(u',') + q("#ВВОД-ТАБЛИЦА.НАЗВАНИЯ.:=") + titles.join(u',')
+           + q("#ВВОД-ТАБЛИЦА.ШИРИНА КОЛОНОК.:=") + widths.join(u',') + q("#ВВОД-ТАБЛИЦА.ОТКРЫТЬ."));
+    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    f.show();
+    const QString pdf = f.folder.dir.file(q("form.pdf"));
+    PrintToPdf::printInto(pdf);
+    QStringList opened;
+    Seams::setDocumentOpener([&](const QString &p) {
+        opened << p;
+        return true;
+    });
+    QStringList shown;
+    SystemWindow::setDialogAnswerer([&shown](QDialog *d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        if (auto *p = qobject_cast<TFormPrnast *>(d)) {
+            QTest::mouseClick(p->BitBtn4, Qt::LeftButton); // Excel first
+            QTest::mouseClick(p->BitBtn3, Qt::LeftButton); // Word
+            QTest::mouseClick(p->BitBtn1, Qt::LeftButton); // the printer
+        } else if (auto *b = d->findChild<QAbstractButton *>(q("BitBtn1"))) {
+            b->click(); // the width question: print
+        }
+    });
+    PrintRequest = 1;
+    f.window->activateWindowHandler();
+    Seams::setDocumentOpener({});
+    TFormPrnast::setPrintDialogHook({});
+    const QString docx = TFormWord::lastOutputFile(), xlsx = TFormTabEx::lastOutputFile();
+    ASSERT_TRUE(opened.contains(docx) && opened.contains(xlsx))
+        << opened.join(u' ').toStdString() << " | " << f.folder.messages.join(u'|').toStdString() << " | "
+        << shown.join(u' ').toStdString();
+    const QString out = f.folder.dir.file(q("converted"));
+    QDir().mkpath(out);
+    QString log;
+    ASSERT_TRUE(OfficeSuite::convert({docx}, q("txt:Text (encoded):UTF8"), out, &log)) << log.toStdString();
+    ASSERT_TRUE(OfficeSuite::convert({xlsx}, q("csv:Text - txt - csv (StarCalc):44,34,76"), out, &log)) << log.toStdString();
+    const QString texts[] = {OfficeSuite::pdfText(pdf), OfficeSuite::convertedText(docx, out, q("txt")),
+                             OfficeSuite::convertedText(xlsx, out, q("csv"))};
+    const char *names[] = {"PDF", "Word", "Excel"};
+    for (int i = 0; i < 3; ++i) {
+        QStringList missing;
+        for (const QString &t : titles + values)
+            if (!texts[i].contains(t))
+                missing << t;
+        EXPECT_EQ(missing, QStringList()) << names[i];
+    }
+    ResetPrintJob();
 }

@@ -1,6 +1,11 @@
 #include "OutputTestSupport.h"
 
 #include "output/TFormFilV.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
 #include "support/OfficeSuite.h"
 
 #include <QApplication>
@@ -131,7 +136,7 @@ TEST_F(Preview, PagesButtonsAndPrintRequest)
     EXPECT_FALSE(w.ToolButton1->isEnabled());
     EXPECT_FALSE(w.ToolButton4->isEnabled());
     EXPECT_TRUE(w.ToolButton3->isEnabled());
-    EXPECT_FALSE(w.ToolButton8->isEnabled());
+    EXPECT_TRUE(w.ToolButton8->isEnabled()); // the fitted page can be made smaller
     EXPECT_EQ(w.pageBitmap().size(), QSize(1120, 1628));
 
     w.ToolButton2->click();
@@ -146,18 +151,27 @@ TEST_F(Preview, PagesButtonsAndPrintRequest)
     EXPECT_EQ(w.shownPage(), 2);
     EXPECT_EQ(w.pageBitmap().pixelColor(250, 415), QColor(Qt::white));
 
-    // zoom: 1 to 3 and back
+    // zoom: the page fitted to the width, between the fixed steps 3.7, 2.5
+    // and the page's own size
     w.resize(795, 535);
+    EXPECT_EQ(w.zoom(), w.fitZoom());
+    EXPECT_EQ(w.zoomSteps(), 4);
+    EXPECT_EQ(w.fitZoom(), 3);
+    EXPECT_EQ(w.Image1->x(), 10);
+    EXPECT_GT(w.Image1->width(), 600);
+    EXPECT_LT(w.Image1->width(), 795 - 20);
+    EXPECT_EQ(w.Image1->height(), int(1628.0 * w.Image1->width() / 1120));
     w.ToolButton7->click();
-    EXPECT_EQ(w.zoom(), 2);
-    EXPECT_EQ(w.Image1->height(), int(1628 / 2.5));
-    w.ToolButton7->click();
-    EXPECT_EQ(w.zoom(), 3);
+    EXPECT_EQ(w.zoom(), 4);
     EXPECT_FALSE(w.ToolButton7->isEnabled());
     EXPECT_EQ(w.Image1->size(), QSize(1120, 1628));
     w.ToolButton8->click();
     w.ToolButton8->click();
+    EXPECT_EQ(w.zoom(), 2);
+    EXPECT_EQ(w.Image1->height(), int(1628 / 2.5));
+    w.ToolButton8->click();
     EXPECT_EQ(w.zoom(), 1);
+    EXPECT_FALSE(w.ToolButton8->isEnabled());
     EXPECT_EQ(w.Image1->height(), int(1628 / 3.7));
     EXPECT_EQ(w.shownPage(), 2);
 
@@ -204,6 +218,10 @@ TEST_F(Preview, LandscapeAndEnglish)
     EXPECT_EQ(w.windowTitle(), "Preview");
     EXPECT_EQ(w.ToolButton3->text(), "Next");
     EXPECT_EQ(w.pageBitmap().size(), QSize(1528, 1120));
+    EXPECT_EQ(w.zoom(), w.fitZoom());
+    EXPECT_EQ(w.Image1->height(), int(1120.0 * w.Image1->width() / 1528));
+    while (w.ToolButton8->isEnabled())
+        w.ToolButton8->click();
     EXPECT_EQ(w.Image1->geometry().top(), 100);
     EXPECT_EQ(w.Image1->width(), int(int(1528 / 3.7) * 1.3));
     const PageItem *right = w.layout().model.pages.at(0).findText("справа");
@@ -239,4 +257,44 @@ TEST_F(Preview, SaysWhenItStopsAtItsPageLimitAndKeepsItsButtonsClear)
     EXPECT_FALSE(close.intersects(total)) << close.x() << "," << close.width() << " " << total.x() << "," << total.width()
                                           << " window " << w.width() << " bar " << w.ToolBar1->width() << "/" << w.ToolBar1->minimumWidth();
     EXPECT_TRUE(w.ToolButton5->isVisible());
+}
+
+// Over the main window's client area, the page as wide as the window
+// allows: readable at once, without "Увеличить".
+TEST_F(Preview, OpensOverTheMainClientAreaWithThePageFittedToItsWidth)
+{
+    QMainWindow main;
+    auto *client = new QWidget;
+    main.setCentralWidget(client);
+    // As large as the screen takes it whole.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    main.resize(room.width() - 40, room.height() - 80);
+    main.show();
+    QApplication::processEvents();
+    MainClientWidth = client->width();
+    MainClientHeight = client->height();
+    PrintLines = {pagesOf(2)};
+    {
+        TFormFilV w;
+        w.show();
+        QApplication::processEvents();
+        // The client area's size (wider only where the tool bar needs it,
+        // never beyond the screen).
+        EXPECT_GE(w.width(), MainClientWidth);
+        EXPECT_LE(w.width(), room.width());
+        EXPECT_GE(w.height(), MainClientHeight - SystemWindow::FrameHeight);
+        EXPECT_LE(w.height(), MainClientHeight);
+        EXPECT_LE(std::abs(w.x() - client->mapToGlobal(QPoint(0, 0)).x()), 2);
+        EXPECT_EQ(w.zoom(), w.fitZoom());
+        EXPECT_EQ(w.Image1->x(), 10);
+        EXPECT_GE(w.Image1->width(), w.ScrollBox1->viewport()->width() - 20 - 2);
+        EXPECT_LE(w.Image1->width(), w.ScrollBox1->viewport()->width() - 20);
+        EXPECT_GT(w.Image1->width(), MainClientWidth * 8 / 10) << "the page as wide as the window";
+        // A narrower window keeps the page fitted.
+        w.resize(MainClientWidth - 200, MainClientHeight - 100);
+        QApplication::processEvents();
+        EXPECT_LE(w.Image1->width(), w.ScrollBox1->viewport()->width() - 20);
+        EXPECT_GT(w.Image1->width(), (MainClientWidth - 200) * 8 / 10);
+    }
+    MainClientWidth = MainClientHeight = 0;
 }

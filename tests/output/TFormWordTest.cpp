@@ -4,6 +4,8 @@
 #include "platform/office/OfficeZip.h"
 #include "shell/NumberProcedures.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QXmlStreamReader>
 
 namespace {
@@ -16,6 +18,7 @@ struct DocText {
     QStringList styled;         // runs with their marks
     QList<QList<QStringList>> tables;
     QList<int> gridColumns;     // columns of each table's grid
+    QList<QList<double>> gridWidths; // each table's column widths, points
     bool landscape = false;
 };
 
@@ -37,8 +40,10 @@ DocText readDocx(const QString &file)
                 ++tableDepth;
                 d.tables.append(QList<QStringList>());
                 d.gridColumns << 0;
+                d.gridWidths << QList<double>();
             } else if (n == u"gridCol") {
                 ++d.gridColumns.last();
+                d.gridWidths.last() << r.attributes().value("w:w").toDouble() / 20;
             } else if (n == u"tr") {
                 d.tables.last().append(QStringList());
             } else if (n == u"tc") {
@@ -237,4 +242,29 @@ TEST_F(WordOutput, DeletedRecordsLeaveNoGap)
     const DocText d = run();
     ASSERT_EQ(d.tables.size(), 1);
     EXPECT_EQ(d.tables.at(0), (QList<QStringList>{{"Фамилия"}, {"Петров"}, {"Сидоров"}}));
+}
+
+// A column is never narrower than its widest value in the font it is set
+// in: a total of two or three digits in a column the grid gives 5 units
+// stays on one line; a long title may break between its words only.
+TEST_F(WordOutput, AColumnHoldsItsWidestValueOnOneLine)
+{
+    table("NARROW.DBF", {{"A", 'C', 4}, {"B", 'C', 4}, {"C", 'C', 30}},
+          {{"11", "432", "Иванов"}, {"7", "1", "Петров-Водкин Кузьма"}});
+    PrintWorkFieldNames = {"A", "B", "C"};
+    PrintWorkTitles = {"ФР", "ЧС", "Фамилия И.О."};
+    PrintWorkWidths = {5, 5, 20};
+    PrintLines = {"@ТЕКСТШРИФТ ТАБЛИЦЫ.НАЗВАНИЕ.[DejaVu Sans]ШРИФТ ТАБЛИЦЫ.РАЗМЕР.[11]", "@ТАБЛИЦАNARROW.DBF"};
+    const DocText d = run();
+    ASSERT_EQ(d.gridWidths.size(), 1);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(11 - 3);
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(72 / 0.0254 + 0.5));
+    device.setDotsPerMeterY(int(72 / 0.0254 + 0.5));
+    const QFontMetricsF fm(f, &device);
+    const QStringList widest = {"11", "432", "Петров-Водкин Кузьма"};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(d.gridWidths[0].value(c), fm.horizontalAdvance(widest[c])) << c;
+    EXPECT_GT(d.gridWidths[0].value(2), fm.horizontalAdvance(QStringLiteral("Фамилия")));
 }

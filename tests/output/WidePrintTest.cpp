@@ -2,12 +2,16 @@
 // fit go on the following pages, every title and every value is printed.
 #include "PrintSettingsSupport.h"
 #include "support/PrintToPdf.h"
+#include "support/TableRows.h"
 
+#include "output/PrintEngine.h"
 #include "output/PrintJob.h"
 #include "output/TFormFilV.h"
 #include "output/TFormPrnast.h"
 #include "shell/CardDictionary.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QProcess>
 #include <QRadioButton>
 #include <QPushButton>
@@ -163,4 +167,92 @@ TEST_F(WidePrint, LandscapeFromTheSettingsTakesAWideListOnOnePage)
         EXPECT_GE(previewPages[0][f], previewPages[1][f]);
     }
     EXPECT_GT(previewPages[0][0], 1) << "the preview's portrait page holds fewer design-width columns";
+}
+
+// "Уменьшать по ширине страницы" (kept in the print defaults): a list wider
+// than the page prints on one page width, smaller, every title and value
+// there; the preview shows it so too. Without it the columns go on over the
+// following pages.
+TEST_F(WidePrint, FitToThePageWidthPrintsAWideListSmaller)
+{
+    const int n = 16; // twice as wide as a page, not beyond the least scale
+    FieldDefs fields;
+    QList<QVariantList> rows(1);
+    auto job = [&] {
+        ResetPrintJob();
+        PrintFieldNames.clear();
+        for (int i = 1; i <= n; ++i) {
+            PrintFieldNames << QStringLiteral("K%1").arg(i, 2, 10, QChar(u'0'));
+            PrintTitles << QStringLiteral("Графа%1").arg(i);
+            PrintWidths << 110;
+            PrintStyleCodes << QString();
+            PrintFontNames << QStringLiteral("DejaVu Sans");
+            PrintFontSizes << 10;
+        }
+        PrintTableFile = QStringLiteral("FIT.DBF");
+        PrintColumnCount = n;
+    };
+    for (int i = 1; i <= n; ++i) {
+        fields << FieldDef(QStringLiteral("K%1").arg(i, 2, 10, QChar(u'0')), 'C', 14);
+        rows[0] << QStringLiteral("знач%1").arg(i);
+    }
+    table("FIT.DBF", fields, rows);
+    for (const bool fit : {true, false}) {
+        SCOPED_TRACE(fit ? "fitted" : "bands");
+        printSet({"|DejaVu Sans", "|Нормальный", "|10", "|0", "|", fit ? "*|" : "|", "*|", "|", "|1", "|0", "|0", "|P", "|"});
+        job();
+        const QString pdf = dir.file("fit.pdf");
+        QFile::remove(pdf);
+        PrintToPdf::printInto(pdf);
+        int previewPages = 0;
+        double previewScale = 0;
+        bool boxShown = false;
+        SystemWindow::setDialogAnswerer([&](QDialog *d) {
+            if (auto *p = qobject_cast<TFormPrnast *>(d)) {
+                boxShown = p->CheckBox4->isChecked();
+                QTest::mouseClick(p->BitBtn2, Qt::LeftButton);
+                QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
+            } else if (auto *v = qobject_cast<TFormFilV *>(d)) {
+                previewPages = v->pageCount();
+                previewScale = v->layout().scale;
+            } else if (auto *b = d->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"))) {
+                b->click(); // the width question: print
+            }
+        });
+        TFormPrnast::Run();
+        EXPECT_EQ(boxShown, fit);
+        EXPECT_EQ(PrintFitWidth, fit ? 1 : 0);
+        const QString text = pdfText(pdf);
+        ASSERT_FALSE(text.isEmpty());
+        QStringList missing;
+        for (int i = 1; i <= n; ++i)
+            for (const QString &t : {QStringLiteral("Графа%1").arg(i), QStringLiteral("знач%1").arg(i)})
+                if (!text.contains(t))
+                    missing << t;
+        EXPECT_EQ(missing, QStringList());
+        if (fit) {
+            EXPECT_EQ(text.count(u'\f'), 1) << "one page";
+            EXPECT_EQ(previewPages, 1);
+            EXPECT_LT(previewScale, 1.0);
+            EXPECT_GE(previewScale, LeastFitScale);
+        } else {
+            EXPECT_GT(text.count(u'\f'), 1);
+            EXPECT_GT(previewPages, 1);
+            EXPECT_EQ(previewScale, 1.0);
+        }
+    }
+    // "Сохранить" keeps the choice in the defaults' sixth row.
+    job();
+    SystemWindow::setDialogAnswerer([](QDialog *d) {
+        if (auto *p = qobject_cast<TFormPrnast *>(d)) {
+            QTest::mouseClick(p->CheckBox4, Qt::LeftButton);
+            QTest::mouseClick(p->BitBtn8, Qt::LeftButton);
+            QTest::mouseClick(p->BitBtn6, Qt::LeftButton);
+        }
+    });
+    TFormPrnast::Run();
+    const QStringList stored = TableRows::texts(dir.path(), QStringLiteral("PRINTSET.DBF"), {QStringLiteral("VKL")},
+                                                TableRows::Values::Trimmed);
+    ASSERT_GE(stored.size(), 6);
+    EXPECT_EQ(stored[5], QStringLiteral("*")) << "the box checked and saved";
 }

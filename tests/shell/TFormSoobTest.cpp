@@ -2,9 +2,11 @@
 #include "shell/Seams.h"
 #include "shell/TFormSoob.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QScreen>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -185,4 +187,26 @@ TEST(TFormSoobTest, OneLineMessageBoxKeepsItsCaption)
         box.close();
     }
     QCoreApplication::setApplicationName(program);
+}
+
+// A message of more lines than the screen holds stays on the screen: a
+// screenful shown, the whole text in its scrolling details, its button
+// there to be pressed.
+TEST(TFormSoobTest, AMessageTallerThanTheScreenStaysOnIt)
+{
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("Строка %1").arg(i);
+    QMessageBox box;
+    Seams::buildMessageBox(box, lines.join(u'\n'));
+    box.show();
+    QApplication::processEvents();
+    const QRect room = box.screen()->availableGeometry();
+    EXPECT_LE(box.frameGeometry().height(), room.height());
+    EXPECT_EQ(box.detailedText(), lines.join(u'\n'));
+    EXPECT_TRUE(box.text().startsWith(QStringLiteral("Строка 1\n")));
+    QAbstractButton *ok = box.button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isVisible());
+    box.close();
 }

@@ -16,6 +16,7 @@
 #include "shell/Tzelt_o.h"
 #include "shell/TimesheetDictionary.h"
 #include "shell/WindowRegistry.h"
+#include "support/TypeKeys.h"
 
 #include <QCheckBox>
 #include <QtEndian>
@@ -207,7 +208,18 @@ TEST_F(Ustpro, OpensRestrictedWithTheStoredSettings)
     EXPECT_EQ(w.BitBtn4->x() + w.BitBtn4->width(), w.BitBtn1->x() - 10);
     EXPECT_EQ(w.Edit4->x(), w.Label6->x() + w.Label6->width() + 5);
     EXPECT_EQ(w.CheckBox5->x(), w.Button2->x() + w.Button2->width() + 3);
-    EXPECT_EQ(w.SpeedButton1->size(), QSize(8, 9));
+    // The organisation row reads whole: its caption and button fit their texts.
+    EXPECT_GE(w.SpeedButton1->width(), w.SpeedButton1->fontMetrics().horizontalAdvance(w.SpeedButton1->text()) + 8);
+    EXPECT_GE(w.SpeedButton1->height(), w.SpeedButton1->fontMetrics().height());
+    EXPECT_GE(w.LabelOrg->width(), w.LabelOrg->fontMetrics().horizontalAdvance(w.LabelOrg->text()));
+    EXPECT_LE(w.SpeedButton1->x() + w.SpeedButton1->width(), w.TabSheet1->width());
+    EXPECT_LE(w.EditOrg->y() + w.EditOrg->height(), w.TabSheet1->height());
+    for (const QWidget *other : {static_cast<QWidget *>(w.GroupBox4), static_cast<QWidget *>(w.BitBtn3),
+                                 static_cast<QWidget *>(w.BitBtn7)})
+        for (const QWidget *mine : {static_cast<QWidget *>(w.SpeedButton1), static_cast<QWidget *>(w.EditOrg),
+                                    static_cast<QWidget *>(w.LabelOrg)})
+            EXPECT_FALSE(mine->geometry().intersects(other->geometry())) << mine->objectName().toStdString() << " over "
+                                                                         << other->objectName().toStdString();
     grabToPng(&w, QStringLiteral("TFormUstpro_general"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
@@ -914,3 +926,41 @@ TEST_F(Ustpro, RegisteredUnderItsClassName)
 }
 
 } // namespace
+
+// The name typed on the general tab: Save keeps it in both settings files,
+// the main window shows it at once in its caption and status bar, and a
+// window of the next start reads it back.
+TEST_F(Ustpro, OrganisationNameTypedAndSaved)
+{
+    pf.dir.write(QStringLiteral("data/setup.sdc"), "*^* *^*");
+    Tzelt_o main;
+    main.setWindowTitle(QStringLiteral(" QZV-ОТДЕЛ КАДРОВ 6.3     Старое"));
+    OrganisationTitle = QStringLiteral("Старое");
+    ShowOrganisation(&main);
+    EXPECT_EQ(main.statusText(0), QStringLiteral("Старое"));
+    auto *w = new TFormUstpro(&main);
+    w->show();
+    EXPECT_EQ(w->EditOrg->text(), QStringLiteral("Старое"));
+    EXPECT_TRUE(w->EditOrg->isEnabled());
+    w->EditOrg->setFocus();
+    w->EditOrg->selectAll();
+    QTest::keyClick(w->EditOrg, Qt::Key_Delete);
+    TypeKeys::send(w->EditOrg, QStringLiteral("ООО «Лютик»"), TypeKeys::unknownCode);
+    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(UnscrambleOrgName(setup("*^*")), QStringLiteral("ООО «Лютик»"));
+    EXPECT_EQ(ReadOrgName(), QStringLiteral("ООО «Лютик»"));
+    EXPECT_EQ(OrganisationTitle, QStringLiteral("ООО «Лютик»"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral(" QZV-ОТДЕЛ КАДРОВ 6.3     ООО «Лютик»"));
+    EXPECT_EQ(main.statusText(0), QStringLiteral("ООО «Лютик»"));
+    delete w;
+
+    // The next start: the name comes from the settings, not the starter.
+    OrganisationTitle = ReadOrgName();
+    Tzelt_o next;
+    ShowOrganisation(&next);
+    EXPECT_EQ(next.statusText(0), QStringLiteral("ООО «Лютик»"));
+    TFormUstpro again(&next);
+    again.show();
+    EXPECT_EQ(again.EditOrg->text(), QStringLiteral("ООО «Лютик»"));
+    OrganisationTitle.clear();
+}

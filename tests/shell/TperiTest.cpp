@@ -4,8 +4,14 @@
 #include "shell/Tperi.h"
 #include "shell/Tzelt_o.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -169,4 +175,43 @@ TEST_F(PeriFixture, HelpGoesToTheDocumentOpener)
     EXPECT_TRUE(opened[0].startsWith(QStringLiteral("file:///"))) << opened[0].toStdString();
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral("zhelp/Help_RU.htm#period"))) << opened[0].toStdString();
     EXPECT_FALSE(QFile::exists(pf.dir.file(QStringLiteral("ZHELP.bat"))));
+}
+
+// With no program on the desktop to open it, every way to the help (F1 and
+// "Помощь" of the main window, "?" of this dialog) says in one message where
+// the page is.
+TEST_F(PeriFixture, HelpWithoutABrowserSaysWhereThePageIs)
+{
+    pf.dir.write(QStringLiteral("ZHELP/help_ru.htm"), "<html></html>");
+    Seams::setDocumentOpener([this](const QString &p) {
+        opened << p;
+        return false;
+    });
+    Tzelt_o main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QApplication::processEvents();
+    const QString page = QDir::toNativeSeparators(QFileInfo(pf.dir.file(QStringLiteral("ZHELP/help_ru.htm"))).absoluteFilePath());
+    struct Way {
+        const char *name;
+        std::function<void()> ask;
+    };
+    Tperi f;
+    const Way ways[] = {
+        {"F1", [&] {
+             QApplication::setActiveWindow(&main);
+             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_F1);
+         }},
+        {"Помощь", [&] { main.menuItem(QStringLiteral("S_MenuHelp"))->trigger(); }},
+        {"?", [&] { QTest::mouseClick(f.BitBtn3, Qt::LeftButton); }},
+    };
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.name);
+        messages.clear();
+        opened.clear();
+        w.ask();
+        EXPECT_EQ(opened.size(), 1);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], QStringLiteral("Помощь находится в файле ") + page);
+    }
 }

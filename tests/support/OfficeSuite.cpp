@@ -10,6 +10,9 @@
 
 namespace OfficeSuite {
 
+bool convertOnce(const QStringList &files, const QString &filter, const QString &outDir, QString *log,
+                 bool checkOnly = false);
+
 QString soffice()
 {
     const QString s = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -22,7 +25,27 @@ bool convert(const QStringList &files, const QString &filter, const QString &out
 {
     if (soffice().isEmpty() || files.isEmpty())
         return false;
-    QTemporaryDir profile;
+    // LibreOffice now and then dies starting up on a busy machine: a few tries.
+    for (int attempt = 1;; ++attempt) {
+        if (convertOnce(files, filter, outDir, log) || attempt == 3)
+            return convertOnce(files, filter, outDir, nullptr, true);
+    }
+}
+
+bool convertOnce(const QStringList &files, const QString &filter, const QString &outDir, QString *log, bool checkOnly)
+{
+    const QString ext = filter.section(u':', 0, 0);
+    auto converted = [&] {
+        for (const QString &f : files)
+            if (!QFileInfo::exists(QDir(outDir).filePath(QFileInfo(f).completeBaseName() + u'.' + ext)))
+                return false;
+        return true;
+    };
+    if (checkOnly)
+        return converted();
+    // A plain folder name: LibreOffice hangs on a profile path holding the
+    // program's name (blanks and Cyrillic), which QTemporaryDir takes by default.
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/velnor-office-XXXXXX"));
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
@@ -38,11 +61,7 @@ bool convert(const QStringList &files, const QString &filter, const QString &out
         p.waitForFinished();
         return false;
     }
-    const QString ext = filter.section(u':', 0, 0);
-    for (const QString &f : files)
-        if (!QFileInfo::exists(QDir(outDir).filePath(QFileInfo(f).completeBaseName() + u'.' + ext)))
-            return false;
-    return true;
+    return converted();
 }
 
 QString convertedText(const QString &file, const QString &outDir, const QString &extension)

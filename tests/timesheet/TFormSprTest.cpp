@@ -419,7 +419,7 @@ TEST_F(SprTest, ClosingLeavesHolidaysInDateOrderWhateverBookWasOpen)
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 }
 
-TEST_F(SprTest, PrintHandsTheGridToThePrintJobAndKeepsTheLock)
+TEST_F(SprTest, PrintHandsTheGridToThePrintJobAndFreesTheLock)
 {
     writeHolidays({holiday(QDate(2025, 1, 1), "Новый год")});
     // The start-up copy of the working folder, older than the book.
@@ -462,10 +462,18 @@ TEST_F(SprTest, PrintHandsTheGridToThePrintJobAndKeepsTheLock)
     EXPECT_EQ(PrintRequest, 0);
     EXPECT_TRUE(w->TableSpr->isActive());
     EXPECT_EQ(w->DataSourceSpr->rowCount(), 2);
-    // The editor is still open, so the lock stays.
-    EXPECT_EQ(main->Tag, 11);
-    main->S_MenuProdClick();
-    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    // The print closed the book and so freed the lock: the calendar editor
+    // opens beside the holidays on request.
+    EXPECT_EQ(main->Tag, 0);
+    ASSERT_TRUE(writeTable(data(), "KAL.DBF", calendarFields(), {{{"NOM", 1}}}));
+    TFormSpr *calendars = open(TFormSpr::Calendars);
+    ASSERT_NE(calendars, nullptr);
+    EXPECT_NE(calendars, w);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(main->Tag, 12);
+    closeEditor(calendars);
+    EXPECT_EQ(main->Tag, 0);
+    main->mdiArea()->setActiveSubWindow(w->subWindow());
 
     ExcelRequest = 1;
     main->relay(&PrintRequest);
@@ -478,7 +486,7 @@ TEST_F(SprTest, PrintHandsTheGridToThePrintJobAndKeepsTheLock)
     WindowRegistry::unregisterWindow("TFormPrnast");
     main->relay(&PrintRequest);
     EXPECT_TRUE(w->TableSpr->isActive());
-    EXPECT_EQ(main->Tag, 11);
+    EXPECT_EQ(main->Tag, 0);
 }
 
 TEST_F(SprTest, ABookThatCannotBeOpenedIsReported)

@@ -351,7 +351,7 @@ TEST_F(TFormTabTest, PrintBuildsTheCopyAndTheColumnModel)
     EXPECT_EQ(PrintTextBefore, S("ООО Ромашка    ТАБЕЛЬ за МАРТ 2005 - 4 чел. "));
     EXPECT_TRUE(fields.contains(S("NOM")));
     EXPECT_TRUE(fields.contains(S("R001")));
-    EXPECT_FALSE(fields.contains(S("R002"))); // nothing in its totals
+    EXPECT_TRUE(fields.contains(S("R002"))); // every shown column, also one with nothing in its totals
     EXPECT_FALSE(fields.contains(S("D01")));  // short view
     EXPECT_FALSE(fields.contains(S("KOD")));
     EXPECT_EQ(count, fields.size());
