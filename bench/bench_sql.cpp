@@ -291,24 +291,26 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-Best best(const std::function<int()> &run)
+// One run into the best so far.
+void time(const std::function<int()> &run, Best *b)
 {
-    Best b;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const double c0 = threadCpuMs();
-        run();
-        b.cpu = qMin(b.cpu, threadCpuMs() - c0);
-        b.wall = qMin(b.wall, t.nsecsElapsed() / 1e6);
-    }
-    return b;
+    QElapsedTimer t;
+    t.start();
+    const double c0 = threadCpuMs();
+    run();
+    b->cpu = qMin(b->cpu, threadCpuMs() - c0);
+    b->wall = qMin(b->wall, t.nsecsElapsed() / 1e6);
 }
 
 void summary(const char *what, const std::function<int()> &local, const std::function<int()> &native)
 {
     const int rows = local();
-    const Best l = best(local), n = best(native);
+    // Taken in turns, so that both see the same load of the machine.
+    Best l, n;
+    for (int i = 0; i < 7; ++i) {
+        time(local, &l);
+        time(native, &n);
+    }
     std::printf("%-16s %7d rows   local SQL %8.1f ms (CPU %8.1f)   native SQLite %8.1f ms (CPU %8.1f)   "
                 "ratio %.2f (CPU %.2f)\n",
                 what, rows, l.wall, l.cpu, n.wall, n.cpu, n.wall > 0 ? l.wall / n.wall : 0.0,
@@ -336,7 +338,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nSummary (best of 5, every value of every row read):\n");
+    std::printf("\nSummary (best of 7 in turns, every value of every row read):\n");
     for (const QueryCase &c : cases)
         summary(c.summary, c.local, c.native);
     return 0;

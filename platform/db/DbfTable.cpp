@@ -2106,6 +2106,15 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
     }
     const char *p = record + d->L.offsets[index];
     int len = d->L.fields[index].length;
+    // Trailing blanks eight at a time first: short texts in wide fields.
+    static constexpr quint64 kBlanks = 0x2020202020202020ULL;
+    while (len >= 8) {
+        quint64 tail;
+        std::memcpy(&tail, p + len - 8, 8);
+        if (tail != kBlanks)
+            break;
+        len -= 8;
+    }
     while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
         --len;
     // Written in place: a byte of a single-byte page is at most four bytes
