@@ -154,7 +154,7 @@ QStringList statements(const QStringList &fields)
 }
 
 // Runs the statements on the local table and on its native copy.
-void compare(const QString &folder, const QString &file, const QStringList &onlyFields = {})
+void compare(const QString &folder, const QString &file, const QStringList &more = {})
 {
     SCOPED_TRACE(file.toStdString());
     DbfTable t;
@@ -165,7 +165,7 @@ void compare(const QString &folder, const QString &file, const QStringList &only
         const QString name = t.field(i).name;
         const QByteArray u = name.toUtf8();
         if (plain.match(name).hasMatch() && !sqlite3_keyword_check(u.constData(), int(u.size()))
-            && (onlyFields.isEmpty() || onlyFields.contains(name)))
+)
             fields << name;
     }
     ASSERT_FALSE(fields.isEmpty());
@@ -173,7 +173,7 @@ void compare(const QString &folder, const QString &file, const QStringList &only
     ASSERT_TRUE(native.copy(t, u"N"_qs, fields)) << sqlite3_errmsg(native.db);
     t.close();
     SqlDatabase db(folder);
-    for (const QString &s : statements(fields)) {
+    for (const QString &s : statements(fields) + more) {
         QString localError, nativeError;
         const QStringList local = localRows(db, QString(s).replace(u"{T}"_qs, u'"' + file + u'"'), &localError);
         const QStringList expected = native.rows(QString(s).replace(u"{T}"_qs, u"N"_qs), &nativeError);
@@ -222,6 +222,11 @@ TEST(SqlNativeValues, OurTablesOfEveryKind)
         {u"ёлка"_qs, 9999, 999999999, 99999999999999.0, 999999999.99, -9.5, QDate(1901, 1, 1), true},
         {u"Иванов"_qs, 1, 1001, 5.0, 12000.5, 1.25, QDate(1980, 3, 15), false},
         {u"O'Neil"_qs, 3, 7, 7.0, 100.0, 3.0, QDate(2049, 12, 31), QVariant()},
+        // Texts that are numbers, for joins of a text with a number.
+        {u"12000.5"_qs, 5, 12, 0.0, 0.1, 0.5, QVariant(), true},
+        {u"1001  "_qs, 4, 1, 1.0, 5.0, 1e-3, QVariant(), true},
+        {u"5"_qs, 5, 5, 5.0, 1.0, 0.25, QVariant(), false},
+        {u"0.1"_qs, 6, 5, 5.0, 12000.5, 2.0, QVariant(), false},
     };
     // Language bytes: Windows Cyrillic (what we write) and DOS Cyrillic.
     for (const auto &[name, language] : {std::pair{u"W.DBF"_qs, '\xC9'}, {u"D.DBF"_qs, '\x26'}}) {
@@ -243,10 +248,11 @@ TEST(SqlNativeValues, OurTablesOfEveryKind)
             ASSERT_GT(t.appendRecord(rec), 0);
         }
         // Bytes no program should write, read as the table reads them:
-        // a number with a comma, a date that is no date, a logical "?".
+        // a fraction in an integer field, numbers with a comma or two
+        // points, a date that is no date, a logical "?".
         QByteArray rec = t.blankRecord();
         t.setFieldValue(&rec, 0, u"Кривой"_qs);
-        const char *bad[] = {nullptr, "  x1", "  1,5    ", "  12.5.3      ", "   ***      ", "1e3       ",
+        const char *bad[] = {nullptr, "  x1", "     12.5", "  12.5.3      ", "   1,5      ", "1e3       ",
                              "20241301", "?"};
         for (int i = 1; i < 8; ++i)
             std::memcpy(rec.data() + t.fieldOffset(i), bad[i], size_t(fields[i].length));
@@ -254,8 +260,17 @@ TEST(SqlNativeValues, OurTablesOfEveryKind)
         // A deleted record is not seen by either.
         ASSERT_TRUE(t.setRecordDeleted(2, true));
     }
-    compare(dir.path(), u"W.DBF"_qs);
-    compare(dir.path(), u"D.DBF"_qs);
+    // A text joined with numbers of each kind, and a real that has no
+    // text of its own (0.1 + 0.2).
+    const QStringList joins = {
+        u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.OKLAD ORDER BY 1, 2"_qs,
+        u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.TAB ORDER BY 1, 2"_qs,
+        u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.K * 2 ORDER BY 1, 2"_qs,
+        u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.BIG ORDER BY 1, 2"_qs,
+        u"SELECT COUNT(*) FROM {T} A, {T} B WHERE B.FIO = A.OKLAD + 0.2 - 12000.4"_qs,
+    };
+    compare(dir.path(), u"W.DBF"_qs, joins);
+    compare(dir.path(), u"D.DBF"_qs, joins);
 }
 
 TEST(SqlNativeValues, TablesOfOtherPrograms)

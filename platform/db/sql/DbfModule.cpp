@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QVector>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -209,13 +211,16 @@ void recordKey(VTab *vt, const char *rec, int col, QByteArray *key)
         double v;
         bool null = false;
         const FieldDef &f = vt->defs[col];
-        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + vt->offsets[col], f.length, &v, &null)) {
+        // The value xColumn gives: a whole number for the integer kinds.
+        const bool whole = vt->kinds[col] != FieldKind::Float;
+        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + vt->offsets[col], f.length, &v, &null)
+            && (null || !whole || v == double(qint64(v)))) {
             if (!null)
                 *key = numberKey(v);
             return;
         }
         if (!t.fieldIsNull(rec, col))
-            *key = numberKey(t.fieldNumber(rec, col));
+            *key = numberKey(whole ? double(t.fieldInteger(rec, col)) : t.fieldNumber(rec, col));
         return;
     }
     }
@@ -414,6 +419,44 @@ int xClose(sqlite3_vtab_cursor *p)
     return SQLITE_OK;
 }
 
+// The value of a text SQLite reads as a number when it is compared with
+// one (blanks around allowed); false for any other text.
+bool numericText(const char *p, qsizetype n, double *out)
+{
+    qsizetype b = 0;
+    while (b < n && p[b] == ' ')
+        ++b;
+    while (n > b && p[n - 1] == ' ')
+        --n;
+    if (b == n)
+        return false;
+    for (qsizetype i = b; i < n; ++i) {
+        const char ch = p[i];
+        if (!((ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E'))
+            return false;
+    }
+    const QByteArray text(p + b, n - b);
+    char *end = nullptr;
+    *out = std::strtod(text.constData(), &end);
+    return end == text.constData() + text.size();
+}
+
+// Records of a text column whose text is a number equal to a number
+// compared with it: SQLite compares those as numbers, so no text key finds
+// them. Together with the records of the number's own text.
+QVector<int> numberMatches(const QHash<QByteArray, QVector<int>> &lookup, const QByteArray &ownText,
+                           double value)
+{
+    QVector<int> out = lookup.value(ownText);
+    for (auto it = lookup.constBegin(); it != lookup.constEnd(); ++it) {
+        double v;
+        if (it.key() != ownText && numericText(it.key().constData() + 1, it.key().size() - 1, &v) && v == value)
+            out += it.value();
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // Moves to the first visible record at or after the cursor.
 void settle(Cursor *c)
 {
@@ -456,7 +499,13 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *, int argc, sqlite3_
         const int col = idxNum - kLookupBase;
         c->lookup = true;
         const QByteArray key = probeKey(vt, col, argv[0]);
-        if (!key.isEmpty())
+        const int type = sqlite3_value_type(argv[0]);
+        const bool text = vt->kinds[col] == FieldKind::Text || vt->kinds[col] == FieldKind::Memo;
+        if (key.isEmpty())
+            ;
+        else if (text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+            c->list = numberMatches(lookupOf(vt, col), key, sqlite3_value_double(argv[0]));
+        else
             c->list = lookupOf(vt, col).value(key);
     } else {
         c->rec = 1;
@@ -553,6 +602,9 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
         double v;
         bool null = false;
         if (!plainNumber(bytes, f.length, &v, &null))
+            break;
+        // "12.5" in an integer field: the table reads it as 12.
+        if (!null && vt->kinds[col] != FieldKind::Float && v != double(qint64(v)))
             break;
         if (null)
             sqlite3_result_null(ctx);
