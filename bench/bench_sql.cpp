@@ -4,10 +4,14 @@
 //   ORDER BY FAM, KOD), every value of every row read;
 // - BM_FourTableJoin: the common bases join of 10,000 employees with their
 //   three section tables, ordered by surname;
+// - BM_GroupedJoin: the 100,000 employees joined with their sections by
+//   section code and grouped by section: counts, sums, the earliest date
+//   and the last surname of each;
 // - BM_QueryForeign: the single-table query over the table named by
 //   VELNOR_BENCH_TABLE (fields KOD, FAM, B_KOD, METKA, OKLAD, GR), when set.
 // Each has a Local and a Native run; the summary at the end prints both
-// times and their ratio (target: local within twice native).
+// times and their ratio (targets: local within twice native, the grouped
+// join within 1.2 times).
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlValues.h"
@@ -17,6 +21,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <sqlite3.h>
 #include <string>
@@ -147,6 +152,10 @@ struct Fixture
         Lcg rnd;
         ok = writeTable(f, u"BIG.DBF"_qs, personnelFields(), [&](int r) { return personnelRow(r, rnd); }, 100000)
              && writeTable(f, u"DANN.DBF"_qs, personnelFields(), [&](int r) { return personnelRow(r, rnd); }, 10000)
+             && writeTable(f, u"PODR.DBF"_qs, {FieldDef(u"B_KOD"_qs, 'C', 2), FieldDef(u"NAIM"_qs, 'C', 40)},
+                           [](int r) {
+                               return QVariantList{QString::number(9 + r), u"Отдел № "_qs + QString::number(r)};
+                           }, 40)
              && writeTable(f, u"OBRS.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"UCH"_qs, 'C', 40)},
                            [](int r) { return QVariantList{r, u"Университет"_qs}; }, 10000)
              && writeTable(f, u"SPOLS.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"SOST"_qs, 'C', 10)},
@@ -155,7 +164,7 @@ struct Fixture
                            [](int r) { return QVariantList{r, u"рядовой"_qs}; }, 10000)
              && copyToNative(native, f, u"BIG.DBF"_qs, "big") && copyToNative(native, f, u"DANN.DBF"_qs, "dann")
              && copyToNative(native, f, u"OBRS.DBF"_qs, "obrs") && copyToNative(native, f, u"SPOLS.DBF"_qs, "spols")
-             && copyToNative(native, f, u"VOEN.DBF"_qs, "voen");
+             && copyToNative(native, f, u"VOEN.DBF"_qs, "voen") && copyToNative(native, f, u"PODR.DBF"_qs, "podr");
         const QString foreign = qEnvironmentVariable("VELNOR_BENCH_TABLE");
         if (ok && !foreign.isEmpty()) {
             const QFileInfo fi(foreign);
@@ -221,6 +230,10 @@ const QString kLocalJoin = u"SELECT * FROM DANN.DBF D, OBRS.DBF O, SPOLS.DBF S, 
                            "WHERE O.KOD = D.KOD AND S.KOD = D.KOD AND V.KOD = D.KOD ORDER BY FAM"_qs;
 const char *const kNativeJoin = "SELECT * FROM dann D, obrs O, spols S, voen V "
                                 "WHERE O.KOD = D.KOD AND S.KOD = D.KOD AND V.KOD = D.KOD ORDER BY FAM";
+const QString kLocalGrouped = u"SELECT P.NAIM, COUNT(*), SUM(D.OKLAD), MIN(D.GR), MAX(D.FAM) "
+                              "FROM BIG.DBF D, PODR.DBF P WHERE P.B_KOD = D.B_KOD GROUP BY P.NAIM"_qs;
+const char *const kNativeGrouped = "SELECT P.NAIM, COUNT(*), SUM(D.OKLAD), MIN(D.GR), MAX(D.FAM) "
+                                   "FROM big D, podr P WHERE P.B_KOD = D.B_KOD GROUP BY P.NAIM";
 QString localForeign()
 {
     return u"SELECT * FROM \""_qs + fixture().foreignFile
@@ -254,6 +267,8 @@ std::vector<QueryCase> queryCases()
          [] { return runNative(kNativeFiltered); }},
         {"BM_FourTableJoin", "four-table join", [] { return runLocal(fixture().dir.path(), kLocalJoin); },
          [] { return runNative(kNativeJoin); }},
+        {"BM_GroupedJoin", "grouped join", [] { return runLocal(fixture().dir.path(), kLocalGrouped); },
+         [] { return runNative(kNativeGrouped); }},
     };
     if (!fixture().foreignFile.isEmpty())
         cases.push_back({"BM_QueryForeign", "foreign table",
@@ -262,25 +277,44 @@ std::vector<QueryCase> queryCases()
     return cases;
 }
 
-// Best of a few runs, in milliseconds.
-double bestMs(const std::function<int()> &run)
+// Best of a few runs, in milliseconds: wall time and this thread's CPU
+// time (the fairer one on a busy machine).
+struct Best
 {
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = qMin(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
+    double wall = 1e30, cpu = 1e30;
+};
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// One run into the best so far.
+void time(const std::function<int()> &run, Best *b)
+{
+    QElapsedTimer t;
+    t.start();
+    const double c0 = threadCpuMs();
+    run();
+    b->cpu = qMin(b->cpu, threadCpuMs() - c0);
+    b->wall = qMin(b->wall, t.nsecsElapsed() / 1e6);
 }
 
 void summary(const char *what, const std::function<int()> &local, const std::function<int()> &native)
 {
     const int rows = local();
-    const double l = bestMs(local), n = bestMs(native);
-    std::printf("%-16s %7d rows   local SQL %8.1f ms   native SQLite %8.1f ms   ratio %.2f (target <= 2)\n",
-                what, rows, l, n, n > 0 ? l / n : 0.0);
+    // Taken in turns, so that both see the same load of the machine.
+    Best l, n;
+    for (int i = 0; i < 7; ++i) {
+        time(local, &l);
+        time(native, &n);
+    }
+    std::printf("%-16s %7d rows   local SQL %8.1f ms (CPU %8.1f)   native SQLite %8.1f ms (CPU %8.1f)   "
+                "ratio %.2f (CPU %.2f)\n",
+                what, rows, l.wall, l.cpu, n.wall, n.cpu, n.wall > 0 ? l.wall / n.wall : 0.0,
+                n.cpu > 0 ? l.cpu / n.cpu : 0.0);
 }
 
 } // namespace
@@ -304,7 +338,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nSummary (best of 5, every value of every row read):\n");
+    std::printf("\nSummary (best of 7 in turns, every value of every row read):\n");
     for (const QueryCase &c : cases)
         summary(c.summary, c.local, c.native);
     return 0;

@@ -350,8 +350,10 @@ QChartView *createPie(QWidget *parent)
     auto *chart = new QChart;
     chart->addSeries(new QPieSeries);
     // The slices carry their labels on their marks; a legend beside them
-    // would take the room the labels need.
+    // would take the room the labels need. Off the chart's layout, the
+    // hidden legend is not laid out again with every slice.
     chart->legend()->hide();
+    chart->legend()->detachFromChart();
     return createView(parent, chart);
 }
 
@@ -366,7 +368,6 @@ void syncPie(QChartView *view, const PieChart &p)
 {
     QChart *chart = view->chart();
     auto *series = static_cast<QPieSeries *>(chart->series().value(0));
-    series->clear();
     double total = 0;
     for (const auto &s : p.slices)
         total += std::max(0.0, s.value);
@@ -384,17 +385,42 @@ void syncPie(QChartView *view, const PieChart &p)
     for (int i = 0; i < shown.size(); ++i)
         if (biggest < 0 || shown[i].value > shown[biggest].value)
             biggest = i;
+    const qreal explode = p.explode / 100.0;
     for (int i = 0; i < shown.size(); ++i) {
-        QString label = shown[i].label;
         if (p.percentInLabel && total > 0)
-            label += QStringLiteral(" %1%").arg(QString::number(shown[i].value / total * 100, 'f', 0));
-        QPieSlice *slice = series->append(label, std::max(0.0, shown[i].value));
-        slice->setLabelVisible(true);
-        slice->setLabelArmLengthFactor(0.08);
-        if (i == biggest && p.explode > 0) {
-            slice->setExploded(true);
-            slice->setExplodeDistanceFactor(p.explode / 100.0);
+            shown[i].label += QStringLiteral(" %1%").arg(QString::number(shown[i].value / total * 100, 'f', 0));
+        shown[i].value = std::max(0.0, shown[i].value);
+    }
+    const auto exploded = [&](int i) { return i == biggest && p.explode > 0; };
+
+    // The window syncs after every statement: the slices are built again
+    // only when what they show has changed.
+    const QList<QPieSlice *> current = series->slices();
+    bool same = current.size() == shown.size();
+    for (int i = 0; same && i < shown.size(); ++i) {
+        const QPieSlice *s = current[i];
+        same = s->label() == shown[i].label && s->value() == shown[i].value && s->isExploded() == exploded(i)
+               && (!exploded(i) || s->explodeDistanceFactor() == explode);
+    }
+    if (!same) {
+        // Filled while off the chart, then added whole: each slice appended
+        // to a charted series lays out the pie and its legend markers again.
+        chart->removeSeries(series);
+        series->clear();
+        QList<QPieSlice *> slices;
+        slices.reserve(shown.size());
+        for (int i = 0; i < shown.size(); ++i) {
+            auto *slice = new QPieSlice(shown[i].label, shown[i].value);
+            slice->setLabelVisible(true);
+            slice->setLabelArmLengthFactor(0.08);
+            if (exploded(i)) {
+                slice->setExploded(true);
+                slice->setExplodeDistanceFactor(explode);
+            }
+            slices << slice;
         }
+        series->append(slices);
+        chart->addSeries(series);
     }
     series->setPieSize(std::clamp(0.6 * p.zoom / 100.0, 0.1, 1.0));
     series->setPieStartAngle(p.rotation);

@@ -377,6 +377,8 @@ struct DbfTable::Impl
     QHash<QString, int> byName;
     char16_t u16[256];
     QByteArray u8[256];
+    // u8 packed for the text reader: up to four bytes and their count.
+    struct Utf8Of { char bytes[4]; quint8 size; } u8packed[256];
     bool headerTouched = false;
     qint64 stampSize = -1, stampTime = -1;
 
@@ -442,6 +444,10 @@ struct DbfTable::Impl
             const QString s = decodeText(&c, 1, L.codePage);
             u16[b] = s.isEmpty() ? u'?' : char16_t(s.at(0).unicode());
             u8[b] = s.toUtf8();
+            Utf8Of &p = u8packed[b];
+            p.size = quint8(qMin<qsizetype>(u8[b].size(), 4));
+            std::memset(p.bytes, 0, 4);
+            std::memcpy(p.bytes, u8[b].constData(), p.size);
         }
     }
 
@@ -2144,21 +2150,30 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
     }
     const char *p = record + d->L.offsets[index];
     int len = d->L.fields[index].length;
+    // Trailing blanks eight at a time first: short texts in wide fields.
+    static constexpr quint64 kBlanks = 0x2020202020202020ULL;
+    while (len >= 8) {
+        quint64 tail;
+        std::memcpy(&tail, p + len - 8, 8);
+        if (tail != kBlanks)
+            break;
+        len -= 8;
+    }
     while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
         --len;
-    // Written in place: a byte of a single-byte page is at most three bytes
-    // of UTF-8.
+    // Written in place: a byte of a single-byte page is at most four bytes
+    // of UTF-8, copied as four.
     const qsizetype at = out->size();
-    out->resize(at + qsizetype(len) * 3);
+    out->resize(at + qsizetype(len) * 4);
     char *o = out->data() + at;
     for (int i = 0; i < len; ++i) {
         const quint8 b = quint8(p[i]);
         if (b < 0x80) {
             *o++ = char(b);
         } else {
-            const QByteArray &u = d->u8[b];
-            std::memcpy(o, u.constData(), size_t(u.size()));
-            o += u.size();
+            const Impl::Utf8Of &u = d->u8packed[b];
+            std::memcpy(o, u.bytes, 4);
+            o += u.size;
         }
     }
     out->resize(o - out->constData());

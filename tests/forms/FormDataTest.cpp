@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPointer>
@@ -470,6 +472,97 @@ TEST(ChartWindowTest, PieAndLineChartsAreDrawnAndExportedAsPictures)
     EXPECT_EQ(spec.fields, (QStringList{q("FIO"), q("OKLAD")}));
     ResetPrintJob();
     grabToPng(f.w, q("tformhard_charts"));
+}
+
+// DIAG.DBF: NAIM C(20), SUMMA N(10,2): "Отдел 1" 600, "Отдел 2".."Отдел 5"
+// 50 each, "Отдел 6".."Отдел 40" 2 each (870 in all).
+void writeDiagram()
+{
+    ASSERT_TRUE(DbfTable::create(QString(), q("DIAG.DBF"), {FieldDef(q("NAIM"), 'C', 20), FieldDef(q("SUMMA"), 'N', 10, 2)}));
+    DbfTable t;
+    ASSERT_TRUE(t.open(QString(), q("DIAG.DBF")));
+    for (int r = 1; r <= 40; ++r) {
+        ASSERT_TRUE(t.append());
+        t.setValue(q("NAIM"), q("Отдел ") + QString::number(r));
+        t.setValue(q("SUMMA"), r == 1 ? 600 : r <= 5 ? 50 : 2);
+        ASSERT_TRUE(t.post());
+    }
+}
+
+struct ShownSlice {
+    QString label;
+    double value;
+    bool exploded;
+    bool operator==(const ShownSlice &) const = default;
+};
+
+QList<ShownSlice> shownSlices(const QPieSeries *series)
+{
+    QList<ShownSlice> out;
+    for (const QPieSlice *s : series->slices()) {
+        EXPECT_TRUE(s->isLabelVisible()) << s->label().toStdString();
+        out.append({s->label(), s->value(), s->isExploded()});
+    }
+    return out;
+}
+
+TEST(ChartWindowTest, PieSlicesLabelsAndLegendFollowTheTableAndStayWhenNothingChanged)
+{
+    Window f;
+    writeDiagram();
+    f.open(q("#ФОРМА.ШИРИНА.:=700#ФОРМА.ВЫСОТА.:=500"
+             "#ДИАГРАММА.ВКЛЮЧИТЬ.#ДИАГРАММА.X.:=10#ДИАГРАММА.Y.:=10#ДИАГРАММА.ШИРИНА.:=600#ДИАГРАММА.ВЫСОТА.:=400"
+             "#ДИАГРАММА.ТАБЛИЦА.НАЗВАНИЕ.:=DIAG#ДИАГРАММА.ТАБЛИЦА.ПОЛЕ НАЗВАНИЙ.:=NAIM"
+             "#ДИАГРАММА.ТАБЛИЦА.ПОЛЕ ДАННЫХ.:=SUMMA#ДИАГРАММА.ПРОЦЕНТ В НАЗВАНИИ."
+             "#ДИАГРАММА.ПОЛЕ \"ПРОЧИЕ\".ВКЛЮЧИТЬ.#ДИАГРАММА.ПОЛЕ \"ПРОЧИЕ\".НАЗВАНИЕ.:=Прочие"
+             "#ДИАГРАММА.ПОЛЕ \"ПРОЧИЕ\".ЗНАЧЕНИЕ.:=1#ДИАГРАММА.ВЫДВИНУТЬ НАИБОЛЬШИЙ.:=10"));
+    ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    QChartView *view = f.w->pieChart();
+    ASSERT_TRUE(view->isVisible());
+    auto *series = qobject_cast<QPieSeries *>(view->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    // Below 1 % of the whole, the 35 small departments are one slice.
+    const QList<ShownSlice> expected{{q("Отдел 1 69%"), 600, true}, {q("Отдел 2 6%"), 50, false},
+                                     {q("Отдел 3 6%"), 50, false},  {q("Отдел 4 6%"), 50, false},
+                                     {q("Отдел 5 6%"), 50, false},  {q("Прочие 8%"), 70, false}};
+    EXPECT_EQ(shownSlices(series), expected);
+    EXPECT_DOUBLE_EQ(series->slices()[0]->explodeDistanceFactor(), 0.1);
+    EXPECT_NE(series->slices()[0]->brush().color(), series->slices()[1]->brush().color()) << "each slice has its colour";
+    // The legend is kept hidden and knows every slice.
+    QLegend *legend = view->chart()->legend();
+    EXPECT_FALSE(legend->isVisible());
+    EXPECT_EQ(legend->markers(series).size(), expected.size());
+
+    // A pass that leaves the chart's data alone moves it, the slices stay.
+    const QPointer<QPieSlice> first = series->slices()[0];
+    f.folder.write(q("coun_frm"), q("#ДИАГРАММА.X.:=30"));
+    f.w->ButtonVidClick();
+    EXPECT_EQ(view->geometry().topLeft(), QPoint(30, 10));
+    ASSERT_EQ(view->chart()->series().value(0), series);
+    EXPECT_EQ(series->slices().value(0), first.data()) << "not built again";
+    EXPECT_EQ(shownSlices(series), expected);
+
+    // The table changes and is read again: the slices follow.
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(QString(), q("DIAG.DBF")));
+        ASSERT_TRUE(t.goToRecord(2));
+        ASSERT_TRUE(t.edit());
+        t.setValue(q("SUMMA"), 780);
+        ASSERT_TRUE(t.post());
+    }
+    f.folder.write(q("coun_frm"), q("#ДИАГРАММА.ТАБЛИЦА.НАЗВАНИЕ.:=DIAG"));
+    f.w->ButtonVidClick();
+    series = qobject_cast<QPieSeries *>(view->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    const QList<ShownSlice> changed{{q("Отдел 1 38%"), 600, false}, {q("Отдел 2 49%"), 780, true},
+                                    {q("Отдел 3 3%"), 50, false},   {q("Отдел 4 3%"), 50, false},
+                                    {q("Отдел 5 3%"), 50, false},   {q("Прочие 4%"), 70, false}};
+    EXPECT_EQ(shownSlices(series), changed);
+    EXPECT_EQ(legend->markers(series).size(), changed.size());
+    EXPECT_EQ(legend->markers(series).value(1)->label(), q("Отдел 2 49%"));
+    EXPECT_FALSE(legend->isVisible());
+    grabToPng(f.w, q("tformhard_pie"));
 }
 
 } // namespace

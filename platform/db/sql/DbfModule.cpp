@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QVector>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -22,6 +24,31 @@ struct PendingWrite
     QByteArray record;
 };
 
+// How a field's bytes reach SQLite, chosen once per field: in their own
+// kind (numbers as numbers, dates as ISO text, texts as UTF-8), straight
+// from the bytes where their form allows.
+enum class Pass {
+    Text,    // a text or memo field as UTF-8 without trailing blanks
+    Number,  // N, F: plain number bytes read here
+    Date,    // D: plain digits read here
+    Integer, // I: four bytes
+    Value,   // any other: the table's value, read once
+};
+
+Pass passOf(const FieldDef &f)
+{
+    if (f.kind() == FieldKind::Text || f.kind() == FieldKind::Memo)
+        return Pass::Text;
+    switch (f.type) {
+    case 'N':
+    case 'F': return Pass::Number;
+    case 'D': return Pass::Date;
+    case 'I':
+    case '+': return Pass::Integer;
+    default: return Pass::Value;
+    }
+}
+
 struct VTab
 {
     sqlite3_vtab base;
@@ -30,6 +57,7 @@ struct VTab
     FieldDefs defs;
     QList<FieldKind> kinds;
     QList<int> offsets;
+    QList<Pass> passes;
     QList<PendingWrite> pending;
     int nextInsertRowid = 0;
     // The statement's only table: no join, so a lookup never pays.
@@ -48,7 +76,12 @@ struct Cursor
     int end = 0;
     QVector<int> list;
     int pos = 0;
-    QByteArray scratch;
+    // The texts decoded so far, by field, with the record each is of:
+    // SQLite reads a column again for a join's condition, a group and the
+    // result, and the inner table of a join comes back to the same records.
+    // (Writes reach the file only when the statement is complete.)
+    QList<QByteArray> texts;
+    QList<int> textRec; // the record a text is of; 0 for none
 };
 
 constexpr int kLookupBase = 100;
@@ -138,39 +171,57 @@ QByteArray numberKey(double v)
     return QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
 }
 
-// Lookup key of a column of a record; empty for null (never equal).
-QByteArray recordKey(VTab *vt, const char *rec, int col, QByteArray *scratch)
+// Lookup key of a column of a record into *key; empty for null (never
+// equal).
+void recordKey(VTab *vt, const char *rec, int col, QByteArray *key)
 {
     const DbfTable &t = *vt->table;
+    key->truncate(0);
     switch (vt->kinds[col]) {
     case FieldKind::Text:
     case FieldKind::Memo: {
-        scratch->truncate(0);
-        t.appendFieldUtf8(rec, col, scratch);
-        qsizetype n = scratch->size();
-        while (n > 0 && scratch->at(n - 1) == ' ')
+        key->append('T');
+        t.appendFieldUtf8(rec, col, key);
+        qsizetype n = key->size();
+        while (n > 1 && key->at(n - 1) == ' ')
             --n;
-        return QByteArray("T", 1) + scratch->left(n);
+        key->truncate(n);
+        return;
     }
     case FieldKind::Date: {
         char iso[10];
         bool null = false;
-        if (vt->defs[col].type == 'D' && plainDate(rec + vt->offsets[col], iso, &null))
-            return null ? QByteArray() : QByteArray(iso, 10);
+        if (vt->defs[col].type == 'D' && plainDate(rec + vt->offsets[col], iso, &null)) {
+            if (!null)
+                key->append(iso, 10);
+            return;
+        }
         if (t.fieldIsNull(rec, col))
-            return {};
+            return;
         const QDate d = t.fieldDate(rec, col);
-        return d.isValid() ? isoDate(d) : QByteArray();
+        if (d.isValid())
+            *key = isoDate(d);
+        return;
     }
     case FieldKind::Logical:
-        return t.fieldIsNull(rec, col) ? QByteArray() : numberKey(t.fieldLogical(rec, col) ? 1 : 0);
+        if (!t.fieldIsNull(rec, col))
+            *key = numberKey(t.fieldLogical(rec, col) ? 1 : 0);
+        return;
     default: {
         double v;
         bool null = false;
         const FieldDef &f = vt->defs[col];
-        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + vt->offsets[col], f.length, &v, &null))
-            return null ? QByteArray() : numberKey(v);
-        return t.fieldIsNull(rec, col) ? QByteArray() : numberKey(t.fieldNumber(rec, col));
+        // The value xColumn gives: a whole number for the integer kinds.
+        const bool whole = vt->kinds[col] != FieldKind::Float;
+        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + vt->offsets[col], f.length, &v, &null)
+            && (null || !whole || v == double(qint64(v)))) {
+            if (!null)
+                *key = numberKey(v);
+            return;
+        }
+        if (!t.fieldIsNull(rec, col))
+            *key = numberKey(whole ? double(t.fieldInteger(rec, col)) : t.fieldNumber(rec, col));
+        return;
     }
     }
 }
@@ -189,7 +240,11 @@ QByteArray probeKey(VTab *vt, int col, sqlite3_value *v)
         int n = sqlite3_value_bytes(v);
         while (n > 0 && p[n - 1] == ' ')
             --n;
-        return QByteArray("T", 1) + QByteArray(p, n);
+        QByteArray key;
+        key.reserve(n + 1);
+        key.append('T');
+        key.append(p, n);
+        return key;
     }
     case FieldKind::Date: {
         if (type != SQLITE_TEXT)
@@ -218,16 +273,21 @@ const QHash<QByteArray, QVector<int>> &lookupOf(VTab *vt, int col)
     RecordReader &reader = vt->open->reader;
     const int n = vt->table->fileRecordCount();
     map.reserve(n);
-    QByteArray scratch;
+    QByteArray key;
     for (int r = 1; r <= n; ++r) {
         const char *rec = reader.record(r);
         if (!rec)
             break;
         if (DbfTable::isDeletedRecord(rec))
             continue;
-        const QByteArray key = recordKey(vt, rec, col, &scratch);
-        if (!key.isEmpty())
-            map[key].append(r);
+        recordKey(vt, rec, col, &key);
+        if (key.isEmpty())
+            continue;
+        // Keys repeat (codes of a few sections): one copy of each kept.
+        auto at = map.find(key);
+        if (at == map.end())
+            at = map.insert(QByteArray(key.constData(), key.size()), {});
+        at->append(r);
     }
     return map;
 }
@@ -284,6 +344,7 @@ int xConnect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_
     for (int i = 0; i < vt->defs.size(); ++i) {
         vt->kinds.append(vt->defs[i].kind());
         vt->offsets.append(open->table.fieldOffset(i));
+        vt->passes.append(passOf(vt->defs[i]));
     }
     *out = &vt->base;
     return SQLITE_OK;
@@ -346,6 +407,8 @@ int xOpen(sqlite3_vtab *p, sqlite3_vtab_cursor **out)
 {
     auto *c = new Cursor{};
     c->tab = reinterpret_cast<VTab *>(p);
+    c->texts.resize(c->tab->defs.size());
+    c->textRec.fill(0, c->tab->defs.size());
     *out = &c->base;
     return SQLITE_OK;
 }
@@ -354,6 +417,44 @@ int xClose(sqlite3_vtab_cursor *p)
 {
     delete reinterpret_cast<Cursor *>(p);
     return SQLITE_OK;
+}
+
+// The value of a text SQLite reads as a number when it is compared with
+// one (blanks around allowed); false for any other text.
+bool numericText(const char *p, qsizetype n, double *out)
+{
+    qsizetype b = 0;
+    while (b < n && p[b] == ' ')
+        ++b;
+    while (n > b && p[n - 1] == ' ')
+        --n;
+    if (b == n)
+        return false;
+    for (qsizetype i = b; i < n; ++i) {
+        const char ch = p[i];
+        if (!((ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E'))
+            return false;
+    }
+    const QByteArray text(p + b, n - b);
+    char *end = nullptr;
+    *out = std::strtod(text.constData(), &end);
+    return end == text.constData() + text.size();
+}
+
+// Records of a text column whose text is a number equal to a number
+// compared with it: SQLite compares those as numbers, so no text key finds
+// them. Together with the records of the number's own text.
+QVector<int> numberMatches(const QHash<QByteArray, QVector<int>> &lookup, const QByteArray &ownText,
+                           double value)
+{
+    QVector<int> out = lookup.value(ownText);
+    for (auto it = lookup.constBegin(); it != lookup.constEnd(); ++it) {
+        double v;
+        if (it.key() != ownText && numericText(it.key().constData() + 1, it.key().size() - 1, &v) && v == value)
+            out += it.value();
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // Moves to the first visible record at or after the cursor.
@@ -398,7 +499,13 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *, int argc, sqlite3_
         const int col = idxNum - kLookupBase;
         c->lookup = true;
         const QByteArray key = probeKey(vt, col, argv[0]);
-        if (!key.isEmpty())
+        const int type = sqlite3_value_type(argv[0]);
+        const bool text = vt->kinds[col] == FieldKind::Text || vt->kinds[col] == FieldKind::Memo;
+        if (key.isEmpty())
+            ;
+        else if (text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+            c->list = numberMatches(lookupOf(vt, col), key, sqlite3_value_double(argv[0]));
+        else
             c->list = lookupOf(vt, col).value(key);
     } else {
         c->rec = 1;
@@ -425,93 +532,106 @@ int xEof(sqlite3_vtab_cursor *p)
     return c->lookup ? c->pos >= c->list.size() : c->rec > c->end;
 }
 
+// Hands SQLite the table's value of a field in its own kind: a whole
+// number of an N field without decimals as an integer.
+void resultValue(sqlite3_context *ctx, const FieldDef &f, const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: sqlite3_result_null(ctx); return;
+    case QMetaType::Bool: sqlite3_result_int(ctx, v.toBool() ? 1 : 0); return;
+    case QMetaType::LongLong: sqlite3_result_int64(ctx, v.toLongLong()); return;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (f.type == 'N' && f.decimals == 0 && d >= -9e15 && d <= 9e15 && d == double(qint64(d)))
+            sqlite3_result_int64(ctx, qint64(d));
+        else
+            sqlite3_result_double(ctx, d);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const QByteArray iso = isoDate(d);
+        sqlite3_result_text(ctx, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        QByteArray u = v.toString().toUtf8();
+        qsizetype n = u.size();
+        while (n > 0 && u[n - 1] == ' ')
+            --n;
+        sqlite3_result_text(ctx, u.constData(), int(n), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
 int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
 {
     auto *c = reinterpret_cast<Cursor *>(p);
     if (sqlite3_vtab_nochange(ctx))
         return SQLITE_OK; // an UPDATE that leaves this column alone
-    DbfTable &t = *c->tab->table;
-    const char *rec = c->tab->open->reader.record(c->rec);
+    VTab *vt = c->tab;
+    const DbfTable &t = *vt->table;
+    const char *rec = vt->open->reader.record(c->rec);
     if (!rec) {
         sqlite3_result_null(ctx);
         return SQLITE_OK;
     }
-    const FieldDef &f = c->tab->defs[col];
-    switch (c->tab->kinds[col]) {
-    case FieldKind::Text:
-    case FieldKind::Memo: {
-        c->scratch.truncate(0);
-        t.appendFieldUtf8(rec, col, &c->scratch);
-        qsizetype n = c->scratch.size();
-        while (n > 0 && c->scratch[n - 1] == ' ')
-            --n;
-        sqlite3_result_text(ctx, c->scratch.constData(), int(n), SQLITE_TRANSIENT);
-        break;
-    }
-    case FieldKind::Date: {
-        char iso[10];
-        bool null = false;
-        if (f.type == 'D' && plainDate(rec + c->tab->offsets[col], iso, &null)) {
-            if (null)
-                sqlite3_result_null(ctx);
-            else
-                sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
-            break;
+    const FieldDef &f = vt->defs[col];
+    const char *bytes = rec + vt->offsets[col];
+    switch (vt->passes[col]) {
+    case Pass::Text: {
+        QByteArray &text = c->texts[col];
+        if (c->textRec[col] != c->rec) {
+            text.truncate(0);
+            t.appendFieldUtf8(rec, col, &text);
+            qsizetype n = text.size();
+            while (n > 0 && text[n - 1] == ' ')
+                --n;
+            text.truncate(n);
+            c->textRec[col] = c->rec;
         }
-        if (t.fieldIsNull(rec, col)) {
-            sqlite3_result_null(ctx);
-            break;
-        }
-        const QDate d = t.fieldDate(rec, col);
-        if (!d.isValid()) {
-            sqlite3_result_null(ctx);
-            break;
-        }
-        const QByteArray text = isoDate(d);
         sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        break;
+        return SQLITE_OK;
     }
-    case FieldKind::SmallInt:
-    case FieldKind::Integer:
-    case FieldKind::Float: {
+    case Pass::Number: {
         double v;
         bool null = false;
-        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + c->tab->offsets[col], f.length, &v, &null)) {
-            if (null)
-                sqlite3_result_null(ctx);
-            else if (f.decimals == 0 && v >= -9e15 && v <= 9e15 && v == double(qint64(v)))
-                sqlite3_result_int64(ctx, qint64(v));
-            else
-                sqlite3_result_double(ctx, v);
+        if (!plainNumber(bytes, f.length, &v, &null))
             break;
-        }
-        if (c->tab->kinds[col] != FieldKind::Float) {
-            if (t.fieldIsNull(rec, col))
-                sqlite3_result_null(ctx);
-            else
-                sqlite3_result_int64(ctx, t.fieldInteger(rec, col));
+        // "12.5" in an integer field: the table reads it as 12.
+        if (!null && vt->kinds[col] != FieldKind::Float && v != double(qint64(v)))
             break;
-        }
-        if (t.fieldIsNull(rec, col)) {
+        if (null)
             sqlite3_result_null(ctx);
-        } else if (f.decimals == 0 && f.type == 'N') {
-            const double v = t.fieldNumber(rec, col);
-            if (v >= -9e15 && v <= 9e15 && v == double(qint64(v)))
-                sqlite3_result_int64(ctx, qint64(v));
-            else
-                sqlite3_result_double(ctx, v);
-        } else {
-            sqlite3_result_double(ctx, t.fieldNumber(rec, col));
-        }
-        break;
+        else if (f.decimals == 0 && v >= -9e15 && v <= 9e15 && v == double(qint64(v)))
+            sqlite3_result_int64(ctx, qint64(v));
+        else
+            sqlite3_result_double(ctx, v);
+        return SQLITE_OK;
     }
-    case FieldKind::Logical:
-        if (t.fieldIsNull(rec, col))
+    case Pass::Date: {
+        char iso[10];
+        bool null = false;
+        if (!plainDate(bytes, iso, &null))
+            break;
+        if (null)
             sqlite3_result_null(ctx);
         else
-            sqlite3_result_int(ctx, t.fieldLogical(rec, col) ? 1 : 0);
+            sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
+        return SQLITE_OK;
+    }
+    case Pass::Integer:
+        sqlite3_result_int64(ctx, t.fieldInteger(rec, col));
+        return SQLITE_OK;
+    case Pass::Value:
         break;
     }
+    resultValue(ctx, f, t.fieldValue(rec, col));
     return SQLITE_OK;
 }
 

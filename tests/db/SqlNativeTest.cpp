@@ -1,0 +1,300 @@
+// What the local SQL hands SQLite from a table file, against SQLite's own
+// table holding the same rows as the table's general reader gives them
+// (with the same declarations and collations): every kind of field,
+// blanks, bad bytes, dates, code pages, deleted records, and tables other
+// programs wrote. Each statement runs on both and must read back the same.
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlDatabase.h"
+#include "platform/db/sql/SqlFunctions.h"
+#include "platform/db/sql/SqlValues.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+const char *declared(const FieldDef &f)
+{
+    switch (f.kind()) {
+    case FieldKind::Text:
+    case FieldKind::Memo: return "TEXT COLLATE VTEXT";
+    case FieldKind::Date: return "DATE COLLATE VDATE";
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::Logical: return "INTEGER";
+    case FieldKind::Float: return f.decimals == 0 && f.type == 'N' ? "NUMERIC" : "REAL";
+    }
+    return "";
+}
+
+struct Native
+{
+    sqlite3 *db = nullptr;
+    Native()
+    {
+        sqlite3_open(":memory:", &db);
+        LocalSql::registerFunctions(db);
+    }
+    ~Native() { sqlite3_close(db); }
+
+    // The visible rows of a table as its general reader gives them: a text
+    // without trailing blanks (never NULL), a date as ISO text.
+    bool copy(DbfTable &t, const QString &name, const QStringList &fields)
+    {
+        QByteArray create = "CREATE TABLE \"" + name.toUtf8() + "\"(";
+        QByteArray insert = "INSERT INTO \"" + name.toUtf8() + "\" VALUES(";
+        QList<int> index;
+        for (const QString &f : fields) {
+            const int i = t.fieldIndex(f);
+            index << i;
+            create += (index.size() > 1 ? ", \"" : "\"") + f.toUtf8() + "\" " + declared(t.field(i));
+            insert += index.size() > 1 ? ",?" : "?";
+        }
+        create += ")";
+        insert += ")";
+        if (sqlite3_exec(db, create.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_stmt *ins = nullptr;
+        if (sqlite3_prepare_v2(db, insert.constData(), -1, &ins, nullptr) != SQLITE_OK)
+            return false;
+        QVariantList values;
+        for (int r = 0; r < t.recordCount(); ++r) {
+            t.rowValues(r, &values);
+            for (int k = 0; k < index.size(); ++k) {
+                const QVariant &v = values[index[k]];
+                const FieldKind kind = t.field(index[k]).kind();
+                if (kind == FieldKind::Text || kind == FieldKind::Memo) {
+                    QByteArray u = v.toString().toUtf8();
+                    while (u.endsWith(' '))
+                        u.chop(1);
+                    sqlite3_bind_text(ins, k + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                } else if (v.isNull()) {
+                    sqlite3_bind_null(ins, k + 1);
+                } else if (v.typeId() == QMetaType::QDate) {
+                    const QByteArray iso = LocalSql::isoDate(v.toDate());
+                    sqlite3_bind_text(ins, k + 1, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+                } else if (v.typeId() == QMetaType::Double) {
+                    sqlite3_bind_double(ins, k + 1, v.toDouble());
+                } else if (v.typeId() == QMetaType::QString) {
+                    const QByteArray u = v.toString().toUtf8();
+                    sqlite3_bind_text(ins, k + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_int64(ins, k + 1, v.toLongLong());
+                }
+            }
+            if (sqlite3_step(ins) != SQLITE_DONE)
+                return false;
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        return true;
+    }
+
+    QStringList rows(const QString &sql, QString *error)
+    {
+        QStringList out;
+        sqlite3_stmt *st = nullptr;
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, u.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            return out;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+            out << row.join(u" | "_qs);
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+};
+
+QStringList localRows(SqlDatabase &db, const QString &sql, QString *error)
+{
+    QStringList out;
+    auto q = db.query(sql, {}, false);
+    if (!q) {
+        *error = db.errorText();
+        return out;
+    }
+    QVariantList values;
+    for (int r = 0; r < q->recordCount(); ++r) {
+        q->rowValues(r, &values);
+        QStringList row;
+        for (const QVariant &v : values)
+            row << v.toString();
+        out << row.join(u" | "_qs);
+    }
+    return out;
+}
+
+// Statements over one table {T}: every value with its SQLite type, then
+// the groups, order, extremes, blanks and self-join of each field.
+QStringList statements(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted << u"quote("_qs + f + u") || ':' || typeof("_qs + f + u")"_qs;
+    QStringList out{u"SELECT "_qs + quoted.join(u", "_qs) + u" FROM {T}"_qs};
+    for (const QString &f : fields) {
+        out << u"SELECT quote(%1), COUNT(*) FROM {T} GROUP BY %1 ORDER BY %1"_qs.arg(f);
+        out << u"SELECT quote(MIN(%1)), quote(MAX(%1)), COUNT(%1), quote(SUM(LENGTH(%1))) FROM {T}"_qs.arg(f);
+        out << u"SELECT COUNT(*) FROM {T} WHERE %1 IS NULL"_qs.arg(f);
+        // A join on the field: answered from a lookup of it.
+        out << u"SELECT COUNT(*), quote(MIN(A.%1)), quote(MAX(B.%1)) FROM {T} A, {T} B WHERE B.%1 = A.%1"_qs.arg(f);
+    }
+    return out;
+}
+
+// Runs the statements on the local table and on its native copy.
+void compare(const QString &folder, const QString &file, const QStringList &more = {})
+{
+    SCOPED_TRACE(file.toStdString());
+    DbfTable t;
+    ASSERT_TRUE(t.open(folder, file)) << t.errorText().toStdString();
+    QStringList fields;
+    static const QRegularExpression plain(u"^[A-Z_][A-Z0-9_]*$"_qs);
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        const QString name = t.field(i).name;
+        const QByteArray u = name.toUtf8();
+        if (plain.match(name).hasMatch() && !sqlite3_keyword_check(u.constData(), int(u.size()))
+)
+            fields << name;
+    }
+    ASSERT_FALSE(fields.isEmpty());
+    Native native;
+    ASSERT_TRUE(native.copy(t, u"N"_qs, fields)) << sqlite3_errmsg(native.db);
+    t.close();
+    SqlDatabase db(folder);
+    for (const QString &s : statements(fields) + more) {
+        QString localError, nativeError;
+        const QStringList local = localRows(db, QString(s).replace(u"{T}"_qs, u'"' + file + u'"'), &localError);
+        const QStringList expected = native.rows(QString(s).replace(u"{T}"_qs, u"N"_qs), &nativeError);
+        ASSERT_TRUE(localError.isEmpty()) << s.toStdString() << ": " << localError.toStdString();
+        ASSERT_TRUE(nativeError.isEmpty()) << s.toStdString() << ": " << nativeError.toStdString();
+        EXPECT_EQ(local, expected) << s.toStdString();
+    }
+}
+
+// Copies a table of other programs (with its memo file) into dir; false
+// when the shared tables are not beside the project.
+bool copyForeign(const TempDir &dir, const QString &id, const QString &file, const QString &memo = {})
+{
+    // shared/ is beside the checkout (a work tree may sit a level deeper).
+    QString from;
+    QDir up(QStringLiteral(VELNOR_SOURCE_DIR));
+    for (int level = 0; level < 3 && from.isEmpty() && up.cdUp(); ++level)
+        if (QFileInfo::exists(up.filePath(u"shared/foreign-dbf/files"_qs)))
+            from = up.filePath(u"shared/foreign-dbf/files/"_qs) + id + u'/';
+    if (!QFileInfo::exists(from + file))
+        return false;
+    for (const QString &f : {file, memo}) {
+        if (f.isEmpty())
+            continue;
+        QFile::remove(dir.file(f));
+        if (!QFile::copy(from + f, dir.file(f)))
+            return false;
+        QFile(dir.file(f)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return true;
+}
+
+TEST(SqlNativeValues, OurTablesOfEveryKind)
+{
+    TempDir dir;
+    // Numbers of every width, blanks, dates, logicals, texts of two code
+    // pages with blanks, Cyrillic and the empty text.
+    const FieldDefs fields = {FieldDef(u"FIO"_qs, 'C', 20),     FieldDef(u"KOD"_qs, 'N', 4),
+                              FieldDef(u"TAB"_qs, 'N', 9),      FieldDef(u"BIG"_qs, 'N', 14),
+                              FieldDef(u"OKLAD"_qs, 'N', 12, 2), FieldDef(u"K"_qs, 'F', 10, 3),
+                              FieldDef(u"GR"_qs, 'D', 8),        FieldDef(u"RAB"_qs, 'L', 1)};
+    const QList<QVariantList> rows = {
+        {u"Иванов"_qs, 1, 1001, 12345678901.0, 12000.5, 1.25, QDate(1980, 3, 15), true},
+        {u"  Пётр Ёлкин  "_qs, -2, 0, 0.0, -0.01, 0.0, QDate(2000, 2, 29), false},
+        {QString(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {u"ёлка"_qs, 9999, 999999999, 99999999999999.0, 999999999.99, -9.5, QDate(1901, 1, 1), true},
+        {u"Иванов"_qs, 1, 1001, 5.0, 12000.5, 1.25, QDate(1980, 3, 15), false},
+        {u"O'Neil"_qs, 3, 7, 7.0, 100.0, 3.0, QDate(2049, 12, 31), QVariant()},
+        // Texts that are numbers, for joins of a text with a number.
+        {u"12000.5"_qs, 5, 12, 0.0, 0.1, 0.5, QVariant(), true},
+        {u"1001  "_qs, 4, 1, 1.0, 5.0, 1e-3, QVariant(), true},
+        {u"5"_qs, 5, 5, 5.0, 1.0, 0.25, QVariant(), false},
+        {u"0.1"_qs, 6, 5, 5.0, 12000.5, 2.0, QVariant(), false},
+    };
+    // Language bytes: Windows Cyrillic (what we write) and DOS Cyrillic.
+    for (const auto &[name, language] : {std::pair{u"W.DBF"_qs, '\xC9'}, {u"D.DBF"_qs, '\x26'}}) {
+        QString error;
+        ASSERT_TRUE(DbfTable::create(dir.path(), name, fields, TableFormat::DBase, &error)) << error.toStdString();
+        {
+            QFile f(dir.file(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(29);
+            f.write(&language, 1);
+        }
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), name, OpenMode::Exclusive));
+        ASSERT_EQ(t.codePage(), language == '\x26' ? CodePage::Dos866 : CodePage::Windows1251);
+        for (const QVariantList &r : rows) {
+            QByteArray rec = t.blankRecord();
+            for (int i = 0; i < r.size(); ++i)
+                t.setFieldValue(&rec, i, r[i]);
+            ASSERT_GT(t.appendRecord(rec), 0);
+        }
+        // Bytes no program should write, read as the table reads them:
+        // a fraction in an integer field, numbers with a comma or two
+        // points, a date that is no date, a logical "?".
+        QByteArray rec = t.blankRecord();
+        t.setFieldValue(&rec, 0, u"Кривой"_qs);
+        const char *bad[] = {nullptr, "  x1", "     12.5", "  12.5.3      ", "   1,5      ", "1e3       ",
+                             "20241301", "?"};
+        for (int i = 1; i < 8; ++i)
+            std::memcpy(rec.data() + t.fieldOffset(i), bad[i], size_t(fields[i].length));
+        ASSERT_GT(t.appendRecord(rec), 0);
+        // A deleted record is not seen by either.
+        ASSERT_TRUE(t.setRecordDeleted(2, true));
+    }
+    // A text joined with numbers of each kind, and a real that has no
+    // text of its own (0.1 + 0.2).
+    const QStringList joins = {
+        u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.OKLAD ORDER BY 1, 2"_qs,
+        u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.TAB ORDER BY 1, 2"_qs,
+        u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.K * 2 ORDER BY 1, 2"_qs,
+        u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.BIG ORDER BY 1, 2"_qs,
+        u"SELECT COUNT(*) FROM {T} A, {T} B WHERE B.FIO = A.OKLAD + 0.2 - 12000.4"_qs,
+    };
+    compare(dir.path(), u"W.DBF"_qs, joins);
+    compare(dir.path(), u"D.DBF"_qs, joins);
+}
+
+TEST(SqlNativeValues, TablesOfOtherPrograms)
+{
+    TempDir dir;
+    const struct { const char *id, *file, *memo; } tables[] = {
+        {"037", "vfp.dbf", "vfp.fpt"},           // Visual FoxPro: B C D F G I L M N Q T V W Y, null flags
+        {"046", "numbers2.dbf", nullptr},        // B F I N Y of many widths, T
+        {"005", "dbase_30.dbf", "dbase_30.fpt"}, // C D L M N T
+        {"001", "cp1251.dbf", nullptr},          // Windows Cyrillic
+        {"105", "POST986.dbf", nullptr},         // DOS Cyrillic
+        {"013", "mazovia.dbf", nullptr},         // a Polish DOS page
+        {"008", "dbase_83.dbf", "dbase_83.dbt"}, // dBase III with memos
+    };
+    int seen = 0;
+    for (const auto &t : tables) {
+        if (!copyForeign(dir, QString::fromLatin1(t.id), QString::fromLatin1(t.file),
+                         t.memo ? QString::fromLatin1(t.memo) : QString()))
+            continue;
+        ++seen;
+        compare(dir.path(), QString::fromLatin1(t.file));
+    }
+    if (seen == 0)
+        GTEST_SKIP() << "the shared tables of other programs are not beside the project";
+}
+
+} // namespace
