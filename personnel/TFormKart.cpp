@@ -1667,9 +1667,11 @@ void TFormKart::BitBtn1Click()
                 nazn.deleteRecord();
             m_status = QStringLiteral("R");
         } else if (!applied) {
-            // An answer that could not be stored whole: the row keeps what was
-            // stored before the error, "doc_frm" stays for a look, and the
-            // employee stays working.
+            // An answer that could not be stored whole: the dismissal did not
+            // happen, so its row goes as well (a working employee never ends
+            // with a "Уволен" row); "doc_frm" stays for a look.
+            if (nazn.goToRecord(rec))
+                nazn.deleteRecord();
             m_status = QStringLiteral("R");
         } else {
             const QDate when = nazn.date(QStringLiteral("D_DOL"));

@@ -607,7 +607,7 @@ TEST_F(CardHistoryTest, DismissalAnswerWithABadLine)
     w->BitBtn1Click();
     EXPECT_TRUE(messages.last().contains("15.13.2024")) << messages.join(u'\n').toStdString();
     EXPECT_EQ(rows(AppointmentTable, {"DOL", "D_DOL", "OSN"}, 1),
-              (QStringList{"Бухгалтер|10.01.2020|12", "Уволен|01.03.2024|20-у"}));
+              (QStringList{"Бухгалтер|10.01.2020|12"}));
     EXPECT_TRUE(QFileInfo::exists(tmp.file("doc_frm")));
     EXPECT_EQ(w->keptStatus(), "R");
     EXPECT_EQ(w->windowTitle(), " Личная карточка - ИВАНОВ ИВАН ИВАНОВИЧ");
