@@ -89,6 +89,9 @@ public:
     CodePage codePage() const;
     // Opened read-only: the file is damaged or cannot be written.
     bool isDamaged() const;
+    // Why it is (empty when it is not): a damage, a missing memo file, a
+    // page or a field type the program does not write.
+    QString readOnlyReason() const;
 
     // --- Dataset ---
     bool isActive() const override;
@@ -166,6 +169,8 @@ public:
     // fields give.
     QVariant fieldValue(const char *record, int index) const;
     bool fieldIsNull(const char *record, int index) const;
+    // The field has a null bit of its own (Visual FoxPro's nullable fields).
+    bool fieldCanBeNull(int index) const;
     QString fieldText(const char *record, int index) const;
     // The same text as UTF-8 appended to out (no QString in between).
     void appendFieldUtf8(const char *record, int index, QByteArray *out) const;
@@ -205,6 +210,7 @@ public:
         bool sameShape = false; // numbers: the same width and decimals
         int decimals = 0;
         std::array<char, 256> bytes{}; // texts: a byte of the source as the target's code page has it
+        std::array<bool, 256> fits{};  // ... which it has
         bool sameBytes = true;         // ... which is the byte itself
     };
     FieldCopy fieldCopy(const DbfTable &source, int from, int to);
