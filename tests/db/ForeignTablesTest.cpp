@@ -329,3 +329,189 @@ TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
               << "; compared with dbfread " << compared << ", values dbfread refuses " << refusedValues << "\n"
               << differences.join(u'\n').toStdString() << std::endl;
 }
+
+namespace {
+
+// A letter of the table's page beyond ASCII (each page has one of these).
+QString letterOf(CodePage page)
+{
+    for (const char16_t *c : {u"Ж", u"é", u"ł", u"Ω", u"ğ", u"ש", u"ع", u"ก", u"中", u"あ", u"한", u"ø", u"ä"}) {
+        const QString s = QString::fromUtf16(c);
+        QByteArray b;
+        if (encodeTextExact(s, page, &b) && decodeText(b, page) == s)
+            return s;
+    }
+    return QStringLiteral("A");
+}
+
+// A value of a field's type that the field holds exactly.
+QVariant valueFor(const FieldDef &f, const QString &letter)
+{
+    switch (f.type) {
+    case 'C': return (letter + QStringLiteral("x-") + QString::number(f.length)).left(f.length);
+    case 'N':
+    case 'F': {
+        const int whole = f.length - (f.decimals > 0 ? f.decimals + 1 : 0);
+        const double v = whole >= 2 ? 12 : 7;
+        return f.decimals > 0 ? QVariant(v + 0.5) : QVariant(qint64(v));
+    }
+    case 'D': return QDate(2024, 2, 29);
+    case 'L': return true;
+    case 'I': return qint64(123456);
+    case 'M': return (letter + QStringLiteral(" memo text ")).repeated(60);
+    case 'T': return QDateTime(QDate(2024, 2, 29), QTime(13, 45, 10, 250), Qt::UTC);
+    case 'Y': return 1234.5678;
+    case 'B': return 3.25;
+    }
+    return QVariant();
+}
+
+// Features of ogrinfo's listing: field name -> text as GDAL shows it.
+QList<QHash<QString, QString>> ogrFeatures(const QByteArray &listing)
+{
+    QList<QHash<QString, QString>> out;
+    for (const QString &line : QString::fromUtf8(listing).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("OGRFeature("))) {
+            out.append(QHash<QString, QString>());
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QStringLiteral(" = "));
+        const qsizetype paren = line.indexOf(QStringLiteral(" ("));
+        if (out.isEmpty() || !line.startsWith(QStringLiteral("  ")) || eq < 0 || paren < 0 || paren > eq)
+            continue;
+        out.last().insert(line.mid(2, paren - 2).toUpper(), line.mid(eq + 3));
+    }
+    return out;
+}
+
+// What GDAL shows for a value written to a field it reads (C N F D L).
+bool gdalShows(const FieldDef &f, const QVariant &v, const QString &shown)
+{
+    switch (f.type) {
+    case 'C': return shown == v.toString();
+    case 'N':
+    case 'F': return std::fabs(shown.toDouble() - v.toDouble()) < 1e-9;
+    case 'D': return shown == v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case 'L': return shown == (v.toBool() ? QStringLiteral("T") : QStringLiteral("F"));
+    }
+    return true; // binary fields and memos GDAL does not read
+}
+
+} // namespace
+
+TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthersRead)
+{
+    const QList<Foreign> tables = manifest();
+    if (tables.isEmpty())
+        GTEST_SKIP() << "the collection of foreign tables is not beside the checkout: " << collection().toStdString();
+    TempDir tmp;
+    ASSERT_TRUE(copyTree(collection() + QStringLiteral("/files"), tmp.path()));
+
+    struct Trip
+    {
+        QString path;
+        FieldDefs fields;
+        QVariantList appended;
+        int edited = 0;          // record number of the edit
+        int editedRow = 0;       // ... its row among the records not deleted
+        int textField = -1;
+        QString editedText;
+        QString encoding;        // for GDAL, when the header names none
+    };
+    QList<Trip> trips;
+    QSet<QString> kinds;
+    for (const Foreign &f : tables) {
+        const QString folder = tmp.path() + u'/' + f.id;
+        DbfTable t;
+        if (!t.open(folder, f.table, OpenMode::Exclusive) || t.isReadOnly())
+            continue;
+        QFile file(t.path());
+        file.open(QIODevice::ReadOnly);
+        const QByteArray head = file.read(32);
+        bool memo = false;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            memo = memo || t.field(i).kind() == FieldKind::Memo;
+        // One table of each version, page and memo file.
+        const QString kind = QStringLiteral("%1 %2 %3").arg(quint8(head[0])).arg(quint8(head[29])).arg(memo);
+        if (kinds.contains(kind))
+            continue;
+        kinds.insert(kind);
+        SCOPED_TRACE((f.id + u' ' + f.table).toStdString());
+
+        Trip trip;
+        trip.path = t.path();
+        trip.encoding = quint8(head[29]) == 0 ? QStringLiteral("CP1251") : QString();
+        const QString letter = letterOf(t.codePage());
+        ASSERT_TRUE(t.append()) << t.errorText().toStdString();
+        for (int i = 0; i < t.fieldCount(); ++i) {
+            trip.fields.append(t.field(i));
+            trip.appended.append(valueFor(t.field(i), letter));
+            ASSERT_TRUE(t.setValue(i, trip.appended.last())) << t.errorText().toStdString();
+            if (trip.textField < 0 && t.field(i).type == 'C' && t.field(i).length >= 3)
+                trip.textField = i;
+        }
+        ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+        // The first record that is not deleted gets a new text.
+        ASSERT_TRUE(t.first());
+        trip.edited = t.recNo();
+        trip.editedRow = 0;
+        if (trip.textField >= 0) {
+            trip.editedText = (QStringLiteral("e") + letter + QStringLiteral("dit")).left(t.field(trip.textField).length);
+            ASSERT_TRUE(t.edit()) << t.errorText().toStdString();
+            ASSERT_TRUE(t.setValue(trip.textField, trip.editedText)) << t.errorText().toStdString();
+            ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+        }
+        trips.append(trip);
+    }
+    ASSERT_GE(trips.size(), 10);
+
+    QStringList paths;
+    for (const Trip &t : trips)
+        paths << t.path;
+    QString pyError;
+    const QHash<QString, QJsonObject> theirs = dbfreadReading(QStringLiteral("/usr/bin/python3"), paths, &pyError);
+    ASSERT_EQ(theirs.size(), trips.size()) << pyError.toStdString();
+    const bool gdal = haveProgram(QStringLiteral("ogrinfo"));
+    for (const Trip &trip : trips) {
+        SCOPED_TRACE(trip.path.toStdString());
+        const QJsonObject dbf = theirs.value(trip.path);
+        ASSERT_FALSE(dbf.contains("error")) << dbf.value("error").toString().toStdString();
+        const QJsonArray records = dbf.value("records").toArray();
+        ASSERT_FALSE(records.isEmpty());
+        const QJsonArray last = records.last().toArray();
+        ASSERT_EQ(last.size(), trip.fields.size());
+        for (int i = 0; i < trip.fields.size(); ++i) {
+            bool skip = false;
+            QVariant mine = trip.appended[i];
+            if (records.size() == 1 && i == trip.textField)
+                mine = trip.editedText;
+            EXPECT_TRUE(sameValue(mine, last[i], &skip) && !skip)
+                << trip.fields[i].name.toStdString() << ": " << shown(mine).toStdString() << " / "
+                << QJsonDocument(QJsonArray{last[i]}).toJson(QJsonDocument::Compact).left(200).toStdString();
+        }
+        if (trip.textField >= 0) {
+            bool skip = false;
+            EXPECT_TRUE(sameValue(trip.editedText, records[trip.editedRow].toArray()[trip.textField], &skip));
+        }
+        if (!gdal)
+            continue;
+        QProcess p;
+        QStringList args{QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q")};
+        if (!trip.encoding.isEmpty())
+            args << QStringLiteral("-oo") << QStringLiteral("ENCODING=") + trip.encoding;
+        p.start(QStringLiteral("ogrinfo"), args << trip.path);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QList<QHash<QString, QString>> features = ogrFeatures(p.readAllStandardOutput());
+        ASSERT_EQ(features.size(), records.size()) << "GDAL's count of records";
+        for (int i = 0; i < trip.fields.size(); ++i) {
+            const FieldDef &f = trip.fields[i];
+            const QVariant mine = records.size() == 1 && i == trip.textField ? QVariant(trip.editedText) : trip.appended[i];
+            EXPECT_TRUE(gdalShows(f, mine, features.last().value(f.name)))
+                << "GDAL " << f.name.toStdString() << ": " << features.last().value(f.name).toStdString();
+        }
+        if (trip.textField >= 0)
+            EXPECT_EQ(features[trip.editedRow].value(trip.fields[trip.textField].name), trip.editedText);
+    }
+    std::cout << "round trips: " << trips.size() << " tables (" << QStringList(kinds.begin(), kinds.end()).join(u", ").toStdString()
+              << ")" << std::endl;
+}

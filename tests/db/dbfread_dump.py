@@ -13,6 +13,9 @@ dbfread's reading with what it lacks made up here, each named where it is:
   its own 8-byte header) and always in blocks of 512 bytes;
 - it skips records whose deletion byte is 0x00 (only "*" marks a deleted
   record);
+- it reads field descriptors up to a terminator, past the header's length
+  when there is none: here they end with the header (or a descriptor of
+  zeros);
 - it reads on past the header's record count to the end of the file: the
   records read here are the header's count (at most the whole records the
   file holds);
@@ -66,6 +69,25 @@ def open_memofile(filename, dbversion):
 
 
 dbfread.dbf.open_memofile = open_memofile
+
+
+def read_field_headers(self, infile):
+    end = self.header.headerlen
+    while infile.tell() + 32 <= end:
+        sep = infile.read(1)
+        if sep in (b'\r', b'\n', b'', b'\0'):
+            break
+        field = dbfread.dbf.DBFField.unpack(sep + infile.read(dbfread.dbf.DBFField.size - 1))
+        field.type = chr(ord(field.type))
+        if field.type in 'C':
+            field.length |= field.decimal_count << 8
+            field.decimal_count = 0
+        field.name = self._decode_text(field.name.split(b'\0')[0])
+        self.field_names.append(field.name)
+        self.fields.append(field)
+
+
+dbfread.dbf.DBF._read_field_headers = read_field_headers
 
 
 class Parser(FieldParser):
