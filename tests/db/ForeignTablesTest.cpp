@@ -428,11 +428,19 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
         QFile file(t.path());
         file.open(QIODevice::ReadOnly);
         const QByteArray head = file.read(32);
-        bool memo = false;
-        for (int i = 0; i < t.fieldCount(); ++i)
-            memo = memo || t.field(i).kind() == FieldKind::Memo;
-        // One table of each version, page and memo file.
-        const QString kind = QStringLiteral("%1 %2 %3").arg(quint8(head[0])).arg(quint8(head[29])).arg(memo);
+        QSet<QChar> types;
+        bool nullable = false;
+        for (int i = 0; i < t.fieldCount(); ++i) {
+            types.insert(QChar::fromLatin1(t.field(i).type));
+            nullable = nullable || t.fieldCanBeNull(i);
+        }
+        QList<QChar> typeList(types.begin(), types.end());
+        std::sort(typeList.begin(), typeList.end());
+        // One table of each version, page and set of field types.
+        const QString kind = QStringLiteral("%1/%2/%3%4")
+                                 .arg(quint8(head[0]), 2, 16, QLatin1Char('0'))
+                                 .arg(quint8(head[29]), 2, 16, QLatin1Char('0'))
+                                 .arg(QString(typeList.constData(), typeList.size()), nullable ? QStringLiteral("/null") : QString());
         if (kinds.contains(kind))
             continue;
         kinds.insert(kind);
@@ -471,7 +479,23 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
     QString pyError;
     const QHash<QString, QJsonObject> theirs = dbfreadReading(QStringLiteral("/usr/bin/python3"), paths, &pyError);
     ASSERT_EQ(theirs.size(), trips.size()) << pyError.toStdString();
+    // GDAL's listings, a few readers at a time.
     const bool gdal = haveProgram(QStringLiteral("ogrinfo"));
+    QList<QByteArray> listings;
+    for (qsizetype from = 0; gdal && from < trips.size(); from += 8) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (qsizetype k = from; k < qMin(from + 8, trips.size()); ++k) {
+            QStringList args{QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q")};
+            if (!trips[k].encoding.isEmpty())
+                args << QStringLiteral("-oo") << QStringLiteral("ENCODING=") + trips[k].encoding;
+            running.push_back(std::make_unique<QProcess>());
+            running.back()->start(QStringLiteral("ogrinfo"), args << trips[k].path);
+        }
+        for (auto &p : running) {
+            EXPECT_TRUE(p->waitForFinished(60000));
+            listings.append(p->readAllStandardOutput());
+        }
+    }
     for (const Trip &trip : trips) {
         SCOPED_TRACE(trip.path.toStdString());
         const QJsonObject dbf = theirs.value(trip.path);
@@ -495,16 +519,14 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
         }
         if (!gdal)
             continue;
-        QProcess p;
-        QStringList args{QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q")};
-        if (!trip.encoding.isEmpty())
-            args << QStringLiteral("-oo") << QStringLiteral("ENCODING=") + trip.encoding;
-        p.start(QStringLiteral("ogrinfo"), args << trip.path);
-        ASSERT_TRUE(p.waitForFinished(60000));
-        const QList<QHash<QString, QString>> features = ogrFeatures(p.readAllStandardOutput());
+        const QList<QHash<QString, QString>> features = ogrFeatures(listings.value(&trip - trips.constData()));
         ASSERT_EQ(features.size(), records.size()) << "GDAL's count of records";
         for (int i = 0; i < trip.fields.size(); ++i) {
             const FieldDef &f = trip.fields[i];
+            // GDAL takes a text field's width from one byte: past a longer
+            // one it reads every field at the wrong place.
+            if (f.type == 'C' && f.length > 255)
+                break;
             const QVariant mine = records.size() == 1 && i == trip.textField ? QVariant(trip.editedText) : trip.appended[i];
             EXPECT_TRUE(gdalShows(f, mine, features.last().value(f.name)))
                 << "GDAL " << f.name.toStdString() << ": " << features.last().value(f.name).toStdString();
