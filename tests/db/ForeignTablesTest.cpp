@@ -311,6 +311,8 @@ TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
             auto q = db.query(QStringLiteral("SELECT * FROM ") + SqlDatabase::quotedTable(f.table));
             ASSERT_TRUE(q) << db.errorText().toStdString();
             const QStringList names = LocalSql::columnNames(t);
+            if (message.contains(QStringLiteral("повторяется")))
+                EXPECT_TRUE(names.contains(QStringLiteral("POINT_ID_2"))) << names.join(u',').toStdString();
             for (int i = 0; i < q->fieldCount(); ++i)
                 EXPECT_EQ(q->field(i).name, names.value(i).toUpper());
             int ignored = 0;
@@ -321,8 +323,19 @@ TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
         } else if (outcome != 'X') {
             report.last() += QStringLiteral(" [dbfread: %1]").arg(dbf.value("error").toString());
         }
+        if (outcome == 'R') {
+            // Read-only means it: no append, no edit, and an exclusive open
+            // cuts nothing.
+            EXPECT_EQ(t.appendRecord(t.blankRecord()), 0);
+            EXPECT_FALSE(t.append());
+            if (t.fileRecordCount() > 0)
+                EXPECT_FALSE(t.writeRecord(1, QByteArray(t.rawRecord(1), t.recordLength())));
+            t.close();
+            DbfTable alone;
+            EXPECT_TRUE(alone.open(folder, f.table, OpenMode::Exclusive)) << alone.errorText().toStdString();
+        }
         t.close();
-        EXPECT_EQ(digestOf(folder), before) << "opening and reading changed the files";
+        EXPECT_EQ(digestOf(folder), before) << "opening, reading or a refused write changed the files";
     }
     std::cout << report.join(u'\n').toStdString() << "\n"
               << "writable " << writable << ", read-only " << readOnly << ", refused " << refused
@@ -536,4 +549,47 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
     }
     std::cout << "round trips: " << trips.size() << " tables (" << QStringList(kinds.begin(), kinds.end()).join(u", ").toStdString()
               << ")" << std::endl;
+}
+
+TEST(ForeignTables, WritesGoInTheTablesOwnPageAndWhatItCannotHoldIsRefusedNamingTheField)
+{
+    TempDir tmp;
+    const FieldDefs fields = {FieldDef("FIO", 'C', 5), FieldDef("PRIM", 'M')};
+    const auto withLanguage = [&](const char *name, quint8 language) {
+        EXPECT_TRUE(makeTable(tmp.path(), QString::fromLatin1(name), fields, {}));
+        QFile f(tmp.file(QString::fromLatin1(name) + QStringLiteral(".DBF")));
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(29);
+        f.write(QByteArray(1, char(language)));
+    };
+    withLanguage("WEST", 0x03); // Windows-1252
+    withLanguage("GBK", 0x4D);  // Chinese GBK
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "WEST")) << t.errorText().toStdString();
+        EXPECT_EQ(t.codePage(), CodePage(1252));
+        ASSERT_TRUE(t.append());
+        EXPECT_FALSE(t.setValue("FIO", QStringLiteral("Жук")));
+        EXPECT_TRUE(t.errorText().contains(QStringLiteral("FIO"))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.errorText().contains(QStringLiteral("1252"))) << t.errorText().toStdString();
+        EXPECT_FALSE(t.setValue("PRIM", QStringLiteral("Примечание")));
+        EXPECT_TRUE(t.errorText().contains(QStringLiteral("PRIM"))) << t.errorText().toStdString();
+        ASSERT_TRUE(t.setValue("FIO", QStringLiteral("Zoë€")));
+        ASSERT_TRUE(t.setValue("PRIM", QStringLiteral("Crème brûlée")));
+        ASSERT_TRUE(t.post());
+        EXPECT_EQ(QByteArray(t.rawRecord(1) + 1, 5), QByteArray("Zo\xEB\x80 "));
+        EXPECT_EQ(t.text("PRIM"), QStringLiteral("Crème brûlée"));
+    }
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "GBK")) << t.errorText().toStdString();
+        ASSERT_TRUE(t.append());
+        // Five bytes hold two letters of two bytes: the third is not cut.
+        ASSERT_TRUE(t.setValue("FIO", QStringLiteral("中文中")));
+        ASSERT_TRUE(t.setValue("PRIM", QStringLiteral("备注")));
+        ASSERT_TRUE(t.post());
+        EXPECT_EQ(QByteArray(t.rawRecord(1) + 1, 5), QByteArray("\xD6\xD0\xCE\xC4 "));
+        EXPECT_EQ(t.text("FIO"), QStringLiteral("中文"));
+        EXPECT_EQ(t.text("PRIM"), QStringLiteral("备注"));
+    }
 }
