@@ -148,8 +148,11 @@ bool sameValue(const QVariant &ours, const QJsonValue &theirs, bool *skip)
     case 'X':
         return ours.typeId() == QMetaType::QByteArray && ours.toByteArray().toHex() == body.toLatin1();
     case 'E':
+        // dbfread refuses the bytes (a date "NotAYear", a number of zero
+        // bytes, "1.200.00", a logical "1"): blank here, or the number a
+        // padded field holds.
         *skip = true;
-        return true;
+        return ours.isNull() || ours.typeId() == QMetaType::Double || ours.typeId() == QMetaType::LongLong;
     }
     return false;
 }
@@ -259,7 +262,9 @@ TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
     const QList<Foreign> tables = manifest();
     if (tables.isEmpty())
         GTEST_SKIP() << "the collection of foreign tables is not beside the checkout: " << collection().toStdString();
-    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString python = pythonWithDbf();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 with dbfread is not installed";
     TempDir tmp;
     ASSERT_TRUE(copyTree(collection() + QStringLiteral("/files"), tmp.path()));
     QStringList paths;
@@ -417,6 +422,9 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
     const QList<Foreign> tables = manifest();
     if (tables.isEmpty())
         GTEST_SKIP() << "the collection of foreign tables is not beside the checkout: " << collection().toStdString();
+    const QString python = pythonWithDbf();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 with dbfread is not installed";
     TempDir tmp;
     ASSERT_TRUE(copyTree(collection() + QStringLiteral("/files"), tmp.path()));
 
@@ -490,7 +498,7 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
     for (const Trip &t : trips)
         paths << t.path;
     QString pyError;
-    const QHash<QString, QJsonObject> theirs = dbfreadReading(QStringLiteral("/usr/bin/python3"), paths, &pyError);
+    const QHash<QString, QJsonObject> theirs = dbfreadReading(python, paths, &pyError);
     ASSERT_EQ(theirs.size(), trips.size()) << pyError.toStdString();
     // GDAL's listings, a few readers at a time.
     const bool gdal = haveProgram(QStringLiteral("ogrinfo"));
