@@ -714,13 +714,13 @@ struct DbfTable::Impl
     {
         const FieldDef &f = L.fields[i];
         const char *p = rec + L.offsets[i];
-        int len = f.length;
-        if (L.nullFlagsOffset >= 0) {
-            if (isNull(rec, i))
-                return QVariant();
-            if (DbfTypes::flagBit(rec, L, L.lengthBits[i]))
-                len = qMin(len - 1, int(quint8(p[len - 1])));
-        }
+        if (L.nullFlagsOffset >= 0) [[unlikely]]
+            return flaggedValue(rec, i);
+        return plainValue(p, f.length, f);
+    }
+
+    QVariant plainValue(const char *p, int len, const FieldDef &f) const
+    {
         switch (f.type) {
         case 'C':
             return text(p, len);
@@ -749,6 +749,29 @@ struct DbfTable::Impl
         case 'I':
         case '+':
             return qint64(qint32(le32(p)));
+        default:
+            return otherValue(p, len, f);
+        }
+    }
+
+    // A field of a table with _NullFlags: null by its bit, a V or Q field
+    // as long as its last byte says when its length bit is set.
+    Q_DECL_COLD_FUNCTION QVariant flaggedValue(const char *rec, int i) const
+    {
+        const FieldDef &f = L.fields[i];
+        const char *p = rec + L.offsets[i];
+        if (isNull(rec, i))
+            return QVariant();
+        int len = f.length;
+        if (DbfTypes::flagBit(rec, L, L.lengthBits[i]))
+            len = qMin(len - 1, int(quint8(p[len - 1])));
+        return plainValue(p, len, f);
+    }
+
+    // Memo and binary fields, and Visual FoxPro's types.
+    QVariant otherValue(const char *p, int len, const FieldDef &f) const
+    {
+        switch (f.type) {
         case 'M':
             return memoValue(p, len);
         case 'G':
@@ -767,11 +790,9 @@ struct DbfTable::Impl
             return DbfTypes::currency(p);
         case 'T':
             return DbfTypes::dateTime(p);
-        case 'V':
-            return text(p, len);
         case 'Q':
             return QByteArray(p, len);
-        default:
+        default: // C and V cut to their length, unknown types as text
             return text(p, len);
         }
     }
