@@ -340,6 +340,12 @@ void TFormTabl::setUp()
         DBGrid1->setModel(m_view);
         return;
     }
+    // A table another program wrote that the program will not write to
+    // (damage, a missing memo file, a field type it does not write): said
+    // once, and the view shows what is whole.
+    if (m_table->isDamaged())
+        Seams::showMessage(QStringLiteral("Таблица %1 открыта только для чтения: %2")
+                               .arg(m_table->path(), m_table->readOnlyReason()));
 
     // Columns up to the first one that cannot be set up.
     QStringList cols, titles;

@@ -80,6 +80,8 @@ QString Dataset::valueText(const FieldDef &def, const QVariant &v)
     case FieldKind::Float:
         return NumberText::format(v.toDouble());
     case FieldKind::Date:
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case FieldKind::Logical:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");

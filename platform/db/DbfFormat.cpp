@@ -1,6 +1,7 @@
 #include "DbfFormat.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QSet>
 
 namespace DbfFormat {
@@ -30,27 +31,74 @@ bool isFoxVersion(quint8 v) { return v == 0x30 || v == 0x31 || v == 0x32 || v ==
 
 } // namespace
 
+namespace {
+
+// The language bytes of dBase, FoxPro and Visual FoxPro and their pages.
+struct Language
+{
+    quint8 byte;
+    quint16 page;
+};
+constexpr Language kLanguages[] = {
+    {0x01, 437},   {0x02, 850},   {0x03, 1252},  {0x04, 10000}, {0x08, 865},   {0x09, 437},
+    {0x0A, 850},   {0x0B, 437},   {0x0D, 437},   {0x0E, 850},   {0x0F, 437},   {0x10, 850},
+    {0x11, 437},   {0x12, 850},   {0x13, 932},   {0x14, 850},   {0x15, 437},   {0x16, 850},
+    {0x17, 865},   {0x18, 437},   {0x19, 437},   {0x1A, 850},   {0x1B, 437},   {0x1C, 863},
+    {0x1D, 850},   {0x1F, 852},   {0x22, 852},   {0x23, 852},   {0x24, 860},   {0x25, 850},
+    {0x26, 866},   {0x37, 850},   {0x40, 852},   {0x4D, 936},   {0x4E, 949},   {0x4F, 950},
+    {0x50, 874},   {0x57, 1252},  {0x58, 1252},  {0x59, 1252},  {0x64, 852},   {0x65, 866},
+    {0x66, 865},   {0x67, 861},   {0x68, 895},   {0x69, 620},   {0x6A, 737},   {0x6B, 857},
+    {0x6C, 863},   {0x78, 950},   {0x79, 949},   {0x7A, 936},   {0x7B, 932},   {0x7C, 874},
+    {0x7D, 1255},  {0x7E, 1256},  {0x86, 737},   {0x87, 852},   {0x88, 857},   {0x96, 10007},
+    {0x97, 10029}, {0x98, 10006}, {0xC8, 1250},  {0xC9, 1251},  {0xCA, 1254},  {0xCB, 1253},
+    {0xCC, 1257},
+};
+
+// What a field type letter is, for messages.
+QString typeName(char type, bool fox)
+{
+    switch (type) {
+    case 'V': return QStringLiteral("V (Varchar)");
+    case 'Q': return QStringLiteral("Q (Varbinary)");
+    case 'G': return QStringLiteral("G (General, объект OLE)");
+    case 'W': return QStringLiteral("W (Blob)");
+    case 'P': return QStringLiteral("P (Picture)");
+    case 'B': return fox ? QStringLiteral("B (Double)") : QStringLiteral("B (Binary)");
+    case 'O': return QStringLiteral("O (Double dBase 7)");
+    case '+': return QStringLiteral("+ (Autoincrement)");
+    case '@': return QStringLiteral("@ (Timestamp)");
+    default: return QStringLiteral("«%1»").arg(QChar::fromLatin1(type));
+    }
+}
+
+// dBase II: the version byte of dBase III's place, fields of 16 bytes from
+// byte 8 on, so the word at 8 is no header length.
+bool looksLikeDbase2(const char *h, int headerLength, qint64 fileSize)
+{
+    return quint8(h[0]) == 0x02 && (headerLength < 65 || headerLength > fileSize || (headerLength - 1) % 32 != 0);
+}
+
+} // namespace
+
 CodePage codePageOf(quint8 b)
 {
-    switch (b) {
-    case 0x00:
-    case 0xC9: // Russian Windows
+    if (b == 0x00)
         return CodePage::Windows1251;
-    case 0x26: // Russian MS-DOS (dBase)
-    case 0x65: // Russian MS-DOS (FoxPro)
-        return CodePage::Dos866;
-    default:
-        return CodePage::Latin1;
-    }
+    for (const Language &l : kLanguages)
+        if (l.byte == b)
+            return CodePage(l.page);
+    return CodePage::Unknown;
 }
 
 quint8 languageByteOf(CodePage page)
 {
-    switch (page) {
-    case CodePage::Windows1251: return 0xC9;
-    case CodePage::Dos866: return 0x26;
-    case CodePage::Latin1: return 0x57;
-    }
+    if (page == CodePage::Windows1251)
+        return 0xC9;
+    if (page == CodePage::Dos866)
+        return 0x26;
+    for (const Language &l : kLanguages)
+        if (CodePage(l.page) == page)
+            return l.byte;
     return 0xC9;
 }
 
@@ -62,6 +110,12 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
             *problem = text;
         return false;
     };
+    // The first reason a table opens read-only is the one it says.
+    auto readOnly = [&l](const QString &why) {
+        if (!l.readOnly)
+            l.problem = why;
+        l.readOnly = true;
+    };
     if (head.size() < 32 || fileSize < 32)
         return fail(QStringLiteral("файл короче заголовка таблицы"));
     const char *h = head.constData();
@@ -71,54 +125,109 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
     if (!knownVersion(l.version))
         return fail(QStringLiteral("файл не является таблицей dBase или FoxPro"));
     l.foxPro = isFoxVersion(l.version);
+    const bool visualFox = l.version == 0x30 || l.version == 0x31 || l.version == 0x32;
     l.headerCount = le32(h + 4);
     l.headerLength = le16(h + 8);
     l.recordLength = le16(h + 10);
     l.flags = quint8(h[28]);
     l.languageByte = quint8(h[29]);
+    if (looksLikeDbase2(h, l.headerLength, fileSize))
+        return fail(QStringLiteral("таблицы dBase II не поддерживаются"));
     l.codePage = codePageOf(l.languageByte);
-    if (l.headerLength < 32 + 32 + 1 || l.headerLength > fileSize || l.headerLength > head.size())
+    if (!knownCodePage(l.codePage))
+        readOnly(l.codePage == CodePage::Unknown
+                     ? QStringLiteral("неизвестная кодовая страница (байт языка 0x%1): буквы не латиницы не показываются")
+                           .arg(l.languageByte, 2, 16, QLatin1Char('0'))
+                     : QStringLiteral("кодовая страница %1 (байт языка 0x%2) не поддерживается: буквы не латиницы не показываются")
+                           .arg(int(l.codePage))
+                           .arg(l.languageByte, 2, 16, QLatin1Char('0')));
+    if (l.headerLength < 32 + 1 || l.headerLength > fileSize || l.headerLength > head.size())
         return fail(QStringLiteral("неверная длина заголовка (%1)").arg(l.headerLength));
-    if (l.recordLength < 2)
+    if (l.recordLength < 1)
         return fail(QStringLiteral("неверная длина записи (%1)").arg(l.recordLength));
 
     // Field descriptors run to the 0x0D terminator (Visual FoxPro adds its
-    // back link after it, inside the header length).
-    int offset = 1;
-    QSet<QString> names;
+    // back link after it, inside the header length); without one, to a
+    // descriptor of zeros or the end of the header.
+    struct Raw
+    {
+        const char *f;
+        QString name;
+        char type;
+        int length, decimals;
+        quint8 flags;
+    };
+    QList<Raw> raws;
     for (int pos = 32; pos + 32 <= l.headerLength; pos += 32) {
-        if (h[pos] == 0x0D)
-            break;
         const char *f = h + pos;
+        if (f[0] == 0x0D || f[0] == 0)
+            break;
         int nameLen = 0;
         while (nameLen < 11 && f[nameLen] != 0)
             ++nameLen;
-        QString name = decodeText(f, nameLen, l.codePage).trimmed().toUpper();
-        if (name.isEmpty())
+        Raw r{f, decodeText(f, nameLen, l.codePage).trimmed().toUpper(), char(std::toupper(quint8(f[11]))),
+              quint8(f[16]), quint8(f[17]), quint8(f[18])};
+        if (r.name.isEmpty())
             return fail(QStringLiteral("поле без имени"));
-        const char type = char(std::toupper(quint8(f[11])));
-        int length = quint8(f[16]);
-        int decimals = quint8(f[17]);
-        if (type == 'C' && decimals > 0) {
-            // Long character fields keep the high byte of the width here.
-            length += decimals * 256;
+        raws.append(r);
+    }
+    if (raws.isEmpty())
+        return fail(QStringLiteral("в таблице нет полей"));
+    // Long character fields keep the high byte of their width in the
+    // decimals byte; elsewhere that byte of a text field is junk. The
+    // reading that makes the fields fill the record wins.
+    int plain = 1, wide = 1;
+    for (const Raw &r : raws) {
+        plain += r.length;
+        wide += r.type == 'C' ? r.length + 256 * r.decimals : r.length;
+    }
+    const bool longText = wide != plain && wide == l.recordLength;
+
+    // Null and length bits only where there is a _NullFlags field to hold them.
+    const bool flagsField = visualFox && std::any_of(raws.begin(), raws.end(), [](const Raw &r) { return r.type == '0'; });
+    int offset = 1;
+    QSet<QString> names;
+    int bit = 0;
+    for (const Raw &r : raws) {
+        const char type = r.type;
+        int length = r.length;
+        int decimals = r.decimals;
+        if (type == 'C') {
+            if (longText)
+                length += decimals * 256;
             decimals = 0;
         }
+        const QString &name = r.name;
         if (length == 0)
             return fail(QStringLiteral("поле %1 нулевой длины").arg(name));
-        if (names.contains(name)) {
-            l.readOnly = true;
-            l.problem = QStringLiteral("поле %1 повторяется").arg(name);
+        if (type == '0' && visualFox) {
+            // _NullFlags: hidden, read through the bits of the fields.
+            l.nullFlagsOffset = offset;
+            l.nullFlagsLength = length;
+            offset += length;
+            continue;
         }
+        if (names.contains(name))
+            readOnly(QStringLiteral("поле %1 повторяется").arg(name));
         names.insert(name);
-        bool ok = true;
+        const bool nullable = flagsField && (r.flags & 0x02);
+        const bool autoIncrement = visualFox && (r.flags & 0x0C) == 0x0C;
+        bool ok = true;      // read as its type
+        bool written = true; // ... and written as the writer of its type writes it
         switch (type) {
         case 'C': ok = length <= 65535; break;
-        case 'N': case 'F': ok = length <= 32 && decimals < length; break;
+        case 'N': case 'F': ok = decimals < length; break;
         case 'D': ok = length == 8; break;
         case 'L': ok = length == 1; break;
-        case 'I': ok = length == 4; break;
+        case 'I': ok = length == 4; written = !autoIncrement; break;
         case 'M': ok = length == 10 || length == 4; break;
+        case 'T': ok = length == 8 && l.foxPro; break;
+        case 'Y': ok = length == 8 && l.foxPro; break;
+        case 'B': ok = l.foxPro ? length == 8 : (length == 10 || length == 4); written = l.foxPro; break;
+        case 'G': case 'P': ok = length == 10 || length == 4; written = false; break;
+        case 'W': ok = length == 4 && visualFox; written = false; break;
+        case 'V': case 'Q': ok = visualFox; written = false; break;
+        case 'O': ok = length == 8; written = false; break;
         default: ok = false; break;
         }
         FieldDef def;
@@ -128,53 +237,71 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
         def.decimals = decimals;
         if (!ok) {
             // Shown as raw text; never written.
-            if (!l.readOnly)
-                l.problem = QStringLiteral("поле %1 неизвестного типа «%2» или длины %3")
-                                .arg(name, QString(QChar::fromLatin1(type)))
-                                .arg(length);
-            l.readOnly = true;
-            const bool special = ((type == 'B' || type == 'Y' || type == 'T') && length == 8)
-                                 || (type == '+' && length == 4);
-            if (!special)
-                def.type = 'C';
+            readOnly(QStringLiteral("поле %1 неизвестного типа «%2» или длины %3")
+                         .arg(name, QString(QChar::fromLatin1(type)))
+                         .arg(length));
+            def.type = 'C';
+        } else if (autoIncrement) {
+            readOnly(QStringLiteral("поле %1 с автоприращением не записывается").arg(name));
+        } else if (!written) {
+            readOnly(QStringLiteral("поле %1 типа %2 не записывается").arg(name, typeName(type, l.foxPro)));
         }
-        if (type == 'M') {
+        if (ok && (type == 'M' || type == 'G' || type == 'P' || type == 'W' || (type == 'B' && !l.foxPro))) {
             if (l.foxPro || length == 4)
                 l.memo = MemoKind::Fpt;
             else
                 l.memo = l.version == 0x8B || l.version == 0xCB || l.version == 0x8E ? MemoKind::Dbt4
                                                                                     : MemoKind::Dbt3;
         }
+        // Bits of _NullFlags in field order: a V or Q field's length bit,
+        // then a nullable field's null bit.
+        int lengthBit = -1, nullBit = -1;
+        if (ok && flagsField && (type == 'V' || type == 'Q'))
+            lengthBit = bit++;
+        if (nullable)
+            nullBit = bit++;
         l.fields.append(def);
         l.offsets.append(offset);
+        l.nullBits.append(nullBit);
+        l.lengthBits.append(lengthBit);
         offset += length;
         if (offset > 65536)
             return fail(QStringLiteral("поля длиннее записи"));
     }
+    if (bit > 0 && l.nullFlagsLength * 8 < bit)
+        return fail(QStringLiteral("поле _NullFlags короче числа полей, которым оно нужно"));
     if (l.fields.isEmpty())
         return fail(QStringLiteral("в таблице нет полей"));
     if (offset > l.recordLength)
         return fail(QStringLiteral("длина записи %1 меньше суммы длин полей %2")
                         .arg(l.recordLength)
                         .arg(offset));
-    if (offset < l.recordLength && !l.readOnly) {
-        l.readOnly = true;
-        l.problem = QStringLiteral("длина записи %1 не равна сумме длин полей %2")
-                        .arg(l.recordLength)
-                        .arg(offset);
-    }
+    if (offset < l.recordLength)
+        readOnly(QStringLiteral("длина записи %1 не равна сумме длин полей %2")
+                     .arg(l.recordLength)
+                     .arg(offset));
     const qint64 whole = (fileSize - l.headerLength) / l.recordLength;
     if (qint64(l.headerCount) > whole) {
         l.recordCount = int(qMin<qint64>(whole, INT_MAX));
-        if (!l.readOnly)
-            l.problem = QStringLiteral("в заголовке %1 записей, в файле целых только %2")
-                            .arg(l.headerCount)
-                            .arg(whole);
-        l.readOnly = true;
+        readOnly(QStringLiteral("в заголовке %1 записей, в файле целых только %2")
+                     .arg(l.headerCount)
+                     .arg(whole));
     } else {
         l.recordCount = int(qMin<qint64>(l.headerCount, INT_MAX));
     }
     *out = l;
+    return true;
+}
+
+bool uncountedTail(const Layout &l, qint64 fileSize, char byteAfterCount, QString *problem)
+{
+    const qint64 whole = (fileSize - l.headerLength) / l.recordLength;
+    if (whole <= qint64(l.recordCount) || byteAfterCount == '\x1A')
+        return false;
+    if (problem)
+        *problem = QStringLiteral("в заголовке %1 записей, а в файле их %2: записи после %1-й не учтены")
+                       .arg(l.recordCount)
+                       .arg(whole);
     return true;
 }
 

@@ -27,12 +27,21 @@ struct Layout
     MemoKind memo = MemoKind::None;
     FieldDefs fields;
     QList<int> offsets;         // of each field inside a record
+    // Visual FoxPro's hidden _NullFlags field (not among the fields): where
+    // it is, and for each field the bit of it saying the field is null and
+    // the bit saying a V or Q field holds its length in its last byte (-1:
+    // no such bit).
+    int nullFlagsOffset = -1;
+    int nullFlagsLength = 0;
+    QList<int> nullBits;
+    QList<int> lengthBits;
     bool readOnly = false;      // damaged or holding fields we do not write
     QString problem;            // why it is read-only
 };
 
-// Language byte of the header -> code page; 0 (not set) is taken as Windows
-// Cyrillic, the code page of the system's own tables.
+// Language byte of the header -> code page, for every byte dBase, FoxPro
+// and Visual FoxPro define; 0 (not set) is taken as Windows Cyrillic, the
+// code page of the system's own tables; CodePage::Unknown for the rest.
 CodePage codePageOf(quint8 languageByte);
 quint8 languageByteOf(CodePage page);
 
@@ -40,6 +49,11 @@ quint8 languageByteOf(CodePage page);
 // whole header when the file has it); fileSize is the file's real size.
 // false with a message when the bytes are no table or too damaged to read.
 bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *problem);
+
+// Records past the header's count that are no append of ours in progress
+// (an append writes the end mark into the first new record's flag until it
+// has counted them): the table is damaged, *problem says how.
+bool uncountedTail(const Layout &layout, qint64 fileSize, char byteAfterCount, QString *problem);
 
 // Field definitions checked for a new table; normalised (upper-case names,
 // fixed widths of D, L, I, M). false with a message when one is wrong.

@@ -1,6 +1,7 @@
 #include "DbfTable.h"
 
 #include "DbfFormat.h"
+#include "DbfTypes.h"
 #include "TableFilter.h"
 #include "TableIndex.h"
 #include "platform/os/NumberText.h"
@@ -379,6 +380,7 @@ struct DbfTable::Impl
     QByteArray u8[256];
     // u8 packed for the text reader: up to four bytes and their count.
     struct Utf8Of { char bytes[4]; quint8 size; } u8packed[256];
+    bool multiByte = false; // a Far East page: texts decode as a whole
     bool headerTouched = false;
     qint64 stampSize = -1, stampTime = -1;
 
@@ -439,6 +441,7 @@ struct DbfTable::Impl
 
     void buildCodec()
     {
+        multiByte = !singleByteCodePage(L.codePage);
         for (int b = 0; b < 256; ++b) {
             const char c = char(b);
             const QString s = decodeText(&c, 1, L.codePage);
@@ -456,7 +459,7 @@ struct DbfTable::Impl
     // always holds every counted record, and an open that meets another
     // workstation's append sees the table up to the header's count. (Size
     // first, then the header, made such an open look like a damaged table.)
-    bool loadLayout(QString *problem)
+    bool readLayout(DbfFormat::Layout *l, QString *problem)
     {
         QByteArray head(65536 + 32, '\0');
         qsizetype got = 0;
@@ -478,13 +481,40 @@ struct DbfTable::Impl
             *problem = errnoText(errno);
             return false;
         }
+        return DbfFormat::parseHeader(head, qMax<qint64>(sb.st_size, got), l, problem);
+    }
+
+    bool loadLayout(QString *problem)
+    {
         DbfFormat::Layout l;
-        if (!DbfFormat::parseHeader(head, qMax<qint64>(sb.st_size, got), &l, problem))
-            return false;
+        // Records past the count are damage unless an append of ours is
+        // under way: it marks its first record until it has counted it, and
+        // counts before it unmarks. So a record seen unmarked past the count
+        // is only another station's finished append when the count, read
+        // again, has grown meanwhile: then everything is read again.
+        for (int attempt = 0;; ++attempt) {
+            if (!readLayout(&l, problem))
+                return false;
+            char after = '\x1A';
+            QString tail;
+            preadAll(fd, &after, 1, off_t(l.headerLength) + off_t(l.recordCount) * l.recordLength);
+            struct stat sb;
+            if (fstat(fd, &sb) != 0 || !DbfFormat::uncountedTail(l, sb.st_size, after, &tail))
+                break;
+            char h[8];
+            if (attempt < 20 && preadAll(fd, h, 8, 0) && le32(h + 4) != l.headerCount)
+                continue;
+            if (!l.readOnly) {
+                l.readOnly = true;
+                l.problem = tail;
+            }
+            break;
+        }
         L = l;
         byName.clear();
         for (int i = 0; i < L.fields.size(); ++i)
-            byName.insert(L.fields[i].name, i);
+            if (!byName.contains(L.fields[i].name)) // a repeated name: the first field
+                byName.insert(L.fields[i].name, i);
         buildCodec();
         cacheCapacity = qMax(1, (1 << 20) / L.recordLength);
         dropCache();
@@ -513,8 +543,8 @@ struct DbfTable::Impl
         if (fstat(fd, &sb) != 0 || sb.st_size <= end)
             return;
         char mark = 0;
-        if (sb.st_size == end + 1 && preadAll(fd, &mark, 1, end) && mark == '\x1A')
-            return;
+        if (!preadAll(fd, &mark, 1, end) || mark != '\x1A' || sb.st_size == end + 1)
+            return; // only a tail our append protocol marked is cut
         const char eofMark = '\x1A';
         if (pwriteAll(fd, &eofMark, 1, end) && ftruncate(fd, end + 1) == 0)
             stamp();
@@ -627,7 +657,7 @@ struct DbfTable::Impl
         if (fd < 0)
             return fail(QStringLiteral("Таблица не открыта"));
         if (readOnly)
-            return fail(damaged ? QStringLiteral("Таблица %1 повреждена и открыта только для чтения: %2")
+            return fail(damaged ? QStringLiteral("Таблица %1 открыта только для чтения: %2")
                                       .arg(name(), L.problem)
                                 : QStringLiteral("Таблица %1 открыта только для чтения").arg(name()));
         return true;
@@ -638,6 +668,8 @@ struct DbfTable::Impl
     {
         while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
             --len;
+        if (multiByte)
+            return decodeText(p, len, L.codePage);
         QString s(len, Qt::Uninitialized);
         char16_t *d = reinterpret_cast<char16_t *>(s.data());
         for (int i = 0; i < len; ++i)
@@ -645,7 +677,19 @@ struct DbfTable::Impl
         return s;
     }
 
+    // A field's null bit is set.
+    bool isNull(const char *rec, int i) const { return DbfTypes::flagBit(rec, L, L.nullBits[i]); }
+
     QString memoText(const char *p, int len) const
+    {
+        const QVariant v = memoValue(p, len);
+        return v.typeId() == QMetaType::QString ? v.toString() : QString();
+    }
+
+    // A memo block: its text, or its bytes when binary is asked for (a
+    // field of bytes) or when a FoxPro block says it holds no text (a
+    // picture, an object).
+    QVariant memoValue(const char *p, int len, bool binary = false) const
     {
         qint64 block = 0;
         if (len == 4) {
@@ -672,6 +716,7 @@ struct DbfTable::Impl
             qint64 n = 0;
             if (L.memo == DbfFormat::MemoKind::Fpt) {
                 n = be32(h + 4);
+                binary = binary || be32(h) != 1;
             } else if (quint8(h[0]) == 0xFF && quint8(h[1]) == 0xFF && h[2] == 0x08 && h[3] == 0) {
                 n = qint64(le32(h + 4)) - 8;
             } else {
@@ -699,6 +744,10 @@ struct DbfTable::Impl
                 at += n;
             }
         }
+        if (binary)
+            return data;
+        if (multiByte)
+            return decodeText(data, L.codePage);
         QString s(data.size(), Qt::Uninitialized);
         char16_t *d = reinterpret_cast<char16_t *>(s.data());
         for (qsizetype i = 0; i < data.size(); ++i)
@@ -710,7 +759,13 @@ struct DbfTable::Impl
     {
         const FieldDef &f = L.fields[i];
         const char *p = rec + L.offsets[i];
-        const int len = f.length;
+        if (L.nullFlagsOffset >= 0) [[unlikely]]
+            return flaggedValue(rec, i);
+        return plainValue(p, f.length, f);
+    }
+
+    QVariant plainValue(const char *p, int len, const FieldDef &f) const
+    {
         switch (f.type) {
         case 'C':
             return text(p, len);
@@ -739,23 +794,50 @@ struct DbfTable::Impl
         case 'I':
         case '+':
             return qint64(qint32(le32(p)));
-        case 'M':
-            return memoText(p, len);
-        case 'B': {
-            double v;
-            std::memcpy(&v, p, 8);
-            return v;
-        }
-        case 'Y': {
-            qint64 v;
-            std::memcpy(&v, p, 8);
-            return double(v) / 10000.0;
-        }
-        case 'T': {
-            const qint32 jd = qint32(le32(p));
-            return jd > 0 ? QVariant(QDate::fromJulianDay(jd)) : QVariant();
-        }
         default:
+            return otherValue(p, len, f);
+        }
+    }
+
+    // A field of a table with _NullFlags: null by its bit, a V or Q field
+    // as long as its last byte says when its length bit is set.
+    Q_DECL_COLD_FUNCTION QVariant flaggedValue(const char *rec, int i) const
+    {
+        const FieldDef &f = L.fields[i];
+        const char *p = rec + L.offsets[i];
+        if (isNull(rec, i))
+            return QVariant();
+        int len = f.length;
+        if (DbfTypes::flagBit(rec, L, L.lengthBits[i]))
+            len = qMin(len - 1, int(quint8(p[len - 1])));
+        return plainValue(p, len, f);
+    }
+
+    // Memo and binary fields, and Visual FoxPro's types.
+    QVariant otherValue(const char *p, int len, const FieldDef &f) const
+    {
+        switch (f.type) {
+        case 'M':
+            return memoValue(p, len);
+        case 'G':
+        case 'P':
+            // What the block says it holds; in a dBase memo file, bytes.
+            return memoValue(p, len, L.memo != DbfFormat::MemoKind::Fpt);
+        case 'W':
+            return memoValue(p, len, true);
+        case 'B':
+            if (!L.foxPro)
+                return memoValue(p, len, true);
+            return DbfTypes::float64(p);
+        case 'O':
+            return DbfTypes::float64(p);
+        case 'Y':
+            return DbfTypes::currency(p);
+        case 'T':
+            return DbfTypes::dateTime(p);
+        case 'Q':
+            return QByteArray(p, len);
+        default: // C and V cut to their length, unknown types as text
             return text(p, len);
         }
     }
@@ -778,18 +860,109 @@ struct DbfTable::Impl
         return true;
     }
 
+    // Text in the table's page; a character the page has not is refused
+    // with a message naming the field, never stored as "?".
+    bool encodeFor(const FieldDef &f, const QString &text, QByteArray *out) const
+    {
+        QChar bad;
+        if (encodeTextExact(text, L.codePage, out, &bad))
+            return true;
+        return fail(QStringLiteral("Символ «%1» нельзя записать в поле %2 таблицы %3: его нет в кодовой странице %4")
+                        .arg(bad, f.name, name())
+                        .arg(int(L.codePage)));
+    }
+
     bool setField(QByteArray *rec, int i, const QVariant &v)
+    {
+        const FieldDef &f = L.fields[i];
+        const bool null = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()
+                                          && f.type != 'C' && f.type != 'M');
+        if (L.nullBits.value(i, -1) >= 0) {
+            // A nullable field of Visual FoxPro: null is its bit, with the
+            // field's bytes blank.
+            const bool wasNull = isNull(rec->constData(), i);
+            DbfTypes::setFlagBit(rec->data(), L, L.nullBits[i], false);
+            if (v.isNull()) {
+                const QByteArray blank = q->blankRecord();
+                std::memcpy(rec->data() + L.offsets[i], blank.constData() + L.offsets[i], size_t(f.length));
+                DbfTypes::setFlagBit(rec->data(), L, L.nullBits[i], true);
+                return true;
+            }
+            if (!setValueOf(rec, i, v, null)) {
+                DbfTypes::setFlagBit(rec->data(), L, L.nullBits[i], wasNull);
+                return false;
+            }
+            return true;
+        }
+        return setValueOf(rec, i, v, null);
+    }
+
+    bool setValueOf(QByteArray *rec, int i, const QVariant &v, bool null)
     {
         const FieldDef &f = L.fields[i];
         char *p = rec->data() + L.offsets[i];
         const int len = f.length;
-        const bool null = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()
-                                          && f.type != 'C' && f.type != 'M');
         switch (f.type) {
         case 'C': {
-            const QByteArray b = encodeText(v.toString(), L.codePage);
+            QString t = v.toString();
+            QByteArray b;
+            if (!encodeFor(f, t, &b))
+                return false;
+            // A Far East letter is never cut in half.
+            while (multiByte && b.size() > len && !t.isEmpty()) {
+                t.chop(t.size() > 1 && t.back().isLowSurrogate() ? 2 : 1);
+                encodeTextExact(t, L.codePage, &b);
+            }
             std::memset(p, ' ', size_t(len));
             std::memcpy(p, b.constData(), size_t(qMin<qsizetype>(b.size(), len)));
+            return true;
+        }
+        case 'T': {
+            if (null) {
+                std::memset(p, 0, 8);
+                return true;
+            }
+            QDateTime dt;
+            if (v.typeId() == QMetaType::QDateTime)
+                dt = v.toDateTime();
+            else if (v.typeId() == QMetaType::QDate)
+                dt = QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+            else {
+                const QString s = v.toString().trimmed();
+                dt = QDateTime::fromString(s, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+                if (!dt.isValid())
+                    dt = QDateTime(QDate::fromString(s, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+                if (!dt.isValid())
+                    dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+            }
+            if (!DbfTypes::putDateTime(p, dt))
+                return fail(QStringLiteral("«%1» не дата и время (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
+            return true;
+        }
+        case 'Y':
+        case 'B': {
+            double x = 0;
+            bool ok = true;
+            if (!null) {
+                if (v.typeId() == QMetaType::QString) {
+                    QString s = v.toString().trimmed();
+                    s.replace(QLatin1Char(','), QLatin1Char('.'));
+                    const auto n = NumberText::parse(s);
+                    ok = n.has_value();
+                    x = n.value_or(0);
+                } else {
+                    x = v.toDouble(&ok);
+                }
+            }
+            if (!ok || !std::isfinite(x))
+                return fail(QStringLiteral("«%1» не число (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
+            if (f.type == 'B') {
+                DbfTypes::putFloat64(p, x);
+                return true;
+            }
+            if (!DbfTypes::putCurrency(p, x))
+                return fail(QStringLiteral("Значение %1 не помещается в поле %2 таблицы %3")
+                                .arg(NumberText::format(x), f.name, name()));
             return true;
         }
         case 'N':
@@ -860,13 +1033,13 @@ struct DbfTable::Impl
             return true;
         }
         case 'M':
-            return writeMemo(p, len, null ? QString() : v.toString());
+            return writeMemo(f, p, len, null ? QString() : v.toString());
         default:
             return fail(QStringLiteral("Поле %1 таблицы %2 нельзя изменить").arg(f.name, name()));
         }
     }
 
-    bool writeMemo(char *p, int len, const QString &value)
+    bool writeMemo(const FieldDef &f, char *p, int len, const QString &value)
     {
         if (value.isEmpty()) {
             if (len == 4)
@@ -877,7 +1050,9 @@ struct DbfTable::Impl
         }
         if (memoFd < 0 || !memoWritable)
             return fail(QStringLiteral("Файл примечаний таблицы %1 недоступен для записи").arg(name()));
-        const QByteArray data = encodeText(value, L.codePage);
+        QByteArray data;
+        if (!encodeFor(f, value, &data))
+            return false;
         if (data.size() > kMaxMemo)
             return fail(QStringLiteral("Примечание длиннее %1 байт").arg(kMaxMemo));
         // Allocation of memo blocks is serialised by the table's header lock.
@@ -1469,7 +1644,8 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
     if (d->L.memo != DbfFormat::MemoKind::None) {
         const QFileInfo fi(p);
         const QString ext = d->L.memo == DbfFormat::MemoKind::Fpt ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
-        const QByteArray mp = QFile::encodeName(PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + ext));
+        const QString memoPath = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + ext);
+        const QByteArray mp = QFile::encodeName(memoPath);
         d->memoFd = ::open(mp.constData(), (d->writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
         d->memoWritable = d->writable && d->memoFd >= 0;
         if (d->memoFd < 0 && d->writable)
@@ -1488,6 +1664,17 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
             } else {
                 d->memoBlock = 512;
             }
+        }
+        // Without its memo file the memo fields cannot be shown, and a
+        // write would lose them: read-only, saying which file is missing.
+        struct stat mb;
+        const bool empty = d->memoFd >= 0 && fstat(d->memoFd, &mb) == 0 && mb.st_size == 0;
+        if ((d->memoFd < 0 || empty) && !d->L.readOnly) {
+            d->L.readOnly = true;
+            d->L.problem = d->memoFd < 0 ? QStringLiteral("нет файла примечаний %1").arg(QFileInfo(memoPath).fileName())
+                                         : QStringLiteral("файл примечаний %1 пуст").arg(QFileInfo(memoPath).fileName());
+            d->damaged = true;
+            d->readOnly = true;
         }
     }
 
@@ -1595,6 +1782,7 @@ TableFormat DbfTable::format() const { return d->format; }
 OpenMode DbfTable::openMode() const { return d->mode; }
 CodePage DbfTable::codePage() const { return d->L.codePage; }
 bool DbfTable::isDamaged() const { return d->damaged; }
+QString DbfTable::readOnlyReason() const { return d->damaged ? d->L.problem : QString(); }
 
 bool DbfTable::isActive() const { return d->fd >= 0; }
 int DbfTable::fieldCount() const { return d->fd >= 0 ? int(d->L.fields.size()) : 0; }
@@ -2109,12 +2297,16 @@ QVariant DbfTable::fieldValue(const char *record, int index) const
     return d->value(record, index);
 }
 
+bool DbfTable::fieldCanBeNull(int index) const { return d->L.nullBits.value(index, -1) >= 0; }
+
 bool DbfTable::fieldIsNull(const char *record, int index) const
 {
     if (!d->inRecord(record, index))
         return true;
     const FieldDef &f = d->L.fields[index];
     const char *p = record + d->L.offsets[index];
+    if (d->L.nullFlagsOffset >= 0 && d->isNull(record, index))
+        return true;
     double v = 0;
     switch (f.type) {
     case 'C':
@@ -2135,7 +2327,7 @@ QString DbfTable::fieldText(const char *record, int index) const
 {
     if (!d->inRecord(record, index))
         return QString();
-    if (d->L.fields[index].type == 'C')
+    if (d->L.fields[index].type == 'C' && d->L.nullFlagsOffset < 0)
         return d->text(record + d->L.offsets[index], d->L.fields[index].length);
     return Dataset::valueText(d->L.fields[index], d->value(record, index));
 }
@@ -2144,7 +2336,7 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
 {
     if (!d->inRecord(record, index))
         return;
-    if (d->L.fields[index].type != 'C') {
+    if (d->L.fields[index].type != 'C' || d->multiByte || d->L.nullFlagsOffset >= 0) {
         out->append(fieldText(record, index).toUtf8());
         return;
     }
@@ -2227,9 +2419,17 @@ bool DbfTable::fieldLogical(const char *record, int index) const
 QByteArray DbfTable::blankRecord() const
 {
     QByteArray r(d->L.recordLength, ' ');
-    for (int i = 0; i < d->L.fields.size(); ++i)
-        if (d->L.fields[i].type == 'I' || (d->L.fields[i].type == 'M' && d->L.fields[i].length == 4))
-            std::memset(r.data() + d->L.offsets[i], 0, 4);
+    // Binary fields are blank as zeros, as their writer leaves them; so is
+    // _NullFlags (no field null).
+    for (int i = 0; i < d->L.fields.size(); ++i) {
+        const FieldDef &f = d->L.fields[i];
+        const bool binary = f.type == 'I' || (f.length == 4 && (f.type == 'M' || f.type == 'G' || f.type == 'W'))
+                            || (d->L.foxPro && (f.type == 'T' || f.type == 'Y' || f.type == 'B'));
+        if (binary)
+            std::memset(r.data() + d->L.offsets[i], 0, size_t(f.length));
+    }
+    if (d->L.nullFlagsOffset >= 0)
+        std::memset(r.data() + d->L.nullFlagsOffset, 0, size_t(d->L.nullFlagsLength));
     return r;
 }
 
@@ -2259,11 +2459,16 @@ DbfTable::FieldCopy DbfTable::fieldCopy(const DbfTable &source, int from, int to
     c.toLength = b.length;
     c.fromFloat = fieldKind(a) == FieldKind::Float;
     const auto number = [](char t) { return t == 'N' || t == 'F'; };
+    // Null bits and Far East pages take the long way.
+    if (source.d->L.nullFlagsOffset >= 0 || d->L.nullFlagsOffset >= 0 || source.d->multiByte || d->multiByte)
+        return c;
     if (a.type == 'C' && b.type == 'C') {
         c.way = FieldCopy::Way::Text;
         for (int k = 0; k < 256; ++k) {
             const QChar ch(source.d->u16[k]);
-            c.bytes[size_t(k)] = encodeText(QStringView(&ch, 1), d->L.codePage).at(0);
+            QByteArray one;
+            c.fits[size_t(k)] = encodeTextExact(QStringView(&ch, 1), d->L.codePage, &one);
+            c.bytes[size_t(k)] = c.fits[size_t(k)] ? one.at(0) : '?';
             c.sameBytes = c.sameBytes && c.bytes[size_t(k)] == char(k);
         }
     } else if (number(a.type) && number(b.type)) {
@@ -2304,8 +2509,11 @@ bool DbfTable::FieldCopy::apply(const char *sourceRecord, QByteArray *record) co
         if (sameBytes) {
             std::memcpy(p, s, size_t(n));
         } else {
-            for (int k = 0; k < n; ++k)
+            for (int k = 0; k < n; ++k) {
+                if (!fits[quint8(s[k])])
+                    return general(sourceRecord, record); // refused with its message
                 p[k] = bytes[quint8(s[k])];
+            }
         }
         std::memset(p + n, ' ', size_t(toLength - n));
         return true;

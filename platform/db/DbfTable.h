@@ -2,11 +2,14 @@
 // A cursor over one dBase or FoxPro table file (.DBF), the system's own
 // reader and writer in place of the database engine.
 //
-// Files: dBase III/IV and FoxPro 2 headers, fields C N F D L I and memo
-// fields read from .DBT (dBase) or .FPT (FoxPro); the code page comes from
-// the header's language byte (new tables: Windows Cyrillic). Files written
-// here are plain standard tables that other programs open with the same
-// values.
+// Files: dBase III/IV, FoxPro 2 and Visual FoxPro headers, fields C N F D
+// L I and memo fields read from .DBT (dBase) or .FPT (FoxPro); Visual
+// FoxPro's T Y B, nullable fields (_NullFlags, hidden) and V Q G W P read
+// as what they hold. The code page comes from the header's language byte,
+// any page dBase or FoxPro names (new tables: Windows Cyrillic); texts are
+// written in it, and a character it has not is refused naming the field.
+// Files written here are plain standard tables that other programs open
+// with the same values.
 //
 // Sharing: a shared open holds a shared lock, an exclusive open an exclusive
 // one (open-file-description locks, gone when the process dies, plus a
@@ -17,8 +20,12 @@
 // in place.
 //
 // Damaged files (short, a header that lies about its sizes, unknown field
-// types, a record count beyond the end) open read-only with what is whole,
-// or fail with a message naming the file; a damaged file is never written.
+// types, a record count beyond the end or records past it that no append
+// of ours is writing, a missing or empty memo file) open read-only with what
+// is whole, or fail with a message naming the file; so do tables whose page
+// has no converter or whose field types are not written here exactly as
+// their writer writes them (V Q G W P, autoincrement). Such a file is never
+// written.
 //
 // Indexes: maintained tags by name and key expression (TableIndex.h) kept in
 // a file of the table's name with ".MDX" (dBase) or ".CDX" (FoxPro). That
@@ -89,6 +96,9 @@ public:
     CodePage codePage() const;
     // Opened read-only: the file is damaged or cannot be written.
     bool isDamaged() const;
+    // Why it is (empty when it is not): a damage, a missing memo file, a
+    // page or a field type the program does not write.
+    QString readOnlyReason() const;
 
     // --- Dataset ---
     bool isActive() const override;
@@ -166,6 +176,8 @@ public:
     // fields give.
     QVariant fieldValue(const char *record, int index) const;
     bool fieldIsNull(const char *record, int index) const;
+    // The field has a null bit of its own (Visual FoxPro's nullable fields).
+    bool fieldCanBeNull(int index) const;
     QString fieldText(const char *record, int index) const;
     // The same text as UTF-8 appended to out (no QString in between).
     void appendFieldUtf8(const char *record, int index, QByteArray *out) const;
@@ -205,6 +217,7 @@ public:
         bool sameShape = false; // numbers: the same width and decimals
         int decimals = 0;
         std::array<char, 256> bytes{}; // texts: a byte of the source as the target's code page has it
+        std::array<bool, 256> fits{};  // ... which it has
         bool sameBytes = true;         // ... which is the byte itself
     };
     FieldCopy fieldCopy(const DbfTable &source, int from, int to);

@@ -30,9 +30,11 @@ FieldKind fieldKind(char type, int length, int decimals)
             return FieldKind::Integer;
         return FieldKind::Float;
     case 'F':
-    case 'B':
     case 'Y':
+    case 'O':
         return FieldKind::Float;
+    case 'B': // a double of Visual FoxPro, a binary memo of dBase
+        return length == 8 ? FieldKind::Float : FieldKind::Memo;
     case 'I':
     case '+':
         return FieldKind::Integer;
@@ -43,6 +45,8 @@ FieldKind fieldKind(char type, int length, int decimals)
         return FieldKind::Logical;
     case 'M':
     case 'G':
+    case 'P':
+    case 'W':
         return FieldKind::Memo;
     default:
         return FieldKind::Text;

@@ -14,6 +14,11 @@
 //   D                        Date       QDate            left       no
 //   L                        Logical    bool             left       no
 //   M (memo in .DBT/.FPT)    Memo       QString          left       no
+//   Y, B (8 bytes), O        Float      double           right      yes
+//   T (date and time)        Date       QDateTime        left       no
+//   G, P, W, B (memo)        Memo       QByteArray       left       no
+//   V                        Text       QString          left       no
+//   Q                        Text       QByteArray       left       no
 //
 // An N field of ten digits or more cannot hold every value in 32 bits, so it
 // is a Float as the original engine made it. Only floats are right-aligned and

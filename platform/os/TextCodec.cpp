@@ -1,7 +1,11 @@
 #include "TextCodec.h"
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
+
+#include <unicode/ucnv.h>
 
 namespace {
 
@@ -53,9 +57,8 @@ const HighHalf *tableOf(CodePage page)
     switch (page) {
     case CodePage::Windows1251: return &kCp1251;
     case CodePage::Dos866: return &kCp866;
-    case CodePage::Latin1: return nullptr;
+    default: return nullptr;
     }
-    return nullptr;
 }
 
 const std::unordered_map<char16_t, char> &reverseOf(CodePage page)
@@ -71,40 +74,251 @@ const std::unordered_map<char16_t, char> &reverseOf(CodePage page)
     return page == CodePage::Dos866 ? r866 : r1251;
 }
 
+// ICU's name of a page the program has no table of its own for.
+const char *icuName(CodePage page)
+{
+    switch (int(page)) {
+    case 437: return "ibm-437";
+    case 737: return "ibm-737";
+    case 850: return "ibm-850";
+    case 852: return "ibm-852";
+    case 857: return "ibm-857";
+    case 860: return "ibm-860";
+    case 861: return "ibm-861";
+    case 863: return "ibm-863";
+    case 865: return "ibm-865";
+    case 874: return "windows-874";
+    case 932: return "windows-932";
+    case 936: return "windows-936";
+    case 949: return "windows-949";
+    case 950: return "windows-950";
+    case 1250: return "windows-1250";
+    case 1252: return "windows-1252";
+    case 1253: return "windows-1253";
+    case 1254: return "windows-1254";
+    case 1255: return "windows-1255";
+    case 1256: return "windows-1256";
+    case 1257: return "windows-1257";
+    case 10000: return "macintosh";
+    case 10006: return "x-mac-greek";
+    case 10007: return "x-mac-cyrillic";
+    case 10029: return "x-mac-centraleurroman";
+    default: return nullptr;
+    }
+}
+
+bool farEast(CodePage page)
+{
+    const int n = int(page);
+    return n == 932 || n == 936 || n == 949 || n == 950;
+}
+
+// A converter of this thread for a page, reset for a new text.
+UConverter *converterOf(CodePage page)
+{
+    struct Converters
+    {
+        std::unordered_map<int, UConverter *> open;
+        ~Converters()
+        {
+            for (auto &e : open)
+                if (e.second)
+                    ucnv_close(e.second);
+        }
+    };
+    thread_local Converters cache;
+    const auto it = cache.open.find(int(page));
+    UConverter *c = nullptr;
+    if (it != cache.open.end()) {
+        c = it->second;
+    } else {
+        const char *name = icuName(page);
+        UErrorCode e = U_ZERO_ERROR;
+        c = name ? ucnv_open(name, &e) : nullptr;
+        if (U_FAILURE(e) && c) {
+            ucnv_close(c);
+            c = nullptr;
+        }
+        cache.open.emplace(int(page), c);
+    }
+    if (c)
+        ucnv_reset(c);
+    return c;
+}
+
+// A single-byte page of ICU as a table both ways, built once. Bytes below
+// 0x80 are ASCII in every page a table may name.
+struct SinglePage
+{
+    HighHalf high{};
+    std::unordered_map<char16_t, char> reverse;
+};
+
+const SinglePage *singlePageOf(CodePage page)
+{
+    static std::mutex mutex;
+    static std::unordered_map<int, std::unique_ptr<SinglePage>> pages;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = pages.find(int(page));
+    if (it != pages.end())
+        return it->second.get();
+    std::unique_ptr<SinglePage> sp;
+    if (!farEast(page)) {
+        if (UConverter *c = converterOf(page)) {
+            sp = std::make_unique<SinglePage>();
+            for (int b = 0x80; b < 0x100; ++b) {
+                const char byte = char(b);
+                UChar u[4];
+                UErrorCode e = U_ZERO_ERROR;
+                ucnv_reset(c);
+                ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &e);
+                const int32_t n = ucnv_toUChars(c, u, 4, &byte, 1, &e);
+                const char16_t ch = U_SUCCESS(e) && n == 1 ? char16_t(u[0]) : u'\uFFFD';
+                sp->high[size_t(b - 0x80)] = ch;
+                if (ch != u'\uFFFD')
+                    sp->reverse.emplace(ch, byte);
+            }
+        }
+    }
+    const SinglePage *out = sp.get();
+    pages.emplace(int(page), std::move(sp));
+    return out;
+}
+
+// A whole text of a Far East page through ICU; unmapped bytes become U+FFFD.
+QString decodeFarEast(const char *data, qsizetype size, CodePage page)
+{
+    UConverter *c = converterOf(page);
+    if (!c)
+        return QString();
+    QString out(size, Qt::Uninitialized);
+    UErrorCode e = U_ZERO_ERROR;
+    ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &e);
+    e = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), data,
+                                    int32_t(size), &e);
+    out.truncate(U_SUCCESS(e) ? n : 0);
+    return out;
+}
+
 } // namespace
 
-QByteArray encodeText(QStringView text, CodePage page)
+bool knownCodePage(CodePage page)
 {
-    QByteArray out;
-    out.resize(text.size());
-    char *dst = out.data();
+    if (tableOf(page) || page == CodePage::Latin1)
+        return true;
+    if (farEast(page))
+        return converterOf(page) != nullptr;
+    return singlePageOf(page) != nullptr;
+}
+
+bool singleByteCodePage(CodePage page) { return !farEast(page); }
+
+bool encodeTextExact(QStringView text, CodePage page, QByteArray *out, QChar *bad)
+{
+    const auto refuse = [bad](QChar c) {
+        if (bad)
+            *bad = c;
+        return false;
+    };
+    if (farEast(page)) {
+        UConverter *c = converterOf(page);
+        if (!c) {
+            for (QChar ch : text)
+                if (ch.unicode() >= 0x80)
+                    return refuse(ch);
+            *out = text.toLatin1();
+            return true;
+        }
+        QByteArray bytes(text.size() * 4 + 4, Qt::Uninitialized);
+        UErrorCode e = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &e);
+        const int32_t n = ucnv_fromUChars(c, bytes.data(), int32_t(bytes.size()),
+                                          reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &e);
+        if (U_FAILURE(e)) {
+            // The first character that has no bytes there.
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char one[8];
+                UErrorCode e1 = U_ZERO_ERROR;
+                ucnv_reset(c);
+                const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+                ucnv_fromUChars(c, one, 8, reinterpret_cast<const UChar *>(text.utf16() + i), int32_t(len), &e1);
+                if (U_FAILURE(e1))
+                    return refuse(text[i]);
+                i += len - 1;
+            }
+            return refuse(QChar(u'\uFFFD'));
+        }
+        bytes.truncate(n);
+        *out = bytes;
+        return true;
+    }
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *dst = bytes.data();
     const HighHalf *table = tableOf(page);
+    const std::unordered_map<char16_t, char> *rev = table ? &reverseOf(page) : nullptr;
+    const SinglePage *sp = nullptr;
+    if (!table && page != CodePage::Latin1) {
+        sp = singlePageOf(page);
+        rev = sp ? &sp->reverse : nullptr;
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
             dst[i] = char(c);
-        } else if (!table) {
-            dst[i] = c <= 0xFF ? char(c) : '?';
+        } else if (page == CodePage::Latin1) {
+            if (c > 0xFF)
+                return refuse(text[i]);
+            dst[i] = char(c);
         } else {
-            const auto &rev = reverseOf(page);
-            const auto it = rev.find(c);
-            dst[i] = it == rev.end() ? '?' : it->second;
+            if (!rev)
+                return refuse(text[i]);
+            const auto it = rev->find(c);
+            if (it == rev->end())
+                return refuse(text[i]);
+            dst[i] = it->second;
         }
+    }
+    *out = bytes;
+    return true;
+}
+
+QByteArray encodeText(QStringView text, CodePage page)
+{
+    QByteArray out;
+    if (encodeTextExact(text, page, &out))
+        return out;
+    // Character by character, "?" for those the page has not.
+    out.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QByteArray one;
+        out += encodeTextExact(text.mid(i, len), page, &one) ? one : QByteArray("?");
+        i += len - 1;
     }
     return out;
 }
 
 QString decodeText(const char *data, qsizetype size, CodePage page)
 {
+    if (farEast(page)) {
+        if (converterOf(page))
+            return decodeFarEast(data, size, page);
+        page = CodePage::Unknown;
+    }
     QString out(size, Qt::Uninitialized);
     QChar *dst = out.data();
     const HighHalf *table = tableOf(page);
+    if (!table && page != CodePage::Latin1) {
+        const SinglePage *sp = singlePageOf(page);
+        table = sp ? &sp->high : nullptr;
+    }
     for (qsizetype i = 0; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
-        if (b < 0x80 || !table)
+        if (b < 0x80 || page == CodePage::Latin1)
             dst[i] = QChar(char16_t(b));
         else
-            dst[i] = QChar((*table)[b - 0x80]);
+            dst[i] = table ? QChar((*table)[b - 0x80]) : QChar(u'\uFFFD');
     }
     return out;
 }

@@ -38,3 +38,61 @@ TEST(TextCodec, FileTextIsUtf8OnlyWithValidMultiByteSequences)
     EXPECT_FALSE(looksLikeUtf8("\xC0\xAF"));
     EXPECT_FALSE(looksLikeUtf8("ab\xD0"));
 }
+
+TEST(TextCodec, EveryPageOfTheTablesLanguageBytesRoundTripsWhatItDefines)
+{
+    for (int n : {437, 737, 850, 852, 857, 860, 861, 863, 865, 866, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
+                  1257, 10000, 10006, 10007, 10029}) {
+        const CodePage page = CodePage(n);
+        ASSERT_TRUE(knownCodePage(page)) << n;
+        EXPECT_TRUE(singleByteCodePage(page)) << n;
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray one(1, char(b));
+            const QString s = decodeText(one, page);
+            ASSERT_EQ(s.size(), 1) << n << " " << b;
+            if (s.at(0) == QChar(0xFFFD))
+                continue;
+            QByteArray back;
+            EXPECT_TRUE(encodeTextExact(s, page, &back)) << n << " " << b;
+            EXPECT_EQ(back, one) << n << " " << b;
+        }
+    }
+    EXPECT_EQ(decodeText("\x80\x9F\xE9", CodePage(1252)), QStringLiteral("€Ÿé"));
+    EXPECT_EQ(decodeText("\x9D\xA5", CodePage(852)), QStringLiteral("Łą"));
+}
+
+TEST(TextCodec, FarEastPagesDecodeAndEncodeWholeTexts)
+{
+    const struct { int page; const char *bytes; const char16_t *text; } cases[] = {
+        {936, "\xD6\xD0\xCE\xC4 ok", u"中文 ok"},
+        {950, "\xA4\xA4\xA4\xE5", u"中文"},
+        {932, "\x93\xFA\x96\x7B", u"日本"},
+        {949, "\xC7\xD1\xB1\xB9", u"한국"},
+    };
+    for (const auto &c : cases) {
+        const CodePage page = CodePage(c.page);
+        EXPECT_FALSE(singleByteCodePage(page));
+        EXPECT_EQ(decodeText(c.bytes, page), QString::fromUtf16(c.text)) << c.page;
+        QByteArray out;
+        EXPECT_TRUE(encodeTextExact(QString::fromUtf16(c.text), page, &out)) << c.page;
+        EXPECT_EQ(out, QByteArray(c.bytes)) << c.page;
+    }
+}
+
+TEST(TextCodec, ACharacterThePageHasNotIsRefusedAndNamed)
+{
+    QByteArray out("kept");
+    QChar bad;
+    EXPECT_FALSE(encodeTextExact(QStringLiteral("Ann Жук"), CodePage(1252), &out, &bad));
+    EXPECT_EQ(bad, QChar(u'Ж'));
+    EXPECT_EQ(out, QByteArray("kept"));
+    EXPECT_FALSE(encodeTextExact(QStringLiteral("ab中"), CodePage::Windows1251, &out, &bad));
+    EXPECT_EQ(bad, QChar(u'中'));
+    // Pages without a converter (Mazovia, Kamenicky, bytes no program
+    // defines): ASCII only, the rest shown as unknown.
+    for (CodePage page : {CodePage(620), CodePage(895), CodePage::Unknown}) {
+        EXPECT_FALSE(knownCodePage(page));
+        EXPECT_EQ(decodeText("A\xA5", page), QStringLiteral("A\uFFFD"));
+        EXPECT_FALSE(encodeTextExact(QStringLiteral("ą"), page, &out));
+    }
+}

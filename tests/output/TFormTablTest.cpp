@@ -134,6 +134,27 @@ TEST_F(TableView, BadSpecificationsAreReportedAndTheViewStillOpens)
     delete x;
 }
 
+TEST_F(TableView, ATableThatCountsFewerRecordsThanItHoldsIsShownReadOnlyAndSaidOnce)
+{
+    QFile f(dir.file(QStringLiteral("REP.DBF")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(4);
+    f.write(QByteArray("\x02\0\0\0", 4)); // the file holds 4
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    TFormTabl *v = view(base(QStringLiteral("@РЕДАКТИРОВАНИЕ ВКЛЮЧИТЬ. @АВТОПОИСК ВЫКЛЮЧИТЬ.")));
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("только для чтения"))) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("в заголовке 2 записей"))) << messages.first().toStdString();
+    EXPECT_EQ(column(v, 0), (QStringList{QStringLiteral("Иванов"), QStringLiteral("Петров")}));
+    EXPECT_FALSE(v->table()->append());
+    delete v;
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
 TEST_F(TableView, AutosearchAndTheEditingRule)
 {
     TFormTabl *v = view(base(QStringLiteral("@РЕДАКТИРОВАНИЕ ВКЛЮЧИТЬ.")));

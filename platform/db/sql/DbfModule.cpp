@@ -33,10 +33,13 @@ enum class Pass {
     Date,    // D: plain digits read here
     Integer, // I: four bytes
     Value,   // any other: the table's value, read once
+    Special, // nullable, a datetime or binary: decoded by the table as it is
 };
 
-Pass passOf(const FieldDef &f)
+Pass passOf(const FieldDef &f, bool special)
 {
+    if (special)
+        return Pass::Special;
     if (f.kind() == FieldKind::Text || f.kind() == FieldKind::Memo)
         return Pass::Text;
     switch (f.type) {
@@ -302,11 +305,12 @@ QByteArray declaration(const DbfTable &t)
 {
     QByteArray sql = "CREATE TABLE x(";
     const int n = t.fieldCount();
+    const QStringList names = columnNames(t);
     for (int i = 0; i < n; ++i) {
         const FieldDef f = t.field(i);
         if (i)
             sql += ", ";
-        QByteArray name = f.name.toUtf8();
+        QByteArray name = names[i].toUtf8();
         name.replace('"', "\"\"");
         sql += '"' + name + "\" ";
         switch (f.kind()) {
@@ -344,7 +348,7 @@ int xConnect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_
     for (int i = 0; i < vt->defs.size(); ++i) {
         vt->kinds.append(vt->defs[i].kind());
         vt->offsets.append(open->table.fieldOffset(i));
-        vt->passes.append(passOf(vt->defs[i]));
+        vt->passes.append(passOf(vt->defs[i], open->table.fieldCanBeNull(i) || std::strchr("TGPWQB", vt->defs[i].type)));
     }
     *out = &vt->base;
     return SQLITE_OK;
@@ -569,6 +573,32 @@ void resultValue(sqlite3_context *ctx, const FieldDef &f, const QVariant &v)
     }
 }
 
+// Nullable fields, datetimes and binary fields: the table's own reading.
+void resultSpecial(sqlite3_context *ctx, const QVariant &v)
+{
+    if (v.isNull()) {
+        sqlite3_result_null(ctx);
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray b = v.toByteArray();
+        sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    } else if (v.typeId() == QMetaType::QDateTime) {
+        const QByteArray text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8();
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    } else if (v.typeId() == QMetaType::QDate) {
+        const QByteArray text = isoDate(v.toDate());
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    } else if (v.typeId() == QMetaType::Double) {
+        sqlite3_result_double(ctx, v.toDouble());
+    } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+        sqlite3_result_int64(ctx, v.toLongLong());
+    } else if (v.typeId() == QMetaType::Bool) {
+        sqlite3_result_int(ctx, v.toBool() ? 1 : 0);
+    } else {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+}
+
 int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
 {
     auto *c = reinterpret_cast<Cursor *>(p);
@@ -627,6 +657,9 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
     }
     case Pass::Integer:
         sqlite3_result_int64(ctx, t.fieldInteger(rec, col));
+        return SQLITE_OK;
+    case Pass::Special:
+        resultSpecial(ctx, t.fieldValue(rec, col));
         return SQLITE_OK;
     case Pass::Value:
         break;
@@ -867,6 +900,20 @@ sqlite3_module makeModule()
 const sqlite3_module kModule = makeModule();
 
 } // namespace
+
+QStringList columnNames(const DbfTable &t)
+{
+    QStringList names;
+    const int n = t.fieldCount();
+    for (int i = 0; i < n; ++i) {
+        const QString base = t.field(i).name;
+        QString name = base;
+        for (int k = 2; names.contains(name, Qt::CaseInsensitive); ++k)
+            name = base + u'_' + QString::number(k);
+        names.append(name);
+    }
+    return names;
+}
 
 bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry)
 {

@@ -35,4 +35,8 @@ struct ModuleRegistry
 
 bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry);
 
+// The table's columns as SQL has them: the field names, a name that
+// repeats one before it with "_2", "_3"... so every column can be named.
+QStringList columnNames(const DbfTable &table);
+
 } // namespace LocalSql

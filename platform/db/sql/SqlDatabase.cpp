@@ -299,7 +299,7 @@ bool SqlDatabase::Impl::runQuery(const QString &statement, const QVariantMap &pa
         if (tab && origin) {
             slot = slotOfTable.value(QString::fromUtf8(tab), -1);
             if (slot >= 0)
-                field = tables[slot]->table.fieldIndex(QString::fromUtf8(origin));
+                field = int(LocalSql::columnNames(tables[slot]->table).indexOf(QString::fromUtf8(origin)));
         }
         if (field < 0)
             slot = -1;
