@@ -66,7 +66,9 @@ private:
         int nameId = -1;      // a plain name: its variable slot
         unsigned char op = OpNone;
         bool indexed = false; // holds the code of "["
+        int ref = -1;         // an element reference of one array and one index: its entry
         int builtin = -2;     // a called name: its built-in, -1 none, -2 not looked up
+        int function = -1;    // a called name that is no built-in: its user function
     };
     struct Slot
     {
@@ -123,11 +125,38 @@ private:
         ScriptValue value;
         bool defined = false;
     };
+    // Array elements: one list in order of creation. An element's key is
+    // its array's name, the code of "[", its index and the code of "]".
     struct Element
     {
-        QString key;
-        QString array; // the key before the code of "["
+        int array = 0; // entry in m_arrays
+        qint64 index = 0;
         ScriptValue value;
+    };
+    struct ArrayInfo
+    {
+        QString name;           // as the array built-ins were given it
+        int group = 0;          // arrays whose names are equal once trimmed count together
+        qint64 count = 0;       // elements of this name
+        std::vector<int> first; // per index: the first element with it, -1 none
+    };
+    // An element reference written as a name, "[", a whole number or a
+    // variable name, and "]".
+    struct ElementRef
+    {
+        int array = -1;        // entry in m_arrays
+        qint64 literal = -1;   // the written number, -1 when it is not one in the form keys take
+        int indexVar = -1;     // the variable written as the index, -1 none
+    };
+    struct Param
+    {
+        Tok target;
+        size_t position = 0;   // the argument that it takes
+    };
+    struct FunctionHead
+    {
+        int heading = 0;
+        std::vector<Param> params;
     };
     struct OpTok
     {
@@ -140,6 +169,7 @@ private:
             p = &own;
         }
         int nameId = -1;
+        int ref = -1;
         unsigned char op = 0;
         char type = 0;
         bool target = false, empty = false, indexed = false;
@@ -148,7 +178,9 @@ private:
     {
         QString name;
         std::vector<ScriptValue> typed;
-        std::vector<QString> plain;
+        // The plain values, made when a function asks for one.
+        mutable std::vector<QString> plain;
+        mutable std::vector<char> plainMade;
     };
 
     // Structure and preparation.
@@ -163,6 +195,7 @@ private:
     void normalEnd();
     Eval evaluate(Expr &e, int phase = 0);
     ScriptValue operate(const Tok *tokens, size_t count);
+    bool appendInPlace(const Tok *tokens, size_t count);
     static void planArithmetic(Expr &e);
     static bool comparisonHolds(unsigned char op, int cmp);
     bool runArithmetic(const Expr &e, ScriptValue &result);
@@ -175,18 +208,32 @@ private:
     ScriptValue callTable(int id, Args &a);
     bool tableAtEnd(int alias) const;
     bool enterUserFunction(const QString &name, Args &a);
+    FunctionHead functionHead(int heading);
+    void enterFunction(const FunctionHead &head, Args &a);
+    void resolveFunctions(Expr &e);
     void debugHook();
     bool branchOn(Statement &s);
 
     // Values.
     int nameId(const QString &name);
-    ScriptValue lookup(const ScriptValue &v, int nameIdHint, bool indexed);
+    ScriptValue lookup(const ScriptValue &v, int nameIdHint, bool indexed, int ref = -1);
     QString substituteIndex(const QString &ref) const;
+    int elementRef(const QString &text);
+    // The element that a compiled reference names now, -1 when the general
+    // reading of the reference has to decide.
+    int elementAt(int ref) const;
+    // The element of a key text (a reference after index substitution), -1 none.
+    int elementOfKey(const QString &key) const;
+    int arrayId(const QString &name);
+    QString elementKey(const Element &e) const;
+    void appendElement(const QString &array, qint64 index, const ScriptValue &v);
+    void removeArray(const QString &name);
     void assign(const Tok &target, ScriptValue value);
     void assignName(const QString &name, const ScriptValue &value);
     Variable *findVariable(const QString &name);
     const Variable *findVariable(const QString &name) const;
     void rebuildElementIndex();
+    qint64 arrayCount(const QString &name) const;
 
     // Messages.
     [[noreturn]] void fail(const QString &line2) const;
@@ -210,13 +257,20 @@ private:
     QStringList m_statementTexts;
     QStringList m_listing;
     std::vector<Statement> m_st;
-    QHash<QString, int> m_functions; // user function name -> first heading
+    QHash<QString, int> m_functions; // user function name -> its entry in m_heads
+    std::vector<FunctionHead> m_heads;
 
     QHash<QString, int> m_nameIds;
     std::vector<Variable> m_vars;
     std::vector<int> m_varOrder;
     std::vector<Element> m_elems;
-    QHash<QString, int> m_elemIndex;
+    std::vector<ArrayInfo> m_arrays;
+    QHash<QString, int> m_arrayIds;
+    std::vector<qint64> m_groupCounts;  // elements per trimmed array name
+    QHash<QString, int> m_groupIds;
+    std::vector<ElementRef> m_refs;
+    QHash<QString, int> m_refIds;
+    std::vector<ScriptValue> m_pieces;
 
     std::vector<int> m_returnStack;
     std::vector<Suspension> m_suspended;
