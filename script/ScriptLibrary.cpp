@@ -353,35 +353,35 @@ int ScriptRun::builtinId(const QString &name)
     return it == table.constEnd() ? -1 : *it;
 }
 
-ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
+ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
 {
     if (tokens.empty())
         return {};
     Args &a = m_args;
-    a.name = tokens[0].v.text();
+    a.name = tokens[0]->v.text();
     a.typed.clear();
     if (tokens.size() > 1) {
         // Cut at the separators; one token is the argument itself, more are
         // evaluated by the operator evaluator.
-        std::vector<Tok> &part = m_part;
+        std::vector<const Tok *> &part = m_part;
         part.clear();
         auto flush = [&] {
             ScriptValue v;
             if (part.size() == 1)
-                v = std::move(part[0].v);
+                v = part[0]->v;
             else if (part.size() > 1)
                 v = operate(part.data(), part.size());
             if (!v.isEmpty() && !startsValue(v.first()))
-                v = lookup(v, part.size() == 1 ? part[0].nameId : -1, v.text().contains(IndexOpen),
-                           part.size() == 1 ? part[0].ref : -1);
+                v = lookup(v, part.size() == 1 ? part[0]->nameId : -1, v.text().contains(IndexOpen),
+                           part.size() == 1 ? part[0]->ref : -1);
             a.typed.push_back(std::move(v));
             part.clear();
         };
         for (size_t i = 1; i < tokens.size(); ++i) {
-            if (tokens[i].op == OpSep)
+            if (tokens[i]->op == OpSep)
                 flush();
             else
-                part.push_back(std::move(tokens[i]));
+                part.push_back(tokens[i]);
         }
         flush();
     }
@@ -400,7 +400,7 @@ ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
     } release{a};
 
     const QString &name = a.name;
-    const int id = tokens[0].builtin != -2 ? tokens[0].builtin : builtinId(name);
+    const int id = tokens[0]->builtin != -2 ? tokens[0]->builtin : builtinId(name);
     if (id >= 0) {
         try {
             if (id >= TableCallBase)
@@ -411,8 +411,8 @@ ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
         }
     }
     static const QString nill = QStringLiteral("NILL");
-    if (tokens[0].function >= 0) {
-        enterFunction(m_heads[size_t(tokens[0].function)], a);
+    if (tokens[0]->function >= 0) {
+        enterFunction(m_heads[size_t(tokens[0]->function)], a);
         return ScriptValue(nill);
     }
     if (enterUserFunction(name, a))

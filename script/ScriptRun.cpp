@@ -84,7 +84,6 @@ ScriptValue trimmedValue(const ScriptValue &v)
 
 ScriptRun::ScriptRun(ScriptHost &host) : m_host(host), m_tables(std::make_unique<TableAliases>())
 {
-    m_work.reserve(64);
     m_group.reserve(64);
 }
 
@@ -585,6 +584,8 @@ ScriptRun::Expr ScriptRun::compile(const QString &f)
     for (Slot &s : e.row)
         if (s.call && !s.empty)
             s.tok.builtin = builtinId(s.tok.v.text());
+    if (!e.tooLong)
+        planGroups(e);
     e.flat = e.opens == 0 && !e.tooLong;
     for (const Slot &s : e.row)
         if (!s.empty && s.tok.op == OpClose)
@@ -995,28 +996,35 @@ QString ScriptRun::lineText() const
 
 ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
 {
-    int d;
+    const Expr *x = &e;
+    size_t step = 0;
     if (m_resume) {
         m_resume = false;
         if (m_suspended.empty()) {
             m_resumeValue = ScriptValue();
             return Eval::NoValue;
         }
+        // The suspended expression goes on after the group whose call
+        // entered the function, with the function's value in its place.
         Suspension s = std::move(m_suspended.back());
         m_suspended.pop_back();
-        m_work = std::move(s.row);
-        Slot &r = m_work[size_t(s.receiver)];
-        r.tok = Tok();
-        r.tok.v = m_resumeValue;
-        r.tok.op = opOfValue(m_resumeValue, opOf);
-        r.empty = m_resumeValue.isEmpty();
-        d = 0;
-        for (const Slot &x : m_work)
-            d = std::max(d, x.depth);
+        m_work = std::move(s.work);
+        m_results = std::move(s.results);
+        x = s.expr;
+        Tok &r = m_results[size_t(s.step)];
+        r = Tok();
+        r.v = m_resumeValue;
+        r.op = opOfValue(m_resumeValue, opOf);
+        m_work[size_t(x->groups[size_t(s.step)].first)].empty = r.v.isEmpty();
+        step = size_t(s.step) + 1;
     } else if (e.flat) {
         ScriptValue v;
-        if (e.plan.empty() || !runArithmetic(e, v))
-            v = operate(e.flatTokens.data(), e.flatTokens.size());
+        if (e.plan.empty() || !runArithmetic(e, v)) {
+            m_group.clear();
+            for (const Tok &t : e.flatTokens)
+                m_group.push_back(&t);
+            v = operate(m_group.data(), m_group.size());
+        }
         if (v.isEmpty())
             return Eval::NoValue;
         m_formula = std::move(v);
@@ -1024,64 +1032,86 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
     } else {
         if (e.tooLong)
             fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
-        m_work = e.row;
-        d = 1 + e.opens;
+        m_work.resize(e.row.size());
+        for (size_t i = 0; i < e.row.size(); ++i)
+            m_work[i] = WorkSlot{&e.row[i].tok, e.row[i].empty};
+        // Each group's value has a place of its own that does not move
+        // while the expression is evaluated (or suspended).
+        m_results.clear();
+        m_results.resize(e.groups.size());
     }
     m_resumeValue = ScriptValue();
 
-    while (d > 0) {
-        const size_t n = m_work.size();
-        size_t i = 0;
-        while (i < n) {
-            if (m_work[i].depth != d) {
-                ++i;
-                continue;
-            }
-            m_group.clear();
-            size_t j = i;
-            for (; j < n && m_work[j].depth == d; ++j) {
-                const Slot &s = m_work[j];
-                if (!s.empty && s.tok.op != OpOpen && s.tok.op != OpClose)
-                    m_group.push_back(s.tok);
-            }
-            const bool call = m_work[i].call;
-            ScriptValue v = call ? callLibrary(m_group) : operate(m_group.data(), m_group.size());
-            if (m_abortStatement) {
-                m_abortStatement = false;
-                m_enteredFunction = false;
-                return Eval::Suspended;
-            }
-            Slot &first = m_work[i];
-            first.tok = Tok();
-            first.tok.op = opOfValue(v, opOf);
-            first.tok.v = std::move(v);
-            first.empty = first.tok.v.isEmpty();
-            first.depth = d - 1;
-            first.call = false;
-            for (size_t k = i + 1; k < j; ++k) {
-                m_work[k].empty = true;
-                m_work[k].tok = Tok();
-                m_work[k].depth = d - 1;
-                m_work[k].call = false;
-            }
-            if (m_enteredFunction) {
-                m_enteredFunction = false;
-                m_suspended.push_back(Suspension{m_work, int(i), phase});
-                return Eval::Suspended;
-            }
-            i = j;
+    for (; step < x->groups.size(); ++step) {
+        const Group &g = x->groups[step];
+        m_group.clear();
+        for (int k = g.first; k < g.end; ++k) {
+            const WorkSlot &w = m_work[size_t(k)];
+            if (!w.empty && w.tok->op != OpOpen && w.tok->op != OpClose)
+                m_group.push_back(w.tok);
         }
-        d = 0;
-        for (const Slot &x : m_work)
-            d = std::max(d, x.depth);
+        ScriptValue v = g.call ? callLibrary(m_group) : operate(m_group.data(), m_group.size());
+        if (m_abortStatement) {
+            m_abortStatement = false;
+            m_enteredFunction = false;
+            return Eval::Suspended;
+        }
+        Tok &r = m_results[step];
+        r = Tok();
+        r.op = opOfValue(v, opOf);
+        r.v = std::move(v);
+        m_work[size_t(g.first)] = WorkSlot{&r, r.v.isEmpty()};
+        for (int k = g.first + 1; k < g.end; ++k)
+            m_work[size_t(k)].empty = true;
+        if (m_enteredFunction) {
+            m_enteredFunction = false;
+            m_suspended.push_back(Suspension{std::move(m_work), std::move(m_results), x, int(step), phase});
+            return Eval::Suspended;
+        }
     }
-    for (const Slot &s : m_work) {
-        if (!s.empty) {
-            m_formula = s.tok.v;
+    for (const WorkSlot &w : m_work) {
+        if (!w.empty) {
+            m_formula = w.tok->v;
             return Eval::Value;
         }
     }
     return Eval::NoValue;
+}
+
+// The formula evaluator's order: from the deepest level up, the groups of
+// one level from left to right (a group is a run of slots of that level),
+// each group's slots falling to the level below once it is evaluated.
+void ScriptRun::planGroups(Expr &e)
+{
+    const size_t n = e.row.size();
+    std::vector<int> depth(n);
+    std::vector<char> call(n);
+    for (size_t i = 0; i < n; ++i) {
+        depth[i] = e.row[i].depth;
+        call[i] = e.row[i].call;
+    }
+    int d = 1 + e.opens;
+    while (d > 0) {
+        size_t i = 0;
+        while (i < n) {
+            if (depth[i] != d) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < n && depth[j] == d)
+                ++j;
+            e.groups.push_back(Group{int(i), int(j), call[i] != 0});
+            for (size_t k = i; k < j; ++k) {
+                depth[k] = d - 1;
+                call[k] = 0;
+            }
+            i = j;
+        }
+        d = 0;
+        for (const int x : depth)
+            d = std::max(d, x);
+    }
 }
 
 // ---------------------------------------------------------------- operator evaluator
@@ -1106,13 +1136,13 @@ void ScriptRun::typeError(const QString &message, const ScriptValue &l, char lt,
 // length. Anything else (another type, a text too long, an undefined
 // name) is left to the general passes, which give every message; nothing
 // has been changed then.
-bool ScriptRun::appendInPlace(const Tok *toks, size_t m)
+bool ScriptRun::appendInPlace(const Tok *const *toks, size_t m)
 {
     if (m < 5 || m % 2 == 0 || m > size_t(MaxSlots))
         return false;
-    const Tok &target = toks[0];
-    if (target.nameId < 0 || target.indexed || target.op != OpNone || toks[1].op != OpAssign ||
-        toks[2].nameId != target.nameId || toks[2].indexed || toks[2].op != OpNone)
+    const Tok &target = *toks[0];
+    if (target.nameId < 0 || target.indexed || target.op != OpNone || toks[1]->op != OpAssign ||
+        toks[2]->nameId != target.nameId || toks[2]->indexed || toks[2]->op != OpNone)
         return false;
     Variable &var = m_vars[size_t(target.nameId)];
     if (!var.defined || !var.value.isString())
@@ -1120,8 +1150,8 @@ bool ScriptRun::appendInPlace(const Tok *toks, size_t m)
     qsizetype length = var.value.content().size() + 2;
     m_pieces.clear();
     for (size_t k = 3; k < m; k += 2) {
-        const Tok &o = toks[k + 1];
-        if (toks[k].op != OpAdd || o.op != OpNone || o.v.first().unicode() <= 5)
+        const Tok &o = *toks[k + 1];
+        if (toks[k]->op != OpAdd || o.op != OpNone || o.v.first().unicode() <= 5)
             return false;
         ScriptValue v = startsValue(o.v.first()) ? o.v : lookup(o.v, o.nameId, o.indexed, o.ref);
         if (!v.isString() || length + v.content().size() + 2 > MaxTextLength)
@@ -1137,7 +1167,7 @@ bool ScriptRun::appendInPlace(const Tok *toks, size_t m)
     return true;
 }
 
-ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
+ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
 {
     if (appendInPlace(toks, count))
         return {};
@@ -1160,7 +1190,7 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
         }
     } release{ops, m};
     for (size_t i = 0; i < m; ++i) {
-        const Tok &t = toks[i];
+        const Tok &t = *toks[i];
         OpTok &o = ops[i];
         o.p = &t.v;
         o.nameId = t.nameId;
@@ -1326,7 +1356,7 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
             target.indexed = ops[l].indexed;
             // The compiled reference only while the target is the token as
             // written (an earlier pass may have put a result there).
-            target.ref = ops[l].p == &toks[l].v ? ops[l].ref : -1;
+            target.ref = ops[l].p == &toks[l]->v ? ops[l].ref : -1;
             assign(target, val(r));
             ops[l].empty = true;
         }

@@ -77,9 +77,19 @@ private:
         bool call = false;
         bool empty = true;
     };
+    // A group of slots that the formula evaluator evaluates as one: the
+    // slots [first, end), a library call when its first slot is marked.
+    struct Group
+    {
+        int first = 0, end = 0;
+        bool call = false;
+    };
     struct Expr
     {
         std::vector<Slot> row;
+        // The groups in the order of evaluation. Which slots form a group
+        // and when follows from the depths alone, so it is worked out once.
+        std::vector<Group> groups;
         int opens = 0;
         bool tooLong = false;
         bool hasAssign = false;
@@ -113,10 +123,19 @@ private:
         int whileAliasIndex = -1; // fast end test: the alias, -1 none
     };
     enum class Eval { Value, NoValue, Suspended };
+    // A slot while an expression is evaluated: its token (one of the
+    // expression's own, or a group's value) or nothing.
+    struct WorkSlot
+    {
+        const Tok *tok = nullptr;
+        bool empty = true;
+    };
     struct Suspension
     {
-        std::vector<Slot> row;
-        int receiver = 0;
+        std::vector<WorkSlot> work;
+        std::vector<Tok> results; // the values of the groups so far
+        const Expr *expr = nullptr;
+        int step = 0;             // the group whose call entered the function
         int phase = 0;
     };
     struct Variable
@@ -194,12 +213,13 @@ private:
     void loop();
     void normalEnd();
     Eval evaluate(Expr &e, int phase = 0);
-    ScriptValue operate(const Tok *tokens, size_t count);
-    bool appendInPlace(const Tok *tokens, size_t count);
+    ScriptValue operate(const Tok *const *tokens, size_t count);
+    bool appendInPlace(const Tok *const *tokens, size_t count);
+    static void planGroups(Expr &e);
     static void planArithmetic(Expr &e);
     static bool comparisonHolds(unsigned char op, int cmp);
     bool runArithmetic(const Expr &e, ScriptValue &result);
-    ScriptValue callLibrary(std::vector<Tok> &tokens);
+    ScriptValue callLibrary(std::vector<const Tok *> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
     static int builtinId(const QString &name);
     // Table calls: TableCallBase + alias * 100 + function.
@@ -281,11 +301,12 @@ private:
     bool m_abortStatement = false;
     bool m_inFunction = false;
 
-    std::vector<Slot> m_work;
-    std::vector<Tok> m_group;
+    std::vector<WorkSlot> m_work;
+    std::vector<Tok> m_results;
+    std::vector<const Tok *> m_group;
     std::vector<OpTok> m_ops;
     Args m_args;            // the call in progress (calls do not nest inside one run)
-    std::vector<Tok> m_part;
+    std::vector<const Tok *> m_part;
     ScriptValue m_formula;
     ScriptValue m_lastValue;
     ScriptValue m_lastAssigned;

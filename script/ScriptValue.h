@@ -128,8 +128,10 @@ public:
 private:
     void takeString()
     {
-        const qsizetype n = m_text.size();
-        if (n >= 2 && m_text.front() == ScriptCodes::Quote && m_text.back() == ScriptCodes::Quote) {
+        // Read through a const view: a shared text must not be detached.
+        const QString &t = m_text;
+        const qsizetype n = t.size();
+        if (n >= 2 && t.at(0) == ScriptCodes::Quote && t.at(n - 1) == ScriptCodes::Quote) {
             m_text = m_text.sliced(1, n - 2);
             m_string = true;
             m_numState = -1;
