@@ -747,6 +747,14 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
         result = ScriptValue::number(stack[0]);
         return true;
     }
+    // A whole number into a defined variable: stored in place, as the
+    // assignment would store it.
+    Variable &var = m_vars[size_t(t[size_t(e.planTarget)].nameId)];
+    if (var.defined && var.value.setWhole(stack[0])) {
+        m_lastAssigned.setWhole(stack[0]);
+        result = ScriptValue();
+        return true;
+    }
     assign(t[size_t(e.planTarget)], ScriptValue::number(stack[0]));
     result = ScriptValue();
     return true;

@@ -5,6 +5,7 @@
 // operation may carry only its number until someone needs the text: such a
 // number is always a whole number below 1E15, whose text is its digits.
 #include <QString>
+#include <cmath>
 #include <optional>
 
 // Type code of a value text: 'C', 'D', 'N', 'B' or 'U'.
@@ -107,6 +108,22 @@ public:
         if (!m_lazyText)
             return false;
         out = qint64(m_num);
+        return true;
+    }
+    // Becomes the number result value, as number(value) would make it, in
+    // place. False (nothing changed) when value is no whole number below 1E15.
+    bool setWhole(double value)
+    {
+        if (!(std::fabs(value) < 1e15) || value != std::trunc(value))
+            return false;
+        if (!m_text.isNull())
+            m_text = QString();
+        if (!m_quoted.isNull())
+            m_quoted = QString();
+        m_num = value == 0 ? 0 : value; // no "-0"
+        m_lazyText = true;
+        m_string = false;
+        m_numState = 1;
         return true;
     }
     // Plain value: a string loses its first and last character.
