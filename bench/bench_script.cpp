@@ -4,6 +4,7 @@
 // folder when there is none), every message goes to standard error as one
 // block of lines with a blank line after it, questions are answered
 // "confirm" and no output window opens.
+#include "BenchScan.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptRun.h"
 #include "script/ScriptSource.h"
@@ -14,15 +15,51 @@
 #include "shell/TextProcedures.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
 
 namespace {
+
+// One of our runs of a script: its seconds and the value it leaves in R
+// (quote codes dropped), empty when the run did not end normally.
+struct Outcome
+{
+    double seconds = 0;
+    QString result;
+};
+
+// Processor seconds of this thread: the machine may be shared, and every
+// program of the comparison is timed by the processor time it takes.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+Outcome runOnce(const QString &script)
+{
+    HeadlessScriptHost host;
+    ScriptText = script;
+    const double start = cpuSeconds();
+    ScriptRun run(host);
+    run.runSilent();
+    Outcome o;
+    o.seconds = cpuSeconds() - start;
+    if (run.endedNormally())
+        o.result = run.variable(QStringLiteral("R")).remove(QChar(21));
+    return o;
+}
 
 void runLoop(benchmark::State &state, const QString &script)
 {
@@ -37,33 +74,235 @@ void runLoop(benchmark::State &state, const QString &script)
     }
 }
 
-// The same loop in CPython, timed inside python3 itself (its start-up not
-// counted); 0 when there is no python3.
-double cpythonSeconds(const char *loop)
+// A peer interpreter, named by its full path: the first python3 on PATH
+// may be another build than the distribution's.
+const QString CPython = QStringLiteral("/usr/bin/python3");
+const QString Lua = QStringLiteral("/usr/bin/lua5.4");
+
+// The same program in a peer, timed inside the peer itself by the
+// processor time it takes (its start-up not counted): the program prints its result, then its seconds. Nothing
+// when the peer is missing or fails.
+std::optional<Outcome> peerRun(const QString &program, const QStringList &args)
 {
-    const std::string code = std::string("import time\nt=time.perf_counter()\n") + loop +
-                             "\nprint(time.perf_counter()-t)\n";
+    if (!QFileInfo(program).isExecutable())
+        return std::nullopt;
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromStdString(code)});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return 0;
-    return p.readAllStandardOutput().trimmed().toDouble();
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() < 2)
+        return std::nullopt;
+    return Outcome{lines.last().trimmed().toDouble(), lines.at(lines.size() - 2).trimmed()};
+}
+
+std::optional<Outcome> python(const QString &body)
+{
+    // The program runs inside a function: its variables are locals, as a
+    // Python programmer writes a loop that matters.
+    QString code = QStringLiteral("import time\ndef main():\n");
+    for (const QString &line : body.split(u'\n'))
+        code += QStringLiteral("    ") + line + u'\n';
+    code += QStringLiteral("    return R\nt=time.process_time()\nR=main()\nt=time.process_time()-t\nprint(R)\nprint(t)\n");
+    return peerRun(CPython, {QStringLiteral("-c"), code});
+}
+
+std::optional<Outcome> lua(const QString &body)
+{
+    const QString code = QStringLiteral("local function main()\n") + body +
+                         QStringLiteral("\nreturn R\nend\nlocal t=os.clock()\nlocal R=main()\nt=os.clock()-t\n"
+                                        "print(R)\nprint(t)\n");
+    return peerRun(Lua, {QStringLiteral("-e"), code});
+}
+
+// Our time of each program at 10,000 elements, for the growth counter.
+QHash<QString, double> &timesAt10000()
+{
+    static QHash<QString, double> t;
+    return t;
+}
+
+// One row of the comparison: our program and the same program in CPython
+// and in Lua, all run in this process run. Results are checked equal
+// first (same text, or the same number in cents when `cents`); then the
+// best of a few runs of each is compared.
+void compare(benchmark::State &state, const QString &program, const QString &ours, const QString &py,
+             const QString &lu, bool cents = false)
+{
+    auto same = [cents](const QString &a, const QString &b) {
+        if (!cents)
+            return a == b;
+        bool okA = false, okB = false;
+        const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+        return okA && okB && qRound64(x * 100) == qRound64(y * 100);
+    };
+    double best = 0;
+    QString result;
+    for (auto _ : state) {
+        const Outcome o = runOnce(ours);
+        if (o.result.isEmpty()) {
+            state.SkipWithError("the script did not end normally");
+            return;
+        }
+        result = o.result;
+        if (best == 0 || o.seconds < best)
+            best = o.seconds;
+    }
+    auto bestOf = [](const std::function<std::optional<Outcome>()> &f) -> std::optional<Outcome> {
+        std::optional<Outcome> b;
+        for (int i = 0; i < 3; ++i) {
+            const auto o = f();
+            if (!o)
+                return std::nullopt;
+            if (!b || o->seconds < b->seconds)
+                b = o;
+        }
+        return b;
+    };
+    const auto p = bestOf([&] { return python(py); });
+    if (p) {
+        if (!same(p->result, result)) {
+            static std::string message;
+            message = ("CPython gives " + p->result + ", we give " + result).toStdString();
+            state.SkipWithError(message.c_str());
+            return;
+        }
+        state.counters["cpython_ms"] = p->seconds * 1000;
+        state.counters["ratio_to_cpython"] = best / p->seconds;
+    }
+    const auto l = bestOf([&] { return lua(lu); });
+    if (l) {
+        if (!same(l->result, result)) {
+            static std::string message;
+            message = ("Lua gives " + l->result + ", we give " + result).toStdString();
+            state.SkipWithError(message.c_str());
+            return;
+        }
+        state.counters["lua_ms"] = l->seconds * 1000;
+        state.counters["ratio_to_lua"] = best / l->seconds;
+    }
+    state.counters["ours_ms"] = best * 1000;
+    if (state.range(0) == 10000)
+        timesAt10000()[program] = best;
+    else if (const double t = timesAt10000().value(program); t > 0)
+        state.counters["x_of_10000"] = best / t;
+}
+
+QString withCount(const char *text, qint64 n)
+{
+    return QString::fromUtf8(text).replace(QStringLiteral("$N"), QString::number(n));
 }
 
 void BM_NumericLoop(benchmark::State &state)
 {
-    QElapsedTimer clock;
-    clock.start();
-    runLoop(state, QStringLiteral("#S:=0#N:=0#WHILE N<1000000#N:=N+1#S:=S+N*2#ENDW"));
-    const double ours = double(clock.nsecsElapsed()) / 1e9 / double(state.iterations());
-    // Measured right after ours, so both meet the same load.
-    const double python = cpythonSeconds("S=0\nN=0\nwhile N<1000000:\n    N=N+1\n    S=S+N*2");
-    if (python > 0) {
-        state.counters["cpython_ms"] = python * 1000;
-        state.counters["ratio_to_cpython"] = ours / python;
-    }
+    const qint64 n = state.range(0);
+    compare(state, QStringLiteral("loop"),
+            withCount("#S:=0#N:=0#WHILE N<$N#N:=N+1#S:=S+N*2#ENDW#R:=S", n),
+            withCount("S=0\nN=0\nwhile N<$N:\n    N=N+1\n    S=S+N*2\nR=S", n),
+            withCount("local S=0\nlocal N=0\nwhile N<$N do\nN=N+1\nS=S+N*2\nend\nR=S", n));
 }
-BENCHMARK(BM_NumericLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumericLoop)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A text built from n pieces cut out of another text, each tested for a
+// letter: SUBS and AT, then T:=T+P.
+void BM_TextBuilding(benchmark::State &state)
+{
+    const qint64 n = state.range(0);
+    compare(state, QStringLiteral("text"),
+            withCount("#S:='abcdefghijklmnopqrstuvwxyz'#T:=''#FOR I:=1 TO $N#K:=I-INT(I/26)*26+1"
+                      "#P:=SUBS(S,K,3)#IF AT('x',P)=0#T:=T+P#ELSE#T:=T+'-'#ENDI#ENDF"
+                      "#R:=NTOC(LEN(T))+':'+SUBS(T,LEN(T)-9,10)",
+                      n),
+            withCount("S='abcdefghijklmnopqrstuvwxyz'\nT=''\nfor I in range(1,$N+1):\n    K=I-(I//26)*26+1\n"
+                      "    P=S[K-1:K+2]\n    if P.find('x')<0:\n        T=T+P\n    else:\n        T=T+'-'\n"
+                      "R=str(len(T))+':'+T[-10:]",
+                      n),
+            // Lua strings do not grow in place: a Lua programmer builds a
+            // text in a table and joins it once.
+            withCount("local S='abcdefghijklmnopqrstuvwxyz'\nlocal B={}\nfor I=1,$N do\nlocal K=I-(I//26)*26+1\n"
+                      "local P=string.sub(S,K,K+2)\nif not string.find(P,'x',1,true) then B[#B+1]=P else "
+                      "B[#B+1]='-' end\nend\nlocal T=table.concat(B)\nR=#T..':'..string.sub(T,-10)",
+                      n));
+}
+BENCHMARK(BM_TextBuilding)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A user function of two parameters called n times.
+void BM_UserFunction(benchmark::State &state)
+{
+    const qint64 n = state.range(0);
+    compare(state, QStringLiteral("function"),
+            withCount("#S:=0#FOR I:=1 TO $N#S:=S+F(I,2)#ENDF#R:=S#RETURN#FUNCTION F(X,K)#Y:=X*K+1#END_FUNCTION", n),
+            withCount("def F(X,K):\n    Y=X*K+1\n    return Y\nS=0\nfor I in range(1,$N+1):\n    S=S+F(I,2)\nR=S", n),
+            withCount("local function F(X,K)\nlocal Y=X*K+1\nreturn Y\nend\nlocal S=0\nfor I=1,$N do\nS=S+F(I,2)\n"
+                      "end\nR=S",
+                      n));
+}
+BENCHMARK(BM_UserFunction)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// An array filled by AADD with n elements, then summed by index.
+void BM_ArrayAppend(benchmark::State &state)
+{
+    const qint64 n = state.range(0);
+    compare(state, QStringLiteral("array"),
+            withCount("#FOR I:=1 TO $N#AADD('A',I*3)#ENDF#S:=0#FOR I:=0 TO LENM('A')-1#S:=S+A[I]#ENDF#R:=S", n),
+            withCount("A=[]\nfor I in range(1,$N+1):\n    A.append(I*3)\nS=0\nfor I in range(0,len(A)):\n"
+                      "    S=S+A[I]\nR=S",
+                      n),
+            withCount("local A={}\nfor I=1,$N do\nA[#A+1]=I*3\nend\nlocal S=0\nfor I=1,#A do\nS=S+A[I]\nend\nR=S",
+                      n));
+}
+BENCHMARK(BM_ArrayAppend)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// SCANn.DBF of n rows in the benchmark's folder: a number, a name, a
+// salary in quarters of a unit (exact in binary, so every sum is the same
+// in every language) and a date.
+QString scanTable(int n)
+{
+    static QTemporaryDir dir;
+    const QString name = QStringLiteral("SCAN%1").arg(n);
+    const QString path = dir.path() + u'/' + name + QStringLiteral(".DBF");
+    if (QFileInfo::exists(path))
+        return path;
+    const FieldDefs f = {FieldDef("KOD", 'N', 6), FieldDef("FAM", 'C', 25), FieldDef("OKLAD", 'N', 12, 2),
+                         FieldDef("DR", 'D')};
+    DbfTable::create(dir.path(), name, f);
+    DbfTable t;
+    t.open(dir.path(), name);
+    BenchScan::writeInOnePiece(path, f, false, n, t, [&](QByteArray *r, int i) {
+        t.setFieldValue(r, 0, i);
+        t.setFieldValue(r, 1, QStringLiteral("Иванов%1").arg(i % 1000));
+        t.setFieldValue(r, 2, 5000 + (i % 300) * 17.25);
+        t.setFieldValue(r, 3, QDate(1960, 1, 1).addDays(i % 15000));
+    });
+    return path;
+}
+
+// A table scan from a script summing a field, against dbfread in CPython
+// and a plain reader of the record bytes in Lua.
+void BM_TableScan(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QString path = scanTable(n);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(QFileInfo(path).path());
+    const QString file = QFileInfo(path).fileName();
+    compare(state, QStringLiteral("scan"),
+            QStringLiteral("#T1.NAME('%1')#T1.OPEN()#S:=0#WHILE .NOT. T1.EOF()#S:=S+T1.ZNACH('OKLAD')#T1.NEXT()#ENDW"
+                           "#T1.CLOSE()#R:=S")
+                .arg(file),
+            QStringLiteral("from dbfread import DBF\nS=0\nfor r in DBF('%1'):\n    S=S+r['OKLAD']\nR=S").arg(path),
+            QStringLiteral("local f=io.open('%1','rb')\nlocal d=f:read('a')\nf:close()\n"
+                           "local n=string.unpack('<I4',d,5)\nlocal hl,rl=string.unpack('<I2I2',d,9)\n"
+                           "local off,len,p=0,0,33\nlocal at=1\n"
+                           "while string.byte(d,p)~=13 do\nlocal nm=string.unpack('z',string.sub(d,p,p+10)..'\\0')\n"
+                           "local l=string.byte(d,p+16)\nif nm=='OKLAD' then off,len=at,l end\nat=at+l\np=p+32\nend\n"
+                           "local S=0\nfor i=0,n-1 do\nlocal r=hl+1+i*rl\nif string.byte(d,r)~=42 then\n"
+                           "S=S+(tonumber(string.sub(d,r+off,r+off+len-1)) or 0)\nend\nend\nR=string.format('%.2f',S)")
+                .arg(path),
+            true);
+    QDir::setCurrent(saved);
+}
+BENCHMARK(BM_TableScan)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_StringLoop(benchmark::State &state)
 {

@@ -289,12 +289,16 @@ int clampInt(qint64 v)
 
 const QString &ScriptRun::arg(const Args &a, size_t i) const
 {
-    if (i >= a.plain.size()) {
+    if (i >= a.typed.size()) {
         Failure f;
         f.line1 = lineText();
         f.line2 = QStringLiteral("Не хватает аргументов функции ") + a.name;
         f.line3 = QStringLiteral("Обработка прервана");
         throw f;
+    }
+    if (!a.plainMade[i]) {
+        a.plain[i] = a.typed[i].plain();
+        a.plainMade[i] = 1;
     }
     return a.plain[i];
 }
@@ -307,6 +311,9 @@ const ScriptValue &ScriptRun::typedArg(const Args &a, size_t i) const
 
 qint64 ScriptRun::intArg(const Args &a, size_t i) const
 {
+    // A number made by an operation reads as itself, its text unwritten.
+    if (qint64 w; i < a.typed.size() && a.typed[i].readWhole(w))
+        return w;
     const QString &t = arg(a, i);
     if (const auto w = ScriptProcs::parseWhole(t))
         return *w;
@@ -315,9 +322,10 @@ qint64 ScriptRun::intArg(const Args &a, size_t i) const
 
 double ScriptRun::numArg(const Args &a, size_t i) const
 {
+    if (i < a.typed.size())
+        if (const auto n = a.typed[i].toNumber(); n && a.typed[i].first() != Quote)
+            return *n;
     const QString &t = arg(a, i);
-    if (const auto n = a.typed[i].toNumber(); n && a.typed[i].first() != Quote)
-        return *n;
     if (const auto n = NumberText::parse(t))
         return *n;
     conversionError(t, "неверное число");
@@ -345,42 +353,54 @@ int ScriptRun::builtinId(const QString &name)
     return it == table.constEnd() ? -1 : *it;
 }
 
-ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
+ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
 {
     if (tokens.empty())
         return {};
     Args &a = m_args;
-    a.name = tokens[0].v.text();
+    a.name = tokens[0]->v.text();
     a.typed.clear();
-    a.plain.clear();
     if (tokens.size() > 1) {
         // Cut at the separators; one token is the argument itself, more are
         // evaluated by the operator evaluator.
-        std::vector<Tok> &part = m_part;
+        std::vector<const Tok *> &part = m_part;
         part.clear();
         auto flush = [&] {
             ScriptValue v;
             if (part.size() == 1)
-                v = std::move(part[0].v);
+                v = part[0]->v;
             else if (part.size() > 1)
                 v = operate(part.data(), part.size());
             if (!v.isEmpty() && !startsValue(v.first()))
-                v = lookup(v, part.size() == 1 ? part[0].nameId : -1, v.text().contains(IndexOpen));
-            a.plain.push_back(v.plain());
+                v = lookup(v, part.size() == 1 ? part[0]->nameId : -1, v.text().contains(IndexOpen),
+                           part.size() == 1 ? part[0]->ref : -1);
             a.typed.push_back(std::move(v));
             part.clear();
         };
         for (size_t i = 1; i < tokens.size(); ++i) {
-            if (tokens[i].op == OpSep)
+            if (tokens[i]->op == OpSep)
                 flush();
             else
-                part.push_back(std::move(tokens[i]));
+                part.push_back(tokens[i]);
         }
         flush();
     }
+    a.plain.resize(a.typed.size());
+    a.plainMade.assign(a.typed.size(), 0);
+    // The arguments are let go after the call: a text held here would be
+    // copied by the next statement that appends to it.
+    struct Release
+    {
+        Args &a;
+        ~Release()
+        {
+            a.typed.clear();
+            a.plain.clear();
+        }
+    } release{a};
 
     const QString &name = a.name;
-    const int id = tokens[0].builtin != -2 ? tokens[0].builtin : builtinId(name);
+    const int id = tokens[0]->builtin != -2 ? tokens[0]->builtin : builtinId(name);
     if (id >= 0) {
         try {
             if (id >= TableCallBase)
@@ -390,8 +410,13 @@ ScriptValue ScriptRun::callLibrary(std::vector<Tok> &tokens)
             throw Failure::inBox(e.message());
         }
     }
+    static const QString nill = QStringLiteral("NILL");
+    if (tokens[0]->function >= 0) {
+        enterFunction(m_heads[size_t(tokens[0]->function)], a);
+        return ScriptValue(nill);
+    }
     if (enterUserFunction(name, a))
-        return ScriptValue(QStringLiteral("NILL"));
+        return ScriptValue(nill);
 
     m_host.showNotice(QStringLiteral("Ошибка В строке ") + QString::number(m_current + 1),
                       QStringLiteral("Неизвесная функция") + name, QStringLiteral("Обработка прервана"), QString());
@@ -406,30 +431,56 @@ bool ScriptRun::enterUserFunction(const QString &name, Args &a)
     const auto it = m_functions.constFind(name);
     if (it == m_functions.constEnd())
         return false;
-    const int heading = *it;
-    if (m_returnStack.size() >= 100000)
-        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
-    m_inFunction = true;
-    m_returnStack.push_back(m_current);
-    m_current = heading;
+    enterFunction(m_heads[size_t(*it)], a);
+    return true;
+}
+
+// The parameter list of a heading, read once for the run: the text after
+// "(", blanks and ")" removed, cut at the separators.
+ScriptRun::FunctionHead ScriptRun::functionHead(int heading)
+{
+    FunctionHead head;
+    head.heading = heading;
     const QString &h = m_statementTexts.at(heading);
     QString params = h.mid(h.indexOf(Open) + 1);
     params.remove(u' ');
     params.remove(Close);
-    if (!params.isEmpty()) {
-        const QStringList names = params.split(Comma);
-        for (qsizetype k = 0; k < names.size(); ++k) {
-            const QString p = ScriptProcs::trimBlanks(names.at(k));
-            if (p.isEmpty())
-                continue;
-            if (size_t(k) < a.typed.size())
-                assignName(p, ScriptValue(ScriptProcs::trimBlanks(a.typed[size_t(k)].text())));
-            else
-                assignName(p, ScriptValue::string(QString()));
+    if (params.isEmpty())
+        return head;
+    const QStringList names = params.split(Comma);
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const QString p = ScriptProcs::trimBlanks(names.at(k));
+        if (p.isEmpty())
+            continue;
+        Param param;
+        param.target.v = ScriptValue(p);
+        param.target.indexed = p.contains(IndexOpen);
+        if (!param.target.indexed)
+            param.target.nameId = nameId(param.target.v.text());
+        param.position = size_t(k);
+        head.params.push_back(std::move(param));
+    }
+    return head;
+}
+
+void ScriptRun::enterFunction(const FunctionHead &head, Args &a)
+{
+    if (m_returnStack.size() >= 100000)
+        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + a.name);
+    m_inFunction = true;
+    m_returnStack.push_back(m_current);
+    m_current = head.heading;
+    // Each parameter takes its argument as an assignment would, blanks
+    // trimmed; a number stays a number.
+    for (const Param &p : head.params) {
+        if (p.position < a.typed.size()) {
+            const ScriptValue &v = a.typed[p.position];
+            assign(p.target, v.isPendingNumber() || v.isString() ? v : ScriptValue(ScriptProcs::trimBlanks(v.text())));
+        } else {
+            assign(p.target, ScriptValue::string(QString()));
         }
     }
     m_enteredFunction = true;
-    return true;
 }
 
 // ---------------------------------------------------------------- arrays
@@ -452,25 +503,15 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
             conversionError(shownArg, (QStringLiteral("недопустимый аргумент функции ") + a.name).toUtf8().constData());
         return num(x);
     };
-    auto removeArray = [&](const QString &name) {
-        const QString prefix = name + IndexOpen;
-        const auto e = std::remove_if(m_elems.begin(), m_elems.end(),
-                                      [&](const Element &x) { return x.key.startsWith(prefix); });
-        if (e != m_elems.end()) {
-            m_elems.erase(e, m_elems.end());
-            rebuildElementIndex();
-        }
-    };
-    auto appendElement = [&](const QString &name, qint64 index, const ScriptValue &v) {
+    auto append = [&](const QString &name, qint64 index, const ScriptValue &v) {
         if (qint64(m_elems.size()) >= MaxArrayElements)
             fail(QStringLiteral("Слишком много элементов массивов"));
-        Element e;
-        e.key = name + IndexOpen + QString::number(index) + IndexClose;
-        e.array = name;
-        e.value = v;
-        if (!m_elemIndex.contains(e.key))
-            m_elemIndex.insert(e.key, int(m_elems.size()));
-        m_elems.push_back(std::move(e));
+        appendElement(name, index, v);
+    };
+    // The array of exactly this name, -1 when it has never had elements.
+    auto arrayOf = [&](const QString &name) {
+        const auto it = m_arrayIds.constFind(name);
+        return it == m_arrayIds.constEnd() ? -1 : *it;
     };
     auto checkLength = [&](qint64 n) {
         if (n > MaxTextLength)
@@ -516,11 +557,8 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         checkLength(n);
         return str(SpaceStr(clampInt(n)));
     }
-    case FnEmpty: {
-        QString t = typedArg(a, 0).text();
-        t.remove(Quote);
-        return logical(IsBlank(t));
-    }
+    case FnEmpty:
+        return logical(IsBlank(typedArg(a, 0).withoutQuoteCodes()));
     case FnLen:
         return num(double(P(0).size()));
     case FnAt: {
@@ -563,11 +601,8 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         t.remove(Quote);
         return ScriptValue(t);
     }
-    case FnCtod: {
-        QString t = typedArg(a, 0).text();
-        t.remove(Quote);
-        return ScriptValue(t);
-    }
+    case FnCtod:
+        return ScriptValue(typedArg(a, 0).withoutQuoteCodes());
     case FnIif:
         return P(0) == u".T." ? typedArg(a, 1) : typedArg(a, 2);
     case FnSumPropis:
@@ -700,58 +735,50 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         const qint64 count = I(1);
         removeArray(name);
         for (qint64 k = 0; k < count; ++k)
-            appendElement(name, k, ScriptValue());
+            append(name, k, ScriptValue());
         return {};
     }
     case FnArrayDelete:
         removeArray(arrayName(a, 0));
         return {};
     case FnAadd: {
+        // The index is the number of elements of the arrays whose names
+        // are this one once trimmed, which the arrays keep.
         const QString name = arrayName(a, 0);
-        const QString trimmed = AllTrim(name);
         const ScriptValue &v = typedArg(a, 1);
-        qint64 count = 0;
-        for (const Element &e : m_elems)
-            if (AllTrim(e.array) == trimmed)
-                ++count;
-        appendElement(name, count, v);
+        const qint64 count = m_groupCounts[size_t(m_arrays[size_t(arrayId(name))].group)];
+        append(name, count, v);
         return {};
     }
     case FnAfill: {
-        const QString name = arrayName(a, 0);
+        const int array = arrayOf(arrayName(a, 0));
         const ScriptValue &v = typedArg(a, 1);
         for (Element &e : m_elems)
-            if (e.array == name)
+            if (e.array == array)
                 e.value = v;
         return {};
     }
     case FnAscan: {
-        const QString name = arrayName(a, 0);
-        QString wanted = typedArg(a, 1).text();
-        wanted.remove(Quote);
-        wanted = AllTrim(wanted);
+        const int array = arrayOf(arrayName(a, 0));
+        const QString wanted = AllTrim(typedArg(a, 1).withoutQuoteCodes());
         for (const Element &e : m_elems) {
-            if (e.array != name)
+            if (e.array != array)
                 continue;
-            QString v = e.value.text();
-            v.remove(Quote);
-            if (AllTrim(v) == wanted) {
-                const qsizetype open = e.key.indexOf(IndexOpen);
-                return ScriptValue(e.key.mid(open + 1, e.key.size() - open - 2));
+            if (AllTrim(e.value.withoutQuoteCodes()) == wanted) {
+                const QString key = elementKey(e);
+                const qsizetype open = key.indexOf(IndexOpen);
+                return ScriptValue(key.mid(open + 1, key.size() - open - 2));
             }
         }
         return num(99999);
     }
-    case FnLenm: {
-        const QString name = arrayName(a, 0);
-        return num(double(std::count_if(m_elems.begin(), m_elems.end(),
-                                        [&](const Element &e) { return e.array == name; })));
-    }
+    case FnLenm:
+        return num(double(arrayCount(arrayName(a, 0))));
     case FnAsort: {
-        const QString name = arrayName(a, 0);
+        const int array = arrayOf(arrayName(a, 0));
         std::vector<QString> values;
         for (const Element &e : m_elems)
-            if (e.array == name)
+            if (e.array == array)
                 values.push_back(e.value.text());
         QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
         collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -759,7 +786,7 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
                          [&](const QString &x, const QString &y) { return collator.compare(x, y) < 0; });
         size_t k = 0;
         for (Element &e : m_elems)
-            if (e.array == name)
+            if (e.array == array)
                 e.value = ScriptValue(values[k++]);
         return {};
     }
@@ -805,7 +832,7 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         QString folder = P(0);
         if (!folder.endsWith(u'\\'))
             folder += u'\\';
-        QString mask = a.plain.size() > 1 ? a.plain[1] : QString();
+        QString mask = a.typed.size() > 1 ? arg(a, 1) : QString();
         (void)P(1);
         if (IsBlank(mask))
             mask = QStringLiteral("*.*");

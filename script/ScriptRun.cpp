@@ -7,6 +7,7 @@
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
+#include "shell/TextProcedures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,19 @@ inline bool sameText(const QString &a, const QString &b)
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
+// Whether a value is the logical value of text t (".T." or ".F."): strings
+// and numbers never are, and their texts are not written for the test.
+inline bool isLogical(const ScriptValue &v, const QString &t)
+{
+    return !v.isString() && !v.isPendingNumber() && sameText(v.text(), t);
+}
+
+// The operator a value's text reads as; strings and numbers are none.
+inline unsigned char opOfValue(const ScriptValue &v, unsigned char (*opOf)(const QString &))
+{
+    return v.isPendingNumber() || v.isString() ? 0 : opOf(v.text());
+}
+
 // Quote codes shown as the "'" the script wrote.
 QString shown(QString text)
 {
@@ -58,7 +72,7 @@ QString shown(QString text)
 
 ScriptValue trimmedValue(const ScriptValue &v)
 {
-    if (v.isPendingNumber())
+    if (v.isPendingNumber() || v.isString())
         return v;
     const QString &t = v.text();
     if (t.isEmpty() || (t.front() != u' ' && t.back() != u' '))
@@ -70,7 +84,6 @@ ScriptValue trimmedValue(const ScriptValue &v)
 
 ScriptRun::ScriptRun(ScriptHost &host) : m_host(host), m_tables(std::make_unique<TableAliases>())
 {
-    m_work.reserve(64);
     m_group.reserve(64);
 }
 
@@ -104,7 +117,12 @@ bool ScriptRun::split()
     m_vars.clear();
     m_varOrder.clear();
     m_elems.clear();
-    m_elemIndex.clear();
+    m_arrays.clear();
+    m_arrayIds.clear();
+    m_groupCounts.clear();
+    m_groupIds.clear();
+    m_refs.clear();
+    m_refIds.clear();
     ScriptSource::Split s = ScriptSource::splitStatements(::ScriptText);
     m_statementTexts = std::move(s.statements);
     m_listing = std::move(s.listing);
@@ -137,6 +155,7 @@ void ScriptRun::execute()
     m_formula = m_lastValue = m_lastAssigned = ScriptValue();
     m_progressShown = -1;
     m_functions.clear();
+    m_heads.clear();
     m_st.assign(size_t(m_statementTexts.size()), Statement());
 
     // Keyword pass.
@@ -425,8 +444,10 @@ void ScriptRun::prepare()
                 const qsizetype open = text.indexOf(Open);
                 if (open > heading.size()) {
                     const QString name = text.mid(heading.size(), open - heading.size());
-                    if (!m_functions.contains(name))
-                        m_functions.insert(name, int(i));
+                    if (!m_functions.contains(name)) {
+                        m_functions.insert(name, int(m_heads.size()));
+                        m_heads.push_back(functionHead(int(i)));
+                    }
                 }
             }
             break;
@@ -435,8 +456,22 @@ void ScriptRun::prepare()
             break;
         }
     }
+    // Calls of user functions find their heading once, not at every call.
+    if (!m_functions.isEmpty()) {
+        for (Statement &st : m_st) {
+            resolveFunctions(st.expr);
+            resolveFunctions(st.limit);
+        }
+    }
     if (m_progress)
         m_host.progressSet(QStringLiteral("Выполнение 0%"), 0, int(m_st.size()));
+}
+
+void ScriptRun::resolveFunctions(Expr &e)
+{
+    for (Slot &s : e.row)
+        if (s.call && !s.empty && s.tok.builtin == -1)
+            s.tok.function = m_functions.value(s.tok.v.text(), -1);
 }
 
 unsigned char ScriptRun::opOf(const QString &t)
@@ -543,10 +578,14 @@ ScriptRun::Expr ScriptRun::compile(const QString &f)
             (void)s.tok.v.toNumber(); // read the literal once
         else if (s.tok.op == OpNone && c.unicode() > 5 && !s.tok.indexed)
             s.tok.nameId = nameId(t);
+        else if (s.tok.op == OpNone && c.unicode() > 5)
+            s.tok.ref = elementRef(t);
     }
     for (Slot &s : e.row)
         if (s.call && !s.empty)
             s.tok.builtin = builtinId(s.tok.v.text());
+    if (!e.tooLong)
+        planGroups(e);
     e.flat = e.opens == 0 && !e.tooLong;
     for (const Slot &s : e.row)
         if (!s.empty && s.tok.op == OpClose)
@@ -664,6 +703,8 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
                 if (!var.defined)
                     return false;
                 v = &var.value;
+                if (v->isString())
+                    return false;
                 if (!v->isPendingNumber()) {
                     const QString &s = v->text();
                     if (s.isEmpty() || s.front() == u' ' || s.back() == u' ')
@@ -706,6 +747,14 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
         result = ScriptValue::number(stack[0]);
         return true;
     }
+    // A whole number into a defined variable: stored in place, as the
+    // assignment would store it.
+    Variable &var = m_vars[size_t(t[size_t(e.planTarget)].nameId)];
+    if (var.defined && var.value.setWhole(stack[0])) {
+        m_lastAssigned.setWhole(stack[0]);
+        result = ScriptValue();
+        return true;
+    }
     assign(t[size_t(e.planTarget)], ScriptValue::number(stack[0]));
     result = ScriptValue();
     return true;
@@ -725,10 +774,9 @@ void ScriptRun::debugHook()
 bool ScriptRun::branchOn(Statement &s)
 {
     debugHook();
-    const QString &v = m_formula.text();
-    if (sameText(v, trueText()) && s.link >= 0)
+    if (isLogical(m_formula, trueText()) && s.link >= 0)
         m_st[size_t(s.link)].skip = true;
-    else if (sameText(v, falseText())) {
+    else if (isLogical(m_formula, falseText())) {
         if (s.link >= 0) {
             m_st[size_t(s.link)].skip = false;
             m_current = s.link;
@@ -752,7 +800,8 @@ void ScriptRun::loop()
                     fail(QStringLiteral("Оператор END_FUNCTION вне функции"));
                 m_current = m_returnStack.back();
                 m_returnStack.pop_back();
-                m_resumeValue = m_lastAssigned.text() == u"NILL" ? ScriptValue() : m_lastAssigned;
+                static const QString nill = QStringLiteral("NILL");
+                m_resumeValue = m_lastAssigned.textEquals(nill) ? ScriptValue() : m_lastAssigned;
                 m_resume = true;
                 m_resumePhase = m_suspended.empty() ? 0 : m_suspended.back().phase;
                 m_inFunction = false;
@@ -804,7 +853,7 @@ void ScriptRun::loop()
                     suspended = true;
                 else {
                     debugHook();
-                    if (sameText(m_formula.text(), falseText()))
+                    if (isLogical(m_formula, falseText()))
                         m_current = s.link;
                 }
             }
@@ -899,6 +948,8 @@ void ScriptRun::normalEnd()
 
 qint64 ScriptRun::wholeOf(const ScriptValue &v) const
 {
+    if (qint64 w; v.readWhole(w))
+        return w;
     if (const auto n = v.toNumber(); n && v.type() == 'N' && *n == std::trunc(*n) && std::fabs(*n) < 9e15) {
         // Only digit texts are whole numbers: "1.0" or "1E3" are not.
         const QString &t = v.text();
@@ -953,28 +1004,35 @@ QString ScriptRun::lineText() const
 
 ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
 {
-    int d;
+    const Expr *x = &e;
+    size_t step = 0;
     if (m_resume) {
         m_resume = false;
         if (m_suspended.empty()) {
             m_resumeValue = ScriptValue();
             return Eval::NoValue;
         }
+        // The suspended expression goes on after the group whose call
+        // entered the function, with the function's value in its place.
         Suspension s = std::move(m_suspended.back());
         m_suspended.pop_back();
-        m_work = std::move(s.row);
-        Slot &r = m_work[size_t(s.receiver)];
-        r.tok = Tok();
-        r.tok.v = m_resumeValue;
-        r.tok.op = m_resumeValue.isPendingNumber() ? static_cast<unsigned char>(OpNone) : opOf(m_resumeValue.text());
-        r.empty = m_resumeValue.isEmpty();
-        d = 0;
-        for (const Slot &x : m_work)
-            d = std::max(d, x.depth);
+        m_work = std::move(s.work);
+        m_results = std::move(s.results);
+        x = s.expr;
+        Tok &r = m_results[size_t(s.step)];
+        r = Tok();
+        r.v = m_resumeValue;
+        r.op = opOfValue(m_resumeValue, opOf);
+        m_work[size_t(x->groups[size_t(s.step)].first)].empty = r.v.isEmpty();
+        step = size_t(s.step) + 1;
     } else if (e.flat) {
         ScriptValue v;
-        if (e.plan.empty() || !runArithmetic(e, v))
-            v = operate(e.flatTokens.data(), e.flatTokens.size());
+        if (e.plan.empty() || !runArithmetic(e, v)) {
+            m_group.clear();
+            for (const Tok &t : e.flatTokens)
+                m_group.push_back(&t);
+            v = operate(m_group.data(), m_group.size());
+        }
         if (v.isEmpty())
             return Eval::NoValue;
         m_formula = std::move(v);
@@ -982,64 +1040,86 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
     } else {
         if (e.tooLong)
             fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
-        m_work = e.row;
-        d = 1 + e.opens;
+        m_work.resize(e.row.size());
+        for (size_t i = 0; i < e.row.size(); ++i)
+            m_work[i] = WorkSlot{&e.row[i].tok, e.row[i].empty};
+        // Each group's value has a place of its own that does not move
+        // while the expression is evaluated (or suspended).
+        m_results.clear();
+        m_results.resize(e.groups.size());
     }
     m_resumeValue = ScriptValue();
 
-    while (d > 0) {
-        const size_t n = m_work.size();
-        size_t i = 0;
-        while (i < n) {
-            if (m_work[i].depth != d) {
-                ++i;
-                continue;
-            }
-            m_group.clear();
-            size_t j = i;
-            for (; j < n && m_work[j].depth == d; ++j) {
-                const Slot &s = m_work[j];
-                if (!s.empty && s.tok.op != OpOpen && s.tok.op != OpClose)
-                    m_group.push_back(s.tok);
-            }
-            const bool call = m_work[i].call;
-            ScriptValue v = call ? callLibrary(m_group) : operate(m_group.data(), m_group.size());
-            if (m_abortStatement) {
-                m_abortStatement = false;
-                m_enteredFunction = false;
-                return Eval::Suspended;
-            }
-            Slot &first = m_work[i];
-            first.tok = Tok();
-            first.tok.op = v.isPendingNumber() ? static_cast<unsigned char>(OpNone) : opOf(v.text());
-            first.tok.v = std::move(v);
-            first.empty = first.tok.v.isEmpty();
-            first.depth = d - 1;
-            first.call = false;
-            for (size_t k = i + 1; k < j; ++k) {
-                m_work[k].empty = true;
-                m_work[k].tok = Tok();
-                m_work[k].depth = d - 1;
-                m_work[k].call = false;
-            }
-            if (m_enteredFunction) {
-                m_enteredFunction = false;
-                m_suspended.push_back(Suspension{m_work, int(i), phase});
-                return Eval::Suspended;
-            }
-            i = j;
+    for (; step < x->groups.size(); ++step) {
+        const Group &g = x->groups[step];
+        m_group.clear();
+        for (int k = g.first; k < g.end; ++k) {
+            const WorkSlot &w = m_work[size_t(k)];
+            if (!w.empty && w.tok->op != OpOpen && w.tok->op != OpClose)
+                m_group.push_back(w.tok);
         }
-        d = 0;
-        for (const Slot &x : m_work)
-            d = std::max(d, x.depth);
+        ScriptValue v = g.call ? callLibrary(m_group) : operate(m_group.data(), m_group.size());
+        if (m_abortStatement) {
+            m_abortStatement = false;
+            m_enteredFunction = false;
+            return Eval::Suspended;
+        }
+        Tok &r = m_results[step];
+        r = Tok();
+        r.op = opOfValue(v, opOf);
+        r.v = std::move(v);
+        m_work[size_t(g.first)] = WorkSlot{&r, r.v.isEmpty()};
+        for (int k = g.first + 1; k < g.end; ++k)
+            m_work[size_t(k)].empty = true;
+        if (m_enteredFunction) {
+            m_enteredFunction = false;
+            m_suspended.push_back(Suspension{std::move(m_work), std::move(m_results), x, int(step), phase});
+            return Eval::Suspended;
+        }
     }
-    for (const Slot &s : m_work) {
-        if (!s.empty) {
-            m_formula = s.tok.v;
+    for (const WorkSlot &w : m_work) {
+        if (!w.empty) {
+            m_formula = w.tok->v;
             return Eval::Value;
         }
     }
     return Eval::NoValue;
+}
+
+// The formula evaluator's order: from the deepest level up, the groups of
+// one level from left to right (a group is a run of slots of that level),
+// each group's slots falling to the level below once it is evaluated.
+void ScriptRun::planGroups(Expr &e)
+{
+    const size_t n = e.row.size();
+    std::vector<int> depth(n);
+    std::vector<char> call(n);
+    for (size_t i = 0; i < n; ++i) {
+        depth[i] = e.row[i].depth;
+        call[i] = e.row[i].call;
+    }
+    int d = 1 + e.opens;
+    while (d > 0) {
+        size_t i = 0;
+        while (i < n) {
+            if (depth[i] != d) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < n && depth[j] == d)
+                ++j;
+            e.groups.push_back(Group{int(i), int(j), call[i] != 0});
+            for (size_t k = i; k < j; ++k) {
+                depth[k] = d - 1;
+                call[k] = 0;
+            }
+            i = j;
+        }
+        d = 0;
+        for (const int x : depth)
+            d = std::max(d, x);
+    }
 }
 
 // ---------------------------------------------------------------- operator evaluator
@@ -1059,18 +1139,70 @@ void ScriptRun::typeError(const QString &message, const ScriptValue &l, char lt,
     InterpStopRequested = 1;
 }
 
-ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
+// T := T + P (+ Q ...) over strings: the text of T grows in place, so
+// that building a text piece by piece takes time in proportion to its
+// length. Anything else (another type, a text too long, an undefined
+// name) is left to the general passes, which give every message; nothing
+// has been changed then.
+bool ScriptRun::appendInPlace(const Tok *const *toks, size_t m)
 {
+    if (m < 5 || m % 2 == 0 || m > size_t(MaxSlots))
+        return false;
+    const Tok &target = *toks[0];
+    if (target.nameId < 0 || target.indexed || target.op != OpNone || toks[1]->op != OpAssign ||
+        toks[2]->nameId != target.nameId || toks[2]->indexed || toks[2]->op != OpNone)
+        return false;
+    Variable &var = m_vars[size_t(target.nameId)];
+    if (!var.defined || !var.value.isString())
+        return false;
+    qsizetype length = var.value.content().size() + 2;
+    m_pieces.clear();
+    for (size_t k = 3; k < m; k += 2) {
+        const Tok &o = *toks[k + 1];
+        if (toks[k]->op != OpAdd || o.op != OpNone || o.v.first().unicode() <= 5)
+            return false;
+        ScriptValue v = startsValue(o.v.first()) ? o.v : lookup(o.v, o.nameId, o.indexed, o.ref);
+        if (!v.isString() || length + v.content().size() + 2 > MaxTextLength)
+            return false;
+        length += v.content().size();
+        m_pieces.push_back(std::move(v));
+    }
+    m_lastAssigned = ScriptValue(); // it may hold the same text
+    for (const ScriptValue &p : m_pieces)
+        var.value.appendString(p);
+    m_pieces.clear();
+    m_lastAssigned = var.value;
+    return true;
+}
+
+ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
+{
+    if (appendInPlace(toks, count))
+        return {};
     const size_t m = std::min(count, size_t(MaxSlots));
     unsigned present = 0; // the operators of the group: passes without any are skipped
     if (m_ops.size() < m)
         m_ops.resize(m);
     OpTok *ops = m_ops.data();
+    // The values looked up are let go at the end: a text held here would be
+    // copied by the next statement that appends to it.
+    struct Release
+    {
+        OpTok *ops;
+        size_t m;
+        ~Release()
+        {
+            for (size_t i = 0; i < m; ++i)
+                if (ops[i].p == &ops[i].own)
+                    ops[i].own = ScriptValue();
+        }
+    } release{ops, m};
     for (size_t i = 0; i < m; ++i) {
-        const Tok &t = toks[i];
+        const Tok &t = *toks[i];
         OpTok &o = ops[i];
         o.p = &t.v;
         o.nameId = t.nameId;
+        o.ref = t.ref;
         o.op = t.op;
         o.type = 0;
         o.target = o.empty = false;
@@ -1087,7 +1219,7 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
             continue; // the arithmetic operators have no type
         // Operator tokens are no names: they stay themselves.
         if (!o.target && !startsValue(c) && o.op == OpNone)
-            o.set(lookup(o.v(), o.nameId, o.indexed));
+            o.set(lookup(o.v(), o.nameId, o.indexed, o.ref));
         o.type = o.v().type();
     }
     auto left = [&](size_t i) -> int {
@@ -1182,10 +1314,19 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
             else if (lt == 'D' && rt == 'N')
                 put(l, i, r, ScriptValue(DateToText(dateOf(val(l).text()).addDays(wholeOf(val(r))))));
             else if (lt == 'C' && rt == 'C') {
-                const QString &a = val(l).text(), &b = val(r).text();
-                if (a.size() + b.size() > MaxTextLength)
-                    fail(QStringLiteral("Слишком длинная строка"));
-                put(l, i, r, ScriptValue(a.left(a.size() - 1) + b.mid(1)));
+                const ScriptValue &a = val(l), &b = val(r);
+                if (a.isString() && b.isString()) {
+                    if (a.content().size() + b.content().size() + 4 > MaxTextLength)
+                        fail(QStringLiteral("Слишком длинная строка"));
+                    ScriptValue joined = a;
+                    joined.appendString(b);
+                    put(l, i, r, std::move(joined));
+                } else {
+                    const QString &x = a.text(), &y = b.text();
+                    if (x.size() + y.size() > MaxTextLength)
+                        fail(QStringLiteral("Слишком длинная строка"));
+                    put(l, i, r, ScriptValue(x.left(x.size() - 1) + y.mid(1)));
+                }
             } else {
                 typeError(QStringLiteral("Сложение несовместимых типов@"), val(l), lt, val(r), rt);
                 return {};
@@ -1221,6 +1362,9 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
             target.v = ops[l].v();
             target.nameId = ops[l].nameId;
             target.indexed = ops[l].indexed;
+            // The compiled reference only while the target is the token as
+            // written (an earlier pass may have put a result there).
+            target.ref = ops[l].p == &toks[l]->v ? ops[l].ref : -1;
             assign(target, val(r));
             ops[l].empty = true;
         }
@@ -1239,7 +1383,7 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
             continue;
         if (op == OpNot) {
             const int r = right(i);
-            const bool v = val(r).text() != trueText();
+            const bool v = !isLogical(val(r), trueText());
             if (r >= 0) {
                 ops[r].set(ScriptValue::logical(v));
                 ops[i].empty = true;
@@ -1249,11 +1393,11 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
         }
         const int l = left(i), r = right(i);
         if (op == OpAnd) {
-            put(l, i, r, ScriptValue::logical(val(l).text() == trueText() && val(r).text() == trueText()));
+            put(l, i, r, ScriptValue::logical(isLogical(val(l), trueText()) && isLogical(val(r), trueText())));
             continue;
         }
         if (op == OpOr) {
-            put(l, i, r, ScriptValue::logical(val(l).text() == trueText() || val(r).text() == trueText()));
+            put(l, i, r, ScriptValue::logical(isLogical(val(l), trueText()) || isLogical(val(r), trueText())));
             continue;
         }
         const char lt = typ(l), rt = typ(r);
@@ -1273,7 +1417,9 @@ ScriptValue ScriptRun::operate(const Tok *toks, size_t count)
         } else if (dd) {
             const QDate a = dateOf(val(l).text()), b = dateOf(val(r).text());
             cmp = ScriptProcs::compareValues(a, b);
-        } else
+        } else if (val(l).isString() && val(r).isString())
+            cmp = val(l).content() == val(r).content() ? 0 : 1;
+        else
             cmp = val(l).text() == val(r).text() ? 0 : 1;
         put(l, i, r, ScriptValue::logical(comparisonHolds(op, cmp)));
     }
@@ -1324,17 +1470,20 @@ QString ScriptRun::substituteIndex(const QString &ref) const
     return out;
 }
 
-ScriptValue ScriptRun::lookup(const ScriptValue &v, int hint, bool indexed)
+ScriptValue ScriptRun::lookup(const ScriptValue &v, int hint, bool indexed, int ref)
 {
     if (hint >= 0) {
         const Variable &var = m_vars[size_t(hint)];
         return trimmedValue(var.defined ? var.value : v);
     }
+    if (ref >= 0) {
+        if (const int e = elementAt(ref); e >= 0)
+            return trimmedValue(m_elems[size_t(e)].value);
+    }
     const QString &t = v.text();
     if (indexed || t.contains(IndexOpen)) {
-        const auto it = m_elemIndex.constFind(substituteIndex(t));
-        if (it != m_elemIndex.constEnd())
-            return trimmedValue(m_elems[size_t(*it)].value);
+        if (const int e = elementOfKey(substituteIndex(t)); e >= 0)
+            return trimmedValue(m_elems[size_t(e)].value);
         return trimmedValue(v);
     }
     if (const Variable *var = findVariable(t))
@@ -1369,14 +1518,17 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
         m_lastAssigned = std::move(value);
         return;
     }
-    const QString key = substituteIndex(t);
-    const auto it = m_elemIndex.constFind(key);
-    if (it == m_elemIndex.constEnd()) {
-        m_host.showNotice(QStringLiteral("Элемент массива ") + key + QStringLiteral(" не найден"),
-                          QStringLiteral("Строка будет пропущена"), QString(), QString());
-        return;
+    int e = target.ref >= 0 ? elementAt(target.ref) : -1;
+    if (e < 0) {
+        const QString key = substituteIndex(t);
+        e = elementOfKey(key);
+        if (e < 0) {
+            m_host.showNotice(QStringLiteral("Элемент массива ") + key + QStringLiteral(" не найден"),
+                              QStringLiteral("Строка будет пропущена"), QString(), QString());
+            return;
+        }
     }
-    m_elems[size_t(*it)].value = value;
+    m_elems[size_t(e)].value = value;
     m_lastAssigned = std::move(value);
 }
 
@@ -1388,13 +1540,168 @@ void ScriptRun::assignName(const QString &name, const ScriptValue &value)
     assign(t, value);
 }
 
+// ---------------------------------------------------------------- arrays
+//
+// Keys are never built to find an element: an array knows, per index, the
+// first element of the list that has it, and how many elements it has.
+// A key text (a reference after index substitution) names the element
+// whose array name is the text before its last code of "[" and whose index
+// is the decimal text between that and the closing code, since an index
+// holds neither code.
+
+int ScriptRun::arrayId(const QString &name)
+{
+    if (const auto it = m_arrayIds.constFind(name); it != m_arrayIds.constEnd())
+        return *it;
+    const QString trimmed = AllTrim(name);
+    int group;
+    if (const auto g = m_groupIds.constFind(trimmed); g != m_groupIds.constEnd()) {
+        group = *g;
+    } else {
+        group = int(m_groupCounts.size());
+        m_groupCounts.push_back(0);
+        m_groupIds.insert(trimmed, group);
+    }
+    const int id = int(m_arrays.size());
+    m_arrays.push_back(ArrayInfo{name, group, 0, {}});
+    m_arrayIds.insert(name, id);
+    return id;
+}
+
+qint64 ScriptRun::arrayCount(const QString &name) const
+{
+    const auto it = m_arrayIds.constFind(name);
+    return it == m_arrayIds.constEnd() ? 0 : m_arrays[size_t(*it)].count;
+}
+
+QString ScriptRun::elementKey(const Element &e) const
+{
+    return m_arrays[size_t(e.array)].name + IndexOpen + QString::number(e.index) + IndexClose;
+}
+
+void ScriptRun::appendElement(const QString &array, qint64 index, const ScriptValue &v)
+{
+    const int id = arrayId(array);
+    ArrayInfo &a = m_arrays[size_t(id)];
+    const int at = int(m_elems.size());
+    m_elems.push_back(Element{id, index, v});
+    ++a.count;
+    ++m_groupCounts[size_t(a.group)];
+    if (index >= qint64(a.first.size()))
+        a.first.resize(size_t(index) + 1, -1);
+    if (a.first[size_t(index)] < 0)
+        a.first[size_t(index)] = at;
+}
+
+// Removes every element whose key begins with the name and the code of "[".
+void ScriptRun::removeArray(const QString &name)
+{
+    const QString prefix = name + IndexOpen;
+    std::vector<char> gone(m_arrays.size());
+    for (size_t i = 0; i < m_arrays.size(); ++i)
+        gone[i] = m_arrays[i].name == name || m_arrays[i].name.startsWith(prefix);
+    const auto e = std::remove_if(m_elems.begin(), m_elems.end(),
+                                  [&](const Element &x) { return gone[size_t(x.array)] != 0; });
+    if (e != m_elems.end()) {
+        m_elems.erase(e, m_elems.end());
+        rebuildElementIndex();
+    }
+}
+
 void ScriptRun::rebuildElementIndex()
 {
-    m_elemIndex.clear();
-    m_elemIndex.reserve(qsizetype(m_elems.size()));
-    for (size_t i = 0; i < m_elems.size(); ++i)
-        if (!m_elemIndex.contains(m_elems[i].key))
-            m_elemIndex.insert(m_elems[i].key, int(i));
+    for (ArrayInfo &a : m_arrays) {
+        a.count = 0;
+        a.first.clear();
+    }
+    std::fill(m_groupCounts.begin(), m_groupCounts.end(), 0);
+    for (size_t i = 0; i < m_elems.size(); ++i) {
+        const Element &e = m_elems[i];
+        ArrayInfo &a = m_arrays[size_t(e.array)];
+        ++a.count;
+        ++m_groupCounts[size_t(a.group)];
+        if (e.index >= qint64(a.first.size()))
+            a.first.resize(size_t(e.index) + 1, -1);
+        if (a.first[size_t(e.index)] < 0)
+            a.first[size_t(e.index)] = int(i);
+    }
+}
+
+namespace {
+
+// An index as keys write it: decimal digits without a leading zero.
+std::optional<qint64> keyIndex(QStringView t)
+{
+    if (t.isEmpty() || t.size() > 15 || (t.size() > 1 && t.front() == u'0'))
+        return std::nullopt;
+    qint64 k = 0;
+    for (const QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        k = k * 10 + (c.unicode() - u'0');
+    }
+    return k;
+}
+
+} // namespace
+
+int ScriptRun::elementOfKey(const QString &key) const
+{
+    if (key.size() < 3 || key.back() != IndexClose)
+        return -1;
+    const qsizetype open = key.lastIndexOf(IndexOpen);
+    if (open < 0)
+        return -1;
+    const auto k = keyIndex(QStringView(key).sliced(open + 1, key.size() - open - 2));
+    if (!k)
+        return -1;
+    const auto it = m_arrayIds.constFind(key.left(open));
+    if (it == m_arrayIds.constEnd())
+        return -1;
+    const ArrayInfo &a = m_arrays[size_t(*it)];
+    return *k < qint64(a.first.size()) ? a.first[size_t(*k)] : -1;
+}
+
+// A reference token of the form name, "[", index, "]" with a plain name
+// and an index that is digits or a variable name gets an entry; others
+// (nested brackets, quoted parts) are read the general way.
+int ScriptRun::elementRef(const QString &t)
+{
+    if (const auto it = m_refIds.constFind(t); it != m_refIds.constEnd())
+        return *it;
+    const qsizetype open = t.indexOf(IndexOpen);
+    if (open <= 0 || t.size() < open + 3 || t.back() != IndexClose || t.count(IndexOpen) != 1 ||
+        t.count(IndexClose) != 1 || t.contains(u' ') || t.contains(Quote))
+        return -1;
+    const QString index = t.sliced(open + 1, t.size() - open - 2);
+    ElementRef r;
+    r.array = arrayId(t.left(open));
+    const QChar c = index.front();
+    if ((c >= u'0' && c <= u'9') || c == u'-')
+        r.literal = keyIndex(index).value_or(-1);
+    else
+        r.indexVar = nameId(index);
+    const int id = int(m_refs.size());
+    m_refs.push_back(r);
+    m_refIds.insert(t, id);
+    return id;
+}
+
+int ScriptRun::elementAt(int ref) const
+{
+    const ElementRef &r = m_refs[size_t(ref)];
+    qint64 k = r.literal;
+    if (r.indexVar >= 0) {
+        // A whole number whose text is its digits; any other value is read
+        // the general way.
+        const Variable &v = m_vars[size_t(r.indexVar)];
+        if (!v.defined || !v.value.readWhole(k))
+            return -1;
+    }
+    if (k < 0)
+        return -1;
+    const ArrayInfo &a = m_arrays[size_t(r.array)];
+    return k < qint64(a.first.size()) ? a.first[size_t(k)] : -1;
 }
 
 // ---------------------------------------------------------------- inspection
@@ -1422,7 +1729,7 @@ QList<QPair<QString, QString>> ScriptRun::arrayElements() const
 {
     QList<QPair<QString, QString>> out;
     for (const Element &e : m_elems)
-        out.append({e.key, e.value.text()});
+        out.append({elementKey(e), e.value.text()});
     return out;
 }
 

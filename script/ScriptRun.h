@@ -66,7 +66,9 @@ private:
         int nameId = -1;      // a plain name: its variable slot
         unsigned char op = OpNone;
         bool indexed = false; // holds the code of "["
+        int ref = -1;         // an element reference of one array and one index: its entry
         int builtin = -2;     // a called name: its built-in, -1 none, -2 not looked up
+        int function = -1;    // a called name that is no built-in: its user function
     };
     struct Slot
     {
@@ -75,9 +77,19 @@ private:
         bool call = false;
         bool empty = true;
     };
+    // A group of slots that the formula evaluator evaluates as one: the
+    // slots [first, end), a library call when its first slot is marked.
+    struct Group
+    {
+        int first = 0, end = 0;
+        bool call = false;
+    };
     struct Expr
     {
         std::vector<Slot> row;
+        // The groups in the order of evaluation. Which slots form a group
+        // and when follows from the depths alone, so it is worked out once.
+        std::vector<Group> groups;
         int opens = 0;
         bool tooLong = false;
         bool hasAssign = false;
@@ -111,10 +123,19 @@ private:
         int whileAliasIndex = -1; // fast end test: the alias, -1 none
     };
     enum class Eval { Value, NoValue, Suspended };
+    // A slot while an expression is evaluated: its token (one of the
+    // expression's own, or a group's value) or nothing.
+    struct WorkSlot
+    {
+        const Tok *tok = nullptr;
+        bool empty = true;
+    };
     struct Suspension
     {
-        std::vector<Slot> row;
-        int receiver = 0;
+        std::vector<WorkSlot> work;
+        std::vector<Tok> results; // the values of the groups so far
+        const Expr *expr = nullptr;
+        int step = 0;             // the group whose call entered the function
         int phase = 0;
     };
     struct Variable
@@ -123,11 +144,38 @@ private:
         ScriptValue value;
         bool defined = false;
     };
+    // Array elements: one list in order of creation. An element's key is
+    // its array's name, the code of "[", its index and the code of "]".
     struct Element
     {
-        QString key;
-        QString array; // the key before the code of "["
+        int array = 0; // entry in m_arrays
+        qint64 index = 0;
         ScriptValue value;
+    };
+    struct ArrayInfo
+    {
+        QString name;           // as the array built-ins were given it
+        int group = 0;          // arrays whose names are equal once trimmed count together
+        qint64 count = 0;       // elements of this name
+        std::vector<int> first; // per index: the first element with it, -1 none
+    };
+    // An element reference written as a name, "[", a whole number or a
+    // variable name, and "]".
+    struct ElementRef
+    {
+        int array = -1;        // entry in m_arrays
+        qint64 literal = -1;   // the written number, -1 when it is not one in the form keys take
+        int indexVar = -1;     // the variable written as the index, -1 none
+    };
+    struct Param
+    {
+        Tok target;
+        size_t position = 0;   // the argument that it takes
+    };
+    struct FunctionHead
+    {
+        int heading = 0;
+        std::vector<Param> params;
     };
     struct OpTok
     {
@@ -140,6 +188,7 @@ private:
             p = &own;
         }
         int nameId = -1;
+        int ref = -1;
         unsigned char op = 0;
         char type = 0;
         bool target = false, empty = false, indexed = false;
@@ -148,7 +197,9 @@ private:
     {
         QString name;
         std::vector<ScriptValue> typed;
-        std::vector<QString> plain;
+        // The plain values, made when a function asks for one.
+        mutable std::vector<QString> plain;
+        mutable std::vector<char> plainMade;
     };
 
     // Structure and preparation.
@@ -162,11 +213,13 @@ private:
     void loop();
     void normalEnd();
     Eval evaluate(Expr &e, int phase = 0);
-    ScriptValue operate(const Tok *tokens, size_t count);
+    ScriptValue operate(const Tok *const *tokens, size_t count);
+    bool appendInPlace(const Tok *const *tokens, size_t count);
+    static void planGroups(Expr &e);
     static void planArithmetic(Expr &e);
     static bool comparisonHolds(unsigned char op, int cmp);
     bool runArithmetic(const Expr &e, ScriptValue &result);
-    ScriptValue callLibrary(std::vector<Tok> &tokens);
+    ScriptValue callLibrary(std::vector<const Tok *> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
     static int builtinId(const QString &name);
     // Table calls: TableCallBase + alias * 100 + function.
@@ -175,18 +228,32 @@ private:
     ScriptValue callTable(int id, Args &a);
     bool tableAtEnd(int alias) const;
     bool enterUserFunction(const QString &name, Args &a);
+    FunctionHead functionHead(int heading);
+    void enterFunction(const FunctionHead &head, Args &a);
+    void resolveFunctions(Expr &e);
     void debugHook();
     bool branchOn(Statement &s);
 
     // Values.
     int nameId(const QString &name);
-    ScriptValue lookup(const ScriptValue &v, int nameIdHint, bool indexed);
+    ScriptValue lookup(const ScriptValue &v, int nameIdHint, bool indexed, int ref = -1);
     QString substituteIndex(const QString &ref) const;
+    int elementRef(const QString &text);
+    // The element that a compiled reference names now, -1 when the general
+    // reading of the reference has to decide.
+    int elementAt(int ref) const;
+    // The element of a key text (a reference after index substitution), -1 none.
+    int elementOfKey(const QString &key) const;
+    int arrayId(const QString &name);
+    QString elementKey(const Element &e) const;
+    void appendElement(const QString &array, qint64 index, const ScriptValue &v);
+    void removeArray(const QString &name);
     void assign(const Tok &target, ScriptValue value);
     void assignName(const QString &name, const ScriptValue &value);
     Variable *findVariable(const QString &name);
     const Variable *findVariable(const QString &name) const;
     void rebuildElementIndex();
+    qint64 arrayCount(const QString &name) const;
 
     // Messages.
     [[noreturn]] void fail(const QString &line2) const;
@@ -210,13 +277,20 @@ private:
     QStringList m_statementTexts;
     QStringList m_listing;
     std::vector<Statement> m_st;
-    QHash<QString, int> m_functions; // user function name -> first heading
+    QHash<QString, int> m_functions; // user function name -> its entry in m_heads
+    std::vector<FunctionHead> m_heads;
 
     QHash<QString, int> m_nameIds;
     std::vector<Variable> m_vars;
     std::vector<int> m_varOrder;
     std::vector<Element> m_elems;
-    QHash<QString, int> m_elemIndex;
+    std::vector<ArrayInfo> m_arrays;
+    QHash<QString, int> m_arrayIds;
+    std::vector<qint64> m_groupCounts;  // elements per trimmed array name
+    QHash<QString, int> m_groupIds;
+    std::vector<ElementRef> m_refs;
+    QHash<QString, int> m_refIds;
+    std::vector<ScriptValue> m_pieces;
 
     std::vector<int> m_returnStack;
     std::vector<Suspension> m_suspended;
@@ -227,11 +301,12 @@ private:
     bool m_abortStatement = false;
     bool m_inFunction = false;
 
-    std::vector<Slot> m_work;
-    std::vector<Tok> m_group;
+    std::vector<WorkSlot> m_work;
+    std::vector<Tok> m_results;
+    std::vector<const Tok *> m_group;
     std::vector<OpTok> m_ops;
     Args m_args;            // the call in progress (calls do not nest inside one run)
-    std::vector<Tok> m_part;
+    std::vector<const Tok *> m_part;
     ScriptValue m_formula;
     ScriptValue m_lastValue;
     ScriptValue m_lastAssigned;

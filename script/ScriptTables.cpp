@@ -597,8 +597,8 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
                             .arg(t.field(i).name, shownName()));
             sum += t.number(i);
         };
-        for (size_t k = 0; k < a.plain.size(); ++k) {
-            const QString item = ScriptProcs::trimBlanks(a.plain[k]);
+        for (size_t k = 0; k < a.typed.size(); ++k) {
+            const QString item = ScriptProcs::trimBlanks(arg(a, k));
             if (item.isEmpty())
                 continue;
             if (!item.contains(u'-')) {

@@ -37,12 +37,20 @@ ScriptValue ScriptValue::number(double value)
 
 ScriptValue ScriptValue::string(const QString &content)
 {
-    QString s;
-    s.reserve(content.size() + 2);
-    s += ScriptCodes::Quote;
-    s += content;
-    s += ScriptCodes::Quote;
-    return ScriptValue(std::move(s));
+    ScriptValue v;
+    v.m_text = content;
+    v.m_string = true;
+    v.m_numState = -1;
+    return v;
+}
+
+ScriptValue ScriptValue::string(QString &&content)
+{
+    ScriptValue v;
+    v.m_text = std::move(content);
+    v.m_string = true;
+    v.m_numState = -1;
+    return v;
 }
 
 ScriptValue ScriptValue::logical(bool value)
@@ -75,10 +83,48 @@ std::optional<double> ScriptValue::parseNumber() const
     return n;
 }
 
-QString ScriptValue::plain() const
+QString ScriptValue::plainOfText() const
 {
+    // A text that begins with the quote code without ending in one (a
+    // string function's bare result can be such) loses its two ends too.
     const QString &t = text();
     if (!t.isEmpty() && t.at(0) == ScriptCodes::Quote)
         return t.size() >= 2 ? t.mid(1, t.size() - 2) : QString();
     return t;
+}
+
+QString ScriptValue::quoted() const
+{
+    QString s;
+    s.reserve(m_text.size() + 2);
+    s += ScriptCodes::Quote;
+    s += m_text;
+    s += ScriptCodes::Quote;
+    return s;
+}
+
+QString ScriptValue::withoutQuoteCodes() const
+{
+    QString t = m_string ? m_text : text();
+    t.remove(ScriptCodes::Quote);
+    return t;
+}
+
+bool ScriptValue::textEquals(const QString &t) const
+{
+    if (m_string)
+        return t.size() == m_text.size() + 2 && t.front() == ScriptCodes::Quote && t.back() == ScriptCodes::Quote &&
+               QStringView(t).sliced(1, m_text.size()) == m_text;
+    if (m_lazyText) {
+        // Whole numbers are digits: only a text of digits can be equal.
+        if (t.isEmpty() || t.size() > 17 || !(t.front() == u'-' || (t.front() >= u'0' && t.front() <= u'9')))
+            return false;
+    }
+    return text() == t;
+}
+
+void ScriptValue::appendString(const ScriptValue &s)
+{
+    m_quoted.clear();
+    m_text += s.m_text;
 }

@@ -5,6 +5,7 @@
 // operation may carry only its number until someone needs the text: such a
 // number is always a whole number below 1E15, whose text is its digits.
 #include <QString>
+#include <cmath>
 #include <optional>
 
 // Type code of a value text: 'C', 'D', 'N', 'B' or 'U'.
@@ -36,35 +37,51 @@ class ScriptValue
 {
 public:
     ScriptValue() = default;
-    ScriptValue(const QString &text) : m_text(text) {}
-    ScriptValue(QString &&text) : m_text(std::move(text)) {}
+    // A value of the given text. A well-formed string (a quote code at
+    // both ends) keeps only its content, so that its plain value, its
+    // length and appending to it cost no copy of the whole text.
+    ScriptValue(const QString &text) : m_text(text) { takeString(); }
+    ScriptValue(QString &&text) : m_text(std::move(text)) { takeString(); }
 
     // A number result of an operation, in the interpreter's number form:
     // its number is the number its text reads as.
     static ScriptValue number(double value);
     static ScriptValue string(const QString &content); // wrapped in quote codes
+    static ScriptValue string(QString &&content);
     static ScriptValue logical(bool value);
 
+    // The whole text, quote codes included.
     const QString &text() const
     {
         if (m_lazyText) {
             m_text = scriptNumberText(m_num);
             m_lazyText = false;
         }
+        if (m_string) {
+            if (m_quoted.isNull())
+                m_quoted = quoted();
+            return m_quoted;
+        }
         return m_text;
     }
-    bool isEmpty() const { return !m_lazyText && m_text.isEmpty(); }
+    bool isEmpty() const { return !m_lazyText && !m_string && m_text.isEmpty(); }
     // A number whose text has not been written yet (it has no blanks).
     bool isPendingNumber() const { return m_lazyText; }
+    // A string kept as its content (the text has a quote code at both ends).
+    bool isString() const { return m_string; }
+    // The content of a string between its quote codes.
+    const QString &content() const { return m_text; }
     // First character, or 0 for the empty value.
     QChar first() const
     {
         if (m_lazyText)
             return m_num < 0 ? QChar(u'-') : QChar(u'0');
+        if (m_string)
+            return ScriptCodes::Quote;
         return m_text.isEmpty() ? QChar(0) : m_text.at(0);
     }
     // Type code: 'C', 'D', 'N', 'B' or 'U'.
-    char type() const { return m_lazyText ? 'N' : scriptTypeOf(m_text); }
+    char type() const { return m_lazyText ? 'N' : m_string ? 'C' : scriptTypeOf(m_text); }
     // The text read as a floating-point number ("." as the point); nothing
     // when it is no number.
     std::optional<double> toNumber() const
@@ -85,15 +102,66 @@ public:
         out = m_num;
         return m_numState > 0;
     }
+    // A whole number below 1E15 whose text is its digits: the number.
+    bool readWhole(qint64 &out) const
+    {
+        if (!m_lazyText)
+            return false;
+        out = qint64(m_num);
+        return true;
+    }
+    // Becomes the number result value, as number(value) would make it, in
+    // place. False (nothing changed) when value is no whole number below 1E15.
+    bool setWhole(double value)
+    {
+        if (!(std::fabs(value) < 1e15) || value != std::trunc(value))
+            return false;
+        if (!m_text.isNull())
+            m_text = QString();
+        if (!m_quoted.isNull())
+            m_quoted = QString();
+        m_num = value == 0 ? 0 : value; // no "-0"
+        m_lazyText = true;
+        m_string = false;
+        m_numState = 1;
+        return true;
+    }
     // Plain value: a string loses its first and last character.
-    QString plain() const;
+    QString plain() const
+    {
+        if (m_string)
+            return m_text;
+        return plainOfText();
+    }
+    // The text with every quote code removed.
+    QString withoutQuoteCodes() const;
+    // Whether the whole text equals t, without writing the text of a
+    // string or a number.
+    bool textEquals(const QString &t) const;
+    // This string followed by the content of s (both strings): the text
+    // grows in place when nobody else holds it.
+    void appendString(const ScriptValue &s);
 
 private:
+    void takeString()
+    {
+        // Read through a const view: a shared text must not be detached.
+        const QString &t = m_text;
+        const qsizetype n = t.size();
+        if (n >= 2 && t.at(0) == ScriptCodes::Quote && t.at(n - 1) == ScriptCodes::Quote) {
+            m_text = m_text.sliced(1, n - 2);
+            m_string = true;
+            m_numState = -1;
+        }
+    }
+    QString quoted() const;
+    QString plainOfText() const;
     std::optional<double> parseNumber() const;
 
-    mutable QString m_text;
+    mutable QString m_text;   // the text; of a string, its content
+    mutable QString m_quoted; // of a string, its whole text once asked for
     mutable double m_num = 0;
     mutable bool m_lazyText = false;
+    bool m_string = false;
     mutable signed char m_numState = 0; // 0 unknown, 1 number, -1 no number
 };
-
