@@ -267,6 +267,8 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
         *changed = 0;
         return fail(error, text);
     };
+    // The order's posts are flushed once, at its end.
+    DbfTable::Operation operation;
     for (const Planned &p : plan) {
         if (!dann.goToRecord(p.recNo) || !dann.edit())
             return undo(dann.errorText());
@@ -289,6 +291,8 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
             return undo(nazn.errorText());
         ++*changed;
     }
+    if (!operation.finish())
+        return undo(dann.errorText().isEmpty() ? nazn.errorText() : dann.errorText());
     return true;
 }
 
