@@ -72,11 +72,13 @@ void BM_ScanCursor(benchmark::State &state)
 }
 BENCHMARK(BM_ScanCursor)->Unit(benchmark::kMillisecond);
 
+// Bulk appends are one operation: flushed once, at its end.
 void BM_Append100k(benchmark::State &state)
 {
     const QString folder = tempDir().path();
     for (auto _ : state) {
         DbfTable::create(folder, "APP", personnelFields());
+        DbfTable::Operation operation;
         DbfTable t;
         t.open(folder, "APP");
         QByteArray r = t.blankRecord();
@@ -94,6 +96,40 @@ void BM_Append100k(benchmark::State &state)
     state.counters["rows"] = benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Append100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One post as a window makes it, on its own: the record and then the header
+// flushed to disk before it returns. Arg 0 appends, 1 edits, 2 deletes.
+void BM_PostOne(benchmark::State &state)
+{
+    const QString folder = tempDir().path();
+    DbfTable::create(folder, "POST", personnelFields());
+    DbfTable t;
+    t.open(folder, "POST");
+    for (int i = 0; i < 100; ++i) {
+        QByteArray r = t.blankRecord();
+        t.setFieldValue(&r, 0, i);
+        t.appendRecord(r);
+    }
+    const int kind = int(state.range(0));
+    int rec = 1;
+    for (auto _ : state) {
+        bool ok = true;
+        if (kind == 0) {
+            ok = t.append() && t.setValue(2, QStringLiteral("Иванов")) && t.post();
+        } else {
+            rec = rec % t.fileRecordCount() + 1;
+            if (kind == 1)
+                ok = t.goToRecord(rec) && t.edit() && t.setValue(2, QStringLiteral("Петров")) && t.post();
+            else
+                ok = t.setRecordDeleted(rec, rec % 2 == 0);
+        }
+        if (!ok) {
+            state.SkipWithError(t.errorText().toStdString().c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PostOne)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 void BM_SeekByIndex(benchmark::State &state)
 {

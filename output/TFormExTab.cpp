@@ -447,6 +447,8 @@ void TFormExTab::Button1Click()
         return true;
     };
 
+    // The rows are flushed once, when the import ends.
+    DbfTable::Operation operation;
     if (!clear) {
         for (const QVariantList &values : rows) {
             QByteArray rec;
@@ -454,6 +456,10 @@ void TFormExTab::Button1Click()
                 fail(table.errorText());
                 return;
             }
+        }
+        if (!table.flush()) {
+            fail(table.errorText());
+            return;
         }
         table.close();
     } else {

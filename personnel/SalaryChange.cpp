@@ -248,6 +248,8 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
         *changed = 0;
         return fail(error, e.isEmpty() ? text : text + u'\n' + e);
     };
+    // The order's posts are flushed once, at its end.
+    DbfTable::Operation operation;
     for (const Planned &p : plan) {
         if (!dann.goToRecord(p.recNo) || !dann.edit())
             return undo(dann.errorText());
@@ -270,6 +272,8 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
             return undo(nazn.errorText());
         ++*changed;
     }
+    if (!operation.finish())
+        return undo(dann.errorText().isEmpty() ? nazn.errorText() : dann.errorText());
     const int done = *changed;
     dann.close();
     nazn.close();

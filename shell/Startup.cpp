@@ -226,6 +226,8 @@ namespace {
 // Service lengths of every employee, recomputed on the main workstation.
 void serviceLengthPass()
 {
+    // One pass over every card: its posts are flushed once, at the end.
+    DbfTable::Operation operation;
     DbfTable t;
     if (!QFileInfo(DbfTable::tablePath(dataFolder(), QStringLiteral("DANN.DBF"))).isFile()
         || !t.open(dataFolder(), QStringLiteral("DANN.DBF"), OpenMode::Shared))

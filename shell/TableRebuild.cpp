@@ -176,6 +176,9 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
 {
     const QString target = DbfTable::tablePath(folder, tableName);
     const bool exists = QFileInfo(target).isFile();
+    // The copied rows are flushed once, before the new table takes the old
+    // one's place (the scratch table is closed, so flushed, before that).
+    DbfTable::Operation operation;
     if (!exists && !options.createMissing) {
         fail(error, QStringLiteral("Таблица %1 не найдена").arg(target));
         return RebuildOutcome::Failed;
@@ -267,6 +270,10 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
     }
     if (options.removeScratch)
         QFile::remove(DbfTable::tablePath(scratchFolder, scratchName));
+    if (!operation.finish()) {
+        fail(error, QStringLiteral("Ошибка записи на диск таблицы %1").arg(target));
+        return RebuildOutcome::Failed;
+    }
     if (error)
         error->clear();
     return exists ? RebuildOutcome::Replaced : RebuildOutcome::Created;

@@ -620,11 +620,13 @@ TimesheetRunResult TimesheetComputation::run()
         runHook(work, QStringLiteral("DOCUM\\FRMK\\"), QStringLiteral("TABEL_BEGIN"));
 
     result.started = true;
+    // The month's writes are flushed once, when the computation ends.
+    DbfTable::Operation operation;
     // The shared table goes only when nobody holds it.
     if (tableExists(data, name)) {
         DbfTable old;
         if (old.open(data, name, OpenMode::Exclusive)) {
-            QFile::remove(old.path());
+            SafeFile::removeFile(old.path());
             old.close();
         }
     }
@@ -724,6 +726,10 @@ TimesheetRunResult TimesheetComputation::run()
         table.setFieldValue(&rec, idx, QStringLiteral("итого:"));
     if (!store.store(&totalsRec, rec, &result.error) || !store.flush(&result.error))
         return result;
+    if (!table.flush() || !dann.flush()) {
+        result.error = table.errorText().isEmpty() ? dann.errorText() : table.errorText();
+        return result;
+    }
     table.close();
     result.ok = true;
     return result;

@@ -5,6 +5,7 @@
 #include "TableFilter.h"
 #include "TableIndex.h"
 #include "platform/os/NumberText.h"
+#include "platform/os/DiskIo.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 
@@ -88,34 +89,10 @@ bool transferAll(Io io, int fd, Buf *buf, size_t len, off_t off)
 
 bool preadAll(int fd, char *buf, size_t len, off_t off) { return transferAll(::pread, fd, buf, len, off); }
 
-bool pwriteAll(int fd, const char *buf, size_t len, off_t off)
-{
-    return transferAll(::pwrite, fd, buf, len, off);
-}
+bool pwriteAll(int fd, const char *buf, size_t len, off_t off) { return DiskIo::writeAll(fd, buf, len, off); }
 
 // Writes the pieces one after the other from off, as one write.
-bool pwritevAll(int fd, struct iovec *iov, int count, off_t off)
-{
-    while (count > 0) {
-        const ssize_t r = ::pwritev(fd, iov, count, off);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        off += r;
-        size_t done = size_t(r);
-        while (count > 0 && done >= iov->iov_len) {
-            done -= iov->iov_len;
-            ++iov;
-            --count;
-        }
-        if (count > 0) {
-            iov->iov_base = static_cast<char *>(iov->iov_base) + done;
-            iov->iov_len -= done;
-        }
-    }
-    return true;
-}
+bool pwritevAll(int fd, struct iovec *iov, int count, off_t off) { return DiskIo::writeAll(fd, iov, count, off); }
 
 quint32 le32(const char *p)
 {
@@ -361,7 +338,7 @@ qint64 toInt64(double x) { return std::fabs(x) < 9.0e18 ? qint64(x) : 0; }
 
 } // namespace
 
-struct DbfTable::Impl
+struct DbfTable::Impl : DiskIo::Flusher
 {
     DbfTable *q = nullptr;
     QString path, folder;
@@ -383,6 +360,12 @@ struct DbfTable::Impl
     bool multiByte = false; // a Far East page: texts decode as a whole
     bool headerTouched = false;
     qint64 stampSize = -1, stampTime = -1;
+    // Written and not yet flushed: the table, its memo file; the count of
+    // records appended in a batch on an exclusive open, which goes to the
+    // header when the batch ends, after them.
+    bool dataDirty = false, memoDirty = false, headerPending = false;
+    // Counted records whose flag is still the end mark of a killed append.
+    std::vector<int> endMarked;
 
     // memo
     int memoFd = -1;
@@ -437,6 +420,107 @@ struct DbfTable::Impl
             return false;
         return sb.st_size != stampSize
                || qint64(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec != stampTime;
+    }
+
+    // --- flushes ---
+    // A post returns once its records and then its header are on disk, so
+    // that a power cut leaves the table as before the post or after it; in
+    // a batch (DiskIo::Batch, DbfTable::Operation) the flushes wait for its
+    // end.
+    bool syncFailed(const QString &file) const
+    {
+        return fail(QStringLiteral("Ошибка записи на диск %1: %2").arg(file, errnoText(errno)));
+    }
+    bool syncMemo()
+    {
+        if (!memoDirty)
+            return true;
+        if (!DiskIo::sync(memoFd))
+            return syncFailed(name());
+        memoDirty = false;
+        return true;
+    }
+    // Memo blocks reach the disk before a record that points to them.
+    bool memoFirst() { return DiskIo::inBatch() || syncMemo(); }
+    // What was written so far on disk now, or at the end of the batch.
+    bool settle()
+    {
+        if (DiskIo::inBatch()) {
+            if (dataDirty || memoDirty || headerPending)
+                DiskIo::defer(this);
+            return true;
+        }
+        return flushNow();
+    }
+    bool flushNow() override
+    {
+        if (fd < 0)
+            return true;
+        if (!syncMemo())
+            return false;
+        if (dataDirty) {
+            if (!DiskIo::sync(fd))
+                return syncFailed(name());
+            dataDirty = false;
+        }
+        if (headerPending) {
+            char nh[7];
+            const QDate today = headerDate();
+            nh[0] = char(today.year() - 1900);
+            nh[1] = char(today.month());
+            nh[2] = char(today.day());
+            putLe32(nh + 3, quint32(L.recordCount));
+            if (!pwriteAll(fd, nh, 7, 1) || !DiskIo::sync(fd))
+                return syncFailed(name());
+            headerPending = false;
+            headerTouched = true;
+        }
+        return true;
+    }
+    // After the record bytes of a post: the last-update date on the first
+    // write of this open, each flushed in turn.
+    bool settleWithHeader()
+    {
+        if (!headerTouched) {
+            if (!settle())
+                return false;
+            touchHeader();
+        }
+        return settle();
+    }
+
+    // The open check of the deletion flags: a counted record flagged with
+    // anything but a blank or "*" (zeros of a record the disk never got,
+    // say) makes the table damaged. The end mark is the flag a killed
+    // append leaves on a whole record; an exclusive open mends it.
+    void checkFlags()
+    {
+        endMarked.clear();
+        if (L.readOnly || L.recordCount <= 0)
+            return;
+        const int length = L.recordLength;
+        const int per = qMax(1, (1 << 20) / length);
+        std::vector<char> block(size_t(per) * size_t(length));
+        for (int first = 1; first <= L.recordCount; first += per) {
+            const int n = qMin(per, L.recordCount - first + 1);
+            if (!preadAll(fd, block.data(), size_t(n) * size_t(length),
+                          off_t(L.headerLength) + off_t(first - 1) * length))
+                return;
+            for (int i = 0; i < n; ++i) {
+                const char flag = block[size_t(i) * size_t(length)];
+                if (flag == ' ' || flag == '*')
+                    continue;
+                if (flag == '\x1A') {
+                    endMarked.push_back(first + i);
+                    continue;
+                }
+                L.readOnly = true;
+                L.problem = QStringLiteral("запись %1 испорчена (признак удаления «\\x%2»)")
+                                .arg(first + i)
+                                .arg(quint8(flag), 2, 16, QLatin1Char('0'));
+                return;
+            }
+        }
     }
 
     void buildCodec()
@@ -531,23 +615,26 @@ struct DbfTable::Impl
         if (!writable || damaged || mode != OpenMode::Exclusive)
             return;
         const off_t end = off_t(L.headerLength) + off_t(L.recordCount) * L.recordLength;
-        if (L.recordCount > 0) {
-            char flag = 0;
-            const off_t last = end - L.recordLength;
-            if (preadAll(fd, &flag, 1, last) && flag == '\x1A') {
-                const char blank = ' ';
-                pwriteAll(fd, &blank, 1, last);
+        for (int rec : endMarked) {
+            const char blank = ' ';
+            if (pwriteAll(fd, &blank, 1, off_t(L.headerLength) + off_t(rec - 1) * L.recordLength))
+                dataDirty = true;
+        }
+        endMarked.clear();
+        struct stat sb;
+        if (fstat(fd, &sb) == 0 && sb.st_size > end + 1) {
+            char mark = 0;
+            // Only a tail our append protocol marked is cut.
+            if (preadAll(fd, &mark, 1, end) && mark == '\x1A') {
+                const char eofMark = '\x1A';
+                if (pwriteAll(fd, &eofMark, 1, end) && DiskIo::truncate(fd, end + 1))
+                    dataDirty = true;
             }
         }
-        struct stat sb;
-        if (fstat(fd, &sb) != 0 || sb.st_size <= end)
-            return;
-        char mark = 0;
-        if (!preadAll(fd, &mark, 1, end) || mark != '\x1A' || sb.st_size == end + 1)
-            return; // only a tail our append protocol marked is cut
-        const char eofMark = '\x1A';
-        if (pwriteAll(fd, &eofMark, 1, end) && ftruncate(fd, end + 1) == 0)
+        if (dataDirty) {
+            settle();
             stamp();
+        }
     }
 
     void dropCache() const
@@ -605,7 +692,7 @@ struct DbfTable::Impl
     // Reads the record count again (someone may have appended).
     void rereadCount()
     {
-        if (fd < 0 || damaged)
+        if (fd < 0 || damaged || headerPending)
             return;
         char h[8];
         if (!preadAll(fd, h, 8, 0))
@@ -648,7 +735,8 @@ struct DbfTable::Impl
         h[2] = char(today.month());
         h[3] = char(today.day());
         putLe32(h + 4, quint32(L.recordCount));
-        pwriteAll(fd, h + 1, 3, 1);
+        if (pwriteAll(fd, h + 1, 3, 1))
+            dataDirty = true;
         headerTouched = true;
     }
 
@@ -1088,6 +1176,7 @@ struct DbfTable::Impl
                 else
                     putLe32(nh, next + quint32(blocks));
                 ok = pwriteAll(memoFd, nh, 4, 0);
+                memoDirty = true;
                 if (ok) {
                     if (len == 4) {
                         putLe32(p, next);
@@ -1286,8 +1375,11 @@ struct DbfTable::Impl
         // not look for one.
         if ((L.flags & 0x01) && writable && !readOnly) {
             const char zero = char(L.flags & ~0x01);
-            if (pwriteAll(fd, &zero, 1, 28))
+            if (pwriteAll(fd, &zero, 1, 28)) {
                 L.flags = quint8(zero);
+                dataDirty = true;
+                settle();
+            }
         }
         return true;
     }
@@ -1526,6 +1618,7 @@ struct DbfTable::Impl
             registry().release(dev, ino, mode);
         ::close(fd);
         fd = nfd;
+        dataDirty = headerPending = false;
         struct stat nb;
         fstat(fd, &nb);
         dev = nb.st_dev;
@@ -1626,8 +1719,12 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
         d->path = p;
         return d->fail(msg);
     }
+    d->checkFlags();
     d->damaged = d->L.readOnly;
     d->readOnly = !d->writable || d->damaged;
+    // The damage is told at the open, not only at the first write.
+    if (d->damaged)
+        d->checkWritable();
 
     if (format == TableFormat::Auto) {
         format = d->L.foxPro ? TableFormat::FoxPro : TableFormat::DBase;
@@ -1695,6 +1792,9 @@ void DbfTable::close()
     d->unlockRecord();
     for (const auto &h : d->holds)
         heldRecords().remove(d->dev, d->ino, h.first);
+    // Writes of a batch still open are flushed now: nobody else will.
+    DiskIo::forget(d.get());
+    d->flushNow();
     if (d->fd >= 0)
         ::close(d->fd); // releases every lock of this descriptor
     if (d->registered)
@@ -1766,7 +1866,7 @@ bool DbfTable::create(const QString &folder, const QString &fileName, const Fiel
             QFile f(ip);
             if (f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == kIndexMagic) {
                 f.close();
-                QFile::remove(ip);
+                SafeFile::removeFile(ip);
             }
         }
     }
@@ -2280,6 +2380,12 @@ bool DbfTable::seek(const QVariant &key, bool nearest)
     return false;
 }
 
+bool DbfTable::flush()
+{
+    DiskIo::forget(d.get());
+    return d->flushNow();
+}
+
 bool DbfTable::pack() { return d->rewriteFromFirst(true); }
 
 bool DbfTable::emptyTable() { return d->rewriteFromFirst(false); }
@@ -2565,12 +2671,14 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
     const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });
     if (indexed && !d->readFresh(recNo, &old))
         return false;
+    if (!d->memoFirst())
+        return false;
     if (!pwriteAll(d->fd, record.constData(), size_t(record.size()),
                    off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength))
         return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+    d->dataDirty = true;
     d->updateCache(recNo, record.constData());
-    if (!d->headerTouched)
-        d->touchHeader();
+    const bool flushed = d->settleWithHeader();
     if (indexed)
         for (Tag &t : d->tags) {
             d->removeEntry(t, old.constData(), recNo);
@@ -2580,7 +2688,7 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
         d->curBuf = record;
     d->invalidateRows();
     d->stamp();
-    return true;
+    return flushed;
 }
 
 bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant &value)
@@ -2662,10 +2770,15 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
             if (!ok)
                 break;
             if (bytes) {
+                if (memo && !d->memoFirst()) {
+                    ok = false;
+                    break;
+                }
                 if (!pwriteAll(d->fd, bytes, size_t(width), recordAt(recNos[i]) + offset)) {
                     ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
                     break;
                 }
+                d->dataDirty = true;
                 old = QByteArray(r, length);
                 std::memcpy(r + offset, bytes, size_t(width));
                 changed = true;
@@ -2673,8 +2786,10 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
             follow(recNos[i], r, bytes ? old.constData() : nullptr);
         }
     }
-    if (changed && !d->headerTouched)
-        d->touchHeader();
+    if (changed && !d->settleWithHeader())
+        ok = false;
+    else if (!changed && !d->settle()) // memo blocks of a write that failed after them
+        ok = false;
     d->invalidateRows();
     d->stamp();
     return ok;
@@ -2713,49 +2828,85 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
     // either an uncounted tail or a counted record whose flag is still the
     // end mark; the next append, and the next exclusive open, mend the
     // latter, and the exclusive open cuts the former.
-    lockRange(d->fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true);
-    char h[8];
+    //
+    // Flushed in that order: the records, then the count and the flag, so
+    // that a power cut keeps the table as before the append or after it.
+    // In a batch on an exclusive open nobody else can append: the records
+    // go in with their flags and the count waits for the end of the batch,
+    // when it is written after them.
     int first = 0;
     QString err;
-    struct stat sb;
-    if (preadAll(d->fd, h, 8, 0) && fstat(d->fd, &sb) == 0) {
-        const quint32 count = le32(h + 4);
-        const qint64 whole = (sb.st_size - d->L.headerLength) / length;
-        if (qint64(count) > whole || qint64(count) + n >= qint64(INT_MAX)) {
-            err = QStringLiteral("Таблица %1 повреждена: в заголовке больше записей, чем в файле").arg(d->name());
+    if (!d->memoFirst())
+        return 0;
+    if (DiskIo::inBatch() && d->mode == OpenMode::Exclusive) {
+        const off_t off = off_t(d->L.headerLength) + off_t(d->L.recordCount) * length;
+        char tailMark[1] = {'\x1A'};
+        struct iovec pieces[2] = {{const_cast<char *>(records.constData()), size_t(records.size())}, {tailMark, 1}};
+        if (qint64(d->L.recordCount) + n >= qint64(INT_MAX)) {
+            err = QStringLiteral("Таблица %1 переполнена").arg(d->name());
+        } else if (pwritevAll(d->fd, pieces, 2, off)) {
+            first = d->L.recordCount + 1;
+            d->dataDirty = d->headerPending = true;
+            d->settle();
         } else {
-            const off_t off = off_t(d->L.headerLength) + off_t(count) * length;
-            bool ok = true;
-            if (count > 0) {
-                char lastFlag = 0;
-                if (preadAll(d->fd, &lastFlag, 1, off - length) && lastFlag == '\x1A') {
-                    const char blank = ' ';
-                    ok = pwriteAll(d->fd, &blank, 1, off - length);
-                }
-            }
-            const char flag = records.constData()[0];
-            char endMark[1] = {'\x1A'}, tailMark[1] = {'\x1A'};
-            struct iovec pieces[3] = {{endMark, 1},
-                                      {const_cast<char *>(records.constData()) + 1, size_t(records.size() - 1)},
-                                      {tailMark, 1}};
-            if (ok && pwritevAll(d->fd, pieces, 3, off)) {
-                char nh[7];
-                const QDate today = headerDate();
-                nh[0] = char(today.year() - 1900);
-                nh[1] = char(today.month());
-                nh[2] = char(today.day());
-                putLe32(nh + 3, count + quint32(n));
-                if (pwriteAll(d->fd, nh, 7, 1) && pwriteAll(d->fd, &flag, 1, off))
-                    first = int(count) + 1;
-            }
-            if (first == 0)
-                err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
+            err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
+        }
+        if (first == 0) {
+            d->fail(err);
+            return 0;
         }
     }
-    lockRange(d->fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);
     if (first == 0) {
-        d->fail(err.isEmpty() ? QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()) : err);
-        return 0;
+        lockRange(d->fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true);
+        char h[8];
+        struct stat sb;
+        bool flushFailed = false; // its message is set
+        if (preadAll(d->fd, h, 8, 0) && fstat(d->fd, &sb) == 0) {
+            const quint32 count = le32(h + 4);
+            const qint64 whole = (sb.st_size - d->L.headerLength) / length;
+            if (qint64(count) > whole || qint64(count) + n >= qint64(INT_MAX)) {
+                err = QStringLiteral("Таблица %1 повреждена: в заголовке больше записей, чем в файле").arg(d->name());
+            } else {
+                const off_t off = off_t(d->L.headerLength) + off_t(count) * length;
+                bool ok = true;
+                if (count > 0) {
+                    char lastFlag = 0;
+                    if (preadAll(d->fd, &lastFlag, 1, off - length) && lastFlag == '\x1A') {
+                        const char blank = ' ';
+                        ok = pwriteAll(d->fd, &blank, 1, off - length);
+                    }
+                }
+                const char flag = records.constData()[0];
+                char endMark[1] = {'\x1A'}, tailMark[1] = {'\x1A'};
+                struct iovec pieces[3] = {{endMark, 1},
+                                          {const_cast<char *>(records.constData()) + 1, size_t(records.size() - 1)},
+                                          {tailMark, 1}};
+                if (ok && pwritevAll(d->fd, pieces, 3, off)) {
+                    d->dataDirty = true;
+                    flushFailed = !d->settle();
+                    char nh[7];
+                    const QDate today = headerDate();
+                    nh[0] = char(today.year() - 1900);
+                    nh[1] = char(today.month());
+                    nh[2] = char(today.day());
+                    putLe32(nh + 3, count + quint32(n));
+                    if (!flushFailed && pwriteAll(d->fd, nh, 7, 1) && pwriteAll(d->fd, &flag, 1, off)) {
+                        d->dataDirty = true;
+                        flushFailed = !d->settle();
+                        if (!flushFailed)
+                            first = int(count) + 1;
+                    }
+                }
+                if (first == 0)
+                    err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
+            }
+        }
+        lockRange(d->fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);
+        if (first == 0) {
+            if (!flushFailed)
+                d->fail(err.isEmpty() ? QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()) : err);
+            return 0;
+        }
     }
     const int before = d->L.recordCount;
     const int last = first + n - 1;
@@ -2792,15 +2943,15 @@ bool DbfTable::setRecordDeleted(int recNo, bool deleted)
     const char mark = deleted ? '*' : ' ';
     if (!pwriteAll(d->fd, &mark, 1, off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength))
         return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+    d->dataDirty = true;
     if (recNo >= d->cacheFirst && recNo < d->cacheFirst + d->cacheCount)
         d->cache[size_t(recNo - d->cacheFirst) * size_t(d->L.recordLength)] = mark;
     if (recNo == d->cur && d->curBuf.size() == d->L.recordLength)
         d->curBuf[0] = mark;
-    if (!d->headerTouched)
-        d->touchHeader();
+    const bool flushed = d->settleWithHeader();
     d->invalidateRows();
     d->stamp();
-    return true;
+    return flushed;
 }
 
 // ---- records held for a long edit ----

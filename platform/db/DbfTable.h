@@ -19,6 +19,11 @@
 // processes appending at once both keep their rows. Edits write the record
 // in place.
 //
+// Power cuts: every post returns once its records and then the header are
+// flushed to disk, so a cut leaves the table as before the post or after
+// it; new, renamed and removed files have their folder flushed. An
+// operation of many posts opens an Operation: its flushes wait for its end.
+//
 // Damaged files (short, a header that lies about its sizes, unknown field
 // types, a record count beyond the end or records past it that no append
 // of ours is writing, a missing or empty memo file) open read-only with what
@@ -38,6 +43,7 @@
 // bytes, and writeRecord()/appendRecord()/setRecordDeleted() write them.
 #include "platform/db/Dataset.h"
 #include "platform/db/FieldKind.h"
+#include "platform/os/DiskIo.h"
 #include "platform/os/TextCodec.h"
 
 #include <QByteArray>
@@ -151,6 +157,19 @@ public:
     // there is none; with nearest the first record with a key not below it
     // becomes current (eof when there is none).
     bool seek(const QVariant &key, bool nearest = false);
+
+    // --- flushing ---
+    // The posts made while an Operation lives on this thread (a timesheet
+    // computation, a salary change, an import, a restructure) are flushed
+    // once, when the outermost one ends or finish() is called: every
+    // table's records (memo blocks first), then its header, then the folders
+    // of the files created, renamed or removed meanwhile. A table closed
+    // before then is flushed at its close. finish() is false when a flush
+    // failed.
+    using Operation = DiskIo::Batch;
+    // What this table has written and not yet flushed (inside an
+    // Operation), on disk now; false with the message on failure.
+    bool flush();
 
     // --- whole-table operations, exclusive open only ---
     // Drops the deleted records; indexes follow the new record numbers.

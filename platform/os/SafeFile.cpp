@@ -1,5 +1,7 @@
 #include "SafeFile.h"
 
+#include "DiskIo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,17 +46,12 @@ QString realTarget(const QString &target)
     return fi.absoluteFilePath();
 }
 
-bool writeAllTo(int fd, const char *data, qsizetype len)
+// Sequential writes from the start of a new file; *at follows them.
+bool writeAllTo(int fd, const char *data, qsizetype len, off_t *at)
 {
-    while (len > 0) {
-        const ssize_t n = ::write(fd, data, size_t(len));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        len -= n;
-    }
+    if (!DiskIo::writeAll(fd, data, size_t(len), *at))
+        return false;
+    *at += len;
     return true;
 }
 
@@ -80,7 +77,7 @@ int createTemporary(const QString &targetIn, QByteArray *tempPath, QString *erro
     const QString target = realTarget(targetIn);
     const QFileInfo fi(target);
     QByteArray tmpl = QFile::encodeName(fi.absolutePath() + u'/' + temporaryPattern(fi.fileName()));
-    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    const int fd = DiskIo::createTemporary(tmpl.data());
     if (fd < 0) {
         setError(error, QStringLiteral("Не удаётся создать временный файл в папке %1: %2")
                             .arg(fi.absolutePath(), errnoText(errno)));
@@ -97,10 +94,32 @@ int createTemporary(const QString &targetIn, QByteArray *tempPath, QString *erro
 
 bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error)
 {
-    if (fsync(fd) != 0 || ::rename(tempPath.constData(), QFile::encodeName(realTarget(target)).constData()) != 0) {
+    // The content on disk before the name points to it, and the name on
+    // disk before the caller goes on.
+    const QString real = realTarget(target);
+    if (!DiskIo::sync(fd) || !DiskIo::rename(tempPath, QFile::encodeName(real))) {
         const int e = errno;
-        ::unlink(tempPath.constData());
+        DiskIo::remove(tempPath);
         setError(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(target, errnoText(e)));
+        return false;
+    }
+    if (!DiskIo::syncFolderOf(real)) {
+        setError(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(target, errnoText(errno)));
+        return false;
+    }
+    return true;
+}
+
+bool removeFile(const QString &path, QString *error)
+{
+    if (!DiskIo::remove(QFile::encodeName(path))) {
+        if (errno == ENOENT)
+            return true;
+        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, errnoText(errno)));
+        return false;
+    }
+    if (!DiskIo::syncFolderOf(path)) {
+        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, errnoText(errno)));
         return false;
     }
     return true;
@@ -131,7 +150,7 @@ bool finishTemporary(int fd, const QByteArray &tmp, const QString &path, bool wr
     bool ok = written;
     if (!ok) {
         const int e = errno;
-        ::unlink(tmp.constData());
+        DiskIo::remove(tmp);
         setError(error, QStringLiteral("Ошибка записи файла %1: %2").arg(path, errnoText(e)));
     } else {
         ok = commitTemporary(fd, tmp, path, error);
@@ -147,7 +166,8 @@ bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error)
     const int fd = createTemporary(path, &tmp, error);
     if (fd < 0)
         return false;
-    return finishTemporary(fd, tmp, path, writeAllTo(fd, bytes.constData(), bytes.size()), error);
+    off_t at = 0;
+    return finishTemporary(fd, tmp, path, writeAllTo(fd, bytes.constData(), bytes.size(), &at), error);
 }
 
 bool readAll(const QString &path, QByteArray *bytes, QString *error)
@@ -175,9 +195,10 @@ bool copyAtomic(const QString &src, const QString &dst, QString *error)
     if (fd < 0)
         return false;
     bool ok = true;
+    off_t at = 0;
     QByteArray chunk;
     while (ok && !(chunk = in.read(1 << 20)).isEmpty())
-        ok = writeAllTo(fd, chunk.constData(), chunk.size());
+        ok = writeAllTo(fd, chunk.constData(), chunk.size(), &at);
     return finishTemporary(fd, tmp, dst, ok && in.error() == QFileDevice::NoError, error);
 }
 

@@ -23,9 +23,13 @@ bool readAll(const QString &path, QByteArray *bytes, QString *error = nullptr);
 // returned, -1 and a message on failure), its name in *tempPath. It takes
 // the permissions of an existing target.
 int createTemporary(const QString &target, QByteArray *tempPath, QString *error = nullptr);
-// Flushes and renames the temporary file over target; the descriptor stays
-// open (the caller closes it). On failure the temporary file is removed.
+// Flushes and renames the temporary file over target, then flushes the
+// folder (at the end of a DiskIo::Batch when one is open); the descriptor
+// stays open (the caller closes it). On failure the temporary file is
+// removed.
 bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
+// Removes a file and flushes its folder; a missing file is no failure.
+bool removeFile(const QString &path, QString *error = nullptr);
 // The pattern of the temporary names of target's writes, for QDir filters.
 QString temporaryPattern(const QString &fileName);
 // Temporary files that writes of the named files in folder left behind

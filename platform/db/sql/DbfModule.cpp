@@ -845,6 +845,8 @@ int xSync(sqlite3_vtab *p)
         }
         t.cancel();
     }
+    // One statement is one operation: its writes are flushed once, at the end.
+    DbfTable::Operation operation;
     for (const PendingWrite &w : writes) {
         bool ok = false;
         switch (w.kind) {
@@ -857,6 +859,10 @@ int xSync(sqlite3_vtab *p)
                                                  : t.errorText());
             return SQLITE_IOERR;
         }
+    }
+    if (!operation.finish()) {
+        setError(p, t.errorText());
+        return SQLITE_IOERR;
     }
     return SQLITE_OK;
 }

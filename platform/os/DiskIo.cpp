@@ -1,0 +1,210 @@
+#include "DiskIo.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace DiskIo {
+
+namespace {
+
+Observer *g_observer = nullptr;
+
+struct BatchState
+{
+    int depth = 0;
+    std::vector<Flusher *> flushers;
+    std::vector<QString> folders;
+};
+thread_local BatchState t_batch;
+
+bool syncFolderNow(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r < 0 && errno == EINTR);
+    const int e = errno;
+    ::close(fd);
+    // Some file systems (network shares among them) cannot flush a folder;
+    // their server keeps the entries.
+    if (r != 0 && (e == EINVAL || e == ENOTSUP || e == EBADF))
+        r = 0;
+    if (r == 0 && g_observer)
+        g_observer->folderSynced(native);
+    errno = e;
+    return r == 0;
+}
+
+bool endBatch()
+{
+    BatchState &b = t_batch;
+    if (b.depth <= 0 || --b.depth > 0)
+        return true;
+    bool ok = true;
+    // Records and headers first, then the names of new files.
+    std::vector<Flusher *> flushers;
+    flushers.swap(b.flushers);
+    for (Flusher *f : flushers)
+        ok = f->flushNow() && ok;
+    std::vector<QString> folders;
+    folders.swap(b.folders);
+    for (const QString &folder : folders)
+        ok = syncFolderNow(folder) && ok;
+    return ok;
+}
+
+} // namespace
+
+void setObserver(Observer *observer) { g_observer = observer; }
+
+bool writeAll(int fd, const char *data, size_t length, off_t offset)
+{
+    const char *p = data;
+    size_t left = length;
+    off_t at = offset;
+    while (left > 0) {
+        const ssize_t r = ::pwrite(fd, p, left, at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        left -= size_t(r);
+        at += r;
+    }
+    if (g_observer)
+        g_observer->written(fd, data, length, offset);
+    return true;
+}
+
+bool writeAll(int fd, struct iovec *pieces, int count, off_t offset)
+{
+    if (g_observer) {
+        // Observed as one write of the joined pieces.
+        QByteArray joined;
+        for (int i = 0; i < count; ++i)
+            joined.append(static_cast<const char *>(pieces[i].iov_base), qsizetype(pieces[i].iov_len));
+        return writeAll(fd, joined.constData(), size_t(joined.size()), offset);
+    }
+    while (count > 0) {
+        const ssize_t r = ::pwritev(fd, pieces, count, offset);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        offset += r;
+        size_t done = size_t(r);
+        while (count > 0 && done >= pieces->iov_len) {
+            done -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<char *>(pieces->iov_base) + done;
+            pieces->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+bool truncate(int fd, off_t length)
+{
+    if (::ftruncate(fd, length) != 0)
+        return false;
+    if (g_observer)
+        g_observer->truncated(fd, length);
+    return true;
+}
+
+bool sync(int fd)
+{
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r < 0 && errno == EINTR);
+    if (r != 0)
+        return false;
+    if (g_observer)
+        g_observer->synced(fd);
+    return true;
+}
+
+int createTemporary(char *pathTemplate)
+{
+    const int fd = ::mkostemp(pathTemplate, O_CLOEXEC);
+    if (fd >= 0 && g_observer)
+        g_observer->created(QByteArray(pathTemplate));
+    return fd;
+}
+
+bool rename(const QByteArray &from, const QByteArray &to)
+{
+    if (::rename(from.constData(), to.constData()) != 0)
+        return false;
+    if (g_observer)
+        g_observer->renamed(from, to);
+    return true;
+}
+
+bool remove(const QByteArray &path)
+{
+    if (::unlink(path.constData()) != 0)
+        return false;
+    if (g_observer)
+        g_observer->removed(path);
+    return true;
+}
+
+bool syncFolder(const QString &folder)
+{
+    BatchState &b = t_batch;
+    if (b.depth > 0) {
+        if (std::find(b.folders.begin(), b.folders.end(), folder) == b.folders.end())
+            b.folders.push_back(folder);
+        return true;
+    }
+    return syncFolderNow(folder);
+}
+
+bool syncFolderOf(const QString &path) { return syncFolder(QFileInfo(path).absolutePath()); }
+
+bool inBatch() { return t_batch.depth > 0; }
+
+void defer(Flusher *f)
+{
+    BatchState &b = t_batch;
+    if (b.depth > 0 && std::find(b.flushers.begin(), b.flushers.end(), f) == b.flushers.end())
+        b.flushers.push_back(f);
+}
+
+void forget(Flusher *f)
+{
+    auto &v = t_batch.flushers;
+    v.erase(std::remove(v.begin(), v.end(), f), v.end());
+}
+
+Batch::Batch() { ++t_batch.depth; }
+
+Batch::~Batch() { finish(); }
+
+bool Batch::finish()
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    return endBatch();
+}
+
+} // namespace DiskIo

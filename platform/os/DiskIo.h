@@ -1,0 +1,84 @@
+#pragma once
+// The writes of the table layer and of whole-file writers, in one place:
+// positioned writes, truncation, flushes to disk, creation, renaming and
+// removal of files, and flushes of folders. A power cut keeps only what was
+// flushed, and a new name only once its folder is flushed; callers order
+// their flushes so that a cut leaves a whole state.
+//
+// A batch (DiskIo::Batch) lets an operation of many writes flush once at its
+// end: while one is alive on a thread, flushers registered with defer() and
+// folders given to syncFolder() wait for the outermost batch to end.
+//
+// An observer sees every write and flush as it happens (tests replay the
+// disk states a power cut could leave from them).
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+#include <sys/uio.h>
+
+namespace DiskIo {
+
+class Observer
+{
+public:
+    virtual ~Observer() = default;
+    // Called after the call succeeded; fd is still open.
+    virtual void written(int fd, const char *data, size_t length, off_t offset) = 0;
+    virtual void truncated(int fd, off_t length) = 0;
+    virtual void synced(int fd) = 0;
+    virtual void created(const QByteArray &path) = 0;
+    virtual void renamed(const QByteArray &from, const QByteArray &to) = 0;
+    virtual void removed(const QByteArray &path) = 0;
+    virtual void folderSynced(const QByteArray &folder) = 0;
+};
+// nullptr: nobody observes.
+void setObserver(Observer *observer);
+
+// Repeats the write until all is written; false with errno on failure.
+bool writeAll(int fd, const char *data, size_t length, off_t offset);
+// The pieces one after the other from offset, as one write.
+bool writeAll(int fd, struct iovec *pieces, int count, off_t offset);
+bool truncate(int fd, off_t length);
+// The file's data (and its size) on disk.
+bool sync(int fd);
+// A new file from a mkostemp template (O_CLOEXEC); -1 on failure.
+int createTemporary(char *pathTemplate);
+// rename(2) / unlink(2), the folder left unflushed.
+bool rename(const QByteArray &from, const QByteArray &to);
+bool remove(const QByteArray &path);
+// The folder's entries on disk (at the end of the batch while one is open).
+bool syncFolder(const QString &folder);
+// The folder of path, as syncFolder.
+bool syncFolderOf(const QString &path);
+
+// Something with writes to flush at the end of the batch.
+class Flusher
+{
+public:
+    virtual ~Flusher() = default;
+    virtual bool flushNow() = 0;
+};
+// True while a batch is open on this thread.
+bool inBatch();
+// Registers f for the end of the current batch (once; no-op without one).
+void defer(Flusher *f);
+// Forgets f (it is gone or flushed itself).
+void forget(Flusher *f);
+
+class Batch
+{
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+    // Ends the batch now (the outermost one flushes everything); false when
+    // a flush failed. Called by the destructor when not called before.
+    bool finish();
+
+private:
+    bool m_open = true;
+};
+
+} // namespace DiskIo

@@ -1,0 +1,460 @@
+// Power cuts replayed: every write and flush of a run of posts, a pack, a
+// sort and a batch is recorded, and every disk state a cut could leave is
+// built and opened. A cut keeps what was flushed; of the writes since a
+// file's last flush any may be lost; the entries of a folder since its last
+// flush survive only as a prefix (creates and renames are journalled in
+// order). Each state must open as a whole table holding every call that had
+// returned, and the call in flight either done or not done.
+#include "ShellTestSupport.h"
+#include "platform/db/DbfTable.h"
+#include "platform/os/DiskIo.h"
+#include "shell/TableWorkers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+struct Event
+{
+    enum Kind { Write, Truncate, Sync, Create, Rename, Remove, FolderSync, Returned } kind;
+    int file = -1; // the model's own number of the file (inode numbers come back)
+    off_t offset = 0;
+    QByteArray data;
+    QString from, to; // names in the folder
+};
+Event event(Event::Kind kind, int file = -1, off_t offset = 0, QByteArray data = {}, QString from = {}, QString to = {})
+{
+    return Event{kind, file, offset, std::move(data), std::move(from), std::move(to)};
+}
+
+// The writes of one folder, as a power cut sees them.
+class Recorder : public DiskIo::Observer
+{
+public:
+    explicit Recorder(const QString &folder, bool keepFlushes) : m_folder(QFileInfo(folder).canonicalFilePath()), m_keepFlushes(keepFlushes)
+    {
+        // What stands on disk at the start counts as flushed.
+        for (const QString &name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden)) {
+            const int f = newFile(inodeOf(m_folder + u'/' + name));
+            QFile in(m_folder + u'/' + name);
+            in.open(QIODevice::ReadOnly);
+            initialContent[f] = in.readAll();
+            initialNames[name] = f;
+        }
+        DiskIo::setObserver(this);
+    }
+    ~Recorder() override { DiskIo::setObserver(nullptr); }
+
+    void returned() { events.push_back(event(Event::Returned)); }
+
+    void written(int fd, const char *data, size_t length, off_t offset) override
+    {
+        if (const int f = fileOf(fd); f >= 0)
+            events.push_back(event(Event::Write, f, offset, QByteArray(data, qsizetype(length))));
+    }
+    void truncated(int fd, off_t length) override
+    {
+        if (const int f = fileOf(fd); f >= 0)
+            events.push_back(event(Event::Truncate, f, length));
+    }
+    void synced(int fd) override
+    {
+        if (const int f = fileOf(fd); f >= 0 && m_keepFlushes)
+            events.push_back(event(Event::Sync, f));
+    }
+    void created(const QByteArray &path) override
+    {
+        const QString p = QFile::decodeName(path);
+        if (!ours(p))
+            return;
+        const int f = newFile(inodeOf(p));
+        initialContent[f] = QByteArray();
+        events.push_back(event(Event::Create, f, 0, {}, QString(), QFileInfo(p).fileName()));
+    }
+    void renamed(const QByteArray &from, const QByteArray &to) override
+    {
+        const QString a = QFile::decodeName(from), b = QFile::decodeName(to);
+        if (ours(a) && ours(b))
+            events.push_back(event(Event::Rename, -1, 0, {}, QFileInfo(a).fileName(), QFileInfo(b).fileName()));
+    }
+    void removed(const QByteArray &path) override
+    {
+        const QString p = QFile::decodeName(path);
+        if (ours(p))
+            events.push_back(event(Event::Remove, -1, 0, {}, QFileInfo(p).fileName()));
+    }
+    void folderSynced(const QByteArray &folder) override
+    {
+        if (m_keepFlushes && QFileInfo(QFile::decodeName(folder)).canonicalFilePath() == m_folder)
+            events.push_back(event(Event::FolderSync));
+    }
+
+    std::vector<Event> events;
+    std::map<int, QByteArray> initialContent;
+    std::map<QString, int> initialNames;
+
+private:
+    bool ours(const QString &path) const { return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() == m_folder; }
+    static ino_t inodeOf(const QString &path)
+    {
+        struct stat sb;
+        return ::stat(QFile::encodeName(path).constData(), &sb) == 0 ? sb.st_ino : 0;
+    }
+    int newFile(ino_t ino)
+    {
+        const int f = m_next++;
+        m_byInode[ino] = f;
+        return f;
+    }
+    int fileOf(int fd) const
+    {
+        struct stat sb;
+        if (fstat(fd, &sb) != 0)
+            return -1;
+        const auto it = m_byInode.find(sb.st_ino);
+        return it == m_byInode.end() ? -1 : it->second;
+    }
+
+    QString m_folder;
+    bool m_keepFlushes;
+    std::map<ino_t, int> m_byInode;
+    int m_next = 0;
+};
+
+// What a table holds, as a reader sees it: every record in file order with
+// its deletion mark and values, and the index tags.
+QString tableState(const QString &folder, bool *whole)
+{
+    DbfTable t;
+    *whole = false;
+    if (!t.open(folder, u"T.DBF"_qs))
+        return u"not opened: "_qs + t.errorText();
+    if (t.isDamaged())
+        return u"damaged: "_qs + t.errorText();
+    *whole = true;
+    QStringList out;
+    for (int rec = 1; rec <= t.fileRecordCount(); ++rec) {
+        const char *r = t.rawRecord(rec);
+        QString line = DbfTable::isDeletedRecord(r) ? u"*"_qs : u" "_qs;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            line += u'|' + t.fieldValue(r, i).toString().trimmed();
+        out << line;
+    }
+    for (const IndexDef &d : t.indexes())
+        out << u"TAG "_qs + d.name + u' ' + d.expression;
+    return out.join(u'\n');
+}
+
+// The state of the live folder (as the calls left it, all in the cache).
+QString liveState(const QString &folder)
+{
+    TempDir copy;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        QFile::copy(folder + u'/' + name, copy.file(name));
+    bool whole = false;
+    const QString s = tableState(copy.path(), &whole);
+    EXPECT_TRUE(whole) << s.toStdString();
+    return s;
+}
+
+struct Verdict
+{
+    int states = 0;
+    int bad = 0;
+    QString firstBad;
+};
+
+// Builds every disk state a cut after each event could leave and checks it
+// against the states after the calls: after[k] is the table once k calls
+// had returned.
+Verdict replay(const Recorder &rec, const QStringList &after, bool stopAtFirstBad = false)
+{
+    Verdict v;
+    QRandomGenerator rng(7);
+    const auto &ev = rec.events;
+    for (size_t cut = 0; cut <= ev.size(); ++cut) {
+        // Flushed content of each file and its writes since.
+        std::map<int, QByteArray> durable = rec.initialContent;
+        std::map<int, std::vector<const Event *>> pending;
+        std::map<QString, int> names = rec.initialNames; // the folder as flushed
+        std::vector<const Event *> dirPending;
+        int returned = 0;
+        const auto apply = [](QByteArray *content, const Event &e) {
+            if (e.kind == Event::Truncate) {
+                content->resize(qsizetype(e.offset));
+                return;
+            }
+            if (content->size() < e.offset + e.data.size())
+                content->append(QByteArray(qsizetype(e.offset) + e.data.size() - content->size(), '\0'));
+            std::memcpy(content->data() + e.offset, e.data.constData(), size_t(e.data.size()));
+        };
+        const auto applyDir = [](std::map<QString, int> *dir, const Event &e) {
+            if (e.kind == Event::Create) {
+                (*dir)[e.to] = e.file;
+            } else if (e.kind == Event::Rename) {
+                const auto it = dir->find(e.from);
+                if (it != dir->end()) {
+                    const int f = it->second;
+                    dir->erase(it);
+                    (*dir)[e.to] = f;
+                }
+            } else if (e.kind == Event::Remove) {
+                dir->erase(e.from);
+            }
+        };
+        for (size_t i = 0; i < cut; ++i) {
+            const Event &e = ev[i];
+            switch (e.kind) {
+            case Event::Write:
+            case Event::Truncate: pending[e.file].push_back(&e); break;
+            case Event::Sync:
+                for (const Event *p : pending[e.file])
+                    apply(&durable[e.file], *p);
+                pending[e.file].clear();
+                break;
+            case Event::Create:
+            case Event::Rename:
+            case Event::Remove: dirPending.push_back(&e); break;
+            case Event::FolderSync:
+                for (const Event *p : dirPending)
+                    applyDir(&names, *p);
+                dirPending.clear();
+                break;
+            case Event::Returned: ++returned; break;
+            }
+        }
+        QStringList acceptable{after[returned]};
+        if (returned + 1 < after.size())
+            acceptable << after[returned + 1];
+
+        // The choices: a prefix of the folder's entries, a subset of each
+        // named file's writes (all of them while few, else a sample).
+        for (size_t keepDir = 0; keepDir <= dirPending.size(); ++keepDir) {
+            std::map<QString, int> dir = names;
+            for (size_t i = 0; i < keepDir; ++i)
+                applyDir(&dir, *dirPending[i]);
+            std::vector<int> files;
+            for (const auto &[name, f] : dir)
+                if (!pending[f].empty())
+                    files.push_back(f);
+            // Per file the masks to try.
+            std::vector<std::vector<quint64>> masks;
+            for (int f : files) {
+                const size_t n = pending[f].size();
+                std::vector<quint64> m;
+                if (n <= 8) {
+                    for (quint64 x = 0; x < (quint64(1) << n); ++x)
+                        m.push_back(x);
+                } else {
+                    const quint64 all = n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
+                    for (size_t k = 0; k < n && k < 64; ++k)
+                        m.push_back((quint64(1) << k) - 1); // prefixes
+                    m.push_back(all);
+                    for (size_t k = 0; k < n && k < 64; ++k)
+                        m.push_back(all & ~(quint64(1) << k)); // all but one
+                    for (int k = 0; k < 32; ++k)
+                        m.push_back(rng.generate64() & all);
+                }
+                masks.push_back(std::move(m));
+            }
+            // Every combination while few, else a random sample of them.
+            quint64 total = 1;
+            for (const auto &m : masks)
+                total = std::min<quint64>(total * m.size(), quint64(1) << 40);
+            const quint64 tries = std::min<quint64>(total, 64);
+            for (quint64 t = 0; t < tries; ++t) {
+                quint64 code = total == tries ? t : rng.generate64() % total;
+                TempDir disk;
+                for (const auto &[name, f] : dir) {
+                    QByteArray content = durable[f];
+                    const auto it = std::find(files.begin(), files.end(), f);
+                    if (it != files.end()) {
+                        const auto &m = masks[size_t(it - files.begin())];
+                        const quint64 mask = m[code % m.size()];
+                        code /= m.size();
+                        const auto &ops = pending[f];
+                        for (size_t k = 0; k < ops.size(); ++k)
+                            if (k >= 64 || (mask >> k) & 1)
+                                apply(&content, *ops[k]);
+                    }
+                    disk.write(name, content);
+                }
+                bool whole = false;
+                const QString state = tableState(disk.path(), &whole);
+                ++v.states;
+                if (!whole || !acceptable.contains(state)) {
+                    if (v.bad++ == 0)
+                        v.firstBad = QStringLiteral("cut after event %1 of %2 (%3 calls returned):\n%4\nexpected:\n%5")
+                                         .arg(cut)
+                                         .arg(ev.size())
+                                         .arg(returned)
+                                         .arg(state, acceptable.join(u"\n--- or ---\n"_qs));
+                    if (stopAtFirstBad)
+                        return v;
+                }
+            }
+        }
+    }
+    return v;
+}
+
+const FieldDefs Fields = {FieldDef(u"KOD"_qs, 'N', 6), FieldDef(u"NAME"_qs, 'C', 20), FieldDef(u"NOTE"_qs, 'M', 10)};
+
+// The run: posts on a shared open, a pack and an index on an exclusive one,
+// a sort, more posts, and a batch of appends in one operation. Returns the
+// table after each call; rec gets a mark after each.
+QStringList run(const QString &folder, Recorder &rec)
+{
+    QStringList after{liveState(folder)};
+    const auto done = [&] {
+        rec.returned();
+        after << liveState(folder);
+    };
+    {
+        DbfTable t;
+        EXPECT_TRUE(t.open(folder, u"T.DBF"_qs)) << t.errorText().toStdString();
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_TRUE(t.append());
+            t.setValue(0, i);
+            t.setValue(1, u"Запись %1"_qs.arg(i));
+            if (i == 2)
+                t.setValue(2, u"примечание"_qs);
+            EXPECT_TRUE(t.post()) << t.errorText().toStdString();
+            done();
+        }
+        EXPECT_TRUE(t.goToRecord(2) && t.edit());
+        t.setValue(1, u"Исправлена"_qs);
+        t.setValue(2, u"другое примечание"_qs);
+        EXPECT_TRUE(t.post()) << t.errorText().toStdString();
+        done();
+        EXPECT_TRUE(t.goToRecord(1) && t.deleteRecord());
+        done();
+        // One record's field; a field written into many records is an
+        // operation, flushed once, not all or nothing.
+        EXPECT_TRUE(t.writeField({3}, 0, 77));
+        done();
+    }
+    {
+        DbfTable t;
+        EXPECT_TRUE(t.open(folder, u"T.DBF"_qs, OpenMode::Exclusive)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.pack()) << t.errorText().toStdString();
+        done();
+        EXPECT_TRUE(t.addIndex(u"BYNAME"_qs, u"NAME"_qs));
+        done();
+    }
+    SortTableFile(u"T"_qs, QString(), u"NAME"_qs);
+    done();
+    {
+        DbfTable t;
+        EXPECT_TRUE(t.open(folder, u"T.DBF"_qs)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.append());
+        t.setValue(0, 4);
+        t.setValue(1, u"После сортировки"_qs);
+        EXPECT_TRUE(t.post()) << t.errorText().toStdString();
+        done();
+    }
+    {
+        // The batch counts as one call: a cut keeps all of it or none.
+        DbfTable::Operation operation;
+        DbfTable t;
+        EXPECT_TRUE(t.open(folder, u"T.DBF"_qs, OpenMode::Exclusive)) << t.errorText().toStdString();
+        for (int i = 5; i <= 9; ++i) {
+            QByteArray r = t.blankRecord();
+            t.setFieldValue(&r, 0, i);
+            t.setFieldValue(&r, 1, u"Пакет %1"_qs.arg(i));
+            EXPECT_GT(t.appendRecord(r), 0) << t.errorText().toStdString();
+        }
+        EXPECT_TRUE(operation.finish()) << t.errorText().toStdString();
+        done();
+    }
+    return after;
+}
+
+class PowerCut : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setTableWorkerNotice([this](const QString &a, const QString &b) { notices << a + u" / "_qs + b; });
+        QString error;
+        ASSERT_TRUE(DbfTable::create(wf.path(), u"T.DBF"_qs, Fields, TableFormat::DBase, &error)) << error.toStdString();
+    }
+    void TearDown() override { setTableWorkerNotice({}); }
+    WorkingFolder wf;
+    QStringList notices;
+};
+
+} // namespace
+
+TEST_F(PowerCut, EveryStateHoldsTheReturnedCalls)
+{
+    Recorder rec(wf.path(), true);
+    const QStringList after = run(wf.path(), rec);
+    ASSERT_TRUE(notices.isEmpty()) << notices.join(u"; "_qs).toStdString();
+    ASSERT_EQ(after.size(), 12);
+    EXPECT_TRUE(after.last().contains(u"Пакет 9"_qs));
+    const Verdict v = replay(rec, after);
+    EXPECT_GT(v.states, 100);
+    EXPECT_EQ(v.bad, 0) << "of " << v.states << " states; first: " << v.firstBad.toStdString();
+}
+
+// The same run replayed as if nothing were ever flushed: the check must see
+// returned calls lost.
+TEST_F(PowerCut, AWriterThatNeverFlushesFailsTheCheck)
+{
+    Recorder rec(wf.path(), false);
+    const QStringList after = run(wf.path(), rec);
+    const Verdict v = replay(rec, after, true);
+    EXPECT_GT(v.bad, 0) << "of " << v.states;
+}
+
+// A counted record the disk never got (its bytes zeros) is damage the open
+// names: read-only, with the message from the open on.
+TEST_F(PowerCut, ACountedRecordOfZerosOpensDamaged)
+{
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(wf.path(), u"T.DBF"_qs));
+        for (int i = 1; i <= 2; ++i) {
+            QByteArray r = t.blankRecord();
+            t.setFieldValue(&r, 0, i);
+            ASSERT_GT(t.appendRecord(r), 0);
+        }
+    }
+    QByteArray bytes = wf.dir().read(u"T.DBF"_qs);
+    const int headerLength = quint8(bytes[8]) | quint8(bytes[9]) << 8;
+    const int recordLength = quint8(bytes[10]) | quint8(bytes[11]) << 8;
+    struct Case
+    {
+        const char *what;
+        char flag;
+        bool damaged;
+    };
+    for (const Case c : {Case{"zeros", '\0', true}, Case{"a letter", 'A', true}, Case{"deleted", '*', false},
+                         Case{"end mark of a killed append", '\x1A', false}}) {
+        QByteArray b = bytes;
+        b.replace(headerLength + recordLength, recordLength, QByteArray(recordLength, c.flag == '\0' ? '\0' : ' '));
+        b[headerLength + recordLength] = c.flag;
+        wf.dir().write(u"T.DBF"_qs, b);
+        DbfTable t;
+        ASSERT_TRUE(t.open(wf.path(), u"T.DBF"_qs)) << c.what;
+        EXPECT_EQ(t.isDamaged(), c.damaged) << c.what;
+        EXPECT_EQ(t.isReadOnly(), c.damaged) << c.what;
+        if (c.damaged) {
+            EXPECT_TRUE(t.errorText().contains(u"повреждена"_qs)) << c.what << ": " << t.errorText().toStdString();
+            EXPECT_TRUE(t.errorText().contains(u"запись 2"_qs)) << c.what << ": " << t.errorText().toStdString();
+            EXPECT_EQ(t.appendRecord(t.blankRecord()), 0);
+        }
+        t.close();
+        if (c.damaged)
+            EXPECT_EQ(wf.dir().read(u"T.DBF"_qs), b) << c.what;
+    }
+}
