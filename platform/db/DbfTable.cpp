@@ -364,6 +364,9 @@ struct DbfTable::Impl : DiskIo::Flusher
     // records appended in a batch on an exclusive open, which goes to the
     // header when the batch ends, after them.
     bool dataDirty = false, memoDirty = false, headerPending = false;
+    // The first record of a batch not yet counted on the disk, and its flag.
+    int batchFirst = 0;
+    char batchFlag = ' ';
     // Counted records whose flag is still the end mark of a killed append.
     std::vector<int> endMarked;
 
@@ -474,6 +477,12 @@ struct DbfTable::Impl : DiskIo::Flusher
                 return syncFailed(name());
             headerPending = false;
             headerTouched = true;
+            if (batchFirst > 0) {
+                const off_t at = off_t(L.headerLength) + off_t(batchFirst - 1) * L.recordLength;
+                batchFirst = 0;
+                if (!pwriteAll(fd, &batchFlag, 1, at) || !DiskIo::sync(fd))
+                    return syncFailed(name());
+            }
         }
         return true;
     }
@@ -1619,6 +1628,7 @@ struct DbfTable::Impl : DiskIo::Flusher
         ::close(fd);
         fd = nfd;
         dataDirty = headerPending = false;
+        batchFirst = 0;
         struct stat nb;
         fstat(fd, &nb);
         dev = nb.st_dev;
@@ -2841,7 +2851,17 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
     if (DiskIo::inBatch() && d->mode == OpenMode::Exclusive) {
         const off_t off = off_t(d->L.headerLength) + off_t(d->L.recordCount) * length;
         char tailMark[1] = {'\x1A'};
-        struct iovec pieces[2] = {{const_cast<char *>(records.constData()), size_t(records.size())}, {tailMark, 1}};
+        // The first record past the count on the disk keeps the end mark
+        // until the count is written, as a single append does.
+        QByteArray marked;
+        if (!d->headerPending) {
+            marked = records;
+            d->batchFlag = marked[0];
+            d->batchFirst = d->L.recordCount + 1;
+            marked[0] = '\x1A';
+        }
+        const QByteArray &out = marked.isEmpty() ? records : marked;
+        struct iovec pieces[2] = {{const_cast<char *>(out.constData()), size_t(out.size())}, {tailMark, 1}};
         if (qint64(d->L.recordCount) + n >= qint64(INT_MAX)) {
             err = QStringLiteral("Таблица %1 переполнена").arg(d->name());
         } else if (pwritevAll(d->fd, pieces, 2, off)) {
@@ -2890,11 +2910,18 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
                     nh[1] = char(today.month());
                     nh[2] = char(today.day());
                     putLe32(nh + 3, count + quint32(n));
-                    if (!flushFailed && pwriteAll(d->fd, nh, 7, 1) && pwriteAll(d->fd, &flag, 1, off)) {
+                    // The count is on the disk before the record loses its
+                    // end mark: an uncounted tail always begins with the mark,
+                    // so the open tells it from a damaged file. A flag the
+                    // disk did not get is an end-marked counted record, which
+                    // reads as live and is mended later.
+                    if (!flushFailed && pwriteAll(d->fd, nh, 7, 1)) {
                         d->dataDirty = true;
                         flushFailed = !d->settle();
-                        if (!flushFailed)
+                        if (!flushFailed && pwriteAll(d->fd, &flag, 1, off)) {
+                            d->dataDirty = true;
                             first = int(count) + 1;
+                        }
                     }
                 }
                 if (first == 0)

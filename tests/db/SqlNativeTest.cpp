@@ -69,7 +69,22 @@ struct Native
             for (int k = 0; k < index.size(); ++k) {
                 const QVariant &v = values[index[k]];
                 const FieldKind kind = t.field(index[k]).kind();
-                if (kind == FieldKind::Text || kind == FieldKind::Memo) {
+                // Nullable, datetime and binary fields: as the table reads them.
+                const bool special = t.fieldCanBeNull(index[k]) || std::strchr("TGPWQB", t.field(index[k]).type);
+                if (special && v.isNull()) {
+                    sqlite3_bind_null(ins, k + 1);
+                } else if (special && v.typeId() == QMetaType::QByteArray) {
+                    const QByteArray b = v.toByteArray();
+                    sqlite3_bind_blob(ins, k + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                } else if (special && v.typeId() == QMetaType::QDateTime) {
+                    const QByteArray u = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8();
+                    sqlite3_bind_text(ins, k + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                } else if (special && v.typeId() == QMetaType::Bool) {
+                    sqlite3_bind_int(ins, k + 1, v.toBool() ? 1 : 0);
+                } else if (special && (kind == FieldKind::Text || kind == FieldKind::Memo)) {
+                    const QByteArray u = v.toString().toUtf8();
+                    sqlite3_bind_text(ins, k + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                } else if (kind == FieldKind::Text || kind == FieldKind::Memo) {
                     QByteArray u = v.toString().toUtf8();
                     while (u.endsWith(' '))
                         u.chop(1);

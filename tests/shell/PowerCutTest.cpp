@@ -449,7 +449,7 @@ TEST_F(PowerCut, ACountedRecordOfZerosOpensDamaged)
         EXPECT_EQ(t.isDamaged(), c.damaged) << c.what;
         EXPECT_EQ(t.isReadOnly(), c.damaged) << c.what;
         if (c.damaged) {
-            EXPECT_TRUE(t.errorText().contains(u"повреждена"_qs)) << c.what << ": " << t.errorText().toStdString();
+            EXPECT_TRUE(t.errorText().contains(u"испорчена"_qs)) << c.what << ": " << t.errorText().toStdString();
             EXPECT_TRUE(t.errorText().contains(u"запись 2"_qs)) << c.what << ": " << t.errorText().toStdString();
             EXPECT_EQ(t.appendRecord(t.blankRecord()), 0);
         }

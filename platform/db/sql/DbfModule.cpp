@@ -386,6 +386,10 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
         sqlite3_value *rhs = nullptr;
         if (sqlite3_vtab_rhs_value(info, i, &rhs) == SQLITE_OK)
             continue;
+        // Nullable, datetime and binary columns have no lookup keys of
+        // their kind: a scan, SQLite comparing.
+        if (vt->passes[c.iColumn] == Pass::Special)
+            continue;
         const FieldKind kind = vt->kinds[c.iColumn];
         const char *coll = sqlite3_vtab_collation(info, i);
         const char *want = kind == FieldKind::Text || kind == FieldKind::Memo ? "VTEXT"
