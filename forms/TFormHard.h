@@ -102,6 +102,7 @@ private:
     void createDesignerTools();
     void openFormFile(const QString &name);
     void createControls();
+    void createDataViews();
     void setTabChain();
     QWidget *createControl(FormElement &e, int index);
     void syncAll();

@@ -1,0 +1,343 @@
+// The settings window's two dictionary tabs: the card structure
+// (DANN_SK.DBF) and the timesheet columns (TAB.DBF) in their grids, opened
+// when a tab is first shown, their cell checks, marks and pick lists, the
+// restructuring button, and the dictionaries' close and pack.
+#include "TFormUstpro.h"
+
+#include "CardDictionary.h"
+#include "ProgramState.h"
+#include "Seams.h"
+#include "TextProcedures.h"
+#include "TimesheetDictionary.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Rows the dictionary shows in the lists are drawn in bold red.
+class VisibleRowsModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    int visColumn = -1;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if ((role == Qt::ForegroundRole || role == Qt::FontRole) && visColumn >= 0) {
+            const QString vis = QIdentityProxyModel::data(index.siblingAtColumn(visColumn), Qt::DisplayRole).toString();
+            if (!vis.trimmed().isEmpty()) {
+                if (role == Qt::ForegroundRole)
+                    return QColor(Qt::red);
+                QFont f = QIdentityProxyModel::data(index, Qt::FontRole).value<QFont>();
+                f.setBold(true);
+                return f;
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Cells with a pick list get a combo box whose text may also be typed.
+class PickListDelegate : public QStyledItemDelegate
+{
+public:
+    std::function<QStringList(const QModelIndex &)> pickList;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStringList items = pickList ? pickList(index) : QStringList();
+        if (items.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("PickList"));
+        box->setEditable(true);
+        box->addItems(items);
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            box->setCurrentText(index.data(Qt::EditRole).toString().trimmed());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+} // namespace
+
+void TFormUstpro::buildCardTab()
+{
+    auto *lay = new QVBoxLayout(TabSheet2);
+    lay->setContentsMargins(2, 2, 2, 2);
+    DBGrid1 = new DataGrid(TabSheet2);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    lay->addWidget(DBGrid1);
+
+    auto *delegate = new PickListDelegate(DBGrid1);
+    delegate->pickList = [this](const QModelIndex &index) -> QStringList {
+        const QString column = cardColumnName(index.column());
+        if (column.compare(QStringLiteral("file_t"), Qt::CaseInsensitive) == 0)
+            return {QStringLiteral("C"), QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("D"),
+                    QStringLiteral("S")};
+        if (column.compare(QStringLiteral("file_p"), Qt::CaseInsensitive) == 0 && m_card && m_card->isActive()) {
+            const int s = m_card->fieldIndex(QStringLiteral("file_s"));
+            const QString lookup = index.siblingAtColumn(m_cardModel->columnOfField(QStringLiteral("file_s")))
+                                       .data(Qt::DisplayRole)
+                                       .toString();
+            if (s >= 0 && !IsBlank(lookup))
+                return CardLookupValues(lookup);
+        }
+        return {};
+    };
+    DBGrid1->setItemDelegate(delegate);
+    connect(DBGrid1, &QTableView::clicked, this, &TFormUstpro::DBGrid1CellClick);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &TFormUstpro::DBGrid1DblClick);
+}
+
+void TFormUstpro::buildTimesheetTab()
+{
+    auto *lay = new QVBoxLayout(TabSheet3);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QHBoxLayout;
+    ToolButton1 = new QToolButton(TabSheet3);
+    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+    ToolButton1->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    ToolButton1->setToolTip(QStringLiteral("Копировать"));
+    ToolButton1->setAutoRaise(true);
+    Label20 = new QLabel(QStringLiteral("  Подписи  "), TabSheet3);
+    Label20->setObjectName(QStringLiteral("Label20"));
+    Edit8 = new QLineEdit(TabSheet3);
+    Edit8->setObjectName(QStringLiteral("Edit8"));
+    bar->addWidget(ToolButton1);
+    bar->addWidget(Label20);
+    bar->addWidget(Edit8, 1);
+    lay->addLayout(bar);
+    DBGrid2 = new DataGrid(TabSheet3);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
+    lay->addWidget(DBGrid2);
+    connect(ToolButton1, &QToolButton::clicked, this, &TFormUstpro::ToolButton1Click);
+    connect(DBGrid2, &QTableView::doubleClicked, this, &TFormUstpro::DBGrid2DblClick);
+}
+
+void TFormUstpro::closeDictionaries()
+{
+    if (m_card && m_card->isActive()) {
+        if (m_card->state() != Dataset::State::Browse && !m_card->post())
+            m_card->cancel();
+        DeleteFirstBlankCardRow(*m_card);
+    }
+    if (m_tab && m_tab->isActive() && m_tab->state() != Dataset::State::Browse && !m_tab->post())
+        m_tab->cancel();
+    if (m_cardModel)
+        m_cardModel->setDataset(nullptr);
+    if (m_tabModel)
+        m_tabModel->setDataset(nullptr);
+    if (m_card)
+        m_card->close();
+    if (m_tab)
+        m_tab->close();
+    // Packed only once nobody here holds them, in the folder they came from
+    // even when Save has just pointed DataPath elsewhere.
+    const QString current = DataPath;
+    DataPath = m_dictionaryFolder;
+    PackDictionaries();
+    DataPath = current;
+}
+
+void TFormUstpro::TabSheet1Show()
+{
+    m_mode = RestructureMode::None;
+    BitBtn4->hide();
+}
+
+void TFormUstpro::TabSheet2Show()
+{
+    if (!m_card)
+        m_card = std::make_unique<DbfTable>();
+    if (!m_card->isActive()) {
+        if (!m_card->open(DataPath, CardDictionaryTable, OpenMode::Shared)) {
+            Seams::showMessage(m_card->errorText());
+            return;
+        }
+        m_cardModel = new DatasetModel(m_card.get(), DBGrid1);
+        auto *proxy = new VisibleRowsModel(DBGrid1);
+        proxy->setSourceModel(m_cardModel);
+        proxy->visColumn = m_cardModel->columnOfField(QStringLiteral("vis"));
+        DBGrid1->setModel(proxy);
+        DBGrid1->fitColumns();
+        connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &current, const QModelIndex &previous) {
+                    if (previous.isValid() && previous.column() != current.column()) {
+                        m_cardModel->setCurrentRow(previous.row());
+                        DBGrid1ColExit(previous.column());
+                    }
+                    if (current.isValid()) {
+                        m_cardModel->setCurrentRow(current.row());
+                        if (current.column() != previous.column())
+                            DBGrid1ColEnter(current.column());
+                    }
+                });
+    }
+    BitBtn4->setText(QStringLiteral(" Изменить структуру карточки "));
+    m_mode = RestructureMode::Card;
+    const bool main = StationNumber == u"1";
+    DBGrid1->setEditTriggers(main ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                        | QAbstractItemView::AnyKeyPressed
+                                  : QAbstractItemView::NoEditTriggers);
+    BitBtn4->setVisible(main);
+}
+
+void TFormUstpro::TabSheet3Show()
+{
+    if (!m_tab)
+        m_tab = std::make_unique<DbfTable>();
+    if (!m_tab->isActive()) {
+        if (!m_tab->open(DataPath, TimesheetDictionaryTable, OpenMode::Shared)) {
+            Seams::showMessage(m_tab->errorText());
+            return;
+        }
+        m_tabModel = new DatasetModel(m_tab.get(), DBGrid2);
+        m_tabModel->setColumns({QStringLiteral("tab"), QStringLiteral("nameL"), QStringLiteral("nameS"),
+                                QStringLiteral("tip"), QStringLiteral("wid"), QStringLiteral("formul"),
+                                QStringLiteral("metka")},
+                               {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Кр."),
+                                QStringLiteral("Т"), QStringLiteral("Ш"), QStringLiteral("Формула"),
+                                QStringLiteral("М")});
+        DBGrid2->setModel(m_tabModel);
+        // At least the widths the tab always had; wider where a title or
+        // value needs it.
+        QList<int> widths;
+        for (const int w : {35, 230, 40, 20, 20, 400, 20})
+            widths << SystemWindow::scaled(w);
+        DBGrid2->fitColumns(widths);
+        connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &current) {
+                    if (current.isValid())
+                        m_tabModel->setCurrentRow(current.row());
+                });
+    }
+    BitBtn4->setText(QStringLiteral(" Изменить структуру табеля "));
+    m_mode = RestructureMode::Timesheet;
+    BitBtn4->setVisible(true);
+    DBGrid2->setEditTriggers(StationNumber == u"1" ? QAbstractItemView::SelectedClicked
+                                     | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                                   : QAbstractItemView::NoEditTriggers);
+}
+
+QString TFormUstpro::cardColumnName(int column) const
+{
+    if (!m_cardModel || !m_card || !m_card->isActive())
+        return QString();
+    const int field = m_cardModel->fieldOfColumn(column);
+    return field < 0 ? QString() : m_card->field(field).name;
+}
+
+void TFormUstpro::DBGrid1CellClick(const QModelIndex &index)
+{
+    if (!index.isValid() || !m_cardModel)
+        return;
+    m_cardModel->setCurrentRow(index.row());
+    CheckCardCell(*m_card, cardColumnName(index.column()));
+}
+
+void TFormUstpro::DBGrid1ColExit(int column)
+{
+    if (m_card && m_card->isActive())
+        CheckCardCell(*m_card, cardColumnName(column));
+}
+
+void TFormUstpro::DBGrid1ColEnter(int column)
+{
+    // The pick list of "file_p" is made by the delegate from the row's
+    // lookup table when the cell is edited.
+    Q_UNUSED(column)
+}
+
+void TFormUstpro::DBGrid1DblClick(const QModelIndex &index)
+{
+    if (!index.isValid() || !m_cardModel)
+        return;
+    m_cardModel->setCurrentRow(index.row());
+    const QString column = cardColumnName(index.column());
+    if (column.compare(QStringLiteral("vis"), Qt::CaseInsensitive) == 0
+        || column.compare(QStringLiteral("nazn"), Qt::CaseInsensitive) == 0) {
+        ToggleCardMark(*m_card, column);
+        return;
+    }
+    if (StationNumber == u"1")
+        DBGrid1->edit(index);
+}
+
+void TFormUstpro::DBGrid2DblClick(const QModelIndex &index)
+{
+    if (!index.isValid() || !m_tabModel)
+        return;
+    m_tabModel->setCurrentRow(index.row());
+    const int field = m_tabModel->fieldOfColumn(index.column());
+    if (field >= 0 && m_tab->field(field).name.compare(QStringLiteral("metka"), Qt::CaseInsensitive) == 0) {
+        ToggleTimesheetMark(*m_tab);
+        return;
+    }
+    if (StationNumber == u"1")
+        DBGrid2->edit(index);
+}
+
+void TFormUstpro::ToolButton1Click()
+{
+    if (m_tab && m_tab->isActive())
+        CopyTimesheetRow(*m_tab);
+}
+
+void TFormUstpro::BitBtn4Click()
+{
+    if (m_mode == RestructureMode::Card) {
+        if (m_card && m_card->isActive() && m_card->state() != Dataset::State::Browse && !m_card->post()) {
+            Seams::showMessage(m_card->errorText());
+            return;
+        }
+        RestructureCardTables();
+        afterDialog();
+        if (m_card && m_card->isActive()) {
+            m_card->refresh();
+            m_cardModel->reload();
+        }
+    } else if (m_mode == RestructureMode::Timesheet) {
+        if (m_tab && m_tab->isActive() && m_tab->state() != Dataset::State::Browse && !m_tab->post()) {
+            Seams::showMessage(m_tab->errorText());
+            return;
+        }
+        const bool rebuilt = RebuildMonthTable();
+        afterDialog();
+        // The grid shows the rows that went into the table.
+        if (rebuilt && m_tab && m_tab->isActive()) {
+            m_tab->refresh();
+            m_tab->setFilter(QStringLiteral("metka='+'"));
+            m_tabModel->reload();
+        }
+    }
+}
