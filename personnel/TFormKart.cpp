@@ -4,7 +4,6 @@
 #include "personnel/CardDateEdit.h"
 #include "personnel/CardStorage.h"
 #include "personnel/RecordHandoff.h"
-#include "personnel/TDannForm.h"
 #include "personnel/TFormNewDan.h"
 #include "personnel/TFormPoDol.h"
 #include "personnel/TFormVew.h"
@@ -63,7 +62,7 @@ const QString EmptyPicture = QStringLiteral("EMPTY.BMP");
 const QString Dismissed = QStringLiteral("Уволен");
 const QString PictureFilter = QStringLiteral("Все (*.*);;*.jpg (*.jpg *.JPG);;*.bmp (*.bmp *.BMP)");
 
-QPointer<TFormKart> g_current;
+const QString CardClass = QStringLiteral("TFormKart");
 TFormKart::FileChooser g_fileChooser;
 TFormKart::PositionChooser g_positionChooser;
 
@@ -157,29 +156,15 @@ struct TFormKart::UserSet
 
 void TFormKart::setFileChooser(FileChooser chooser) { g_fileChooser = std::move(chooser); }
 void TFormKart::setPositionChooser(PositionChooser chooser) { g_positionChooser = std::move(chooser); }
-TFormKart *TFormKart::current() { return g_current.data(); }
+TFormKart *TFormKart::current() { return qobject_cast<TFormKart *>(WindowRegistry::openWindow(CardClass)); }
 
-bool TFormKart::bringForward()
-{
-    TFormKart *card = g_current.data();
-    if (!card)
-        return false;
-    if (QMdiSubWindow *sub = card->subWindow()) {
-        if (QMdiArea *area = sub->mdiArea())
-            area->setActiveSubWindow(sub);
-        sub->raise();
-    } else {
-        card->raise();
-        card->activateWindow();
-    }
-    return true;
-}
+bool TFormKart::bringForward() { return WindowRegistry::bringForward(CardClass); }
 
 void TFormKart::Register()
 {
-    WindowRegistry::registerWindow(QStringLiteral("TFormKart"), [](QWidget *main) -> QWidget * {
+    WindowRegistry::registerWindow(CardClass, [](QWidget *main) -> QWidget * {
         if (bringForward())
-            return g_current.data();
+            return current();
         auto *w = new TFormKart;
         w->setAttribute(Qt::WA_DeleteOnClose);
         QMdiArea *area = MainArea(main);
@@ -198,7 +183,7 @@ TFormKart::TFormKart(QWidget *parent)
     : SystemChild(parent)
 {
     setObjectName(QStringLiteral("FormKart"));
-    g_current = this;
+    WindowRegistry::setOpenWindow(CardClass, this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     auto page = [this](QWidget **w, const char *name, const QString &caption) {
@@ -241,8 +226,7 @@ TFormKart::~TFormKart()
     m_historyModel->setDataset(nullptr);
     DataSourcePod->setDataset(nullptr);
     qDeleteAll(m_userSets);
-    if (g_current == this)
-        g_current = nullptr;
+    WindowRegistry::clearOpenWindow(CardClass, this);
 }
 
 void TFormKart::buildSheet1()
@@ -1037,9 +1021,7 @@ void TFormKart::requeryLists()
 {
     // Every list showing the employee reads him again, so a card opened
     // from it next never starts from a stale row.
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *list = qobject_cast<TDannForm *>(w))
-            list->requeryAfterCard();
+    WindowRegistry::announce(CardClass);
 }
 
 void TFormKart::FormCloseQuery(bool &canClose)
@@ -1101,8 +1083,7 @@ void TFormKart::FormCloseQuery(bool &canClose)
     ConfirmFlag = 0;
     EditRequest = 0;
     PrintRequest = 0;
-    if (g_current == this)
-        g_current = nullptr;
+    WindowRegistry::clearOpenWindow(CardClass, this);
     m_recordHold.reset(); // written back: another workstation may edit him now
 }
 
