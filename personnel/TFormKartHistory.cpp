@@ -139,50 +139,7 @@ void TFormKart::showHistoryTab(int index)
         return;
     }
     if (page == TabSheet2) {
-        m_historyModel->setDataset(nullptr);
-        m_history.reset();
-        if (!fileInData(QStringLiteral("FOTOPAS.DBF"))) {
-            QString error;
-            DbfTable::create(DataPath, QStringLiteral("FOTOPAS.DBF"),
-                             {FieldDef(QStringLiteral("KOD"), 'N', 10), FieldDef(QStringLiteral("FOTOPAS"), 'C', 254)},
-                             TableFormat::FoxPro, &error);
-        }
-        DataSourcePod->setDataset(nullptr);
-        m_history = std::make_unique<DbfTable>();
-        if (!readEmployeeRows(*m_history, QStringLiteral("FOTOPAS.DBF"), m_kod)) {
-            m_history.reset();
-            return;
-        }
-        DataSourcePod->setDataset(m_history.get());
-        DataSourcePod->setColumns({QStringLiteral("fotopas")}, {QStringLiteral("Расположение документа")});
-        DBGridPod->setModel(DataSourcePod);
-        if (!m_podConnected) {
-            m_podConnected = true;
-            connect(DBGridPod->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                    [this] { showAttachmentPicture(); });
-        }
-        const int W = TabSheet2->width(), H = TabSheet2->height();
-        const int panel = qMax(300, width() / 100 * 85);
-        const int fs = SystemWindow::interfaceFontSize();
-        const int lineH = QFontMetrics(SystemWindow::interfaceFont()).height() + 10;
-        const int buttonW = qMax(200, W - panel - 20);
-        const QList<QPushButton *> sections = {BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6, BitBtn8, BitBtn14};
-        for (int i = 0; i < sections.size(); ++i)
-            sections[i]->setGeometry(10, 10 + i * (lineH + fs), buttonW, lineH);
-        PanelPod->setGeometry(buttonW + 20, 0, qMax(200, W - buttonW - 20), H);
-        const int pictureW = PanelPod->width() / 4;
-        DBGridPod->setGeometry(0, 0, PanelPod->width() - pictureW - 5, H - 5);
-        DBGridPod->setColumnWidth(0, qMax(100, DBGridPod->width() - 40));
-        const int picW = pictureW - 20;
-        Image2->setGeometry(DBGridPod->width() + 15, 10, picW, picW + 2 * fs);
-        int y = Image2->geometry().bottom() + 10;
-        for (QPushButton *b : {BitBtn9, BitBtn10, BitBtn11}) {
-            b->setGeometry(DBGridPod->width() + 15, y, picW, lineH);
-            y += lineH + 6;
-        }
-        if (m_history->recordCount() > 0)
-            DBGridPod->setCurrentIndex(DataSourcePod->index(m_history->recordCount() - 1, 0));
-        showAttachmentPicture();
+        showExtraPage();
         return;
     }
     const QString table = historyTable();
