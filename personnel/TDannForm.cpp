@@ -1,5 +1,4 @@
 #include "personnel/TDannForm.h"
-#include "personnel/TFormKart.h"
 
 #include "personnel/CardMarkDelegate.h"
 #include "personnel/CardWorkCopy.h"
@@ -42,6 +41,9 @@
 #include <QToolButton>
 
 namespace {
+
+// The card meets the list through the window registry.
+const QString CardClass = QStringLiteral("TFormKart");
 
 // The main-window items that only one list may use at a time.
 const char *const ListItems[] = {"N7", "N8", "N5", "S_MenuTabA", "S_MenuO", "N45", "S_MenuRTab"};
@@ -123,12 +125,15 @@ TDannForm::TDannForm(QWidget *parent) : CardListWindow(parent)
     item(&N7, QStringLiteral("Индексировать"), QString(), &TDannForm::Ind);
     connect(DBGridDann, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu1->popup(DBGridDann->viewport()->mapToGlobal(at)); });
+    // The card announces when it wrote its employee back.
+    m_cardListener = WindowRegistry::listen(CardClass, [this] { requeryAfterCard(); });
 
     FormCreate();
 }
 
 TDannForm::~TDannForm()
 {
+    WindowRegistry::stopListening(m_cardListener);
     // The grid must not outlive the query it shows.
     DataSourceDann->setDataset(nullptr);
 }
@@ -536,7 +541,7 @@ void TDannForm::rebuildAt(int kod)
 void TDannForm::BitBtnDanInsClick()
 {
     // One card at a time: the open one comes forward instead.
-    if (TFormKart::bringForward())
+    if (WindowRegistry::bringForward(CardClass))
         return;
     AddRequest = 1;
     m_ownAddMark = true;
@@ -576,7 +581,7 @@ void TDannForm::BitBtnDanInsClick()
 void TDannForm::BitBtnDanCopClick()
 {
     CopyRequest = 0;
-    if (TFormKart::bringForward())
+    if (WindowRegistry::bringForward(CardClass))
         return;
     if (StationNumber.isEmpty() || !m_query || m_query->recordCount() == 0)
         return;

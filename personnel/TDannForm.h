@@ -126,6 +126,7 @@ private:
     bool m_sortedBySortField = false;
     QByteArray m_arrangement;
     int m_personnelRows = 0;
+    int m_cardListener = 0;
     std::unique_ptr<DbfTable> m_dictionaryTable;
     QList<CardFieldRow> m_dictionary;
     QList<CardList::Column> m_snapshot;

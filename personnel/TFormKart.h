@@ -172,6 +172,9 @@ private:
     QString historyTable() const;
     bool handOff(const QString &stem);
     void collectUserValues();
+    // "Дополнительно": the attached documents of the employee and the
+    // page laid out for the window's size.
+    void showExtraPage();
     void showAttachmentPicture();
     void loadPhotograph();
     QString chooseFile(const QString &title, const QString &folder);

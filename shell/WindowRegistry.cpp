@@ -2,8 +2,11 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <map>
+#include <vector>
 
 namespace {
 QHash<QString, WindowRegistry::Factory> &factories()
@@ -17,6 +20,23 @@ std::map<int, std::function<void()>> &listeners()
     return l;
 }
 int g_nextId = 1;
+
+QHash<QString, QPointer<QWidget>> &openWindows()
+{
+    static QHash<QString, QPointer<QWidget>> w;
+    return w;
+}
+
+struct Listener
+{
+    QString className;
+    std::function<void()> heard;
+};
+std::map<int, Listener> &announceListeners()
+{
+    static std::map<int, Listener> l;
+    return l;
+}
 
 void notify()
 {
@@ -69,6 +89,57 @@ Presented runModal(QWidget *window)
     if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
         delete guard.data();
     return Presented::Ended;
+}
+
+void setOpenWindow(const QString &className, QWidget *window) { openWindows().insert(className, window); }
+
+void clearOpenWindow(const QString &className, QWidget *window)
+{
+    const auto it = openWindows().constFind(className);
+    if (it != openWindows().constEnd() && it->data() == window)
+        openWindows().remove(className);
+}
+
+QWidget *openWindow(const QString &className) { return openWindows().value(className).data(); }
+
+bool bringForward(const QString &className)
+{
+    QWidget *window = openWindow(className);
+    if (!window)
+        return false;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        window->raise();
+        window->activateWindow();
+    }
+    return true;
+}
+
+int listen(const QString &className, std::function<void()> heard)
+{
+    const int id = g_nextId++;
+    announceListeners()[id] = Listener{className, std::move(heard)};
+    return id;
+}
+
+void stopListening(int id) { announceListeners().erase(id); }
+
+void announce(const QString &className)
+{
+    std::vector<int> ids;
+    for (const auto &[id, l] : announceListeners())
+        if (l.className == className)
+            ids.push_back(id);
+    for (const int id : ids) {
+        const auto it = announceListeners().find(id);
+        if (it == announceListeners().end() || !it->second.heard)
+            continue;
+        const std::function<void()> heard = it->second.heard;
+        heard();
+    }
 }
 
 int subscribe(std::function<void()> listener)

@@ -27,6 +27,23 @@ QWidget *create(const QString &className, QWidget *mainWindow);
 enum class Presented { Nothing, Ended, Shown };
 Presented runModal(QWidget *window);
 
+// A window of which only one may be open names itself here while it is
+// open; other windows find it and bring it forward by its class name, so
+// neither includes the other. Clearing takes effect only for that window.
+void setOpenWindow(const QString &className, QWidget *window);
+void clearOpenWindow(const QString &className, QWidget *window);
+QWidget *openWindow(const QString &className); // nullptr: none is open
+// Activates the open window's MDI sub-window, or raises a free one;
+// false when none is open.
+bool bringForward(const QString &className);
+
+// A window that writes rows others show announces it under its class name;
+// the windows showing them listen and read again. Listeners are told in
+// the order they came; one may stop listening while being told.
+int listen(const QString &className, std::function<void()> heard);
+void stopListening(int id);
+void announce(const QString &className);
+
 // Called after every change, so that menus follow.
 int subscribe(std::function<void()> listener);
 void unsubscribe(int id);

@@ -1,0 +1,130 @@
+// Dismissal from the personnel card and its cancelling: the "Уволен" row
+// of the appointments, the run-time form that answers for it and the
+// employee's status.
+#include "personnel/TFormKartShared.h"
+
+using namespace KartShared;
+
+// ---- dismissal ----
+
+void TFormKart::BitBtn1Click()
+{
+    if (m_viewOnly)
+        return;
+    const QDate d = FirstDayOfMonth(PeriodStart.isValid() ? PeriodStart : Seams::today());
+    if (m_status == u"R") {
+        DbfTable nazn;
+        if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
+            return;
+        if (!nazn.append()) {
+            Seams::showMessage(nazn.errorText());
+            return;
+        }
+        setByText(nazn, QStringLiteral("KOD"), QString::number(m_kod));
+        setDate(nazn, QStringLiteral("D_DOL"), d);
+        setDate(nazn, QStringLiteral("DATA1"), d);
+        setByText(nazn, QStringLiteral("DOL"), Dismissed);
+        if (!nazn.post()) {
+            Seams::showMessage(nazn.errorText());
+            nazn.cancel();
+            return;
+        }
+        nazn.last();
+        const int rec = nazn.recNo();
+        if (!WriteRecordBuffer(nazn))
+            return;
+        m_status = QStringLiteral("Y");
+        const bool answered = handOff(QStringLiteral("uvol"));
+        nazn.refresh();
+        const bool applied = answered && nazn.goToRecord(rec) && ApplyRecordForm(nazn, FormAnswerRule::Card);
+        if (!answered) {
+            // Without an answer the dismissal did not happen: its row goes
+            // and the card is as before.
+            DiscardRecordForm();
+            if (nazn.goToRecord(rec))
+                nazn.deleteRecord();
+            m_status = QStringLiteral("R");
+        } else if (!applied) {
+            // An answer that could not be stored whole: the dismissal did not
+            // happen, so its row goes as well (a working employee never ends
+            // with a "Уволен" row); "doc_frm" stays for a look.
+            if (nazn.goToRecord(rec))
+                nazn.deleteRecord();
+            m_status = QStringLiteral("R");
+        } else {
+            const QDate when = nazn.date(QStringLiteral("D_DOL"));
+            DateTimePickerDDol->setCardDate(when);
+            postWorkCopy({{QStringLiteral("D_DOL"), when}, {QStringLiteral("METKA"), QStringLiteral("Y")}});
+            m_sheet1Saved = true;
+            m_everSaved = true;
+            CardSheet1Saved = 1;
+            updateCaption(true);
+            BitBtnList1->setEnabled(false);
+            if (BitBtnList3)
+                BitBtnList3->setEnabled(false);
+            BitBtn1->setEnabled(false);
+            CheckBox7->setChecked(true);
+            lockForStatus();
+            BitBtn1->setEnabled(false);
+        }
+        if (PageControl1->currentWidget() == TabSheet4)
+            showHistoryTab(PageControl1->currentIndex());
+        return;
+    }
+    if (AskQuestion(QStringLiteral(" Снять увольнение ?"), QString(), QString(), QString()) != 1)
+        return;
+    DbfTable nazn;
+    if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
+        return;
+    nazn.last();
+    // Only the dismissal row itself is taken away.
+    if (nazn.recordCount() > 0 && nazn.text(QStringLiteral("DOL")).trimmed() == Dismissed) {
+        if (!nazn.deleteRecord()) {
+            Seams::showMessage(nazn.errorText());
+            return;
+        }
+        nazn.close();
+        if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
+            return;
+    }
+    if (nazn.recordCount() > 0) {
+        DateTimePickerDDol->setCardDate(nazn.date(QStringLiteral("D_DOL")));
+        DBEditDol->setText(nazn.text(QStringLiteral("DOL")));
+        DBComboBoxPod->setEditText(nazn.text(QStringLiteral("POD")));
+        if (!DBComboBoxPod->isEditable()) {
+            const QString pod = nazn.text(QStringLiteral("POD"));
+            if (DBComboBoxPod->findText(pod) < 0)
+                DBComboBoxPod->addItem(pod);
+            DBComboBoxPod->setCurrentIndex(DBComboBoxPod->findText(pod));
+        }
+        LabelNPod->setText(nazn.text(QStringLiteral("B_KOD")) + QLatin1Char('/') + nazn.text(QStringLiteral("BB_K")));
+        DBTextKdol->setText(nazn.text(QStringLiteral("KDOL")));
+        MaskEditN1->setText(FormatByMask(SalaryMask, nazn.number(QStringLiteral("dol1"))));
+        DBEditRazr->setText(nazn.text(QStringLiteral("RAZR")));
+        DBEditKl->setText(nazn.text(QStringLiteral("KLAS")));
+    }
+    const QString codes = LabelNPod->text();
+    const int slash = codes.indexOf(QLatin1Char('/'));
+    postWorkCopy({{QStringLiteral("D_DOL"), DateTimePickerDDol->cardDate()},
+                  {QStringLiteral("METKA"), QStringLiteral("R")},
+                  {QStringLiteral("B_KOD"), departmentCodesText()},
+                  {QStringLiteral("BB_K"), slash < 0 ? QString() : codes.mid(slash + 1, 2)},
+                  {QStringLiteral("KDOL"), DBTextKdol->text()},
+                  {QStringLiteral("DOL1"), numberText(TextToNumber(MaskEditN1->text()))}});
+    m_status = QStringLiteral("R");
+    m_sheet1Saved = true;
+    m_everSaved = true;
+    CardSheet1Saved = 1;
+    CheckBox7->setChecked(false);
+    updateCaption();
+    BitBtn1->setText(QStringLiteral("Уволить"));
+    if (LabelD_dol)
+        LabelD_dol->setText(QStringLiteral("Дата назначения"));
+    // The employee works again: his card is editable at once, and the
+    // longer captions get their room.
+    lockForStatus();
+    layoutSheet1();
+    Seams::showMessage(QStringLiteral(" Увольнение отменено "));
+    if (PageControl1->currentWidget() == TabSheet4)
+        showHistoryTab(PageControl1->currentIndex());
+}

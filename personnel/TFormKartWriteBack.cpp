@@ -1,0 +1,76 @@
+// Closing the personnel card: the user fields kept in the work copy, the
+// write-back of the work copy to the employee's tables (or taking an
+// unsaved new employee out again) and telling the lists to read again.
+#include "personnel/TFormKartShared.h"
+
+using namespace KartShared;
+
+void TFormKart::requeryLists()
+{
+    // Every list showing the employee reads him again, so a card opened
+    // from it next never starts from a stale row.
+    WindowRegistry::announce(CardClass);
+}
+
+void TFormKart::FormCloseQuery(bool &canClose)
+{
+    canClose = true;
+    if (m_closed)
+        return;
+    m_closed = true;
+    ChooserMode = 0;
+    AddRequest = 0;
+    if (zelt_o)
+        for (QToolButton *b : {zelt_o->ToolButtonDel, zelt_o->ToolButtonCop, zelt_o->ToolButtonEdi, zelt_o->ToolButtonNew})
+            if (b)
+                b->setEnabled(true);
+    if (m_sheet2Saved && UserFieldsPresent > 0) {
+        collectUserValues();
+        if (m_mode.startsWith(u'k') || m_mode.startsWith(u't')) {
+            QList<QPair<QString, QVariant>> values;
+            for (int i = 0; i < m_userNames.size(); ++i) {
+                QString v = m_userValues.value(i);
+                const QString lead = v.trimmed();
+                if (!lead.isEmpty() && lead.at(0) >= u'1' && lead.at(0) <= u'9')
+                    v = ReplaceAll(v, QStringLiteral(" "), QString());
+                values << qMakePair(m_userNames[i], QVariant(v));
+            }
+            DbfTable copy;
+            if (copy.open(QString(), PersonnelTable) && copy.first() && !copy.eof() && copy.edit()) {
+                for (const auto &v : values)
+                    setByText(copy, v.first, v.second.toString());
+                if (!copy.post()) {
+                    Seams::showMessage(copy.errorText());
+                    copy.cancel();
+                }
+            }
+        }
+    }
+    m_historyModel->setDataset(nullptr);
+    DataSourcePod->setDataset(nullptr);
+    m_history.reset();
+    bool changed = false;
+    if ((m_sheet1Saved || m_sheet2Saved) && !StationNumber.trimmed().isEmpty()) {
+        QString error;
+        if (!CardStorage::WriteBack(m_kod, &error) && !error.isEmpty())
+            Seams::showMessage(error);
+        changed = true;
+    } else if (m_newEmployee && !m_everSaved && !StationNumber.trimmed().isEmpty()) {
+        QString error;
+        if (!CardStorage::RemoveUnsavedEmployee(m_kod, &error))
+            Seams::showMessage(error);
+        changed = true;
+    }
+    if (m_newEmployee)
+        CardNewEmployee = 0;
+    if (changed) {
+        CardSheet1Saved = 1;
+        requeryLists();
+    }
+    FindNextRequest = 0;
+    ConfirmFlag = 0;
+    EditRequest = 0;
+    PrintRequest = 0;
+    WindowRegistry::clearOpenWindow(CardClass, this);
+    m_recordHold.reset(); // written back: another workstation may edit him now
+}
