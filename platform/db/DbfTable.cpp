@@ -994,6 +994,23 @@ struct DbfTable::Impl : DiskIo::Flusher
         return setValueOf(rec, i, v, null);
     }
 
+    // A value given for a number field: a text in the system's notation
+    // (a comma taken for the point) or a number; false when it is neither.
+    static bool numberOf(const QVariant &v, double *x)
+    {
+        bool ok = true;
+        if (v.typeId() == QMetaType::QString) {
+            QString s = v.toString().trimmed();
+            s.replace(QLatin1Char(','), QLatin1Char('.'));
+            const auto n = NumberText::parse(s);
+            ok = n.has_value();
+            *x = n.value_or(0);
+        } else {
+            *x = v.toDouble(&ok);
+        }
+        return ok && std::isfinite(*x);
+    }
+
     bool setValueOf(QByteArray *rec, int i, const QVariant &v, bool null)
     {
         const FieldDef &f = L.fields[i];
@@ -1039,19 +1056,7 @@ struct DbfTable::Impl : DiskIo::Flusher
         case 'Y':
         case 'B': {
             double x = 0;
-            bool ok = true;
-            if (!null) {
-                if (v.typeId() == QMetaType::QString) {
-                    QString s = v.toString().trimmed();
-                    s.replace(QLatin1Char(','), QLatin1Char('.'));
-                    const auto n = NumberText::parse(s);
-                    ok = n.has_value();
-                    x = n.value_or(0);
-                } else {
-                    x = v.toDouble(&ok);
-                }
-            }
-            if (!ok || !std::isfinite(x))
+            if (!null && !numberOf(v, &x))
                 return fail(QStringLiteral("«%1» не число (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
             if (f.type == 'B') {
                 DbfTypes::putFloat64(p, x);
@@ -1069,17 +1074,7 @@ struct DbfTable::Impl : DiskIo::Flusher
                 return true;
             }
             double x = 0;
-            bool ok = true;
-            if (v.typeId() == QMetaType::QString) {
-                QString s = v.toString().trimmed();
-                s.replace(QLatin1Char(','), QLatin1Char('.'));
-                const auto n = NumberText::parse(s);
-                ok = n.has_value();
-                x = n.value_or(0);
-            } else {
-                x = v.toDouble(&ok);
-            }
-            if (!ok || !std::isfinite(x))
+            if (!numberOf(v, &x))
                 return fail(QStringLiteral("«%1» не число (поле %2 таблицы %3)").arg(v.toString(), f.name, name()));
             return putNumber(p, f, x);
         }
