@@ -434,7 +434,15 @@ void TFormHard::syncElement(int index)
     }
     case K::DateInput: {
         auto *d = static_cast<QDateEdit *>(c);
-        d->setDisplayFormat(e.longDateFormat ? QStringLiteral("d MMMM yyyy 'г.'") : QStringLiteral("dd.MM.yyyy"));
+        // A date being typed is the clerk's until he leaves it: a processing
+        // step that runs meanwhile must not show the taken date over it.
+        if (auto *picker = qobject_cast<DatePicker *>(d); picker && picker->typing()) {
+            e.date = d->date();
+            break;
+        }
+        const QString format = e.longDateFormat ? QStringLiteral("d MMMM yyyy 'г.'") : QStringLiteral("dd.MM.yyyy");
+        if (d->displayFormat() != format)
+            d->setDisplayFormat(format);
         if (d->date() != e.date && e.date.isValid())
             d->setDate(e.date);
         e.date = d->date();

@@ -62,41 +62,65 @@ void typeText(TFormHard *f, const char *name, const char *text)
     retypeField(e, q(text));
 }
 
+// A fresh installation with one working employee, his card open on
+// workstation 1.
+struct OpenCard {
+    FreshData fresh;
+    std::unique_ptr<Tzelt_o> main;
+    TFormKart *card = nullptr;
+    void open()
+    {
+        StationNumber = QStringLiteral("1");
+        WorkMode = QStringLiteral("ka");
+        PeriodStart = QDate(2024, 3, 1);
+        PeriodMonth = QStringLiteral("03");
+        PeriodYear = QStringLiteral("2024");
+        ASSERT_TRUE(CreateCardDictionary());
+        ASSERT_TRUE(CreatePersonnelTable());
+        ASSERT_TRUE(CreateAppointmentHistory());
+        if (!QFileInfo::exists(PathResolver::resolve(DataPath + QStringLiteral("OTP.DBF")))) {
+            DbfTable otp;
+            FreshData::makeTable(otp, fresh.data(), QStringLiteral("OTP.DBF"),
+                                 {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 3}, {"DATA2", 'D', 8},
+                                  {"OTPER", 'C', 20}, {"S_DATA1", 'D', 8}, {"S_DATA2", 'D', 8}, {"OTP", 'C', 10},
+                                  {"DATA3", 'D', 8}, {"OTP_P", 'C', 2}, {"MET_T", 'C', 1}},
+                                 {});
+        }
+        {
+            DbfTable dann;
+            ASSERT_TRUE(dann.open(DataPath, PersonnelTable));
+            ASSERT_TRUE(dann.append() && dann.setValue("KOD", 7) && dann.setValue("LK", 70)
+                        && dann.setValue("FAM", q("ОРЛОВ")) && dann.setValue("METKA", "R") && dann.post());
+        }
+        main = std::make_unique<Tzelt_o>();
+        zelt_o = main.get();
+        main->show();
+        TFormKart::Register();
+        const auto dictionary = ReadCardDictionary(QString(), CardDictionaryTable, nullptr);
+        ASSERT_TRUE(dictionary.has_value());
+        DbfTable row;
+        ASSERT_TRUE(row.open(DataPath, PersonnelTable));
+        row.first();
+        card = qobject_cast<TFormKart *>(CardWorkCopy::openCard(*dictionary, row));
+        ASSERT_NE(card, nullptr);
+    }
+    ~OpenCard()
+    {
+        SystemWindow::setDialogAnswerer({});
+        if (card && card->subWindow())
+            card->subWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WindowRegistry::unregisterWindow(QStringLiteral("TFormKart"));
+        main.reset();
+        zelt_o = nullptr;
+    }
+};
+
 TEST(CardShippedForms, VacationThroughTheShippedForm)
 {
-    FreshData fresh;
-    StationNumber = QStringLiteral("1");
-    WorkMode = QStringLiteral("ka");
-    PeriodStart = QDate(2024, 3, 1);
-    PeriodMonth = QStringLiteral("03");
-    PeriodYear = QStringLiteral("2024");
-    ASSERT_TRUE(CreateCardDictionary());
-    ASSERT_TRUE(CreatePersonnelTable());
-    ASSERT_TRUE(CreateAppointmentHistory());
-    if (!QFileInfo::exists(PathResolver::resolve(DataPath + QStringLiteral("OTP.DBF")))) {
-        DbfTable otp;
-        FreshData::makeTable(otp, fresh.data(), QStringLiteral("OTP.DBF"),
-                             {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 3}, {"DATA2", 'D', 8},
-                              {"OTPER", 'C', 20}, {"S_DATA1", 'D', 8}, {"S_DATA2", 'D', 8}, {"OTP", 'C', 10},
-                              {"DATA3", 'D', 8}, {"OTP_P", 'C', 2}, {"MET_T", 'C', 1}},
-                             {});
-    }
-    {
-        DbfTable dann;
-        ASSERT_TRUE(dann.open(DataPath, PersonnelTable));
-        ASSERT_TRUE(dann.append() && dann.setValue("KOD", 7) && dann.setValue("LK", 70) && dann.setValue("FAM", q("ОРЛОВ"))
-                    && dann.setValue("METKA", "R") && dann.post());
-    }
-    auto main = std::make_unique<Tzelt_o>();
-    zelt_o = main.get();
-    main->show();
-    TFormKart::Register();
-    const auto dictionary = ReadCardDictionary(QString(), CardDictionaryTable, nullptr);
-    ASSERT_TRUE(dictionary.has_value());
-    DbfTable row;
-    ASSERT_TRUE(row.open(DataPath, PersonnelTable));
-    row.first();
-    auto *card = qobject_cast<TFormKart *>(CardWorkCopy::openCard(*dictionary, row));
+    OpenCard open;
+    open.open();
+    TFormKart *card = open.card;
     ASSERT_NE(card, nullptr);
     card->PageControl1->setCurrentWidget(card->TabSheet6);
 
@@ -150,12 +174,53 @@ TEST(CardShippedForms, VacationThroughTheShippedForm)
     EXPECT_EQ(otp.date("DATA2"), QDate(2026, 12, 20));
     EXPECT_EQ(otp.integer("KOL_D"), 14);
     otp.close();
-    if (card->subWindow())
-        card->subWindow()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    WindowRegistry::unregisterWindow(QStringLiteral("TFormKart"));
-    main.reset();
-    zelt_o = nullptr;
+}
+
+// The form's processing steps run on timers while the clerk types: a step
+// that comes between two digits of a date entered by Tab leaves the date
+// he goes on typing, and the dismissal row gets the dates typed.
+TEST(CardShippedForms, DismissalDatesTypedWhileTheFormProcesses)
+{
+    OpenCard open;
+    open.open();
+    TFormKart *card = open.card;
+    ASSERT_NE(card, nullptr);
+    QString shownMidway, shownTyped;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        auto *form = qobject_cast<TFormHard *>(d);
+        if (!form)
+            return;
+        workForm(form, [&](TFormHard *f) {
+            auto *order = f->findChild<QLineEdit *>(q("Edit2"));
+            auto *date = f->findChild<QDateEdit *>(q("DateTimePicker2"));
+            auto *write = f->findChild<QPushButton *>(q("BitBtn1"));
+            ASSERT_TRUE(order && date && write);
+            typeDate(f, "DateTimePicker1", DateClicks::Part::Day, "15.12.2026");
+            order->setFocus();
+            retypeField(order, q("12-к"));
+            QTest::keyClick(order, Qt::Key_Tab);
+            ASSERT_TRUE(date->hasFocus());
+            QTest::keyClicks(date, q("1512"));
+            f->Timer2Timer(); // the entry step of the date, due meanwhile
+            f->Timer1Timer();
+            QCoreApplication::processEvents();
+            shownMidway = DateClicks::shown(date);
+            QTest::keyClicks(date, q("2026"));
+            shownTyped = DateClicks::shown(date);
+            QTest::mouseClick(write, Qt::LeftButton);
+        });
+    });
+    card->BitBtn1Click();
+    EXPECT_EQ(shownMidway, q("15.12.____"));
+    EXPECT_EQ(shownTyped, q("15.12.2026"));
+    DbfTable nazn;
+    ASSERT_TRUE(nazn.open(DataPath, AppointmentTable));
+    ASSERT_TRUE(nazn.last());
+    EXPECT_EQ(nazn.text("DOL").trimmed(), q("Уволен"));
+    EXPECT_EQ(nazn.date("D_DOL"), QDate(2026, 12, 15));
+    EXPECT_EQ(nazn.text("OSN").trimmed(), q("12-к"));
+    EXPECT_EQ(nazn.date("DATA1"), QDate(2026, 12, 15));
+    EXPECT_EQ(card->keptStatus(), "Y");
 }
 
 } // namespace
