@@ -144,6 +144,7 @@ void TFormKart::FormCreate()
     loadPhotograph();
     lockForStatus();
     DBEditKal->setEnabled(ComplexCalendarsMode == u"1");
+    showViewOnly(TabSheet1);
     CardPositionCode = DBTextKdol->text();
     AppointmentAction = 0;
     CardAppointmentDate = DateTimePickerDDol->cardDate();
@@ -282,6 +283,34 @@ void TFormKart::lockForStatus()
     BitBtn1->setEnabled(!m_viewOnly);
     for (QPushButton *b : {BitBtn9, BitBtn10, BitBtn11})
         b->setEnabled(!m_viewOnly);
+}
+
+void TFormKart::showViewOnly(QWidget *page)
+{
+    if (!m_viewOnly || !page)
+        return;
+    // Texts stand on the window's colour, as every read-only input does, so
+    // they stay as readable as before; lists and marks are greyed.
+    auto readOnlyLook = [](QWidget *w) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+        w->setPalette(pal);
+    };
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
+            spin->setReadOnly(true);
+            readOnlyLook(spin);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) || qobject_cast<QComboBox *>(edit->parentWidget()))
+                continue;
+            edit->setReadOnly(true);
+            readOnlyLook(edit);
+        } else if (qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w)) {
+            w->setEnabled(false);
+        } else if (auto *button = qobject_cast<QPushButton *>(w); button && button != BitBtn7) {
+            button->setEnabled(false);
+        }
+    }
 }
 
 void TFormKart::writeCardContext()

@@ -158,6 +158,9 @@ private:
     // opening "    Уволен".
     void updateCaption(bool dismissedHere = false);
     void lockForStatus();
+    // A card open for viewing only looks it: no input of the page takes a
+    // key, and only printing is offered.
+    void showViewOnly(QWidget *page);
     void writeCardContext();
     bool postWorkCopy(const QList<QPair<QString, QVariant>> &extra, bool withControls = true);
     void storeControls(DbfTable &copy);

@@ -263,6 +263,9 @@ void TFormKart::DBEditLkEnter()
 
 void TFormKart::PoDolClick()
 {
+    // A card open for viewing only changes no position.
+    if (m_viewOnly)
+        return;
     AddRequest = 0;
     ChooserMode = 5;
     CardPositionCode = DBTextKdol->text();

@@ -138,6 +138,7 @@ void TFormKart::TabSheet3Show()
         ++n;
     }
     BitBtnList3->setGeometry(W - 2 * fs - 140, qMax(lastY + 20, H - 3 * lineH - 40), 140, lineH + 4);
+    showViewOnly(p);
 }
 
 void TFormKart::collectUserValues()

@@ -161,7 +161,8 @@ void TMaskEditN::focusOutEvent(QFocusEvent *e)
 
 void TMaskEditN::keyPressEvent(QKeyEvent *e)
 {
-    if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::SelectAll)) {
+    // The layout below writes the text itself; a read-only edit takes none.
+    if (isReadOnly() || e->matches(QKeySequence::Copy) || e->matches(QKeySequence::SelectAll)) {
         QLineEdit::keyPressEvent(e);
         return;
     }

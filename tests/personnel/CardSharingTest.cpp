@@ -1,6 +1,11 @@
 // Two program copies on one data folder, each with its own working folder
 // and workstation number: one card per employee is writable at a time.
 #include "CardFixture.h"
+#include "support/DateClicks.h"
+#include "shell/TMaskEditN.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -108,6 +113,44 @@ TEST_F(CardSharing, ASecondWorkstationGetsTheCardReadOnlyUntilTheFirstClosesIt)
     EXPECT_TRUE(w->viewOnly());
     EXPECT_FALSE(w->BitBtnList1->isEnabled());
     EXPECT_EQ(notices(), QStringList({"TFormSoob: Карточка открыта на рабочем месте № 7| Открыта только для просмотра "}));
+    // Every input shows it takes nothing: typing, ticking and choosing
+    // change neither what is shown nor the work copy.
+    {
+        const QString place = w->DBEditMr->text();
+        const QString salary = w->MaskEditN1->text();
+        const QString born = w->DateTimePickerGr->text();
+        const QString position = w->DBEditDol->text();
+        QTest::mouseClick(w->DBEditMr, Qt::LeftButton);
+        typeText(w->DBEditMr, "Tashkent");
+        QTest::mouseClick(w->MaskEditN1, Qt::LeftButton);
+        typeText(w->MaskEditN1, "900");
+        DateClicks::clickOn(w->DateTimePickerGr, DateClicks::Part::Day);
+        typeText(w->DateTimePickerGr, "15031980");
+        QTest::keyClick(w->DateTimePickerGr, Qt::Key_Tab);
+        chosenPosition = "002";
+        QTest::mouseClick(w->DBEditDol, Qt::LeftButton);
+        chosenPosition.clear();
+        QTest::mouseClick(w->CheckBox6, Qt::LeftButton);
+        EXPECT_EQ(w->DBEditMr->text(), place);
+        EXPECT_EQ(w->MaskEditN1->text(), salary);
+        EXPECT_EQ(w->DateTimePickerGr->text(), born);
+        EXPECT_EQ(w->DBEditDol->text(), position) << "no position is chosen";
+        EXPECT_FALSE(w->CheckBox6->isChecked());
+        for (QWidget *input : std::initializer_list<QWidget *>{w->DBEditMr, w->MaskEditN1, w->DBEditLk})
+            EXPECT_TRUE(static_cast<QLineEdit *>(input)->isReadOnly()) << input->objectName().toStdString();
+        EXPECT_TRUE(w->DateTimePickerGr->isReadOnly());
+        EXPECT_EQ(w->DBEditMr->palette().color(QPalette::Base), w->DBEditMr->palette().color(QPalette::Window))
+            << "read-only inputs stand on the window's colour";
+        EXPECT_FALSE(w->DBComboBoxPod->isEnabled());
+        EXPECT_FALSE(w->CheckBox6->isEnabled());
+        EXPECT_FALSE(w->BitBtn12->isEnabled());
+        EXPECT_FALSE(w->BitBtn1->isEnabled());
+        EXPECT_TRUE(w->BitBtn7->isEnabled()) << "printing is still offered";
+        DbfTable copy;
+        ASSERT_TRUE(copy.open(QString(), PersonnelTable) && copy.first());
+        EXPECT_EQ(copy.text("MR").trimmed(), place.trimmed());
+        EXPECT_TRUE(copy.text("MET_T").trimmed().isEmpty());
+    }
     closeCard(w);
     // Another employee is free meanwhile.
     dialogs.clear();
