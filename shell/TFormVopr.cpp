@@ -100,12 +100,18 @@ void TFormVopr::FormCreate()
     const int b2w = SystemWindow::scaled(120);
     BitBtn2->setFixedWidth(b2w);
     BitBtn2->move(b2left, 109);
+    // A line longer than the design width widens the lines and the window
+    // instead of losing its ends: the clerk reads the whole question.
+    int panelWidth = b1w + b2w + 10;
+    const QFontMetrics metrics(font);
+    for (const QString &line : lines)
+        panelWidth = qMax(panelWidth, metrics.horizontalAdvance(line) + 12);
     QFrame *panels[] = {Panel1, Panel2, Panel3};
     for (int i = 0; i < 3; ++i) {
-        panels[i]->resize(b1w + b2w + 10, 25);
+        panels[i]->resize(panelWidth, 25);
         labels[i]->resize(panels[i]->width() - 4, 21);
     }
-    setOuterWidth(b2left + b2w + 10);
+    setOuterWidth(qMax(b2left + b2w + 10, Panel1->x() + panelWidth + 10));
 }
 
 void TFormVopr::BitBtn1Click()

@@ -79,6 +79,32 @@ TEST(TFormVoprTest, LayoutFollowsFontSize)
     }
 }
 
+// A line longer than the design width is shown whole: its panel and the
+// window widen, the buttons stay where they stand.
+TEST(TFormVoprTest, ALongLineWidensTheWindow)
+{
+    ProgramFolder pf;
+    const QString longLine = QStringLiteral("Ручные изменения строки будут потеряны, все до одного");
+    DialogLine1 = QStringLiteral("Табель T1226: КОНСТАНТИНОПОЛЬСКИЙ И.И.");
+    DialogLine2 = longLine;
+    DialogLine3 = QStringLiteral(" Продолжить новый расчет? ");
+    TFormVopr f;
+    f.show();
+    const QFontMetrics m(f.Label2->font());
+    EXPECT_GE(f.Label2->width(), m.horizontalAdvance(longLine));
+    EXPECT_GE(f.Label1->width(), m.horizontalAdvance(DialogLine1));
+    EXPECT_EQ(f.Panel1->width(), f.Panel2->width());
+    EXPECT_LE(f.Panel2->geometry().right(), f.width());
+    EXPECT_EQ(f.BitBtn1->x(), 154);
+    EXPECT_EQ(f.Label2->text(), longLine);
+    // Short lines keep the design layout.
+    DialogLine1 = QStringLiteral("?");
+    DialogLine2.clear();
+    DialogLine3.clear();
+    TFormVopr shortOne;
+    EXPECT_EQ(shortOne.Panel1->width(), shortOne.BitBtn1->width() + shortOne.BitBtn2->width() + 10);
+}
+
 TEST(TFormVoprTest, WordsOfTheThreeLanguages)
 {
     ProgramFolder pf;
