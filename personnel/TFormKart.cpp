@@ -290,16 +290,19 @@ void TFormKart::showViewOnly(QWidget *page)
     if (!m_viewOnly || !page)
         return;
     // Texts stand on the window's colour, as every read-only input does, so
-    // they stay as readable as before; lists and marks are greyed.
-    auto readOnlyLook = [](QWidget *w) {
+    // they stay as readable as before; dates, lists and marks are greyed.
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    auto readOnlyLook = [window](QWidget *w) {
         QPalette pal = w->palette();
-        pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+        pal.setColor(QPalette::Base, window);
         w->setPalette(pal);
     };
     for (QWidget *w : page->findChildren<QWidget *>()) {
         if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
+            // The style paints a date's box white whatever its palette:
+            // greyed like the lists, it still shows its date.
             spin->setReadOnly(true);
-            readOnlyLook(spin);
+            spin->setEnabled(false);
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             if (qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) || qobject_cast<QComboBox *>(edit->parentWidget()))
                 continue;

@@ -1,7 +1,6 @@
 // Two program copies on one data folder, each with its own working folder
 // and workstation number: one card per employee is writable at a time.
 #include "CardFixture.h"
-#include "support/DateClicks.h"
 #include "shell/TMaskEditN.h"
 
 #include <QCheckBox>
@@ -124,9 +123,8 @@ TEST_F(CardSharing, ASecondWorkstationGetsTheCardReadOnlyUntilTheFirstClosesIt)
         typeText(w->DBEditMr, "Tashkent");
         QTest::mouseClick(w->MaskEditN1, Qt::LeftButton);
         typeText(w->MaskEditN1, "900");
-        DateClicks::clickOn(w->DateTimePickerGr, DateClicks::Part::Day);
+        QTest::mouseClick(w->DateTimePickerGr, Qt::LeftButton);
         typeText(w->DateTimePickerGr, "15031980");
-        QTest::keyClick(w->DateTimePickerGr, Qt::Key_Tab);
         chosenPosition = "002";
         QTest::mouseClick(w->DBEditDol, Qt::LeftButton);
         chosenPosition.clear();
@@ -141,6 +139,7 @@ TEST_F(CardSharing, ASecondWorkstationGetsTheCardReadOnlyUntilTheFirstClosesIt)
         EXPECT_TRUE(w->DateTimePickerGr->isReadOnly());
         EXPECT_EQ(w->DBEditMr->palette().color(QPalette::Base), w->DBEditMr->palette().color(QPalette::Window))
             << "read-only inputs stand on the window's colour";
+        EXPECT_FALSE(w->DateTimePickerGr->isEnabled()) << "dates are greyed";
         EXPECT_FALSE(w->DBComboBoxPod->isEnabled());
         EXPECT_FALSE(w->CheckBox6->isEnabled());
         EXPECT_FALSE(w->BitBtn12->isEnabled());
