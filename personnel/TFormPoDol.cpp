@@ -223,6 +223,15 @@ bool TFormPoDol::openQuery()
 
 // ---- commands ----
 
+namespace {
+// The run-time form answered: "doc_frm" is there and not blank.
+bool formAnswered()
+{
+    QFile f(PathResolver::resolve(QStringLiteral("doc_frm")));
+    return f.open(QIODevice::ReadOnly) && !f.readAll().trimmed().isEmpty();
+}
+} // namespace
+
 QString TFormPoDol::AllocatePositionCode()
 {
     DbfTable keys;
@@ -248,8 +257,9 @@ QString TFormPoDol::AllocatePositionCode()
     return QString::number(next).rightJustified(3, QLatin1Char('0'));
 }
 
-void TFormPoDol::BitBtnDolRedClick()
+bool TFormPoDol::BitBtnDolRedClick()
 {
+    bool answered = false;
     if (syncCurrent()) {
         const int row = currentRow();
         if (WriteRecordBuffer(*m_query)) {
@@ -261,6 +271,7 @@ void TFormPoDol::BitBtnDolRedClick()
             QPointer<TFormHard> form = new TFormHard(this);
             form->exec();
             delete form.data();
+            answered = formAnswered();
             if (m_query && m_query->moveToRow(row))
                 ApplyRecordForm(*m_query);
             DataSource1->reload();
@@ -270,6 +281,7 @@ void TFormPoDol::BitBtnDolRedClick()
     DBGrid1->setFocus();
     EditRequest = 0;
     AddRequest = 0;
+    return answered;
 }
 
 void TFormPoDol::BitBtnDolInsClick()
@@ -279,8 +291,19 @@ void TFormPoDol::BitBtnDolInsClick()
     const QString code = AllocatePositionCode();
     if (code.isEmpty())
         return;
-    if (appendRow([&](Dataset &d) { return d.setValue(QStringLiteral("kdol"), code); }))
-        BitBtnDolRedClick();
+    if (!appendRow([&](Dataset &d) { return d.setValue(QStringLiteral("kdol"), code); }))
+        return;
+    const int row = currentRow();
+    if (BitBtnDolRedClick())
+        return;
+    // A form left without an answer adds no position: the empty row goes.
+    if (m_query && m_query->moveToRow(row) && AllTrim(m_query->text(QStringLiteral("kdol"))) == code
+        && AllTrim(m_query->text(QStringLiteral("dol"))).isEmpty()) {
+        if (!m_query->deleteRecord())
+            Seams::showMessage(m_query->errorText());
+        DataSource1->reload();
+        goToRow(qMax(0, qMin(row - 1, DataSource1->rowCount() - 1)));
+    }
 }
 
 void TFormPoDol::CopyClick()

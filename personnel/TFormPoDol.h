@@ -40,7 +40,9 @@ public:
     SqlQuery *Query1() const { return m_query.get(); }
     bool chooserMode() const { return m_mode == 5; }
 
-    void BitBtnDolRedClick(); // edit the current row
+    // Edit the current row; true when the form gave an answer (stored or
+    // refused with its message).
+    bool BitBtnDolRedClick();
     void BitBtnDolInsClick(); // add
     void CopyClick();         // copy
     void BitBtnDolDelClick(); // delete

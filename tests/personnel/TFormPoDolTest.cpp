@@ -144,13 +144,28 @@ TEST_F(PoDolTest, AddAllocatesTheNextCodeAndCopyCopiesEveryField)
     ASSERT_EQ(rows().size(), 4);
     EXPECT_EQ(rows()[3], "Директор|5000.5|10|A|042|КРАСНЫЙ|a");
 
+    // The new row is edited at once; its form left without an answer
+    // ("Отказ", Esc) adds no position, shown or stored.
     main->relay(&AddRequest);
     EXPECT_EQ(counter(), 43);
-    ASSERT_EQ(rows().size(), 5);
-    EXPECT_TRUE(rows()[4].endsWith("|043||")) << rows()[4].toStdString();
     EXPECT_EQ(FormLayoutFile, "kr_dol1.frm") << "the new row is edited at once";
+    EXPECT_EQ(rows().size(), 4) << "an abandoned add leaves no empty row";
+    EXPECT_EQ(w->DataSource1->rowCount(), 4);
+    EXPECT_EQ(w->currentRow(), 3);
     EXPECT_EQ(AddRequest, 0);
     EXPECT_EQ(CopyRequest, 0);
+
+    // Answered, the new position stays with what the form gave.
+    Seams::setMessageHandler([this](const QString &m) {
+        messages << m;
+        tmp.write("doc_frm", encodeText(QStringLiteral("#DOL.ЗНАЧЕНИЕ.|Кассир|\r\n")));
+    });
+    main->relay(&AddRequest);
+    EXPECT_EQ(counter(), 44);
+    ASSERT_EQ(rows().size(), 5);
+    EXPECT_TRUE(rows()[4].startsWith("Кассир|") && rows()[4].endsWith("|044||")) << rows()[4].toStdString();
+    EXPECT_EQ(w->DataSource1->rowCount(), 5);
+    EXPECT_EQ(w->DataSource1->data(w->DataSource1->index(4, 0)).toString().trimmed(), "Кассир");
 }
 
 TEST_F(PoDolTest, LockedCountersChangeNothing)
