@@ -234,7 +234,9 @@ void TFormTab::FormCreate()
     } else {
         Seams::showMessage(error);
     }
-    CheckBox1->setChecked(ReadSetupValue(QStringLiteral("6T&")) == u"1");
+    // The box says what the view is: without a stored choice the view is
+    // short, and so is the box ticked.
+    CheckBox1->setChecked(ReadSetupValue(QStringLiteral("6T&")) != u"0");
 
     m_db = std::make_unique<SqlDatabase>(DataPath);
     if (!openView())

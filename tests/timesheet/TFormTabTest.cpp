@@ -138,15 +138,20 @@ TEST_F(TFormTabTest, OpensWithTotalsCaptionAndShortView)
     EXPECT_TRUE(w->DBGridTab->isColumnHidden(w->columnOfField(S("KOD"))));
     EXPECT_TRUE(w->DBGridTab->isColumnHidden(w->columnOfField(S("NOM"))));
     EXPECT_FALSE(w->DBGridTab->isColumnHidden(w->columnOfField(S("LK"))));
-    EXPECT_FALSE(w->CheckBox1->isChecked());
+    // "Укороченный" is ticked over the short view, so the first click
+    // shows the days.
+    EXPECT_TRUE(w->CheckBox1->isChecked());
     EXPECT_LT(w->columnOfField(S("D01")), 0);
+    QTest::mouseClick(w->CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(ReadSetupValue(S("6T&")), S("0"));
+    EXPECT_FALSE(w->CheckBox1->isChecked());
+    EXPECT_GE(w->columnOfField(S("D31")), 0);
+    EXPECT_LT(w->columnOfField(S("D32")), 0);
     QTest::mouseClick(w->CheckBox1, Qt::LeftButton);
     EXPECT_EQ(ReadSetupValue(S("6T&")), S("1"));
     EXPECT_LT(w->columnOfField(S("D01")), 0);
     QTest::mouseClick(w->CheckBox1, Qt::LeftButton);
     EXPECT_EQ(ReadSetupValue(S("6T&")), S("0"));
-    EXPECT_GE(w->columnOfField(S("D31")), 0);
-    EXPECT_LT(w->columnOfField(S("D32")), 0);
     w->resize(900, 300);
     w->grab().save(QStringLiteral(VELNOR_TEST_BINARY) + QStringLiteral("_tformtab.png"));
 }
