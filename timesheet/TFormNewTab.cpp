@@ -210,7 +210,13 @@ void TFormNewTab::FormClose(CloseAction &action)
     TimesheetRunOptions options;
     options.dataFolder = PathResolver::resolve(DataPath);
     options.periodStart = accountingMonth();
-    TimesheetComputation(options).handOver();
+    const bool handed = TimesheetComputation(options).handOver();
+    // A table held open (a timesheet window here or on another workstation)
+    // keeps its old rows: the clerk must not take them for the new ones.
+    if (!handed) {
+        Seams::showMessage(QStringLiteral(" Табель не записан: он открыт в окне табеля или на другом рабочем месте "));
+        return;
+    }
     // After an error the shared table holds only the rows written before
     // it: the clerk must not take it for a finished timesheet.
     Seams::showMessage(m_failed ? QStringLiteral(" Расчет не закончен: табель неполный ")

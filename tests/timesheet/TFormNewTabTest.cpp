@@ -67,6 +67,38 @@ TEST_F(TFormNewTabTest, AllEmployeesComputesClosesAndHandsOver)
     EXPECT_EQ(sharedKods(), (QStringList{"1", "2", "99999"}));
 }
 
+// The month table held open elsewhere cannot be replaced: the dialog says
+// so instead of "Расчет закончен", and the table keeps what it held.
+TEST_F(TFormNewTabTest, ATableHeldOpenIsNotClaimedAsComputed)
+{
+    {
+        QPointer<TFormNewTab> first = new TFormNewTab;
+        first->setAttribute(Qt::WA_DeleteOnClose);
+        first->show();
+        QTest::mouseClick(first->BitBtn2, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(shared());
+    messages.clear();
+    QFile file(DbfTable::tablePath(data, S("T0305.DBF")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    DbfTable held;
+    ASSERT_TRUE(held.open(data, S("T0305.DBF"), OpenMode::Shared));
+    employees({{1, "Первый", "R", QDate(), QDate(), "01"}});
+    QPointer<TFormNewTab> w = new TFormNewTab;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(messages, QStringList{S(" Табель не записан: он открыт в окне табеля или на другом рабочем месте ")});
+    held.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
 TEST_F(TFormNewTabTest, DepartmentCode)
 {
     TFormNewTab w;
