@@ -8,6 +8,7 @@
 #include "platform/os/NumberText.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace ScriptRunParts;
@@ -132,72 +133,120 @@ ScriptRun::Expr ScriptRun::compile(const QString &f)
         for (const Slot &s : e.row)
             if (!s.empty)
                 e.flatTokens.push_back(s.tok);
-        planArithmetic(e);
     }
+    planArithmetic(e);
     return e;
 }
 
 // Most statements of a loop are plain arithmetic over numbers: "N:=N+1",
-// "S:=S+N*2", "N<1000000". Their operator passes come down to the usual
-// precedence (times and divide before plus and minus, left to right), so
-// such an expression is put in postfix order once; each run checks that
-// every operand really is a number and otherwise takes the general passes,
-// which also give every message. Only a name, ":=", then operands and the
-// operators + - * /, or operands with + - * / and one comparison qualify.
+// "S:=S+N*2", "K:=I-INT(I/26)*26+1", "S:=S+A[I]", "N<1000000". Their
+// operator passes and groups come down to the usual precedence (times and
+// divide before plus and minus, left to right, parentheses first), so such
+// an expression is put in postfix order once; each run checks that every
+// operand really is a number and otherwise takes the general passes, which
+// also give every message. Only a name, ":=", then operands, parentheses,
+// INT or ABS of one argument and the operators + - * /, or the same with
+// one comparison outside parentheses and no assignment qualify.
 void ScriptRun::planArithmetic(Expr &e)
 {
-    const std::vector<Tok> &t = e.flatTokens;
-    size_t first = 0;
-    if (t.size() >= 2 && t[1].op == OpAssign) {
-        if (t[0].nameId < 0 || t[0].indexed)
-            return;
-        first = 2;
-    }
-    if (t.size() < first + 3 || (t.size() - first) % 2 == 0)
+    if (e.tooLong)
         return;
-    auto rank = [](unsigned char op) {
-        switch (op) {
-        case OpMul: case OpDiv: return 3;
-        case OpAdd: case OpSub: return 2;
-        case OpLe: case OpGe: case OpNe: case OpGt: case OpLt: case OpEq: return 1;
-        default: return 0;
-        }
-    };
-    std::vector<int> out, stack;
-    int comparisons = 0;
-    for (size_t i = first; i < t.size(); ++i) {
-        const Tok &k = t[i];
-        if ((i - first) % 2 == 0) {
-            // An operand: a number literal or a plain name.
-            const QChar c = k.v.first();
-            if (k.op != OpNone || k.indexed)
-                return;
-            if (startsValue(c)) {
-                if (c == Quote || k.v.type() != 'N' || !k.v.toNumber())
-                    return;
-            } else if (k.nameId < 0) {
-                return;
-            }
-            out.push_back(int(i));
-            continue;
-        }
-        const int r = rank(k.op);
-        if (r == 0)
+    std::vector<const Slot *> t;
+    for (const Slot &s : e.row)
+        if (!s.empty)
+            t.push_back(&s);
+    size_t pos = 0;
+    if (t.size() >= 2 && t[1]->tok.op == OpAssign) {
+        if (t[0]->tok.nameId < 0 || t[0]->tok.indexed || t[0]->call || t[0]->tok.op != OpNone)
             return;
-        if (r == 1 && (++comparisons > 1 || first != 0))
-            return; // an assigned comparison keeps its own order of passes
-        while (!stack.empty() && rank(t[size_t(stack.back())].op) >= r) {
-            out.push_back(stack.back());
-            stack.pop_back();
+        pos = 2;
+    }
+    const bool assigned = pos == 2;
+    static const int intId = builtinId(QStringLiteral("INT")), absId = builtinId(QStringLiteral("ABS"));
+    std::vector<NumStep> out;
+    auto opAt = [&](size_t i) { return i < t.size() ? t[i]->tok.op : (unsigned char)(OpNone); };
+    // Recursive descent over the tokens; false when the expression is not
+    // plain arithmetic.
+    std::function<bool()> sum;
+    auto operand = [&]() -> bool {
+        if (pos >= t.size())
+            return false;
+        const Slot &s = *t[pos];
+        const Tok &k = s.tok;
+        if (k.op == OpOpen) {
+            ++pos;
+            if (!sum() || opAt(pos) != OpClose)
+                return false;
+            ++pos;
+            return true;
         }
-        stack.push_back(int(i));
+        if (k.op != OpNone)
+            return false;
+        if (s.call) {
+            const NumKind kind = k.builtin == intId ? NumInt : k.builtin == absId ? NumAbs : NumOp;
+            if (kind == NumOp || k.builtin < 0 || opAt(pos + 1) != OpOpen)
+                return false;
+            pos += 2;
+            if (!sum() || opAt(pos) != OpClose)
+                return false;
+            ++pos;
+            out.push_back(NumStep{kind, OpNone, -1, 0});
+            return true;
+        }
+        const QChar c = k.v.first();
+        if (startsValue(c)) {
+            double x = 0;
+            if (c == Quote || k.v.type() != 'N' || !k.v.readNumber(x))
+                return false;
+            out.push_back(NumStep{NumConst, OpNone, -1, x});
+        } else if (k.nameId >= 0 && !k.indexed) {
+            out.push_back(NumStep{NumVar, OpNone, k.nameId, 0});
+        } else if (k.ref >= 0) {
+            out.push_back(NumStep{NumElem, OpNone, k.ref, 0});
+        } else {
+            return false;
+        }
+        ++pos;
+        return true;
+    };
+    auto product = [&]() -> bool {
+        if (!operand())
+            return false;
+        while (opAt(pos) == OpMul || opAt(pos) == OpDiv) {
+            const unsigned char op = opAt(pos++);
+            if (!operand())
+                return false;
+            out.push_back(NumStep{NumOp, op, -1, 0});
+        }
+        return true;
+    };
+    sum = [&]() -> bool {
+        if (!product())
+            return false;
+        while (opAt(pos) == OpAdd || opAt(pos) == OpSub) {
+            const unsigned char op = opAt(pos++);
+            if (!product())
+                return false;
+            out.push_back(NumStep{NumOp, op, -1, 0});
+        }
+        return true;
+    };
+    if (!sum())
+        return;
+    const unsigned char cmp = opAt(pos);
+    if (pos < t.size() && !assigned && cmp >= OpLe && cmp <= OpEq) {
+        ++pos;
+        if (!sum())
+            return;
+        out.push_back(NumStep{NumOp, cmp, -1, 0});
     }
-    while (!stack.empty()) {
-        out.push_back(stack.back());
-        stack.pop_back();
-    }
+    // The value must come out of an operation: a lone operand keeps its
+    // text ("1.50" stays "1.50"), which the general passes give.
+    if (pos != t.size() || out.empty() || out.back().kind == NumConst || out.back().kind == NumVar ||
+        out.back().kind == NumElem)
+        return;
     e.plan = std::move(out);
-    e.planTarget = first ? 0 : -1;
+    e.planTarget = assigned ? int(t[0] - e.row.data()) : -1;
 }
 
 // Whether a comparison holds for the order cmp of its operands.
@@ -214,45 +263,71 @@ bool ScriptRun::comparisonHolds(unsigned char op, int cmp)
     }
 }
 
+namespace {
+
+// The number of a value that the operator passes read as a number as it
+// stands: blanks at its ends would be trimmed by the lookup first.
+inline bool plainNumber(const ScriptValue &v, double &out)
+{
+    if (v.isPendingNumber())
+        return v.readNumber(out);
+    if (v.isString())
+        return false;
+    const QString &s = v.text();
+    if (s.isEmpty() || s.front() == u' ' || s.back() == u' ')
+        return false;
+    return v.type() == 'N' && v.readNumber(out);
+}
+
+// A result as the general passes store it, through the number form of the
+// language: a fraction keeps 15 significant digits.
+inline double stored(double x)
+{
+    if (x == 0)
+        return 0.0; // no "-0"
+    if (std::fabs(x) < 1e15 && x == std::trunc(x))
+        return x;
+    return *NumberText::parse(scriptNumberText(x));
+}
+
+} // namespace
+
 // The plan of planArithmetic, on numbers. False when an operand is no
-// number or a division by zero is due: the general passes then run the
-// expression from the start (nothing has been changed yet).
+// number, a division by zero is due or a result overflows: the general
+// passes then run the expression from the start (nothing has been changed
+// yet) and give their message.
 bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
 {
     double stack[MaxSlots];
     int top = 0;
     bool logical = false, truth = false;
-    const std::vector<Tok> &t = e.flatTokens;
-    // Results go through the number form of the language, as the general
-    // passes store them: a fraction keeps 15 significant digits.
-    auto stored = [](double x) {
-        if (x == 0)
-            return 0.0; // no "-0"
-        if (std::fabs(x) < 1e15 && x == std::trunc(x))
-            return x;
-        return *NumberText::parse(scriptNumberText(x));
-    };
-    for (const int i : e.plan) {
-        const Tok &k = t[size_t(i)];
-        if (k.op == OpNone) {
-            const ScriptValue *v = &k.v;
-            if (k.nameId >= 0) {
-                const Variable &var = m_vars[size_t(k.nameId)];
-                if (!var.defined)
-                    return false;
-                v = &var.value;
-                if (v->isString())
-                    return false;
-                if (!v->isPendingNumber()) {
-                    const QString &s = v->text();
-                    if (s.isEmpty() || s.front() == u' ' || s.back() == u' ')
-                        return false;
-                }
-            }
-            if (v->type() != 'N' || !v->readNumber(stack[top]))
+    for (const NumStep &k : e.plan) {
+        switch (k.kind) {
+        case NumConst:
+            stack[top++] = k.value;
+            continue;
+        case NumVar: {
+            const Variable &var = m_vars[size_t(k.index)];
+            if (!var.defined || !plainNumber(var.value, stack[top]))
                 return false;
             ++top;
             continue;
+        }
+        case NumElem: {
+            const int el = elementAt(k.index);
+            if (el < 0 || !plainNumber(m_elems[size_t(el)].value, stack[top]))
+                return false;
+            ++top;
+            continue;
+        }
+        case NumInt:
+            stack[top - 1] = stored(std::trunc(stack[top - 1]));
+            continue;
+        case NumAbs:
+            stack[top - 1] = stored(std::fabs(stack[top - 1]));
+            continue;
+        case NumOp:
+            break;
         }
         const double b = stack[--top], a = stack[--top];
         double x;
@@ -272,9 +347,8 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
             continue;
         }
         }
-        if (!std::isfinite(x)) {
-            throw Failure::inBox(QStringLiteral("Переполнение при вычислении"));
-        }
+        if (!std::isfinite(x))
+            return false;
         stack[top++] = stored(x);
     }
     if (logical) {
@@ -287,13 +361,14 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
     }
     // A whole number into a defined variable: stored in place, as the
     // assignment would store it.
-    Variable &var = m_vars[size_t(t[size_t(e.planTarget)].nameId)];
+    const Tok &target = e.row[size_t(e.planTarget)].tok;
+    Variable &var = m_vars[size_t(target.nameId)];
     if (var.defined && var.value.setWhole(stack[0])) {
         m_lastAssigned.setWhole(stack[0]);
         result = ScriptValue();
         return true;
     }
-    assign(t[size_t(e.planTarget)], ScriptValue::number(stack[0]));
+    assign(target, ScriptValue::number(stack[0]));
     result = ScriptValue();
     return true;
 }

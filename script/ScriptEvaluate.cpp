@@ -39,19 +39,23 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
         r.op = opOfValue(m_resumeValue, opOf);
         m_work[size_t(x->groups[size_t(s.step)].first)].empty = r.v.isEmpty();
         step = size_t(s.step) + 1;
-    } else if (e.flat) {
-        ScriptValue v;
-        if (e.plan.empty() || !runArithmetic(e, v)) {
-            m_group.clear();
-            for (const Tok &t : e.flatTokens)
-                m_group.push_back(&t);
-            v = operate(m_group.data(), m_group.size());
-        }
-        if (v.isEmpty())
-            return Eval::NoValue;
-        m_formula = std::move(v);
-        return Eval::Value;
     } else {
+        ScriptValue v;
+        const bool planned = FastPaths && !e.plan.empty() && runArithmetic(e, v);
+        if (planned || e.flat) {
+            // A flat expression is one group for the operator passes.
+            if (!planned) {
+                m_group.clear();
+                for (const Tok &t : e.flatTokens)
+                    m_group.push_back(&t);
+                v = operate(m_group.data(), m_group.size());
+            }
+            if (v.isEmpty())
+                return Eval::NoValue;
+            m_formula = std::move(v);
+            m_formulaNew = true;
+            return Eval::Value;
+        }
         if (e.tooLong)
             fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
         m_work.resize(e.row.size());
@@ -94,6 +98,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
     for (const WorkSlot &w : m_work) {
         if (!w.empty) {
             m_formula = w.tok->v;
+            m_formulaNew = true;
             return Eval::Value;
         }
     }

@@ -96,6 +96,7 @@ void ScriptRun::execute()
     m_suspended.clear();
     m_resume = m_enteredFunction = m_abortStatement = false;
     m_formula = m_lastValue = m_lastAssigned = ScriptValue();
+    m_formulaNew = false;
     m_progressShown = -1;
     m_functions.clear();
     m_heads.clear();
@@ -299,7 +300,11 @@ void ScriptRun::loop()
                 const int i = m_current;
                 if (evaluate(m_st[size_t(i)].expr) != Eval::Suspended) {
                     debugHook();
-                    m_lastValue = m_formula;
+                    // Unchanged since it was taken: no copy (an assignment leaves it).
+                    if (m_formulaNew) {
+                        m_lastValue = m_formula;
+                        m_formulaNew = false;
+                    }
                     if (m_progress && !m_scriptProgress && !m_inFunction && i > m_progressShown) {
                         const int pct = int(std::nearbyint(double(i) * 100.0 / double(n)));
                         m_host.progressSet(QStringLiteral("Выполнение ") + QString::number(pct) + QStringLiteral("%  "),
