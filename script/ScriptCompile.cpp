@@ -263,35 +263,6 @@ bool ScriptRun::comparisonHolds(unsigned char op, int cmp)
     }
 }
 
-namespace {
-
-// The number of a value that the operator passes read as a number as it
-// stands: blanks at its ends would be trimmed by the lookup first.
-inline bool plainNumber(const ScriptValue &v, double &out)
-{
-    if (v.isPendingNumber())
-        return v.readNumber(out);
-    if (v.isString())
-        return false;
-    const QString &s = v.text();
-    if (s.isEmpty() || s.front() == u' ' || s.back() == u' ')
-        return false;
-    return v.type() == 'N' && v.readNumber(out);
-}
-
-// A result as the general passes store it, through the number form of the
-// language: a fraction keeps 15 significant digits.
-inline double stored(double x)
-{
-    if (x == 0)
-        return 0.0; // no "-0"
-    if (std::fabs(x) < 1e15 && x == std::trunc(x))
-        return x;
-    return *NumberText::parse(scriptNumberText(x));
-}
-
-} // namespace
-
 // The plan of planArithmetic, on numbers. False when an operand is no
 // number, a division by zero is due or a result overflows: the general
 // passes then run the expression from the start (nothing has been changed
@@ -369,6 +340,118 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
         return true;
     }
     assign(target, ScriptValue::number(stack[0]));
+    result = ScriptValue();
+    return true;
+}
+
+// A group of the operator passes over numbers only: operands (numbers
+// written, variables, array elements, values of groups and calls) and the
+// operators + - * /, after a name and ":=" or with one comparison. Times
+// and divide come first, then plus and minus, each left to right, every
+// result stored as the passes store it. False when the group is of another
+// shape, an operand is no number, or a division by zero or an overflow is
+// due: the general passes then take the group from the start, unchanged.
+bool ScriptRun::operateNumbers(const Tok *const *toks, size_t m, ScriptValue &result)
+{
+    if (m > size_t(MaxSlots) || m < 3)
+        return false;
+    size_t first = 0;
+    if (toks[1]->op == OpAssign) {
+        const Tok &t = *toks[0];
+        if (t.nameId < 0 || t.indexed || t.op != OpNone)
+            return false;
+        first = 2;
+    }
+    if ((m - first) % 2 == 0 || m < first + 3)
+        return false;
+    auto operand = [&](const Tok &k, double &x) {
+        if (k.op != OpNone)
+            return false;
+        if (startsValue(k.v.first()))
+            return plainNumber(k.v, x);
+        if (k.nameId >= 0 && !k.indexed) {
+            const Variable &var = m_vars[size_t(k.nameId)];
+            return var.defined && plainNumber(var.value, x);
+        }
+        if (k.ref >= 0) {
+            const int el = elementAt(k.ref);
+            return el >= 0 && plainNumber(m_elems[size_t(el)].value, x);
+        }
+        return false;
+    };
+    // One side: terms of products, summed left to right.
+    auto side = [&](size_t from, size_t to, double &out) {
+        double acc = 0, term = 0;
+        unsigned char sumOp = OpNone;
+        if (!operand(*toks[from], term))
+            return false;
+        for (size_t i = from + 1; i + 1 < to; i += 2) {
+            const unsigned char op = toks[i]->op;
+            double x;
+            if (!operand(*toks[i + 1], x))
+                return false;
+            if (op == OpMul || op == OpDiv) {
+                if (op == OpDiv && x == 0)
+                    return false;
+                const double y = op == OpMul ? term * x : term / x;
+                if (!std::isfinite(y))
+                    return false;
+                term = stored(y);
+                continue;
+            }
+            if (op != OpAdd && op != OpSub)
+                return false;
+            if (sumOp == OpNone) {
+                acc = term;
+            } else {
+                const double y = sumOp == OpAdd ? acc + term : acc - term;
+                if (!std::isfinite(y))
+                    return false;
+                acc = stored(y);
+            }
+            sumOp = op;
+            term = x;
+        }
+        if (sumOp == OpNone) {
+            out = term;
+        } else {
+            const double y = sumOp == OpAdd ? acc + term : acc - term;
+            if (!std::isfinite(y))
+                return false;
+            out = stored(y);
+        }
+        return true;
+    };
+    size_t cmpAt = 0;
+    for (size_t i = first + 1; i < m; i += 2) {
+        const unsigned char op = toks[i]->op;
+        if (op >= OpLe && op <= OpEq) {
+            if (cmpAt || first)
+                return false; // an assigned comparison keeps its own order of passes
+            cmpAt = i;
+        }
+    }
+    double a;
+    if (!cmpAt) {
+        if (!side(first, m, a))
+            return false;
+    } else {
+        double b;
+        if (!side(first, cmpAt, a) || !side(cmpAt + 1, m, b))
+            return false;
+        result = ScriptValue::logical(comparisonHolds(toks[cmpAt]->op, ScriptProcs::compareValues(a, b)));
+        return true;
+    }
+    if (!first) {
+        result = ScriptValue::number(a);
+        return true;
+    }
+    Variable &var = m_vars[size_t(toks[0]->nameId)];
+    if (var.defined && var.value.setWhole(a)) {
+        m_lastAssigned.setWhole(a);
+    } else {
+        assign(*toks[0], ScriptValue::number(a));
+    }
     result = ScriptValue();
     return true;
 }

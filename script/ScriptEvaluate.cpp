@@ -160,6 +160,8 @@ bool ScriptRun::appendInPlace(const Tok *const *toks, size_t m)
 
 ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
 {
+    if (ScriptValue v; FastPaths && operateNumbers(toks, count, v))
+        return v;
     if (appendInPlace(toks, count))
         return {};
     const size_t m = std::min(count, size_t(MaxSlots));

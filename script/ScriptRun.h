@@ -230,6 +230,7 @@ private:
     Eval evaluate(Expr &e, int phase = 0);
     ScriptValue operate(const Tok *const *tokens, size_t count);
     bool appendInPlace(const Tok *const *tokens, size_t count);
+    bool operateNumbers(const Tok *const *tokens, size_t count, ScriptValue &result);
     static void planGroups(Expr &e);
     void planArithmetic(Expr &e);
     static bool comparisonHolds(unsigned char op, int cmp);

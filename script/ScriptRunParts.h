@@ -3,8 +3,10 @@
 // expression and of a text, and the small readings of values that every
 // pass makes (value starts, logical values, the text a user is shown).
 #include "ScriptValue.h"
+#include "platform/os/NumberText.h"
 
 #include <QString>
+#include <cmath>
 
 namespace ScriptRunParts {
 
@@ -54,6 +56,31 @@ inline QString shown(QString text)
 {
     text.replace(Quote, u'\'');
     return text;
+}
+
+// The number of a value that the operator passes read as a number as it
+// stands: blanks at its ends would be trimmed by the lookup first.
+inline bool plainNumber(const ScriptValue &v, double &out)
+{
+    if (v.isPendingNumber())
+        return v.readNumber(out);
+    if (v.isString())
+        return false;
+    const QString &s = v.text();
+    if (s.isEmpty() || s.front() == u' ' || s.back() == u' ')
+        return false;
+    return v.type() == 'N' && v.readNumber(out);
+}
+
+// A result as the general passes store it, through the number form of the
+// language: a fraction keeps 15 significant digits.
+inline double stored(double x)
+{
+    if (x == 0)
+        return 0.0; // no "-0"
+    if (std::fabs(x) < 1e15 && x == std::trunc(x))
+        return x;
+    return *NumberText::parse(scriptNumberText(x));
 }
 
 } // namespace ScriptRunParts

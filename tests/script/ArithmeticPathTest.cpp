@@ -88,7 +88,21 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
     Case{Tested, "INT(A / 2) = 2"}, Case{Tested, "(A - B) * 2 < V[0] + 3"}, Case{Tested, "V[3] * 4 = 9"},
     // A lone operand keeps its text; a number goes through an operation.
     Case{Assigned, "H"}, Case{Assigned, "(H)"}, Case{Assigned, "H + 0"}, Case{Assigned, "1.50"},
-    Case{Assigned, "M * 1"}, Case{Assigned, "V[3]"}, Case{Assigned, "INT(H)"}));
+    Case{Assigned, "M * 1"}, Case{Assigned, "V[3]"}, Case{Assigned, "INT(H)"},
+    // Groups beside calls: the values of calls in the operator passes.
+    Case{Assigned, "LEN(S) * 2 + A"}, Case{Assigned, "A - LEN(S) * C / 3"}, Case{Assigned, "LEN(S) / Z"},
+    Case{Assigned, "LEN(S) * F * F"}, Case{Assigned, "SUBS(S,1,1) + 1"}, Case{Assigned, "LEN(S) + D"},
+    Case{Assigned, "MAX(A,B) - C * 3"}, Case{Assigned, "ROUND(C * 3, 2) + 1 / 3"}, Case{Assigned, "LEN(S)"},
+    Case{Assigned, "CTON('1.50') + 0"}, Case{Assigned, "CTON(' 2') * 2"}, Case{Assigned, "LEN(S) + V[1]"},
+    Case{Tested, "LEN(S) = 2"}, Case{Tested, "LEN(S) + 1 < A / Z"}, Case{Tested, "AT('b', S) * 2 >= A - 1"},
+    Case{Tested, "LEN(S) = S"}, Case{Tested, "LEN(S) < 3 .AND. A > 1"}, Case{Tested, "D + LEN(S) > D"},
+    Case{"#AADD('U',%)#R:=U[0]", "A * 3 - LEN(S)"}, Case{"#R:=SUBS('abcdef',%,2)", "LEN(S) * 2 - 1"},
+    // User functions: the caller's group goes on with the function's value.
+    Case{"#R:=G(A) * 2 + %#RETURN#FUNCTION G(X)#Y:=X*C#END_FUNCTION", "B"},
+    Case{"#R:=% - G(1)#RETURN#FUNCTION G(X)#Y:=X/3#END_FUNCTION", "A"},
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X+1#END_FUNCTION", "A * B"},
+    Case{"#R:=0#IF G(2) > %#R:=1#ENDI#RETURN#FUNCTION G(X)#Y:=X*X#END_FUNCTION", "A - 2"},
+    Case{"#R:=G(A) + %#RETURN#FUNCTION G(X)#Y:='t'#END_FUNCTION", "1"}));
 
 TEST(ArithmeticPath, LoopsCountAsBefore)
 {
