@@ -272,7 +272,10 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
     double stack[MaxSlots];
     int top = 0;
     bool logical = false, truth = false;
-    for (const NumStep &k : e.plan) {
+    const NumStep *const steps = e.plan.data();
+    const size_t count = e.plan.size();
+    for (size_t s = 0; s < count; ++s) {
+        const NumStep &k = steps[s];
         switch (k.kind) {
         case NumConst:
             stack[top++] = k.value;
@@ -320,6 +323,14 @@ bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
         }
         if (!std::isfinite(x))
             return false;
+        // A result that INT takes next: the whole part of its stored form is
+        // its own whole part unless the 15 digits round it up to the next
+        // whole number, which only a result this close to one can be.
+        if (s + 1 < count && steps[s + 1].kind == NumInt && std::fabs(x) < 1e15 &&
+            1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
+            stack[top++] = x;
+            continue;
+        }
         stack[top++] = stored(x);
     }
     if (logical) {

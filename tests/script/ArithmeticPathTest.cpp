@@ -80,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
     // Parentheses, INT and ABS, array elements.
     Case{Assigned, "A - INT(A / 3) * 3 + 1"}, Case{Assigned, "(A + B) * (A - B)"}, Case{Assigned, "((A))+1"},
     Case{Assigned, "INT(M) + ABS(M)"}, Case{Assigned, "INT(1 / 3 * 3)"}, Case{Assigned, "ABS(Z - 0.1) * 10"},
-    Case{Assigned, "INT(F * 10) + 1"}, Case{Assigned, "(A / Z) + 1"}, Case{Assigned, "A * (S + 1)"},
+    Case{Assigned, "INT(F * 10) + 1"}, Case{Assigned, "INT(0.999999999999999 + 0.0000000000000004)"},
+    Case{Assigned, "INT(123456789012345 + 0.6)"}, Case{Assigned, "INT(-123456789012345 - 0.6)"},
+    Case{Assigned, "INT(2.9999999999999996 * 1)"}, Case{Assigned, "INT(-2.9999999999999996 * 1)"},
+    Case{Assigned, "INT(100 / 3) + INT(-100 / 3)"}, Case{Assigned, "INT(A / 3 * 3)"}, Case{Assigned, "(A / Z) + 1"}, Case{Assigned, "A * (S + 1)"},
     Case{Assigned, "INT(T) + 1"}, Case{Assigned, "INT(S) + 1"}, Case{Assigned, "ABS(D) + 1"},
     Case{Assigned, "(D + 1) - D"}, Case{Assigned, "F * F + (S + 1)"}, Case{Assigned, "INT(A / 2)"},
     Case{Assigned, "V[0] + V[3] * 2"}, Case{Assigned, "V[J] + 1"}, Case{Assigned, "V[2] + 1"},
