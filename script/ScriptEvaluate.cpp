@@ -30,6 +30,14 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
         // entered the function, with the function's value in its place.
         Suspension s = std::move(m_suspended.back());
         m_suspended.pop_back();
+        // The vectors of the function's own statements are kept for the
+        // next suspension, emptied: no allocation per call.
+        if (m_spareWork.size() < 16) {
+            m_work.clear();
+            m_results.clear();
+            m_spareWork.push_back(std::move(m_work));
+            m_spareResults.push_back(std::move(m_results));
+        }
         m_work = std::move(s.work);
         m_results = std::move(s.results);
         x = s.expr;
@@ -92,6 +100,12 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
         if (m_enteredFunction) {
             m_enteredFunction = false;
             m_suspended.push_back(Suspension{std::move(m_work), std::move(m_results), x, int(step), phase});
+            if (!m_spareWork.empty()) {
+                m_work = std::move(m_spareWork.back());
+                m_results = std::move(m_spareResults.back());
+                m_spareWork.pop_back();
+                m_spareResults.pop_back();
+            }
             return Eval::Suspended;
         }
     }

@@ -319,6 +319,8 @@ private:
 
     std::vector<WorkSlot> m_work;
     std::vector<Tok> m_results;
+    std::vector<std::vector<WorkSlot>> m_spareWork; // emptied vectors of finished calls
+    std::vector<std::vector<Tok>> m_spareResults;
     std::vector<const Tok *> m_group;
     std::vector<OpTok> m_ops;
     Args m_args;            // the call in progress (calls do not nest inside one run)
