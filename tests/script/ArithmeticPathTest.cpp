@@ -105,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
     Case{"#R:=% - G(1)#RETURN#FUNCTION G(X)#Y:=X/3#END_FUNCTION", "A"},
     Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X+1#END_FUNCTION", "A * B"},
     Case{"#R:=0#IF G(2) > %#R:=1#ENDI#RETURN#FUNCTION G(X)#Y:=X*X#END_FUNCTION", "A - 2"},
-    Case{"#R:=G(A) + %#RETURN#FUNCTION G(X)#Y:='t'#END_FUNCTION", "1"}));
+    Case{"#R:=G(A) + %#RETURN#FUNCTION G(X)#Y:='t'#END_FUNCTION", "1"},
+    // Parameters: a padded text number is trimmed, a text stays a text.
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X+1#END_FUNCTION", "W"},
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X+1#END_FUNCTION", "T"},
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X#END_FUNCTION", "H"}));
 
 TEST(ArithmeticPath, LoopsCountAsBefore)
 {
