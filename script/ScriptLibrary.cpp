@@ -367,6 +367,12 @@ ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
         part.clear();
         auto flush = [&] {
             ScriptValue v;
+            if (part.size() == 1 && part[0]->nameId >= 0 && part[0]->op == OpNone && !startsValue(part[0]->v.first())) {
+                // A plain name: its value, without a copy of the name first.
+                a.typed.push_back(lookup(part[0]->v, part[0]->nameId, false, -1));
+                part.clear();
+                return;
+            }
             if (part.size() == 1)
                 v = part[0]->v;
             else if (part.size() > 1)
@@ -475,7 +481,11 @@ void ScriptRun::enterFunction(const FunctionHead &head, Args &a)
     for (const Param &p : head.params) {
         if (p.position < a.typed.size()) {
             const ScriptValue &v = a.typed[p.position];
-            assign(p.target, v.isPendingNumber() || v.isString() ? v : ScriptValue(ScriptProcs::trimBlanks(v.text())));
+            // A value without blanks at its ends is taken as it is, its
+            // number already read.
+            const bool whole = v.isPendingNumber() || v.isString() || v.text().isEmpty() ||
+                               (v.text().front() != u' ' && v.text().back() != u' ');
+            assign(p.target, whole ? v : ScriptValue(ScriptProcs::trimBlanks(v.text())));
         } else {
             assign(p.target, ScriptValue::string(QString()));
         }

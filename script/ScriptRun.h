@@ -55,6 +55,10 @@ public:
 
     struct Failure;
 
+    // The shorter roads (arithmetic over numbers compiled once): on by
+    // default; tests turn them off to compare with the general passes.
+    static inline bool FastPaths = true;
+
 private:
     enum Op : unsigned char {
         OpNone, OpAdd, OpSub, OpMul, OpDiv, OpPow, OpAssign, OpLe, OpGe, OpNe, OpGt, OpLt, OpEq,
@@ -84,6 +88,17 @@ private:
         int first = 0, end = 0;
         bool call = false;
     };
+    // One step of an arithmetic plan: an operand pushed (a number written
+    // in the expression, a variable, an array element) or an operation on
+    // the numbers on top.
+    enum NumKind : unsigned char { NumConst, NumVar, NumElem, NumOp, NumInt, NumAbs };
+    struct NumStep
+    {
+        NumKind kind = NumConst;
+        unsigned char op = OpNone;
+        int index = -1;   // variable slot or element reference
+        double value = 0; // the number written
+    };
     struct Expr
     {
         std::vector<Slot> row;
@@ -97,10 +112,10 @@ private:
         // straight from its tokens.
         bool flat = false;
         std::vector<Tok> flatTokens;
-        // Arithmetic over numbers only (see planArithmetic): the postfix
-        // order of flatTokens, -1 standing for none when there is no plan.
-        std::vector<int> plan;
-        int planTarget = -1; // the assigned name in flatTokens
+        // Arithmetic over numbers only (see planArithmetic): its steps in
+        // postfix order, empty when there is no plan.
+        std::vector<NumStep> plan;
+        int planTarget = -1; // the slot of the assigned name in row
     };
     enum Keyword : unsigned char {
         KwNone, KwIf, KwElse, KwEndi, KwFor, KwEndf, KwWhile, KwEndw, KwToLabel, KwLabel, KwBreak,
@@ -215,8 +230,9 @@ private:
     Eval evaluate(Expr &e, int phase = 0);
     ScriptValue operate(const Tok *const *tokens, size_t count);
     bool appendInPlace(const Tok *const *tokens, size_t count);
+    bool operateNumbers(const Tok *const *tokens, size_t count, ScriptValue &result);
     static void planGroups(Expr &e);
-    static void planArithmetic(Expr &e);
+    void planArithmetic(Expr &e);
     static bool comparisonHolds(unsigned char op, int cmp);
     bool runArithmetic(const Expr &e, ScriptValue &result);
     ScriptValue callLibrary(std::vector<const Tok *> &tokens);
@@ -303,11 +319,14 @@ private:
 
     std::vector<WorkSlot> m_work;
     std::vector<Tok> m_results;
+    std::vector<std::vector<WorkSlot>> m_spareWork; // emptied vectors of finished calls
+    std::vector<std::vector<Tok>> m_spareResults;
     std::vector<const Tok *> m_group;
     std::vector<OpTok> m_ops;
     Args m_args;            // the call in progress (calls do not nest inside one run)
     std::vector<const Tok *> m_part;
     ScriptValue m_formula;
+    bool m_formulaNew = false; // m_formula set since m_lastValue took it
     ScriptValue m_lastValue;
     ScriptValue m_lastAssigned;
     int m_current = 0;

@@ -1,14 +1,16 @@
 // Plain arithmetic over numbers takes a shorter road than the general
-// operator passes. Every expression here runs both ways (in parentheses it
-// always takes the general passes) and must give the same value and the
-// same messages, to the letter.
+// operator passes. Every expression here runs both ways (with the shorter
+// roads turned off, and once more in parentheses) and must give the same
+// value and the same messages, to the letter.
 #include "ScriptTestSupport.h"
+#include "script/ScriptRun.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const char *const Setup = "#A:=5#B:=2#C:=0.1#F:=1E300#S:='ab'#T:='7'#W:=' 7'#D:=CTOD('15.01.2020')#Z:=0";
+const char *const Setup = "#A:=5#B:=2#C:=0.1#F:=1E300#S:='ab'#T:='7'#W:=' 7'#D:=CTOD('15.01.2020')#Z:=0"
+                          "#H:=1.50#M:=-7.5#AADD('V',4)#AADD('V',' 3')#AADD('V','x')#AADD('V',2.25)#J:=1#K:='1'";
 
 struct Outcome
 {
@@ -38,10 +40,18 @@ TEST_P(ArithmeticPath, SameAsTheGeneralPasses)
     const Case c = GetParam();
     const QString statement = QString::fromUtf8(c.statement), e = QString::fromUtf8(c.expression);
     const Outcome fast = run(QString(statement).replace(u'%', e));
-    const Outcome general = run(QString(statement).replace(u'%', u'(' + e + u')'));
-    EXPECT_EQ(fast.value, general.value) << c.expression;
-    EXPECT_EQ(fast.messages, general.messages) << c.expression;
-    EXPECT_EQ(fast.normal, general.normal) << c.expression;
+    const Outcome bracketed = run(QString(statement).replace(u'%', u'(' + e + u')'));
+    ScriptRun::FastPaths = false;
+    const Outcome general = run(QString(statement).replace(u'%', e));
+    ScriptRun::FastPaths = true;
+    // An expression with groups of its own reads differently in one more
+    // pair of parentheses once a group fails: only the flat ones compare.
+    const bool flat = !e.contains(u'(');
+    for (const Outcome *o : {&general, flat ? &bracketed : &general}) {
+        EXPECT_EQ(fast.value, o->value) << c.expression;
+        EXPECT_EQ(fast.messages, o->messages) << c.expression;
+        EXPECT_EQ(fast.normal, o->normal) << c.expression;
+    }
 }
 
 const char *const Assigned = "#R:=%";
@@ -66,7 +76,40 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
     Case{Assigned, "A + Q"}, Case{Tested, "A < S"}, Case{Tested, "W < 8"}, Case{Tested, "D < 8"},
     // Errors inside the arithmetic.
     Case{Assigned, "A / 0"}, Case{Assigned, "A / Z"}, Case{Assigned, "F * F"}, Case{Assigned, "F * 10 - F * 10"},
-    Case{Tested, "A / Z > 1"}));
+    Case{Tested, "A / Z > 1"},
+    // Parentheses, INT and ABS, array elements.
+    Case{Assigned, "A - INT(A / 3) * 3 + 1"}, Case{Assigned, "(A + B) * (A - B)"}, Case{Assigned, "((A))+1"},
+    Case{Assigned, "INT(M) + ABS(M)"}, Case{Assigned, "INT(1 / 3 * 3)"}, Case{Assigned, "ABS(Z - 0.1) * 10"},
+    Case{Assigned, "INT(F * 10) + 1"}, Case{Assigned, "INT(0.999999999999999 + 0.0000000000000004)"},
+    Case{Assigned, "INT(123456789012345 + 0.6)"}, Case{Assigned, "INT(-123456789012345 - 0.6)"},
+    Case{Assigned, "INT(2.9999999999999996 * 1)"}, Case{Assigned, "INT(-2.9999999999999996 * 1)"},
+    Case{Assigned, "INT(100 / 3) + INT(-100 / 3)"}, Case{Assigned, "INT(A / 3 * 3)"}, Case{Assigned, "(A / Z) + 1"}, Case{Assigned, "A * (S + 1)"},
+    Case{Assigned, "INT(T) + 1"}, Case{Assigned, "INT(S) + 1"}, Case{Assigned, "ABS(D) + 1"},
+    Case{Assigned, "(D + 1) - D"}, Case{Assigned, "F * F + (S + 1)"}, Case{Assigned, "INT(A / 2)"},
+    Case{Assigned, "V[0] + V[3] * 2"}, Case{Assigned, "V[J] + 1"}, Case{Assigned, "V[2] + 1"},
+    Case{Assigned, "V[9] + 1"}, Case{Assigned, "V[K] + 1"}, Case{Assigned, "(V[0] - 1) / 2"},
+    Case{Tested, "INT(A / 2) = 2"}, Case{Tested, "(A - B) * 2 < V[0] + 3"}, Case{Tested, "V[3] * 4 = 9"},
+    // A lone operand keeps its text; a number goes through an operation.
+    Case{Assigned, "H"}, Case{Assigned, "(H)"}, Case{Assigned, "H + 0"}, Case{Assigned, "1.50"},
+    Case{Assigned, "M * 1"}, Case{Assigned, "V[3]"}, Case{Assigned, "INT(H)"},
+    // Groups beside calls: the values of calls in the operator passes.
+    Case{Assigned, "LEN(S) * 2 + A"}, Case{Assigned, "A - LEN(S) * C / 3"}, Case{Assigned, "LEN(S) / Z"},
+    Case{Assigned, "LEN(S) * F * F"}, Case{Assigned, "SUBS(S,1,1) + 1"}, Case{Assigned, "LEN(S) + D"},
+    Case{Assigned, "MAX(A,B) - C * 3"}, Case{Assigned, "ROUND(C * 3, 2) + 1 / 3"}, Case{Assigned, "LEN(S)"},
+    Case{Assigned, "CTON('1.50') + 0"}, Case{Assigned, "CTON(' 2') * 2"}, Case{Assigned, "LEN(S) + V[1]"},
+    Case{Tested, "LEN(S) = 2"}, Case{Tested, "LEN(S) + 1 < A / Z"}, Case{Tested, "AT('b', S) * 2 >= A - 1"},
+    Case{Tested, "LEN(S) = S"}, Case{Tested, "LEN(S) < 3 .AND. A > 1"}, Case{Tested, "D + LEN(S) > D"},
+    Case{"#AADD('U',%)#R:=U[0]", "A * 3 - LEN(S)"}, Case{"#R:=SUBS('abcdef',%,2)", "LEN(S) * 2 - 1"},
+    // User functions: the caller's group goes on with the function's value.
+    Case{"#R:=G(A) * 2 + %#RETURN#FUNCTION G(X)#Y:=X*C#END_FUNCTION", "B"},
+    Case{"#R:=% - G(1)#RETURN#FUNCTION G(X)#Y:=X/3#END_FUNCTION", "A"},
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X+1#END_FUNCTION", "A * B"},
+    Case{"#R:=0#IF G(2) > %#R:=1#ENDI#RETURN#FUNCTION G(X)#Y:=X*X#END_FUNCTION", "A - 2"},
+    Case{"#R:=G(A) + %#RETURN#FUNCTION G(X)#Y:='t'#END_FUNCTION", "1"},
+    // Parameters: a padded text number is trimmed, a text stays a text.
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X+1#END_FUNCTION", "W"},
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X+1#END_FUNCTION", "T"},
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X#END_FUNCTION", "H"}));
 
 TEST(ArithmeticPath, LoopsCountAsBefore)
 {
