@@ -35,6 +35,11 @@ struct ModuleRegistry
 
 bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry);
 
+// Whether a GROUP BY over a table's fields reads the records in the order
+// of those fields (on by default). Off, SQLite sorts the rows itself: the
+// general way, which tests compare with.
+void setOrderedScans(bool on);
+
 // The table's columns as SQL has them: the field names, a name that
 // repeats one before it with "_2", "_3"... so every column can be named.
 QStringList columnNames(const DbfTable &table);
