@@ -358,6 +358,43 @@ TEST(SqlNativeValues, OurTablesOfEveryKind)
                                               u"W.DBF"_qs, u"D.DBF"_qs));
 }
 
+TEST(SqlNativeValues, GroupsOfALargeTable)
+{
+    // Past the size where a sample decides: few groups are read in their
+    // order, a group per record is left to SQLite's sorting.
+    TempDir dir;
+    const FieldDefs fields = {FieldDef(u"KOD"_qs, 'N', 6), FieldDef(u"OTD"_qs, 'C', 10),
+                              FieldDef(u"OKLAD"_qs, 'N', 12, 2), FieldDef(u"GR"_qs, 'D', 8)};
+    QString error;
+    ASSERT_TRUE(DbfTable::create(dir.path(), u"BIG.DBF"_qs, fields, TableFormat::DBase, &error)) << error.toStdString();
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"BIG.DBF"_qs, OpenMode::Exclusive));
+        DbfTable::Operation operation;
+        for (int r = 1; r <= 5000; ++r) {
+            QByteArray rec = t.blankRecord();
+            t.setFieldValue(&rec, 0, r);
+            if (r % 13)
+                t.setFieldValue(&rec, 1, u"Отдел "_qs + QString::number(r * 7 % 11));
+            t.setFieldValue(&rec, 2, r % 17 ? QVariant(r * 0.1) : QVariant());
+            t.setFieldValue(&rec, 3, QDate(1990, 1, 1).addDays(r % 40));
+            ASSERT_GT(t.appendRecord(rec), 0);
+        }
+        ASSERT_TRUE(operation.finish());
+        ASSERT_TRUE(t.setRecordDeleted(11, true));
+    }
+    const QStringList names = {u"OTD"_qs, u"KOD"_qs, u"GR"_qs, u"OKLAD"_qs};
+    QStringList alone; // of the statements, those of one table
+    const QStringList grouped = groupedStatements(names, u"GR"_qs);
+    for (int i = 0; i < grouped.size(); i += 2)
+        alone << grouped[i];
+    compareWithGeneral(dir.path(), withTables(alone, u"BIG.DBF"_qs, u"BIG.DBF"_qs)
+                                       + withTables({u"SELECT quote(OTD), quote(GR), COUNT(*), quote(SUM(OKLAD)), "
+                                                     "quote(KOD) FROM {A} GROUP BY OTD, GR"_qs,
+                                                     u"SELECT quote(KOD), COUNT(*) FROM {A} GROUP BY KOD"_qs},
+                                                    u"BIG.DBF"_qs, u"BIG.DBF"_qs));
+}
+
 TEST(SqlNativeValues, TablesOfOtherPrograms)
 {
     TempDir dir;

@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QVector>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
@@ -371,6 +373,45 @@ int xDisconnect(sqlite3_vtab *p)
     return SQLITE_OK;
 }
 
+// Whether the ORDER BY columns of info have few distinct values against
+// the records: then ordering the records (by distinct values) is cheaper
+// than SQLite sorting the rows. Small tables always; others by a sample,
+// its count of distinct bytes read as an estimate of the whole table's.
+bool fewGroups(VTab *vt, const sqlite3_index_info *info)
+{
+    const int n = vt->table->fileRecordCount();
+    constexpr int kSmall = 4096, kSample = 2048;
+    if (n <= kSmall)
+        return true;
+    RecordReader &reader = vt->open->reader;
+    QSet<QByteArray> seen;
+    QByteArray key;
+    int taken = 0;
+    for (int i = 0; i < kSample; ++i) {
+        const char *rec = reader.record(1 + int(qint64(i) * n / kSample));
+        if (!rec)
+            break;
+        key.truncate(0);
+        for (int t = 0; t < info->nOrderBy; ++t) {
+            const int col = info->aOrderBy[t].iColumn;
+            key.append(rec + vt->offsets[col], vt->defs[col].length);
+        }
+        seen.insert(key);
+        ++taken;
+    }
+    const double k = double(seen.size());
+    if (taken == 0 || k >= taken)
+        return false;
+    // Groups g such that a sample of taken records meets k of them:
+    // g * (1 - exp(-taken / g)) = k, the left side growing with g.
+    double lo = k, hi = 1e12;
+    for (int i = 0; i < 60; ++i) {
+        const double g = (lo + hi) / 2;
+        (g * (1 - std::exp(-taken / g)) < k ? lo : hi) = g;
+    }
+    return lo * 8 <= n;
+}
+
 int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
 {
     auto *vt = reinterpret_cast<VTab *>(p);
@@ -420,18 +461,23 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
     // The rows of a GROUP BY in the order of its columns, when they are all
     // this table's and of kinds ordered here as SQLite orders them. (Rows
     // that agree come in record order.)
-    if (orderedScans && info->nOrderBy > 0 && sqlite3_vtab_distinct(info) == 1) {
+    // Not when conditions on this table leave SQLite few rows to sort.
+    bool filtered = false;
+    for (int i = 0; i < info->nConstraint; ++i)
+        filtered = filtered || info->aConstraint[i].usable;
+    if (orderedScans && !filtered && info->nOrderBy > 0 && sqlite3_vtab_distinct(info) == 1) {
         QByteArray order;
         for (int i = 0; i < info->nOrderBy; ++i) {
             const int col = info->aOrderBy[i].iColumn;
-            if (col < 0 || col >= vt->defs.size() || vt->kinds[col] == FieldKind::Memo
-                || vt->passes[col] == Pass::Special) {
+            // Kinds whose value is a function of the field's own bytes.
+            if (col < 0 || col >= vt->defs.size() || vt->passes[col] == Pass::Special
+                || !std::strchr("CNFDLIY", vt->defs[col].type)) {
                 order.clear();
                 break;
             }
             order += (i ? "," : "") + QByteArray::number(col) + (info->aOrderBy[i].desc ? "-" : "");
         }
-        if (!order.isEmpty()) {
+        if (!order.isEmpty() && fewGroups(vt, info)) {
             info->idxNum = kOrderedScan;
             info->idxStr = sqlite3_mprintf("%s", order.constData());
             info->needToFreeIdxStr = 1;
@@ -812,8 +858,11 @@ int compareValues(const SortValue &a, const SortValue &b, const char *pool, Fiel
     }
 }
 
-// The visible records in the order "<column>[-],...", with the values
-// xColumn gives: the order SQLite's own sorting would give the rows.
+// The visible records in the order "<column>[-],...", by the values
+// xColumn gives: the order SQLite's own sorting would give the rows, rows
+// that agree in record order. The values are read once per distinct bytes
+// of the fields (a GROUP BY has few groups), the records then placed by
+// the rank of their bytes.
 const QVector<int> &orderedRecords(VTab *vt, const char *order)
 {
     const QByteArray spec(order);
@@ -831,42 +880,82 @@ const QVector<int> &orderedRecords(VTab *vt, const char *order)
     const int k = int(terms.size());
     RecordReader &reader = vt->open->reader;
     const int n = vt->table->fileRecordCount();
-    QVector<int> records;
+
+    // Each record's distinct bytes of the fields, numbered as first met.
+    QVector<int> records, distinctOf;
     records.reserve(n);
-    std::vector<SortValue> values;
-    values.reserve(size_t(n) * size_t(k));
-    QByteArray pool;
+    distinctOf.reserve(n);
+    QHash<QByteArray, int> idOf;
+    std::vector<int> firstRecord; // a record of each distinct key
+    QByteArray key;
     for (int r = 1; r <= n; ++r) {
         const char *rec = reader.record(r);
         if (!rec)
             break;
         if (DbfTable::isDeletedRecord(rec))
             continue;
+        key.truncate(0);
+        for (const Term &t : terms)
+            key.append(rec + vt->offsets[t.col], vt->defs[t.col].length);
+        auto it = idOf.constFind(key);
+        int id;
+        if (it != idOf.constEnd()) {
+            id = *it;
+        } else {
+            id = int(firstRecord.size());
+            idOf.insert(key, id);
+            firstRecord.push_back(r);
+        }
         records.append(r);
+        distinctOf.append(id);
+    }
+
+    // The values of each distinct key, sorted; keys of equal values share
+    // a rank (bytes "12 " and " 12" are one number).
+    const size_t d = firstRecord.size();
+    std::vector<SortValue> values;
+    values.reserve(d * size_t(k));
+    QByteArray pool;
+    for (int r : firstRecord) {
+        const char *rec = reader.record(r);
         for (const Term &t : terms) {
             values.emplace_back();
             ToSortValue out{&values.back(), &pool};
             fieldResult(out, vt, rec, t.col);
         }
     }
-    // Sorted by position in the list, so that equal rows keep record order.
-    std::vector<int> at(size_t(records.size()));
-    for (size_t i = 0; i < at.size(); ++i)
-        at[i] = int(i);
     const char *bytes = pool.constData();
-    std::stable_sort(at.begin(), at.end(), [&](int x, int y) {
+    const auto compareKeys = [&](int x, int y) {
         for (int i = 0; i < k; ++i) {
             const int c = compareValues(values[size_t(x) * k + i], values[size_t(y) * k + i], bytes,
                                         vt->kinds[terms[i].col]);
             if (c != 0)
-                return terms[i].desc ? c > 0 : c < 0;
+                return terms[i].desc ? -c : c;
         }
-        return false;
-    });
-    QVector<int> sorted;
-    sorted.reserve(records.size());
-    for (int i : at)
-        sorted.append(records[i]);
+        return 0;
+    };
+    std::vector<int> byValue(d);
+    for (size_t i = 0; i < d; ++i)
+        byValue[i] = int(i);
+    std::sort(byValue.begin(), byValue.end(), [&](int x, int y) { return compareKeys(x, y) < 0; });
+    std::vector<int> rank(d);
+    int ranks = 0;
+    for (size_t i = 0; i < d; ++i) {
+        if (i > 0 && compareKeys(byValue[i - 1], byValue[i]) != 0)
+            ++ranks;
+        rank[size_t(byValue[i])] = ranks;
+    }
+    ++ranks;
+
+    // Records by rank, each rank in record order.
+    std::vector<int> start(size_t(ranks) + 1, 0);
+    for (int id : std::as_const(distinctOf))
+        ++start[size_t(rank[size_t(id)]) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    QVector<int> sorted(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        sorted[start[size_t(rank[size_t(distinctOf[i])])]++] = records[i];
     return *vt->orders.insert(spec, std::move(sorted));
 }
 
