@@ -92,6 +92,10 @@ struct Cursor
     // (Writes reach the file only when the statement is complete.)
     QList<QByteArray> texts;
     QList<int> textRec; // the record a text is of; 0 for none
+    // A lookup of a text column by its text: every record found holds
+    // this text (the key without its kind mark), read from no record.
+    int keyCol = -1;
+    QByteArray keyText;
 };
 
 constexpr int kLookupBase = 100;
@@ -574,6 +578,7 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *idxStr, int argc, sq
     c->lookup = false;
     c->list.clear();
     c->pos = 0;
+    c->keyCol = -1;
     if (idxNum == 1 && argc == 1) {
         const sqlite3_int64 r = sqlite3_value_int64(argv[0]);
         const bool numeric = sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER;
@@ -593,8 +598,13 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *idxStr, int argc, sq
             ;
         else if (text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
             c->list = numberMatches(lookupOf(vt, col), key, sqlite3_value_double(argv[0]));
-        else
+        else {
             c->list = lookupOf(vt, col).value(key);
+            if (text) {
+                c->keyCol = col;
+                c->keyText = key.mid(1);
+            }
+        }
     } else if (idxNum == kOrderedScan && idxStr) {
         c->lookup = true;
         c->list = orderedRecords(vt, idxStr);
@@ -773,6 +783,10 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
     const char *rec = vt->open->reader.record(c->rec);
     if (!rec) {
         sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    if (col == c->keyCol) {
+        sqlite3_result_text(ctx, c->keyText.constData(), int(c->keyText.size()), SQLITE_TRANSIENT);
         return SQLITE_OK;
     }
     if (vt->passes[col] == Pass::Text) {
