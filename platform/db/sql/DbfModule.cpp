@@ -463,9 +463,9 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
     info->estimatedCost = double(n) + 10;
     info->estimatedRows = n;
     // The rows of a GROUP BY in the order of its columns, when they are all
-    // this table's and of kinds ordered here as SQLite orders them. (Rows
-    // that agree come in record order.)
-    // Not when conditions on this table leave SQLite few rows to sort.
+    // this table's and of kinds ordered here as SQLite orders them (rows
+    // that agree in record order); not when conditions on this table leave
+    // SQLite few rows to sort.
     bool filtered = false;
     for (int i = 0; i < info->nConstraint; ++i)
         filtered = filtered || info->aConstraint[i].usable;
@@ -475,7 +475,7 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
             const int col = info->aOrderBy[i].iColumn;
             // Kinds whose value is a function of the field's own bytes.
             if (col < 0 || col >= vt->defs.size() || vt->passes[col] == Pass::Special
-                || !std::strchr("CNFDLIY", vt->defs[col].type)) {
+                || vt->defs[col].type == '\0' || !std::strchr("CNFDLIY", vt->defs[col].type)) {
                 order.clear();
                 break;
             }

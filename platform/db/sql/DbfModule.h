@@ -8,6 +8,9 @@
 // Equality conditions whose other side is a column of another table (the
 // joins) are answered from a lookup of that column, built on first use for
 // the statement: SQLite makes no automatic index for a virtual table.
+// A GROUP BY over fields of one table with few distinct values reads that
+// table's records in the order of the groups, so SQLite need not sort the
+// rows (of a join, many per record).
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/RecordReader.h"
 
