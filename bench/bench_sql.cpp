@@ -21,8 +21,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <regex>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -81,6 +83,8 @@ bool writeTable(const QString &folder, const QString &name, const FieldDefs &fie
     DbfTable t;
     if (!t.open(folder, name, OpenMode::Exclusive))
         return false;
+    // One flush at the end, not one per record.
+    DbfTable::Operation operation;
     for (int r = 1; r <= rows; ++r) {
         QByteArray rec = t.blankRecord();
         const QVariantList values = row(r);
@@ -89,7 +93,7 @@ bool writeTable(const QString &folder, const QString &name, const FieldDefs &fie
         if (t.appendRecord(rec) <= 0)
             return false;
     }
-    return true;
+    return operation.finish();
 }
 
 // The same rows in a native SQLite table.
@@ -326,6 +330,18 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::vector<QueryCase> cases = queryCases();
+    // The summary covers the cases --benchmark_filter names (all without one).
+    std::string filter;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0)
+            filter = argv[i] + 19;
+    const auto chosen = [&](const QueryCase &c) {
+        if (filter.empty() || filter == "all" || filter == ".")
+            return true;
+        const std::regex re(filter);
+        const std::string name(c.benchmark);
+        return std::regex_search(name + "/Local", re) || std::regex_search(name + "/Native", re);
+    };
     for (const QueryCase &c : cases) {
         benchmark::RegisterBenchmark((std::string(c.benchmark) + "/Local").c_str(),
                                      [run = c.local](benchmark::State &state) { measure(state, run); })
@@ -340,6 +356,7 @@ int main(int argc, char **argv)
 
     std::printf("\nSummary (best of 7 in turns, every value of every row read):\n");
     for (const QueryCase &c : cases)
-        summary(c.summary, c.local, c.native);
+        if (chosen(c))
+            summary(c.summary, c.local, c.native);
     return 0;
 }

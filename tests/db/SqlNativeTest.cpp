@@ -4,6 +4,7 @@
 // blanks, bad bytes, dates, code pages, deleted records, and tables other
 // programs wrote. Each statement runs on both and must read back the same.
 #include "platform/db/DbfTable.h"
+#include "platform/db/sql/DbfModule.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlFunctions.h"
 #include "platform/db/sql/SqlValues.h"
@@ -164,26 +165,41 @@ QStringList statements(const QStringList &fields)
         out << u"SELECT COUNT(*) FROM {T} WHERE %1 IS NULL"_qs.arg(f);
         // A join on the field: answered from a lookup of it.
         out << u"SELECT COUNT(*), quote(MIN(A.%1)), quote(MAX(B.%1)) FROM {T} A, {T} B WHERE B.%1 = A.%1"_qs.arg(f);
+        // Groups read in the order of the grouped field (no sorting of the
+        // rows by SQLite): alone, descending, by two fields, and joined.
+        out << u"SELECT quote(%1), COUNT(*) FROM {T} GROUP BY %1 ORDER BY %1 DESC"_qs.arg(f);
+        out << u"SELECT quote(%1), quote(%2), COUNT(*) FROM {T} GROUP BY %1, %2"_qs.arg(f, fields.first());
+        out << u"SELECT quote(A.%1), COUNT(*), quote(MIN(B.%2)), quote(MAX(B.%2)) FROM {T} A, {T} B "
+               "WHERE B.%2 = A.%2 GROUP BY A.%1"_qs.arg(f, fields.last());
     }
     return out;
+}
+
+// The fields of a table that SQL names as they stand.
+QStringList plainFields(const QString &folder, const QString &file)
+{
+    DbfTable t;
+    QStringList fields;
+    if (!t.open(folder, file))
+        return fields;
+    static const QRegularExpression plain(u"^[A-Z_][A-Z0-9_]*$"_qs);
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        const QString name = t.field(i).name;
+        const QByteArray u = name.toUtf8();
+        if (plain.match(name).hasMatch() && !sqlite3_keyword_check(u.constData(), int(u.size())))
+            fields << name;
+    }
+    return fields;
 }
 
 // Runs the statements on the local table and on its native copy.
 void compare(const QString &folder, const QString &file, const QStringList &more = {})
 {
     SCOPED_TRACE(file.toStdString());
+    const QStringList fields = plainFields(folder, file);
+    ASSERT_FALSE(fields.isEmpty());
     DbfTable t;
     ASSERT_TRUE(t.open(folder, file)) << t.errorText().toStdString();
-    QStringList fields;
-    static const QRegularExpression plain(u"^[A-Z_][A-Z0-9_]*$"_qs);
-    for (int i = 0; i < t.fieldCount(); ++i) {
-        const QString name = t.field(i).name;
-        const QByteArray u = name.toUtf8();
-        if (plain.match(name).hasMatch() && !sqlite3_keyword_check(u.constData(), int(u.size()))
-)
-            fields << name;
-    }
-    ASSERT_FALSE(fields.isEmpty());
     Native native;
     ASSERT_TRUE(native.copy(t, u"N"_qs, fields)) << sqlite3_errmsg(native.db);
     t.close();
@@ -195,6 +211,45 @@ void compare(const QString &folder, const QString &file, const QStringList &more
         ASSERT_TRUE(localError.isEmpty()) << s.toStdString() << ": " << localError.toStdString();
         ASSERT_TRUE(nativeError.isEmpty()) << s.toStdString() << ": " << nativeError.toStdString();
         EXPECT_EQ(local, expected) << s.toStdString();
+    }
+}
+
+// Grouped statements of a table {A} joined with {B}: a group's bare
+// columns, aggregates of every kind, alone and joined, both directions.
+QStringList groupedStatements(const QStringList &fields, const QString &key)
+{
+    QStringList out;
+    for (const QString &f : fields) {
+        out << u"SELECT quote(%1), COUNT(*), quote(%2), quote(MAX(%2)) FROM {A} GROUP BY %1"_qs.arg(f, fields.last());
+        out << u"SELECT quote(A.%1), quote(B.%1), COUNT(*), quote(MIN(B.%3)), quote(A.%2), quote(B.%2) "
+               "FROM {A} A, {B} B WHERE B.%3 = A.%3 GROUP BY A.%1, B.%1 ORDER BY A.%1 DESC"_qs
+                   .arg(f, fields.last(), key);
+    }
+    return out;
+}
+
+QStringList withTables(QStringList statements, const QString &a, const QString &b)
+{
+    for (QString &s : statements)
+        s.replace(u"{A}"_qs, u'"' + a + u'"').replace(u"{B}"_qs, u'"' + b + u'"');
+    return statements;
+}
+
+// Grouped statements over table files read in the order of the groups and
+// the general way, with SQLite sorting the rows: the same rows, the same
+// bare columns (a group's last row), in the same order.
+void compareWithGeneral(const QString &folder, const QStringList &statements)
+{
+    SqlDatabase db(folder);
+    for (const QString &s : statements) {
+        QString fastError, generalError;
+        const QStringList fast = localRows(db, s, &fastError);
+        LocalSql::setOrderedScans(false);
+        const QStringList general = localRows(db, s, &generalError);
+        LocalSql::setOrderedScans(true);
+        ASSERT_TRUE(fastError.isEmpty()) << s.toStdString() << ": " << fastError.toStdString();
+        ASSERT_TRUE(generalError.isEmpty()) << s.toStdString() << ": " << generalError.toStdString();
+        EXPECT_EQ(fast, general) << s.toStdString();
     }
 }
 
@@ -283,9 +338,61 @@ TEST(SqlNativeValues, OurTablesOfEveryKind)
         u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.K * 2 ORDER BY 1, 2"_qs,
         u"SELECT quote(A.FIO), quote(B.FIO) FROM {T} A, {T} B WHERE B.FIO = A.BIG ORDER BY 1, 2"_qs,
         u"SELECT COUNT(*) FROM {T} A, {T} B WHERE B.FIO = A.OKLAD + 0.2 - 12000.4"_qs,
+        // Groups of one table joined with another, every kind aggregated.
+        u"SELECT quote(A.FIO), COUNT(*), quote(SUM(B.OKLAD)), quote(MIN(B.GR)), quote(MAX(B.FIO)), "
+        "quote(SUM(B.K)), quote(MAX(B.BIG)) FROM {T} A, {T} B WHERE B.KOD = A.KOD GROUP BY A.FIO"_qs,
+        u"SELECT quote(A.GR), quote(A.RAB), COUNT(*), quote(MIN(B.FIO)) FROM {T} A, {T} B "
+        "WHERE B.TAB = A.TAB GROUP BY A.GR, A.RAB ORDER BY A.GR DESC, A.RAB DESC"_qs,
+        // A bare column takes the group's last row: rows of a group keep
+        // the order of the records.
+        u"SELECT quote(FIO), quote(TAB), quote(K) FROM {T} GROUP BY FIO"_qs,
     };
     compare(dir.path(), u"W.DBF"_qs, joins);
     compare(dir.path(), u"D.DBF"_qs, joins);
+    // Two code pages joined, texts with numbers.
+    const QStringList names = {u"FIO"_qs, u"KOD"_qs, u"TAB"_qs, u"BIG"_qs, u"OKLAD"_qs, u"K"_qs, u"GR"_qs, u"RAB"_qs};
+    compareWithGeneral(dir.path(), withTables(groupedStatements(names, u"KOD"_qs), u"W.DBF"_qs, u"D.DBF"_qs));
+    compareWithGeneral(dir.path(), withTables(groupedStatements(names, u"FIO"_qs), u"D.DBF"_qs, u"W.DBF"_qs));
+    compareWithGeneral(dir.path(), withTables({u"SELECT quote(A.FIO), COUNT(*), quote(B.FIO) FROM {A} A, {B} B "
+                                               "WHERE B.FIO = A.OKLAD GROUP BY A.FIO"_qs},
+                                              u"W.DBF"_qs, u"D.DBF"_qs));
+}
+
+TEST(SqlNativeValues, GroupsOfALargeTable)
+{
+    // Past the size where a sample decides: few groups are read in their
+    // order, a group per record is left to SQLite's sorting.
+    TempDir dir;
+    const FieldDefs fields = {FieldDef(u"KOD"_qs, 'N', 6), FieldDef(u"OTD"_qs, 'C', 10),
+                              FieldDef(u"OKLAD"_qs, 'N', 12, 2), FieldDef(u"GR"_qs, 'D', 8)};
+    QString error;
+    ASSERT_TRUE(DbfTable::create(dir.path(), u"BIG.DBF"_qs, fields, TableFormat::DBase, &error)) << error.toStdString();
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"BIG.DBF"_qs, OpenMode::Exclusive));
+        DbfTable::Operation operation;
+        for (int r = 1; r <= 5000; ++r) {
+            QByteArray rec = t.blankRecord();
+            t.setFieldValue(&rec, 0, r);
+            if (r % 13)
+                t.setFieldValue(&rec, 1, u"Отдел "_qs + QString::number(r * 7 % 11));
+            t.setFieldValue(&rec, 2, r % 17 ? QVariant(r * 0.1) : QVariant());
+            t.setFieldValue(&rec, 3, QDate(1990, 1, 1).addDays(r % 40));
+            ASSERT_GT(t.appendRecord(rec), 0);
+        }
+        ASSERT_TRUE(operation.finish());
+        ASSERT_TRUE(t.setRecordDeleted(11, true));
+    }
+    const QStringList names = {u"OTD"_qs, u"KOD"_qs, u"GR"_qs, u"OKLAD"_qs};
+    QStringList alone; // of the statements, those of one table
+    const QStringList grouped = groupedStatements(names, u"GR"_qs);
+    for (int i = 0; i < grouped.size(); i += 2)
+        alone << grouped[i];
+    compareWithGeneral(dir.path(), withTables(alone, u"BIG.DBF"_qs, u"BIG.DBF"_qs)
+                                       + withTables({u"SELECT quote(OTD), quote(GR), COUNT(*), quote(SUM(OKLAD)), "
+                                                     "quote(KOD) FROM {A} GROUP BY OTD, GR"_qs,
+                                                     u"SELECT quote(KOD), COUNT(*) FROM {A} GROUP BY KOD"_qs},
+                                                    u"BIG.DBF"_qs, u"BIG.DBF"_qs));
 }
 
 TEST(SqlNativeValues, TablesOfOtherPrograms)
@@ -306,7 +413,10 @@ TEST(SqlNativeValues, TablesOfOtherPrograms)
                          t.memo ? QString::fromLatin1(t.memo) : QString()))
             continue;
         ++seen;
-        compare(dir.path(), QString::fromLatin1(t.file));
+        const QString file = QString::fromLatin1(t.file);
+        compare(dir.path(), file);
+        const QStringList fields = plainFields(dir.path(), file);
+        compareWithGeneral(dir.path(), withTables(groupedStatements(fields, fields.first()), file, file));
     }
     if (seen == 0)
         GTEST_SKIP() << "the shared tables of other programs are not beside the project";

@@ -1,17 +1,22 @@
 #include "DbfModule.h"
 
+#include "SqlFunctions.h"
 #include "SqlValues.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QVector>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <unordered_map>
+#include <vector>
 
 namespace LocalSql {
 
@@ -67,6 +72,8 @@ struct VTab
     bool alone = false;
     // Column -> key -> record numbers, built on first use.
     std::unordered_map<int, QHash<QByteArray, QVector<int>>> lookups;
+    // Order of the visible records -> the records in it, built on first use.
+    QHash<QByteArray, QVector<int>> orders;
 };
 
 // Scan: records rec..end. Lookup: the records of list from pos on.
@@ -85,9 +92,17 @@ struct Cursor
     // (Writes reach the file only when the statement is complete.)
     QList<QByteArray> texts;
     QList<int> textRec; // the record a text is of; 0 for none
+    // A lookup of a text column by its text: every record found holds
+    // this text (the key without its kind mark), read from no record.
+    int keyCol = -1;
+    QByteArray keyText;
 };
 
 constexpr int kLookupBase = 100;
+// A scan in the order of a GROUP BY (idxStr "<column>[-],..."): SQLite
+// groups the rows as they come instead of sorting them all first.
+constexpr int kOrderedScan = 2;
+std::atomic<bool> orderedScans{true};
 
 // Fast readers of the plain forms of number and date bytes ("   12.50",
 // "20240301", blanks); false for anything else, which the table decodes.
@@ -362,6 +377,45 @@ int xDisconnect(sqlite3_vtab *p)
     return SQLITE_OK;
 }
 
+// Whether the ORDER BY columns of info have few distinct values against
+// the records: then ordering the records (by distinct values) is cheaper
+// than SQLite sorting the rows. Small tables always; others by a sample,
+// its count of distinct bytes read as an estimate of the whole table's.
+bool fewGroups(VTab *vt, const sqlite3_index_info *info)
+{
+    const int n = vt->table->fileRecordCount();
+    constexpr int kSmall = 4096, kSample = 2048;
+    if (n <= kSmall)
+        return true;
+    RecordReader &reader = vt->open->reader;
+    QSet<QByteArray> seen;
+    QByteArray key;
+    int taken = 0;
+    for (int i = 0; i < kSample; ++i) {
+        const char *rec = reader.record(1 + int(qint64(i) * n / kSample));
+        if (!rec)
+            break;
+        key.truncate(0);
+        for (int t = 0; t < info->nOrderBy; ++t) {
+            const int col = info->aOrderBy[t].iColumn;
+            key.append(rec + vt->offsets[col], vt->defs[col].length);
+        }
+        seen.insert(key);
+        ++taken;
+    }
+    const double k = double(seen.size());
+    if (taken == 0 || k >= taken)
+        return false;
+    // Groups g such that a sample of taken records meets k of them:
+    // g * (1 - exp(-taken / g)) = k, the left side growing with g.
+    double lo = k, hi = 1e12;
+    for (int i = 0; i < 60; ++i) {
+        const double g = (lo + hi) / 2;
+        (g * (1 - std::exp(-taken / g)) < k ? lo : hi) = g;
+    }
+    return lo * 8 <= n;
+}
+
 int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
 {
     auto *vt = reinterpret_cast<VTab *>(p);
@@ -408,6 +462,34 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
     const int n = vt->table->fileRecordCount();
     info->estimatedCost = double(n) + 10;
     info->estimatedRows = n;
+    // The rows of a GROUP BY in the order of its columns, when they are all
+    // this table's and of kinds ordered here as SQLite orders them (rows
+    // that agree in record order); not when conditions on this table leave
+    // SQLite few rows to sort.
+    bool filtered = false;
+    for (int i = 0; i < info->nConstraint; ++i)
+        filtered = filtered || info->aConstraint[i].usable;
+    if (orderedScans && !filtered && info->nOrderBy > 0 && sqlite3_vtab_distinct(info) == 1) {
+        QByteArray order;
+        for (int i = 0; i < info->nOrderBy; ++i) {
+            const int col = info->aOrderBy[i].iColumn;
+            // Kinds whose value is a function of the field's own bytes.
+            if (col < 0 || col >= vt->defs.size() || vt->passes[col] == Pass::Special
+                || vt->defs[col].type == '\0' || !std::strchr("CNFDLIY", vt->defs[col].type)) {
+                order.clear();
+                break;
+            }
+            order += (i ? "," : "") + QByteArray::number(col) + (info->aOrderBy[i].desc ? "-" : "");
+        }
+        if (!order.isEmpty() && fewGroups(vt, info)) {
+            info->idxNum = kOrderedScan;
+            info->idxStr = sqlite3_mprintf("%s", order.constData());
+            info->needToFreeIdxStr = 1;
+            info->orderByConsumed = 1;
+            // Ordering every record costs about a second reading of them.
+            info->estimatedCost = 2 * double(n) + 10;
+        }
+    }
     return SQLITE_OK;
 }
 
@@ -486,7 +568,9 @@ void settle(Cursor *c)
     }
 }
 
-int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *, int argc, sqlite3_value **argv)
+const QVector<int> &orderedRecords(VTab *vt, const char *order);
+
+int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *idxStr, int argc, sqlite3_value **argv)
 {
     auto *c = reinterpret_cast<Cursor *>(p);
     VTab *vt = c->tab;
@@ -494,6 +578,7 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *, int argc, sqlite3_
     c->lookup = false;
     c->list.clear();
     c->pos = 0;
+    c->keyCol = -1;
     if (idxNum == 1 && argc == 1) {
         const sqlite3_int64 r = sqlite3_value_int64(argv[0]);
         const bool numeric = sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER;
@@ -513,8 +598,16 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *, int argc, sqlite3_
             ;
         else if (text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
             c->list = numberMatches(lookupOf(vt, col), key, sqlite3_value_double(argv[0]));
-        else
+        else {
             c->list = lookupOf(vt, col).value(key);
+            if (text) {
+                c->keyCol = col;
+                c->keyText = key.mid(1);
+            }
+        }
+    } else if (idxNum == kOrderedScan && idxStr) {
+        c->lookup = true;
+        c->list = orderedRecords(vt, idxStr);
     } else {
         c->rec = 1;
         c->end = count;
@@ -540,30 +633,42 @@ int xEof(sqlite3_vtab_cursor *p)
     return c->lookup ? c->pos >= c->list.size() : c->rec > c->end;
 }
 
-// Hands SQLite the table's value of a field in its own kind: a whole
+// Where a field's value goes: SQLite's result of xColumn, or a sort key.
+struct ToSqlite
+{
+    sqlite3_context *ctx;
+    void null() { sqlite3_result_null(ctx); }
+    void integer(qint64 v) { sqlite3_result_int64(ctx, v); }
+    void real(double v) { sqlite3_result_double(ctx, v); }
+    void text(const char *p, int n) { sqlite3_result_text(ctx, p, n, SQLITE_TRANSIENT); }
+    void blob(const char *p, int n) { sqlite3_result_blob(ctx, p, n, SQLITE_TRANSIENT); }
+};
+
+// Hands over the table's value of a field in its own kind: a whole
 // number of an N field without decimals as an integer.
-void resultValue(sqlite3_context *ctx, const FieldDef &f, const QVariant &v)
+template <typename Out>
+void resultValue(Out &out, const FieldDef &f, const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::UnknownType: sqlite3_result_null(ctx); return;
-    case QMetaType::Bool: sqlite3_result_int(ctx, v.toBool() ? 1 : 0); return;
-    case QMetaType::LongLong: sqlite3_result_int64(ctx, v.toLongLong()); return;
+    case QMetaType::UnknownType: out.null(); return;
+    case QMetaType::Bool: out.integer(v.toBool() ? 1 : 0); return;
+    case QMetaType::LongLong: out.integer(v.toLongLong()); return;
     case QMetaType::Double: {
         const double d = v.toDouble();
         if (f.type == 'N' && f.decimals == 0 && d >= -9e15 && d <= 9e15 && d == double(qint64(d)))
-            sqlite3_result_int64(ctx, qint64(d));
+            out.integer(qint64(d));
         else
-            sqlite3_result_double(ctx, d);
+            out.real(d);
         return;
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
         if (!d.isValid()) {
-            sqlite3_result_null(ctx);
+            out.null();
             return;
         }
         const QByteArray iso = isoDate(d);
-        sqlite3_result_text(ctx, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+        out.text(iso.constData(), int(iso.size()));
         return;
     }
     default: {
@@ -571,66 +676,64 @@ void resultValue(sqlite3_context *ctx, const FieldDef &f, const QVariant &v)
         qsizetype n = u.size();
         while (n > 0 && u[n - 1] == ' ')
             --n;
-        sqlite3_result_text(ctx, u.constData(), int(n), SQLITE_TRANSIENT);
+        out.text(u.constData(), int(n));
         return;
     }
     }
 }
 
 // Nullable fields, datetimes and binary fields: the table's own reading.
-void resultSpecial(sqlite3_context *ctx, const QVariant &v)
+template <typename Out>
+void resultSpecial(Out &out, const QVariant &v)
 {
     if (v.isNull()) {
-        sqlite3_result_null(ctx);
+        out.null();
     } else if (v.typeId() == QMetaType::QByteArray) {
         const QByteArray b = v.toByteArray();
-        sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        out.blob(b.constData(), int(b.size()));
     } else if (v.typeId() == QMetaType::QDateTime) {
         const QByteArray text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8();
-        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        out.text(text.constData(), int(text.size()));
     } else if (v.typeId() == QMetaType::QDate) {
         const QByteArray text = isoDate(v.toDate());
-        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        out.text(text.constData(), int(text.size()));
     } else if (v.typeId() == QMetaType::Double) {
-        sqlite3_result_double(ctx, v.toDouble());
+        out.real(v.toDouble());
     } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-        sqlite3_result_int64(ctx, v.toLongLong());
+        out.integer(v.toLongLong());
     } else if (v.typeId() == QMetaType::Bool) {
-        sqlite3_result_int(ctx, v.toBool() ? 1 : 0);
+        out.integer(v.toBool() ? 1 : 0);
     } else {
         const QByteArray text = v.toString().toUtf8();
-        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        out.text(text.constData(), int(text.size()));
     }
 }
 
-int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
+// The UTF-8 text of a text field without trailing blanks into *text.
+void fieldUtf8(const DbfTable &t, const char *rec, int col, QByteArray *text)
 {
-    auto *c = reinterpret_cast<Cursor *>(p);
-    if (sqlite3_vtab_nochange(ctx))
-        return SQLITE_OK; // an UPDATE that leaves this column alone
-    VTab *vt = c->tab;
+    text->truncate(0);
+    t.appendFieldUtf8(rec, col, text);
+    qsizetype n = text->size();
+    while (n > 0 && text->at(n - 1) == ' ')
+        --n;
+    text->truncate(n);
+}
+
+// The value SQLite sees of a field of a record, any field but a text one
+// (those the caller decodes with fieldUtf8, keeping the text).
+template <typename Out>
+void fieldResult(Out &out, VTab *vt, const char *rec, int col)
+{
     const DbfTable &t = *vt->table;
-    const char *rec = vt->open->reader.record(c->rec);
-    if (!rec) {
-        sqlite3_result_null(ctx);
-        return SQLITE_OK;
-    }
     const FieldDef &f = vt->defs[col];
     const char *bytes = rec + vt->offsets[col];
     switch (vt->passes[col]) {
     case Pass::Text: {
-        QByteArray &text = c->texts[col];
-        if (c->textRec[col] != c->rec) {
-            text.truncate(0);
-            t.appendFieldUtf8(rec, col, &text);
-            qsizetype n = text.size();
-            while (n > 0 && text[n - 1] == ' ')
-                --n;
-            text.truncate(n);
-            c->textRec[col] = c->rec;
-        }
-        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        return SQLITE_OK;
+        QByteArray text;
+        fieldUtf8(t, rec, col, &text);
+        out.text(text.constData(), int(text.size()));
+        return;
     }
     case Pass::Number: {
         double v;
@@ -641,12 +744,12 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
         if (!null && vt->kinds[col] != FieldKind::Float && v != double(qint64(v)))
             break;
         if (null)
-            sqlite3_result_null(ctx);
+            out.null();
         else if (f.decimals == 0 && v >= -9e15 && v <= 9e15 && v == double(qint64(v)))
-            sqlite3_result_int64(ctx, qint64(v));
+            out.integer(qint64(v));
         else
-            sqlite3_result_double(ctx, v);
-        return SQLITE_OK;
+            out.real(v);
+        return;
     }
     case Pass::Date: {
         char iso[10];
@@ -654,22 +757,220 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
         if (!plainDate(bytes, iso, &null))
             break;
         if (null)
-            sqlite3_result_null(ctx);
+            out.null();
         else
-            sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
-        return SQLITE_OK;
+            out.text(iso, 10);
+        return;
     }
     case Pass::Integer:
-        sqlite3_result_int64(ctx, t.fieldInteger(rec, col));
-        return SQLITE_OK;
+        out.integer(t.fieldInteger(rec, col));
+        return;
     case Pass::Special:
-        resultSpecial(ctx, t.fieldValue(rec, col));
-        return SQLITE_OK;
+        resultSpecial(out, t.fieldValue(rec, col));
+        return;
     case Pass::Value:
         break;
     }
-    resultValue(ctx, f, t.fieldValue(rec, col));
+    resultValue(out, f, t.fieldValue(rec, col));
+}
+
+int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
+{
+    auto *c = reinterpret_cast<Cursor *>(p);
+    if (sqlite3_vtab_nochange(ctx))
+        return SQLITE_OK; // an UPDATE that leaves this column alone
+    VTab *vt = c->tab;
+    const char *rec = vt->open->reader.record(c->rec);
+    if (!rec) {
+        sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    if (col == c->keyCol) {
+        sqlite3_result_text(ctx, c->keyText.constData(), int(c->keyText.size()), SQLITE_TRANSIENT);
+        return SQLITE_OK;
+    }
+    if (vt->passes[col] == Pass::Text) {
+        QByteArray &text = c->texts[col];
+        if (c->textRec[col] != c->rec) {
+            fieldUtf8(*vt->table, rec, col, &text);
+            c->textRec[col] = c->rec;
+        }
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return SQLITE_OK;
+    }
+    ToSqlite out{ctx};
+    fieldResult(out, vt, rec, col);
     return SQLITE_OK;
+}
+
+// A field's value as SQLite compares it, kept for ordering records.
+struct SortValue
+{
+    int type = SQLITE_NULL;
+    qint64 i = 0;
+    double d = 0;
+    qsizetype at = 0; // text or blob bytes in the pool
+    int size = 0;
+};
+
+struct ToSortValue
+{
+    SortValue *v;
+    QByteArray *pool;
+    void null() { v->type = SQLITE_NULL; }
+    void integer(qint64 x)
+    {
+        v->type = SQLITE_INTEGER;
+        v->i = x;
+    }
+    void real(double x)
+    {
+        v->type = SQLITE_FLOAT;
+        v->d = x;
+    }
+    void bytes(int type, const char *p, int n)
+    {
+        v->type = type;
+        v->at = pool->size();
+        v->size = n;
+        pool->append(p, n);
+    }
+    void text(const char *p, int n) { bytes(SQLITE_TEXT, p, n); }
+    void blob(const char *p, int n) { bytes(SQLITE_BLOB, p, n); }
+};
+
+// SQLite's order of two values of a column: NULL, numbers (by value),
+// texts (by the column's collation), blobs.
+int compareValues(const SortValue &a, const SortValue &b, const char *pool, FieldKind kind)
+{
+    const auto rank = [](int type) {
+        return type == SQLITE_NULL ? 0 : type == SQLITE_TEXT ? 2 : type == SQLITE_BLOB ? 3 : 1;
+    };
+    const int ra = rank(a.type), rb = rank(b.type);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 0: return 0;
+    case 1: {
+        if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
+            return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+        // long double holds every 64-bit integer exactly.
+        const long double x = a.type == SQLITE_INTEGER ? (long double)a.i : (long double)a.d;
+        const long double y = b.type == SQLITE_INTEGER ? (long double)b.i : (long double)b.d;
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case 2:
+        if (kind == FieldKind::Text || kind == FieldKind::Memo)
+            return compareText(pool + a.at, a.size, pool + b.at, b.size);
+        if (kind == FieldKind::Date)
+            return compareDateText(pool + a.at, a.size, pool + b.at, b.size);
+        [[fallthrough]];
+    default: {
+        const int c = std::memcmp(pool + a.at, pool + b.at, size_t(qMin(a.size, b.size)));
+        return c != 0 ? (c < 0 ? -1 : 1) : a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+    }
+    }
+}
+
+// The visible records in the order "<column>[-],...", by the values
+// xColumn gives: the order SQLite's own sorting would give the rows, rows
+// that agree in record order. The values are read once per distinct bytes
+// of the fields (a GROUP BY has few groups), the records then placed by
+// the rank of their bytes.
+const QVector<int> &orderedRecords(VTab *vt, const char *order)
+{
+    const QByteArray spec(order);
+    auto found = vt->orders.find(spec);
+    if (found != vt->orders.end())
+        return *found;
+    struct Term
+    {
+        int col;
+        bool desc;
+    };
+    QList<Term> terms;
+    for (const QByteArray &t : spec.split(','))
+        terms.append({t.endsWith('-') ? t.chopped(1).toInt() : t.toInt(), t.endsWith('-')});
+    const int k = int(terms.size());
+    RecordReader &reader = vt->open->reader;
+    const int n = vt->table->fileRecordCount();
+
+    // Each record's distinct bytes of the fields, numbered as first met.
+    QVector<int> records, distinctOf;
+    records.reserve(n);
+    distinctOf.reserve(n);
+    QHash<QByteArray, int> idOf;
+    std::vector<int> firstRecord; // a record of each distinct key
+    QByteArray key;
+    for (int r = 1; r <= n; ++r) {
+        const char *rec = reader.record(r);
+        if (!rec)
+            break;
+        if (DbfTable::isDeletedRecord(rec))
+            continue;
+        key.truncate(0);
+        for (const Term &t : terms)
+            key.append(rec + vt->offsets[t.col], vt->defs[t.col].length);
+        auto it = idOf.constFind(key);
+        int id;
+        if (it != idOf.constEnd()) {
+            id = *it;
+        } else {
+            id = int(firstRecord.size());
+            idOf.insert(key, id);
+            firstRecord.push_back(r);
+        }
+        records.append(r);
+        distinctOf.append(id);
+    }
+
+    // The values of each distinct key, sorted; keys of equal values share
+    // a rank (bytes "12 " and " 12" are one number).
+    const size_t d = firstRecord.size();
+    std::vector<SortValue> values;
+    values.reserve(d * size_t(k));
+    QByteArray pool;
+    for (int r : firstRecord) {
+        const char *rec = reader.record(r);
+        for (const Term &t : terms) {
+            values.emplace_back();
+            ToSortValue out{&values.back(), &pool};
+            fieldResult(out, vt, rec, t.col);
+        }
+    }
+    const char *bytes = pool.constData();
+    const auto compareKeys = [&](int x, int y) {
+        for (int i = 0; i < k; ++i) {
+            const int c = compareValues(values[size_t(x) * k + i], values[size_t(y) * k + i], bytes,
+                                        vt->kinds[terms[i].col]);
+            if (c != 0)
+                return terms[i].desc ? -c : c;
+        }
+        return 0;
+    };
+    std::vector<int> byValue(d);
+    for (size_t i = 0; i < d; ++i)
+        byValue[i] = int(i);
+    std::sort(byValue.begin(), byValue.end(), [&](int x, int y) { return compareKeys(x, y) < 0; });
+    std::vector<int> rank(d);
+    int ranks = 0;
+    for (size_t i = 0; i < d; ++i) {
+        if (i > 0 && compareKeys(byValue[i - 1], byValue[i]) != 0)
+            ++ranks;
+        rank[size_t(byValue[i])] = ranks;
+    }
+    ++ranks;
+
+    // Records by rank, each rank in record order.
+    std::vector<int> start(size_t(ranks) + 1, 0);
+    for (int id : std::as_const(distinctOf))
+        ++start[size_t(rank[size_t(id)]) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    QVector<int> sorted(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        sorted[start[size_t(rank[size_t(distinctOf[i])])]++] = records[i];
+    return *vt->orders.insert(spec, std::move(sorted));
 }
 
 int xRowid(sqlite3_vtab_cursor *p, sqlite3_int64 *rowid)
@@ -924,6 +1225,8 @@ QStringList columnNames(const DbfTable &t)
     }
     return names;
 }
+
+void setOrderedScans(bool on) { orderedScans = on; }
 
 bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry)
 {

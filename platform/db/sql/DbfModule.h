@@ -8,6 +8,9 @@
 // Equality conditions whose other side is a column of another table (the
 // joins) are answered from a lookup of that column, built on first use for
 // the statement: SQLite makes no automatic index for a virtual table.
+// A GROUP BY over fields of one table with few distinct values reads that
+// table's records in the order of the groups, so SQLite need not sort the
+// rows (of a join, many per record).
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/RecordReader.h"
 
@@ -34,6 +37,11 @@ struct ModuleRegistry
 };
 
 bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry);
+
+// Whether a GROUP BY over a table's fields reads the records in the order
+// of those fields (on by default). Off, SQLite sorts the rows itself: the
+// general way, which tests compare with.
+void setOrderedScans(bool on);
 
 // The table's columns as SQL has them: the field names, a name that
 // repeats one before it with "_2", "_3"... so every column can be named.
