@@ -413,8 +413,8 @@ QRectF labelRect(const QPieSlice *slice, QPointF centre, qreal radius, QSizeF si
     return QRectF(bottomLeft - QPointF(0, size.height()), size);
 }
 
-// A slice's mark shows its label where the label has room: inside the
-// plot and clear of the labels of bigger slices. Thousands of slices
+// A slice's mark shows its label where the label has room: whole inside
+// the plot and clear of the labels of bigger slices. Thousands of slices
 // cannot all be labelled legibly; a slice whose label does not fit shows
 // it when the mouse rests on it.
 void placeLabels(QChart *chart)
@@ -454,10 +454,8 @@ void placeLabels(QChart *chart)
             if (!clear(labelRect(s, centre, radius, QSizeF(1, height))))
                 continue;
             QRectF r = labelRect(s, centre, radius, QSizeF(metrics->horizontalAdvance(s->label()) + 2 * Margin, height));
-            // A label too wide for the plot is cut short at its edge.
-            r.setLeft(std::max(r.left(), plot.left()));
-            r.setRight(std::min(r.right(), plot.right()));
-            if (r.top() < plot.top() || r.bottom() > plot.bottom() || r.width() <= 0 || !clear(r))
+            // A label cut short at the plot's edge would not tell its slice.
+            if (!plot.adjusted(3, 3, -3, -3).contains(r) || !clear(r))
                 continue;
             taken << r;
             shown[i] = true;
@@ -567,6 +565,12 @@ void syncPie(QChartView *view, const PieChart &p)
         }
         series->append(slices);
         chart->addSeries(series);
+        // Unsmoothed, neighbouring slices leave specks of background
+        // between them; a border in the slice's own colour closes them.
+        if (thin > MaxSmoothedThinSlices)
+            for (QPieSlice *slice : slices)
+                if (slice->pen().style() == Qt::NoPen)
+                    slice->setPen(QPen(slice->brush().color(), 0));
         // Smoothing the edges of hundreds of thin slices, each reaching from
         // the centre to the rim, takes a tenth of a second every time the
         // chart is painted, and their neighbours' edges do not show.
