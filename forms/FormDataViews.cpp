@@ -21,6 +21,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsItemGroup>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QLegend>
 #include <QLineSeries>
 #include <QLinearGradient>
@@ -331,6 +332,7 @@ QChartView *createView(QWidget *parent, QChart *chart,
     // The background reaches the edges, so a printed picture has no grey rim.
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     QChartView *view = make(chart, parent);
+    view->scene()->setSceneRect(chart->geometry());
     view->setRenderHint(QPainter::Antialiasing);
     view->setFocusPolicy(Qt::NoFocus);
     view->setFrameShape(QFrame::NoFrame);
@@ -385,7 +387,35 @@ class PieChartView : public QChartView
 public:
     using QChartView::QChartView;
     ~PieChartView() override { releaseLegendMarkers(chart()); }
+
+protected:
+    // Without a rectangle of its own the scene measures all its items,
+    // thousands with a slice and a legend marker each, whenever they change.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QChartView::resizeEvent(event);
+        scene()->setSceneRect(chart()->geometry());
+    }
 };
+
+// Qt Charts finds the slice behind each change by a search through the
+// connections of every slice: changing many slices one by one on a drawn
+// chart takes the square of their number. The slices change quietly, and
+// the pie is laid out again once.
+template <typename Change>
+void changeSlices(QPieSeries *series, Change change)
+{
+    bool changed = false;
+    for (QPieSlice *slice : series->slices()) {
+        const QSignalBlocker quiet(slice);
+        changed |= change(slice);
+    }
+    if (changed && series->chart()) {
+        const qreal size = series->pieSize();
+        series->setPieSize(size / 2);
+        series->setPieSize(size);
+    }
+}
 
 // Where Qt Charts puts the label of a slice drawn outside the pie: from
 // the rim along the slice's middle, then level to the side the slice
@@ -461,9 +491,14 @@ void placeLabels(QChart *chart)
             shown[i] = true;
         }
     }
-    for (int i = 0; i < slices.size(); ++i)
-        if (slices[i]->isLabelVisible() != shown[i])
-            slices[i]->setLabelVisible(shown[i]);
+    int i = 0;
+    changeSlices(series, [&](QPieSlice *slice) {
+        const bool show = shown[i++];
+        if (slice->isLabelVisible() == show)
+            return false;
+        slice->setLabelVisible(show);
+        return true;
+    });
 }
 
 } // namespace
@@ -568,9 +603,12 @@ void syncPie(QChartView *view, const PieChart &p)
         // Unsmoothed, neighbouring slices leave specks of background
         // between them; a border in the slice's own colour closes them.
         if (thin > MaxSmoothedThinSlices)
-            for (QPieSlice *slice : slices)
-                if (slice->pen().style() == Qt::NoPen)
-                    slice->setPen(QPen(slice->brush().color(), 0));
+            changeSlices(series, [](QPieSlice *slice) {
+                if (slice->pen().style() != Qt::NoPen)
+                    return false;
+                slice->setPen(QPen(slice->brush().color(), 0));
+                return true;
+            });
         // Smoothing the edges of hundreds of thin slices, each reaching from
         // the centre to the rim, takes a tenth of a second every time the
         // chart is painted, and their neighbours' edges do not show.

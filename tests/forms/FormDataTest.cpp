@@ -631,7 +631,21 @@ TEST(ChartWindowTest, EveryRecordIsASliceAndTheLabelsShownStandApartInsideTheCha
             labels << label;
         }
 
-        const auto drawn = drawnLabels(view);
+        // What the labels drawn must be, at any size of the chart.
+        const auto standApart = [&] {
+            const auto drawn = drawnLabels(view);
+            for (int i = 0; i < drawn.size(); ++i) {
+                EXPECT_TRUE(view->rect().contains(drawn[i].second.toRect())) << drawn[i].first.toStdString();
+                EXPECT_TRUE(labels.contains(drawn[i].first)) << drawn[i].first.toStdString();
+                for (int j = i + 1; j < drawn.size(); ++j)
+                    EXPECT_FALSE(drawn[i].second.intersects(drawn[j].second))
+                        << drawn[i].first.toStdString() << " / " << drawn[j].first.toStdString();
+            }
+            EXPECT_EQ(drawn.size(), std::count_if(series->slices().cbegin(), series->slices().cend(),
+                                                  [](const QPieSlice *s) { return s->isLabelVisible(); }));
+            return drawn;
+        };
+        const auto drawn = standApart();
         if (c.allLabelled) {
             QStringList texts;
             for (const auto &d : drawn)
@@ -645,16 +659,6 @@ TEST(ChartWindowTest, EveryRecordIsASliceAndTheLabelsShownStandApartInsideTheCha
             EXPECT_LT(drawn.size(), c.rows / 4);
             EXPECT_TRUE(std::any_of(drawn.cbegin(), drawn.cend(), [&](const auto &d) { return d.first == labels.last(); }));
         }
-        for (int i = 0; i < drawn.size(); ++i) {
-            EXPECT_TRUE(view->rect().contains(drawn[i].second.toRect())) << drawn[i].first.toStdString();
-            EXPECT_TRUE(labels.contains(drawn[i].first)) << drawn[i].first.toStdString();
-            for (int j = i + 1; j < drawn.size(); ++j)
-                EXPECT_FALSE(drawn[i].second.intersects(drawn[j].second))
-                    << drawn[i].first.toStdString() << " / " << drawn[j].first.toStdString();
-        }
-        EXPECT_EQ(drawn.size(), std::count_if(series->slices().cbegin(), series->slices().cend(),
-                                              [](const QPieSlice *s) { return s->isLabelVisible(); }));
-
         if (!c.allLabelled) {
             // The widest slice without a label tells it when the mouse rests on it.
             const QPieSlice *small = nullptr;
@@ -672,6 +676,16 @@ TEST(ChartWindowTest, EveryRecordIsASliceAndTheLabelsShownStandApartInsideTheCha
             QCoreApplication::processEvents();
             EXPECT_EQ(QToolTip::text(), small->label());
             QToolTip::hideText();
+
+            // A bigger chart has room for more labels, a smaller one for fewer.
+            for (const int width : {640, 300}) {
+                f.folder.write(q("coun_frm"), q("#ДИАГРАММА.ШИРИНА.:=%1#ДИАГРАММА.ВЫСОТА.:=%2").arg(width).arg(width * 2 / 3));
+                f.w->ButtonVidClick();
+                QCoreApplication::processEvents();
+                ASSERT_EQ(view->width(), width);
+                const auto resized = standApart();
+                EXPECT_EQ(resized.size() > drawn.size(), width > c.width) << resized.size() << " at " << width;
+            }
         }
         grabToPng(f.w, q("tformhard_pie_%1").arg(c.rows));
     }
