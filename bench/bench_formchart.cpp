@@ -1,7 +1,8 @@
 // A run-time form whose pie chart ("DBChart1") is drawn over a table of
-// 1,000 and 2,000 records: from the window's construction (the layout
+// 10, 1,000 and 2,000 records: from the window's construction (the layout
 // read, the table read into slices, the chart built) until it is shown
-// and painted once. Target: 2,000 records under 0.5 s.
+// and painted once; then the window closed and deleted. Target: 2,000
+// records open under 0.5 s.
 #include "BenchMain.h"
 #include "forms/TFormHard.h"
 #include "platform/db/DbfTable.h"
@@ -14,8 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,15 +91,18 @@ void BM_PieChartOpens(benchmark::State &state)
         return;
     }
     writeLayout(rows);
-    int slices = 0;
+    int slices = 0, labels = 0;
     for (auto _ : state) {
         auto *w = new TFormHard;
         w->show();
         QCoreApplication::processEvents();
         w->pieChart()->grab();
         state.PauseTiming();
-        if (auto *series = qobject_cast<QPieSeries *>(w->pieChart()->chart()->series().value(0)))
+        if (auto *series = qobject_cast<QPieSeries *>(w->pieChart()->chart()->series().value(0))) {
             slices = series->count();
+            labels = int(std::count_if(series->slices().cbegin(), series->slices().cend(),
+                                       [](const QPieSlice *s) { return s->isLabelVisible(); }));
+        }
         w->hide();
         delete w;
         QCoreApplication::processEvents();
@@ -104,10 +111,34 @@ void BM_PieChartOpens(benchmark::State &state)
     if (slices != rows)
         state.SkipWithError("the chart does not show one slice per record");
     state.counters["slices"] = slices;
+    state.counters["labels"] = labels;
+}
+
+void BM_PieChartCloses(benchmark::State &state)
+{
+    static Folder folder;
+    const int rows = int(state.range(0));
+    if (!writeTable(rows)) {
+        state.SkipWithError("cannot write the chart's table");
+        return;
+    }
+    writeLayout(rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *w = new TFormHard;
+        w->show();
+        QCoreApplication::processEvents();
+        w->pieChart()->grab();
+        state.ResumeTiming();
+        w->hide();
+        delete w;
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_PieChartOpens)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PieChartOpens)->Arg(10)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PieChartCloses)->Arg(10)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 VELNOR_WIDGET_BENCHMARK_MAIN()

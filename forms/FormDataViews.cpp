@@ -17,13 +17,22 @@
 #include <QLineEdit>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGraphicsItemGroup>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QLegend>
 #include <QLineSeries>
 #include <QLinearGradient>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QToolTip>
 #include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -314,14 +323,16 @@ namespace FormCharts {
 
 namespace {
 
-QChartView *createView(QWidget *parent, QChart *chart)
+QChartView *createView(QWidget *parent, QChart *chart,
+                       QChartView *(*make)(QChart *, QWidget *) = [](QChart *c, QWidget *p) { return new QChartView(c, p); })
 {
     chart->setTitle(QString());
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
     // The background reaches the edges, so a printed picture has no grey rim.
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    auto *view = new QChartView(chart, parent);
+    QChartView *view = make(chart, parent);
+    view->scene()->setSceneRect(chart->geometry());
     view->setRenderHint(QPainter::Antialiasing);
     view->setFocusPolicy(Qt::NoFocus);
     view->setFrameShape(QFrame::NoFrame);
@@ -343,18 +354,174 @@ void paintBackground(QChart *chart, const ChartBackground &b)
     }
 }
 
+// Qt Charts takes a legend marker out of its group one at a time, each
+// time measuring the markers left: a chart of thousands of slices would
+// take seconds to close or to be built again. The legend of the pie is
+// never shown, so its markers leave the group at once, before the series
+// goes; Qt Charts then deletes them without measuring.
+void releaseLegendMarkers(QChart *chart)
+{
+    QLegend *legend = chart->legend();
+    for (QGraphicsItem *child : legend->childItems())
+        if (auto *group = qgraphicsitem_cast<QGraphicsItemGroup *>(child))
+            for (QGraphicsItem *marker : group->childItems()) {
+                marker->setVisible(false);
+                marker->setParentItem(legend);
+            }
+}
+
+// The hidden legend would still lay out a marker for every slice, each
+// measuring its label, whenever the slices change.
+class HiddenLegendLayout : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *legend, QEvent *event) override
+    {
+        return event->type() == QEvent::LayoutRequest && !static_cast<QLegend *>(legend)->isVisible();
+    }
+};
+
+class PieChartView : public QChartView
+{
+public:
+    using QChartView::QChartView;
+    ~PieChartView() override { releaseLegendMarkers(chart()); }
+
+protected:
+    // Without a rectangle of its own the scene measures all its items,
+    // thousands with a slice and a legend marker each, whenever they change.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QChartView::resizeEvent(event);
+        scene()->setSceneRect(chart()->geometry());
+    }
+};
+
+// Qt Charts finds the slice behind each change by a search through the
+// connections of every slice: changing many slices one by one on a drawn
+// chart takes the square of their number. The slices change quietly, and
+// the pie is laid out again once.
+template <typename Change>
+void changeSlices(QPieSeries *series, Change change)
+{
+    bool changed = false;
+    for (QPieSlice *slice : series->slices()) {
+        const QSignalBlocker quiet(slice);
+        changed |= change(slice);
+    }
+    if (changed && series->chart()) {
+        const qreal size = series->pieSize();
+        series->setPieSize(size / 2);
+        series->setPieSize(size);
+    }
+}
+
+// Where Qt Charts puts the label of a slice drawn outside the pie: from
+// the rim along the slice's middle, then level to the side the slice
+// faces, the text standing on that line.
+QRectF labelRect(const QPieSlice *slice, QPointF centre, qreal radius, QSizeF size)
+{
+    constexpr qreal RimGap = 5;
+    const qreal middle = slice->startAngle() + slice->angleSpan() / 2;
+    const auto along = [](qreal angle, qreal length) {
+        const qreal a = qDegreesToRadians(angle);
+        return QPointF(std::sin(a) * length, -std::cos(a) * length);
+    };
+    if (slice->isExploded())
+        centre += along(middle, radius * slice->explodeDistanceFactor());
+    qreal arm = std::fmod(middle, 360.0);
+    if (arm < 0)
+        arm += 360;
+    // Qt Charts turns an arm that would point straight down a little aside.
+    if (arm > 170 && arm < 180)
+        arm = 170;
+    else if (arm > 180 && arm < 190)
+        arm = 190;
+    const QPointF elbow = centre + along(middle, radius + RimGap) + along(arm, radius * slice->labelArmLengthFactor());
+    const QPointF bottomLeft = arm < 180 ? elbow : elbow - QPointF(size.width(), 0);
+    return QRectF(bottomLeft - QPointF(0, size.height()), size);
+}
+
+// A slice's mark shows its label where the label has room: whole inside
+// the plot and clear of the labels of bigger slices. Thousands of slices
+// cannot all be labelled legibly; a slice whose label does not fit shows
+// it when the mouse rests on it.
+void placeLabels(QChart *chart)
+{
+    auto *series = static_cast<QPieSeries *>(chart->series().value(0));
+    if (!series)
+        return;
+    const QList<QPieSlice *> slices = series->slices();
+    const QRectF plot = chart->plotArea();
+    QList<bool> shown(slices.size(), false);
+    if (plot.width() > 0 && plot.height() > 0) {
+        const QPointF centre(plot.left() + plot.width() * series->horizontalPosition(),
+                             plot.top() + plot.height() * series->verticalPosition());
+        const qreal radius = std::min(plot.width(), plot.height()) / 2 * series->pieSize();
+        QList<int> order(slices.size());
+        for (int i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return slices[a]->value() > slices[b]->value(); });
+        constexpr qreal Margin = 2;
+        QList<QRectF> taken;
+        const auto clear = [&](const QRectF &r) {
+            const QRectF room = r.adjusted(-1, -1, 1, 1);
+            return std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &t) { return t.intersects(room); });
+        };
+        QFont font;
+        std::optional<QFontMetricsF> metrics;
+        for (int i : order) {
+            const QPieSlice *s = slices[i];
+            if (!metrics || s->labelFont() != font) {
+                font = s->labelFont();
+                metrics.emplace(font);
+            }
+            const qreal height = metrics->height() + 2 * Margin;
+            // Where a bigger slice's label already stands, the label's
+            // start has no room: the text need not be measured.
+            if (!clear(labelRect(s, centre, radius, QSizeF(1, height))))
+                continue;
+            QRectF r = labelRect(s, centre, radius, QSizeF(metrics->horizontalAdvance(s->label()) + 2 * Margin, height));
+            // A label cut short at the plot's edge would not tell its slice.
+            if (!plot.adjusted(3, 3, -3, -3).contains(r) || !clear(r))
+                continue;
+            taken << r;
+            shown[i] = true;
+        }
+    }
+    int i = 0;
+    changeSlices(series, [&](QPieSlice *slice) {
+        const bool show = shown[i++];
+        if (slice->isLabelVisible() == show)
+            return false;
+        slice->setLabelVisible(show);
+        return true;
+    });
+}
+
 } // namespace
 
 QChartView *createPie(QWidget *parent)
 {
     auto *chart = new QChart;
-    chart->addSeries(new QPieSeries);
+    auto *series = new QPieSeries;
+    chart->addSeries(series);
     // The slices carry their labels on their marks; a legend beside them
     // would take the room the labels need. Off the chart's layout, the
     // hidden legend is not laid out again with every slice.
     chart->legend()->hide();
     chart->legend()->detachFromChart();
-    return createView(parent, chart);
+    chart->legend()->installEventFilter(new HiddenLegendLayout(chart));
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { placeLabels(chart); });
+    QObject::connect(series, &QPieSeries::hovered, chart, [](QPieSlice *slice, bool on) {
+        if (on && !slice->isLabelVisible())
+            QToolTip::showText(QCursor::pos(), slice->label());
+        else
+            QToolTip::hideText();
+    });
+    return createView(parent, chart, [](QChart *c, QWidget *p) -> QChartView * { return new PieChartView(c, p); });
 }
 
 QChartView *createLine(QWidget *parent)
@@ -405,14 +572,26 @@ void syncPie(QChartView *view, const PieChart &p)
     if (!same) {
         // Filled while off the chart, then added whole: each slice appended
         // to a charted series lays out the pie and its legend markers again.
+        releaseLegendMarkers(chart);
         chart->removeSeries(series);
         series->clear();
+        constexpr double ThinSlice = 1.5; // degrees
+        constexpr int MaxSmoothedThinSlices = 200;
+        double shownTotal = 0;
+        for (const auto &s : shown)
+            shownTotal += s.value;
+        int thin = 0;
         QList<QPieSlice *> slices;
         slices.reserve(shown.size());
         for (int i = 0; i < shown.size(); ++i) {
             auto *slice = new QPieSlice(shown[i].label, shown[i].value);
-            slice->setLabelVisible(true);
             slice->setLabelArmLengthFactor(0.08);
+            // The rim of a slice narrower than its border would be all
+            // border: many thin slices would paint the pie white.
+            if (shownTotal > 0 && shown[i].value / shownTotal * 360 < ThinSlice) {
+                slice->setPen(Qt::NoPen);
+                ++thin;
+            }
             if (exploded(i)) {
                 slice->setExploded(true);
                 slice->setExplodeDistanceFactor(explode);
@@ -421,11 +600,25 @@ void syncPie(QChartView *view, const PieChart &p)
         }
         series->append(slices);
         chart->addSeries(series);
+        // Unsmoothed, neighbouring slices leave specks of background
+        // between them; a border in the slice's own colour closes them.
+        if (thin > MaxSmoothedThinSlices)
+            changeSlices(series, [](QPieSlice *slice) {
+                if (slice->pen().style() != Qt::NoPen)
+                    return false;
+                slice->setPen(QPen(slice->brush().color(), 0));
+                return true;
+            });
+        // Smoothing the edges of hundreds of thin slices, each reaching from
+        // the centre to the rim, takes a tenth of a second every time the
+        // chart is painted, and their neighbours' edges do not show.
+        view->setRenderHint(QPainter::Antialiasing, thin <= MaxSmoothedThinSlices);
     }
     series->setPieSize(std::clamp(0.6 * p.zoom / 100.0, 0.1, 1.0));
     series->setPieStartAngle(p.rotation);
     series->setPieEndAngle(p.rotation + 360);
     paintBackground(chart, p.background);
+    placeLabels(chart);
 }
 
 void syncLine(QChartView *view, const LineChart &c)

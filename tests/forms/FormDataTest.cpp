@@ -18,6 +18,9 @@
 #include <QPieSeries>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
+#include <QGraphicsTextItem>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -496,11 +499,13 @@ struct ShownSlice {
     bool operator==(const ShownSlice &) const = default;
 };
 
-QList<ShownSlice> shownSlices(const QPieSeries *series)
+// The slices with their labels; every label drawn unless named as
+// crowded out by its neighbours'.
+QList<ShownSlice> shownSlices(const QPieSeries *series, const QStringList &crowded = {})
 {
     QList<ShownSlice> out;
     for (const QPieSlice *s : series->slices()) {
-        EXPECT_TRUE(s->isLabelVisible()) << s->label().toStdString();
+        EXPECT_EQ(s->isLabelVisible(), !crowded.contains(s->label())) << s->label().toStdString();
         out.append({s->label(), s->value(), s->isExploded()});
     }
     return out;
@@ -558,11 +563,132 @@ TEST(ChartWindowTest, PieSlicesLabelsAndLegendFollowTheTableAndStayWhenNothingCh
     const QList<ShownSlice> changed{{q("Отдел 1 38%"), 600, false}, {q("Отдел 2 49%"), 780, true},
                                     {q("Отдел 3 3%"), 50, false},   {q("Отдел 4 3%"), 50, false},
                                     {q("Отдел 5 3%"), 50, false},   {q("Прочие 4%"), 70, false}};
-    EXPECT_EQ(shownSlices(series), changed);
+    // Three thin slices side by side near the top: the labels of two of
+    // them would cover their neighbours' and are left off.
+    EXPECT_EQ(shownSlices(series, {q("Отдел 4 3%"), q("Отдел 5 3%")}), changed);
     EXPECT_EQ(legend->markers(series).size(), changed.size());
     EXPECT_EQ(legend->markers(series).value(1)->label(), q("Отдел 2 49%"));
     EXPECT_FALSE(legend->isVisible());
     grabToPng(f.w, q("tformhard_pie"));
+}
+
+// PIE<n>.DBF: NAIM C(20), SUMMA N(10,2); record r is "Отдел r" with r.
+void writeSeries(const QString &name, int rows)
+{
+    ASSERT_TRUE(DbfTable::create(QString(), name, {FieldDef(q("NAIM"), 'C', 20), FieldDef(q("SUMMA"), 'N', 10, 2)}));
+    DbfTable t;
+    ASSERT_TRUE(t.open(QString(), name));
+    for (int r = 1; r <= rows; ++r) {
+        ASSERT_TRUE(t.append());
+        t.setValue(q("NAIM"), q("Отдел ") + QString::number(r));
+        t.setValue(q("SUMMA"), r);
+        ASSERT_TRUE(t.post());
+    }
+}
+
+// The labels drawn on the chart: their texts and where they stand.
+QList<std::pair<QString, QRectF>> drawnLabels(QChartView *view)
+{
+    QList<std::pair<QString, QRectF>> out;
+    for (QGraphicsItem *item : view->scene()->items())
+        if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item);
+            text && text->isVisible() && !text->toPlainText().isEmpty())
+            out.append({text->toPlainText(), view->mapFromScene(text->sceneBoundingRect()).boundingRect()});
+    return out;
+}
+
+TEST(ChartWindowTest, EveryRecordIsASliceAndTheLabelsShownStandApartInsideTheChart)
+{
+    struct Case {
+        int rows, width, height;
+        bool allLabelled;
+    };
+    for (const Case c : {Case{4, 500, 300, true}, Case{400, 420, 260, false}}) {
+        SCOPED_TRACE(c.rows);
+        Window f;
+        const QString table = q("PIE%1").arg(c.rows);
+        writeSeries(table + q(".DBF"), c.rows);
+        f.open(q("#ФОРМА.ШИРИНА.:=700#ФОРМА.ВЫСОТА.:=500#ДИАГРАММА.ВКЛЮЧИТЬ.#ДИАГРАММА.X.:=10#ДИАГРАММА.Y.:=10"
+                 "#ДИАГРАММА.ШИРИНА.:=%1#ДИАГРАММА.ВЫСОТА.:=%2#ДИАГРАММА.ТАБЛИЦА.НАЗВАНИЕ.:=%3"
+                 "#ДИАГРАММА.ТАБЛИЦА.ПОЛЕ НАЗВАНИЙ.:=NAIM#ДИАГРАММА.ТАБЛИЦА.ПОЛЕ ДАННЫХ.:=SUMMA"
+                 "#ДИАГРАММА.ПРОЦЕНТ В НАЗВАНИИ.")
+                   .arg(c.width)
+                   .arg(c.height)
+                   .arg(table));
+        ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
+        QChartView *view = f.w->pieChart();
+        ASSERT_TRUE(view->isVisible());
+        auto *series = qobject_cast<QPieSeries *>(view->chart()->series().value(0));
+        ASSERT_NE(series, nullptr);
+        ASSERT_EQ(series->count(), c.rows);
+        const double total = c.rows * (c.rows + 1) / 2.0;
+        QStringList labels;
+        for (int r = 1; r <= c.rows; ++r) {
+            const QPieSlice *s = series->slices()[r - 1];
+            EXPECT_EQ(s->value(), r);
+            const QString label = q("Отдел %1 %2%").arg(r).arg(QString::number(r / total * 100, 'f', 0));
+            EXPECT_EQ(s->label(), label);
+            labels << label;
+        }
+
+        // What the labels drawn must be, at any size of the chart.
+        const auto standApart = [&] {
+            const auto drawn = drawnLabels(view);
+            for (int i = 0; i < drawn.size(); ++i) {
+                EXPECT_TRUE(view->rect().contains(drawn[i].second.toRect())) << drawn[i].first.toStdString();
+                EXPECT_TRUE(labels.contains(drawn[i].first)) << drawn[i].first.toStdString();
+                for (int j = i + 1; j < drawn.size(); ++j)
+                    EXPECT_FALSE(drawn[i].second.intersects(drawn[j].second))
+                        << drawn[i].first.toStdString() << " / " << drawn[j].first.toStdString();
+            }
+            EXPECT_EQ(drawn.size(), std::count_if(series->slices().cbegin(), series->slices().cend(),
+                                                  [](const QPieSlice *s) { return s->isLabelVisible(); }));
+            return drawn;
+        };
+        const auto drawn = standApart();
+        if (c.allLabelled) {
+            QStringList texts;
+            for (const auto &d : drawn)
+                texts << d.first;
+            texts.sort();
+            labels.sort();
+            EXPECT_EQ(texts, labels);
+        } else {
+            // Room for some labels, the biggest slice's among them.
+            EXPECT_GE(drawn.size(), 5);
+            EXPECT_LT(drawn.size(), c.rows / 4);
+            EXPECT_TRUE(std::any_of(drawn.cbegin(), drawn.cend(), [&](const auto &d) { return d.first == labels.last(); }));
+        }
+        if (!c.allLabelled) {
+            // The widest slice without a label tells it when the mouse rests on it.
+            const QPieSlice *small = nullptr;
+            for (const QPieSlice *s : series->slices())
+                if (!s->isLabelVisible() && (!small || s->angleSpan() > small->angleSpan()))
+                    small = s;
+            ASSERT_NE(small, nullptr);
+            const QRectF plot = view->chart()->plotArea();
+            const qreal radius = std::min(plot.width(), plot.height()) / 2 * series->pieSize();
+            const qreal middle = qDegreesToRadians(small->startAngle() + small->angleSpan() / 2);
+            const QPointF at = plot.center() + QPointF(std::sin(middle), -std::cos(middle)) * radius * 0.95;
+            const QPoint point = view->mapFromScene(view->chart()->mapToScene(at));
+            QTest::mouseMove(view->viewport(), point + QPoint(0, 10));
+            QTest::mouseMove(view->viewport(), point);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QToolTip::text(), small->label());
+            QToolTip::hideText();
+
+            // A bigger chart has room for more labels, a smaller one for fewer.
+            for (const int width : {640, 300}) {
+                f.folder.write(q("coun_frm"), q("#ДИАГРАММА.ШИРИНА.:=%1#ДИАГРАММА.ВЫСОТА.:=%2").arg(width).arg(width * 2 / 3));
+                f.w->ButtonVidClick();
+                QCoreApplication::processEvents();
+                ASSERT_EQ(view->width(), width);
+                const auto resized = standApart();
+                EXPECT_EQ(resized.size() > drawn.size(), width > c.width) << resized.size() << " at " << width;
+            }
+        }
+        grabToPng(f.w, q("tformhard_pie_%1").arg(c.rows));
+    }
 }
 
 } // namespace
