@@ -1,0 +1,434 @@
+#pragma once
+// What the units of the table cursor share, and only they include: the
+// lock regions, positioned reads and writes, little- and big-endian words,
+// the registry of this process's opens and held records, the readers of
+// number and date bytes, the index entries, and the cursor's private state
+// (DbfTable::Impl) with the unit each of its members lives in. Members
+// declared inline here are defined in, and called only from, their unit.
+#include "DbfTable.h"
+
+#include "DbfFormat.h"
+#include "DbfTypes.h"
+#include "TableFilter.h"
+#include "TableIndex.h"
+#include "platform/os/DiskIo.h"
+#include "platform/os/NumberText.h"
+
+#include <QHash>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace DbfTableInternal {
+
+// Lock regions far beyond any real file, so they never touch data.
+constexpr off_t kAccessLock = off_t(1) << 62;
+constexpr off_t kRecordLockBase = kAccessLock + 16;
+// A held record also names its holder: a shared lock on one byte of the
+// record's range here, at the holder's number.
+constexpr off_t kHolderBase = kAccessLock + (off_t(1) << 48);
+constexpr off_t kHolderSpan = 65536;
+// Appends and memo allocations lock the header itself.
+constexpr off_t kHeaderLockStart = 0;
+constexpr off_t kHeaderLockLength = 32;
+
+// DbfTableLocks.cpp
+bool lockRange(int fd, short type, off_t start, off_t len, bool wait);
+
+// DbfTableFlush.cpp
+QDate headerDate();
+
+// Repeats a positioned read or write until all of len is done.
+template <typename Buf, typename Io>
+bool transferAll(Io io, int fd, Buf *buf, size_t len, off_t off)
+{
+    while (len > 0) {
+        const ssize_t r = io(fd, buf, len, off);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        buf += r;
+        len -= size_t(r);
+        off += r;
+    }
+    return true;
+}
+
+inline bool preadAll(int fd, char *buf, size_t len, off_t off) { return transferAll(::pread, fd, buf, len, off); }
+
+inline bool pwriteAll(int fd, const char *buf, size_t len, off_t off) { return DiskIo::writeAll(fd, buf, len, off); }
+
+// Writes the pieces one after the other from off, as one write.
+inline bool pwritevAll(int fd, struct iovec *iov, int count, off_t off) { return DiskIo::writeAll(fd, iov, count, off); }
+
+inline quint32 le32(const char *p)
+{
+    return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16
+           | quint32(quint8(p[3])) << 24;
+}
+inline quint32 be32(const char *p)
+{
+    return quint32(quint8(p[3])) | quint32(quint8(p[2])) << 8 | quint32(quint8(p[1])) << 16
+           | quint32(quint8(p[0])) << 24;
+}
+inline void putLe32(char *p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char(v >> (8 * i));
+}
+inline void putBe32(char *p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[3 - i] = char(v >> (8 * i));
+}
+
+// Opens of this process: OFD locks already keep two descriptors apart, the
+// registry also covers file systems without them (DbfTableLocks.cpp).
+struct Registry
+{
+    std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, std::pair<int, int>> opens; // shared, exclusive
+
+    bool take(dev_t dev, ino_t ino, OpenMode mode);
+    void release(dev_t dev, ino_t ino, OpenMode mode);
+    bool busy(dev_t dev, ino_t ino);
+};
+
+Registry &registry();
+
+// Records this process holds (holdRecord): its other opens of the table may
+// edit them, though their descriptors' record locks meet the hold.
+struct HeldRecords
+{
+    std::mutex mutex;
+    std::multiset<std::tuple<dev_t, ino_t, int>> held;
+
+    void add(dev_t dev, ino_t ino, int rec);
+    void remove(dev_t dev, ino_t ino, int rec);
+    bool contains(dev_t dev, ino_t ino, int rec);
+};
+
+HeldRecords &heldRecords();
+
+inline QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+// Plain decimal text of a number field; anything unusual goes through the
+// strict reader. Returns false for an empty or unreadable field.
+inline bool parseNumber(const char *p, int len, double *out)
+{
+    int i = 0;
+    while (i < len && (p[i] == ' ' || p[i] == '\0'))
+        ++i;
+    int end = len;
+    while (end > i && (p[end - 1] == ' ' || p[end - 1] == '\0'))
+        --end;
+    if (i >= end)
+        return false;
+    bool neg = false;
+    int j = i;
+    if (p[j] == '-' || p[j] == '+') {
+        neg = p[j] == '-';
+        ++j;
+    }
+    quint64 mant = 0;
+    int digits = 0, frac = 0;
+    bool point = false, simple = j < end;
+    for (; j < end; ++j) {
+        const char c = p[j];
+        if (c >= '0' && c <= '9') {
+            mant = mant * 10 + quint64(c - '0');
+            ++digits;
+            if (point)
+                ++frac;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            simple = false;
+            break;
+        }
+    }
+    if (simple && digits > 0 && digits <= 18) {
+        static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                       1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+        double v = double(mant);
+        if (frac)
+            v /= pow10[frac];
+        *out = neg ? -v : v;
+        return true;
+    }
+    QString s = QString::fromLatin1(p + i, end - i);
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (s.startsWith(QLatin1Char('+')))
+        s.remove(0, 1);
+    const auto v = NumberText::parse(s);
+    if (!v)
+        return false;
+    *out = *v;
+    return true;
+}
+
+// "yyyymmdd" as numbers; false for anything that is not eight digits.
+inline bool dateDigits(const char *p, int *y, int *m, int *dd)
+{
+    *y = *m = *dd = 0;
+    for (int k = 0; k < 8; ++k) {
+        const char c = p[k];
+        if (c < '0' || c > '9')
+            return false;
+        const int dig = c - '0';
+        if (k < 4)
+            *y = *y * 10 + dig;
+        else if (k < 6)
+            *m = *m * 10 + dig;
+        else
+            *dd = *dd * 10 + dig;
+    }
+    return true;
+}
+
+// "yyyymmdd"; anything else (blanks, zeros, damage) is no date.
+inline QDate parseDate(const char *p)
+{
+    int y, m, dd;
+    return dateDigits(p, &y, &m, &dd) ? QDate(y, m, dd) : QDate();
+}
+
+// An index tag's entry, and the tag with its order built from the table
+// (DbfTableIndexes.cpp).
+struct Entry
+{
+    QString text;
+    double num = 0;
+    int rec = 0;
+};
+
+struct Tag
+{
+    IndexDef def;
+    IndexKey key;
+    bool built = false;
+    std::vector<Entry> entries;
+};
+
+// The first line of our own index files.
+constexpr const char *kIndexMagic = "VELNOR INDEX 1";
+
+} // namespace DbfTableInternal
+
+using namespace DbfTableInternal;
+
+struct DbfTable::Impl : DiskIo::Flusher
+{
+    DbfTable *q = nullptr;
+    QString path, folder;
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool registered = false;
+    OpenMode mode = OpenMode::Shared;
+    TableFormat format = TableFormat::DBase;
+    bool writable = false; // descriptor open for writing
+    bool readOnly = true;
+    bool damaged = false;
+    DbfFormat::Layout L;
+    QHash<QString, int> byName;
+    char16_t u16[256];
+    QByteArray u8[256];
+    // u8 packed for the text reader: up to four bytes and their count.
+    struct Utf8Of { char bytes[4]; quint8 size; } u8packed[256];
+    bool multiByte = false; // a Far East page: texts decode as a whole
+    bool headerTouched = false;
+    qint64 stampSize = -1, stampTime = -1;
+    // Written and not yet flushed: the table, its memo file; the count of
+    // records appended in a batch on an exclusive open, which goes to the
+    // header when the batch ends, after them.
+    bool dataDirty = false, memoDirty = false, headerPending = false;
+    // The first record of a batch not yet counted on the disk, and its flag.
+    int batchFirst = 0;
+    char batchFlag = ' ';
+    // Counted records whose flag is still the end mark of a killed append.
+    std::vector<int> endMarked;
+
+    // memo
+    int memoFd = -1;
+    bool memoWritable = false;
+    int memoBlock = 512;
+
+    // block cache of raw records
+    mutable std::vector<char> cache;
+    mutable int cacheFirst = 0, cacheCount = 0;
+    int cacheCapacity = 1;
+
+    // cursor
+    int cur = 0, pos = -1;
+    bool eof = true, bof = true;
+    QByteArray curBuf, editBuf;
+    State st = State::Inactive;
+    int lockedRec = 0;
+    QList<QPair<int, int>> holds; // records held for a long edit, with the holder's number
+
+    TableFilter filter;
+    std::vector<Tag> tags;
+    int active = -1;
+    bool indexForeign = false;
+
+    mutable std::vector<int> rows, rowOf;
+    mutable bool rowsValid = false;
+    std::vector<int> posOf;
+    bool posValid = false;
+
+    mutable QString error;
+
+    // What every unit calls.
+    bool fail(const QString &text) const
+    {
+        error = text;
+        return false;
+    }
+
+    QString name() const { return path; }
+
+    void dropCache() const
+    {
+        cacheFirst = 0;
+        cacheCount = 0;
+    }
+
+    // A field's null bit is set.
+    bool isNull(const char *rec, int i) const { return DbfTypes::flagBit(rec, L, L.nullBits[i]); }
+
+    QVariant value(const char *rec, int i) const
+    {
+        const FieldDef &f = L.fields[i];
+        const char *p = rec + L.offsets[i];
+        if (L.nullFlagsOffset >= 0) [[unlikely]]
+            return flaggedValue(rec, i);
+        return plainValue(p, f.length, f);
+    }
+
+    // A record given and a field of it.
+    bool inRecord(const char *record, int index) const { return record && index >= 0 && index < L.fields.size(); }
+
+    void invalidateRows()
+    {
+        rowsValid = false;
+    }
+
+    // What the cursor's moves take in line and the index tags call too.
+    bool visible(int rec) const
+    {
+        const char *r = raw(rec);
+        if (!r || r[0] == '*')
+            return false;
+        if (filter.isEmpty())
+            return true;
+        return filter.matches([this, r](int f) { return value(r, f); });
+    }
+
+    void ensureOrder()
+    {
+        if (active >= 0)
+            build(tags[size_t(active)]);
+    }
+
+    bool browseMode()
+    {
+        if (st == State::Edit || st == State::Insert)
+            return q->post();
+        return true;
+    }
+
+    // DbfTable.cpp: the open state
+    bool checkWritable() const;
+
+    // DbfTableChecks.cpp: the checks and repairs of opening
+    void stamp();
+    inline bool changedOutside();
+    void checkFlags();
+    inline bool readLayout(DbfFormat::Layout *l, QString *problem);
+    bool loadLayout(QString *problem);
+    void repairTail();
+    void rereadCount();
+    void checkOutside();
+    void reload();
+    void removeLeftovers() const;
+
+    // DbfTableFlush.cpp: flushes
+    bool syncFailed(const QString &file) const;
+    inline bool syncMemo();
+    bool memoFirst();
+    bool settle();
+    bool flushNow() override;
+    bool settleWithHeader();
+    inline void touchHeader();
+
+    // DbfTableLocks.cpp: the record lock of an edit
+    bool lockCurrent();
+    void unlockRecord();
+
+    // DbfTableMemo.cpp: memo blocks
+    QString memoText(const char *p, int len) const;
+    QVariant memoValue(const char *p, int len, bool binary = false) const;
+    bool writeMemo(const FieldDef &f, char *p, int len, const QString &value);
+
+    // DbfTableDecode.cpp: field decoding
+    void buildCodec();
+    QString text(const char *p, int len) const;
+    QVariant plainValue(const char *p, int len, const FieldDef &f) const;
+    Q_DECL_COLD_FUNCTION QVariant flaggedValue(const char *rec, int i) const;
+    inline QVariant otherValue(const char *p, int len, const FieldDef &f) const;
+
+    // DbfTableEncode.cpp: field encoding
+    bool putNumber(char *p, const FieldDef &f, double x) const;
+    bool encodeFor(const FieldDef &f, const QString &text, QByteArray *out) const;
+    bool setField(QByteArray *rec, int i, const QVariant &v);
+    static bool numberOf(const QVariant &v, double *x);
+    bool setValueOf(QByteArray *rec, int i, const QVariant &v, bool null);
+
+    // DbfTableRecords.cpp: the block cache of raw records
+    const char *raw(int rec) const;
+    inline void updateCache(int rec, const char *bytes);
+    bool readFresh(int rec, QByteArray *out);
+
+    // DbfTableIndexes.cpp: index tags
+    inline int tagNamed(const QString &name) const;
+    inline auto inOrder(const Tag &t) const;
+    bool less(const Tag &t, const Entry &a, const Entry &b) const;
+    inline Entry entryOf(const Tag &t, const char *r, int rec) const;
+    void build(Tag &t);
+    void removeEntry(Tag &t, const char *oldRecord, int rec);
+    void insertEntry(Tag &t, const char *record, int rec);
+    static inline bool isOurIndexFile(const QString &p);
+    QString indexPath() const;
+    void loadIndexFile();
+    bool saveIndexFile();
+    void dropIndexes();
+
+    // DbfTableCursor.cpp: order, visibility and moves
+    inline int orderSize() const;
+    inline int recAt(int p) const;
+    int posOfRec(int rec);
+    inline int findFrom(int p, int step) const;
+    void setCurrent(int p);
+    inline void setEmpty();
+    void ensureRows() const;
+    void dropOrder();
+    inline bool browsable();
+    inline void toEnd(int dir);
+    inline bool stepOne(int dir);
+
+    // DbfTableRewrite.cpp: the whole table written anew
+    inline bool rewriteFromFirst(bool keepRecords);
+    bool rewrite(bool keepRecords);
+};

@@ -1,0 +1,168 @@
+// Whole table files written anew through a temporary file that replaces
+// the original only when complete: a new table, a pack, an empty.
+#include "DbfTableInternal.h"
+
+#include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+bool DbfTable::create(const QString &folder, const QString &fileName, const FieldDefs &fieldsIn,
+                      TableFormat format, QString *error)
+{
+    const QString p = tablePath(folder, fileName);
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    FieldDefs fields = fieldsIn;
+    QString problem;
+    if (!DbfFormat::checkNewFields(&fields, &problem))
+        return fail(QStringLiteral("Не удаётся создать таблицу %1: %2").arg(p, problem));
+    const bool fox = format == TableFormat::FoxPro;
+
+    // An existing table is replaced only while nobody holds it; our lock on
+    // it is kept until the new file stands in its place.
+    int guard = -1;
+    const QByteArray native = QFile::encodeName(p);
+    struct stat sb;
+    if (::stat(native.constData(), &sb) == 0) {
+        if (registry().busy(sb.st_dev, sb.st_ino))
+            return fail(QStringLiteral("Таблица %1 занята другим пользователем").arg(p));
+        guard = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        if (guard < 0)
+            return fail(QStringLiteral("Не удаётся заменить таблицу %1: %2").arg(p, errnoText(errno)));
+        if (!lockRange(guard, F_WRLCK, kAccessLock, 1, false) && errno != EINVAL) {
+            ::close(guard);
+            return fail(QStringLiteral("Таблица %1 занята другим пользователем").arg(p));
+        }
+    }
+    QByteArray bytes = DbfFormat::buildHeader(fields, fox, 0);
+    bytes.append('\x1A');
+    QString err;
+    bool ok = SafeFile::writeAtomic(p, bytes, &err);
+    if (ok) {
+        const QFileInfo fi(p);
+        const bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == 'M'; });
+        if (memo) {
+            QByteArray mh(512, '\0');
+            if (fox) {
+                putBe32(mh.data(), 512 / 64);
+                mh[6] = 0;
+                mh[7] = 64;
+            } else {
+                putLe32(mh.data(), 1);
+                mh[16] = 0x03;
+            }
+            const QString mp = PathResolver::resolveIn(fi.absolutePath(),
+                                                       fi.completeBaseName() + (fox ? QStringLiteral(".FPT") : QStringLiteral(".DBT")));
+            ok = SafeFile::writeAtomic(mp, mh, &err);
+        }
+        // Index tags of a former table of that name do not fit the new one.
+        for (const char *ext : {".MDX", ".CDX"}) {
+            const QString ip = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QLatin1String(ext));
+            QFile f(ip);
+            if (f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == kIndexMagic) {
+                f.close();
+                SafeFile::removeFile(ip);
+            }
+        }
+    }
+    if (guard >= 0)
+        ::close(guard);
+    if (!ok)
+        return fail(QStringLiteral("Не удаётся создать таблицу %1: %2").arg(p, err));
+    return true;
+}
+
+// pack() / emptyTable(): the table written anew, its first record current.
+bool DbfTable::Impl::rewriteFromFirst(bool keepRecords)
+{
+    if (!rewrite(keepRecords))
+        return false;
+    q->first();
+    emit q->dataReset();
+    return true;
+}
+
+// Writes the whole table anew (pack, empty) through a temporary file that
+// replaces the original only when complete.
+bool DbfTable::Impl::rewrite(bool keepRecords)
+{
+    if (!checkWritable())
+        return false;
+    if (mode != OpenMode::Exclusive)
+        return fail(QStringLiteral("Для этой операции таблица %1 должна быть открыта монопольно").arg(name()));
+    if (st == State::Edit || st == State::Insert)
+        q->cancel();
+    QByteArray head(L.headerLength, '\0');
+    if (!preadAll(fd, head.data(), size_t(L.headerLength), 0))
+        return fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
+    QByteArray body;
+    int kept = 0;
+    if (keepRecords) {
+        body.reserve(qsizetype(L.recordCount) * L.recordLength + 1);
+        for (int rec = 1; rec <= L.recordCount; ++rec) {
+            const char *r = raw(rec);
+            if (!r)
+                return fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
+            if (r[0] == '*')
+                continue;
+            body.append(r, L.recordLength);
+            ++kept;
+        }
+    }
+    body.append('\x1A');
+    putLe32(head.data() + 4, quint32(kept));
+    const QDate today = QDate::currentDate();
+    head[1] = char(today.year() - 1900);
+    head[2] = char(today.month());
+    head[3] = char(today.day());
+
+    QByteArray tmpl;
+    QString tmpError;
+    const int nfd = SafeFile::createTemporary(path, &tmpl, &tmpError);
+    if (nfd < 0)
+        return fail(QStringLiteral("Не удаётся создать временный файл для таблицы %1: %2").arg(name(), tmpError));
+    bool ok = pwriteAll(nfd, head.constData(), size_t(head.size()), 0)
+              && pwriteAll(nfd, body.constData(), size_t(body.size()), off_t(head.size()));
+    // The new file is ours alone before anyone can reach it by name.
+    ok = ok && lockRange(nfd, F_WRLCK, kAccessLock, 1, false);
+    if (!ok) {
+        const int e = errno;
+        ::close(nfd);
+        ::unlink(tmpl.constData());
+        return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), errnoText(e)));
+    }
+    if (!SafeFile::commitTemporary(nfd, tmpl, path, &tmpError)) {
+        ::close(nfd);
+        return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), tmpError));
+    }
+    // Swap descriptors and the registry entry to the new file.
+    if (registered)
+        registry().release(dev, ino, mode);
+    ::close(fd);
+    fd = nfd;
+    dataDirty = headerPending = false;
+    batchFirst = 0;
+    struct stat nb;
+    fstat(fd, &nb);
+    dev = nb.st_dev;
+    ino = nb.st_ino;
+    registered = registry().take(dev, ino, mode);
+    QString problem;
+    if (!loadLayout(&problem))
+        return fail(QStringLiteral("Таблица %1 повреждена: %2").arg(name(), problem));
+    dropOrder();
+    return true;
+}
+
+bool DbfTable::pack() { return d->rewriteFromFirst(true); }
+
+bool DbfTable::emptyTable() { return d->rewriteFromFirst(false); }
