@@ -326,6 +326,9 @@ bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, 
 
 bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QString *error)
 {
+    // The copy is one operation: its rows, its header and its folder are
+    // flushed once, at its end.
+    DbfTable::Operation operation;
     QString err;
     const QString name = QStringLiteral("DANN_C.DBF");
     const auto defs = CardFieldDefs(mine, &err);

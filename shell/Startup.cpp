@@ -447,6 +447,11 @@ bool Tzelt_o::FormCreate()
     for (const QString &notice : TableUndo::recoverAll(PathResolver::resolve(DataPath)))
         Seams::showMessage(notice);
 
+    // The work copies, dictionaries and base tables laid out from here on
+    // are one operation: their files and folders are flushed once, at the
+    // end of the start-up.
+    DbfTable::Operation startupTables;
+
     // 21-22.
     DepartmentGroupFilter = ReadSetupValue(QStringLiteral("F%&"));
     menuBar()->setFont(uiFont);

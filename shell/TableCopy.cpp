@@ -43,6 +43,9 @@ bool CopyTableToWorkFolder(const QString &name)
 {
     if (name.trimmed().isEmpty())
         return false;
+    // The copy, its memo and the pack are one operation: the work folder's
+    // new names are flushed once, at its end.
+    DbfTable::Operation operation;
     bool copied = false;
     if (localCopyFree(name)) {
         copied = copyOne(name);
