@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 void DbfTable::Impl::stamp()
@@ -39,11 +41,13 @@ void DbfTable::Impl::checkFlags()
     if (L.readOnly || L.recordCount <= 0)
         return;
     const int length = L.recordLength;
-    const int per = qMax(1, (1 << 20) / length);
-    std::vector<char> block(size_t(per) * size_t(length));
+    // A block of at most 1 MB, no bigger than the table, left unfilled:
+    // this runs at every open, small tables included.
+    const int per = qMin(qMax(1, (1 << 20) / length), L.recordCount);
+    std::unique_ptr<char[]> block(new char[size_t(per) * size_t(length)]);
     for (int first = 1; first <= L.recordCount; first += per) {
         const int n = qMin(per, L.recordCount - first + 1);
-        if (!preadAll(fd, block.data(), size_t(n) * size_t(length),
+        if (!preadAll(fd, block.get(), size_t(n) * size_t(length),
                       off_t(L.headerLength) + off_t(first - 1) * length))
             return;
         for (int i = 0; i < n; ++i) {
