@@ -82,15 +82,23 @@ void writeLayout(int rows)
     FormTransitionFile = QStringLiteral("d4.frm");
 }
 
-void BM_PieChartOpens(benchmark::State &state)
+// The chart's table and form of so many rows, in the benchmark's own folder.
+bool prepareChart(benchmark::State &state, int rows)
 {
     static Folder folder;
-    const int rows = int(state.range(0));
     if (!writeTable(rows)) {
         state.SkipWithError("cannot write the chart's table");
-        return;
+        return false;
     }
     writeLayout(rows);
+    return true;
+}
+
+void BM_PieChartOpens(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    if (!prepareChart(state, rows))
+        return;
     int slices = 0, labels = 0;
     for (auto _ : state) {
         auto *w = new TFormHard;
@@ -116,13 +124,9 @@ void BM_PieChartOpens(benchmark::State &state)
 
 void BM_PieChartCloses(benchmark::State &state)
 {
-    static Folder folder;
     const int rows = int(state.range(0));
-    if (!writeTable(rows)) {
-        state.SkipWithError("cannot write the chart's table");
+    if (!prepareChart(state, rows))
         return;
-    }
-    writeLayout(rows);
     for (auto _ : state) {
         state.PauseTiming();
         auto *w = new TFormHard;

@@ -27,6 +27,17 @@ protected:
         employees({{1, "Первый", "R", QDate(), QDate(), "01"}, {2, "Второй", "R", QDate(), QDate(), "02"}});
     }
     bool shared() const { return QFileInfo::exists(DbfTable::tablePath(data, S("T0305.DBF"))); }
+    // "Все сотрудники" clicked in a fresh dialog; true when it closed itself.
+    bool computeAllEmployees()
+    {
+        QPointer<TFormNewTab> w = new TFormNewTab;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }
+
     QStringList sharedKods()
     {
         QStringList out;
@@ -56,12 +67,7 @@ TEST_F(TFormNewTabTest, LayoutAndCaption)
 
 TEST_F(TFormNewTabTest, AllEmployeesComputesClosesAndHandsOver)
 {
-    QPointer<TFormNewTab> w = new TFormNewTab;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-    QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(computeAllEmployees());
     EXPECT_EQ(messages, QStringList{S(" Расчет закончен ")});
     ASSERT_TRUE(shared());
     EXPECT_EQ(sharedKods(), (QStringList{"1", "2", "99999"}));
@@ -71,13 +77,7 @@ TEST_F(TFormNewTabTest, AllEmployeesComputesClosesAndHandsOver)
 // so instead of "Расчет закончен", and the table keeps what it held.
 TEST_F(TFormNewTabTest, ATableHeldOpenIsNotClaimedAsComputed)
 {
-    {
-        QPointer<TFormNewTab> first = new TFormNewTab;
-        first->setAttribute(Qt::WA_DeleteOnClose);
-        first->show();
-        QTest::mouseClick(first->BitBtn2, Qt::LeftButton);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    computeAllEmployees();
     ASSERT_TRUE(shared());
     messages.clear();
     QFile file(DbfTable::tablePath(data, S("T0305.DBF")));
@@ -87,12 +87,7 @@ TEST_F(TFormNewTabTest, ATableHeldOpenIsNotClaimedAsComputed)
     DbfTable held;
     ASSERT_TRUE(held.open(data, S("T0305.DBF"), OpenMode::Shared));
     employees({{1, "Первый", "R", QDate(), QDate(), "01"}});
-    QPointer<TFormNewTab> w = new TFormNewTab;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-    QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(computeAllEmployees());
     EXPECT_EQ(messages, QStringList{S(" Табель не записан: он открыт в окне табеля или на другом рабочем месте ")});
     held.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
