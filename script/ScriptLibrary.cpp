@@ -287,7 +287,7 @@ int clampInt(qint64 v)
 
 // ---------------------------------------------------------------- arguments
 
-const QString &ScriptRun::arg(const Args &a, size_t i) const
+void ScriptRun::needArg(const Args &a, size_t i) const
 {
     if (i >= a.typed.size()) {
         Failure f;
@@ -296,6 +296,11 @@ const QString &ScriptRun::arg(const Args &a, size_t i) const
         f.line3 = QStringLiteral("Обработка прервана");
         throw f;
     }
+}
+
+const QString &ScriptRun::arg(const Args &a, size_t i) const
+{
+    needArg(a, i);
     if (!a.plainMade[i]) {
         a.plain[i] = a.typed[i].plain();
         a.plainMade[i] = 1;
@@ -305,7 +310,9 @@ const QString &ScriptRun::arg(const Args &a, size_t i) const
 
 const ScriptValue &ScriptRun::typedArg(const Args &a, size_t i) const
 {
-    (void)arg(a, i);
+    // The value as it stands: a number made by an operation keeps its text
+    // unwritten until someone reads it.
+    needArg(a, i);
     return a.typed[i];
 }
 
@@ -513,10 +520,10 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
             conversionError(shownArg, (QStringLiteral("недопустимый аргумент функции ") + a.name).toUtf8().constData());
         return num(x);
     };
-    auto append = [&](const QString &name, qint64 index, const ScriptValue &v) {
+    auto append = [&](int array, qint64 index, const ScriptValue &v) {
         if (qint64(m_elems.size()) >= MaxArrayElements)
             fail(QStringLiteral("Слишком много элементов массивов"));
-        appendElement(name, index, v);
+        appendElement(array, index, v);
     };
     // The array of exactly this name, -1 when it has never had elements.
     auto arrayOf = [&](const QString &name) {
@@ -744,8 +751,9 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         const QString name = arrayName(a, 0);
         const qint64 count = I(1);
         removeArray(name);
+        const int array = count > 0 ? arrayId(name) : -1;
         for (qint64 k = 0; k < count; ++k)
-            append(name, k, ScriptValue());
+            append(array, k, ScriptValue());
         return {};
     }
     case FnArrayDelete:
@@ -756,8 +764,8 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         // are this one once trimmed, which the arrays keep.
         const QString name = arrayName(a, 0);
         const ScriptValue &v = typedArg(a, 1);
-        const qint64 count = m_groupCounts[size_t(m_arrays[size_t(arrayId(name))].group)];
-        append(name, count, v);
+        const int array = arrayId(name);
+        append(array, m_groupCounts[size_t(m_arrays[size_t(array)].group)], v);
         return {};
     }
     case FnAfill: {
