@@ -237,6 +237,7 @@ private:
     bool runArithmetic(const Expr &e, ScriptValue &result);
     ScriptValue callLibrary(std::vector<const Tok *> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
+    bool callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out);
     static int builtinId(const QString &name);
     // Table calls: TableCallBase + alias * 100 + function.
     static constexpr int TableCallBase = 10000;
