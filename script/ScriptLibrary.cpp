@@ -287,7 +287,7 @@ int clampInt(qint64 v)
 
 // ---------------------------------------------------------------- arguments
 
-const QString &ScriptRun::arg(const Args &a, size_t i) const
+void ScriptRun::needArg(const Args &a, size_t i) const
 {
     if (i >= a.typed.size()) {
         Failure f;
@@ -296,6 +296,11 @@ const QString &ScriptRun::arg(const Args &a, size_t i) const
         f.line3 = QStringLiteral("Обработка прервана");
         throw f;
     }
+}
+
+const QString &ScriptRun::arg(const Args &a, size_t i) const
+{
+    needArg(a, i);
     if (!a.plainMade[i]) {
         a.plain[i] = a.typed[i].plain();
         a.plainMade[i] = 1;
@@ -305,7 +310,9 @@ const QString &ScriptRun::arg(const Args &a, size_t i) const
 
 const ScriptValue &ScriptRun::typedArg(const Args &a, size_t i) const
 {
-    (void)arg(a, i);
+    // The value as it stands: a number made by an operation keeps its text
+    // unwritten until someone reads it.
+    needArg(a, i);
     return a.typed[i];
 }
 
@@ -353,10 +360,109 @@ int ScriptRun::builtinId(const QString &name)
     return it == table.constEnd() ? -1 : *it;
 }
 
+// The built-ins that loops call most, given plain arguments (values
+// written in the call, defined variables, elements), read them where they
+// stand: no argument list, no copies. Another count of arguments, an
+// argument that is an expression or an undefined name takes the general
+// call, which gives every message; the conversions here give the general
+// call's own.
+bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out)
+{
+    size_t want = 0;
+    switch (id) {
+    case FnLen:
+    case FnLenm:
+        want = 1;
+        break;
+    case FnAt:
+    case FnAadd:
+        want = 2;
+        break;
+    case FnSubs:
+        want = 3;
+        break;
+    default:
+        return false;
+    }
+    if (tokens.size() != 2 * want)
+        return false;
+    const ScriptValue *v[3] = {};
+    for (size_t k = 0; k < want; ++k) {
+        const Tok &t = *tokens[2 * k + 1];
+        if (t.op != OpNone || (k + 1 < want && tokens[2 * k + 2]->op != OpSep))
+            return false;
+        const ScriptValue *p = nullptr;
+        if (startsValue(t.v.first())) {
+            p = &t.v;
+        } else if (t.nameId >= 0 && !t.indexed) {
+            const Variable &var = m_vars[size_t(t.nameId)];
+            if (!var.defined)
+                return false;
+            p = &var.value;
+        } else if (t.ref >= 0) {
+            const int e = elementAt(t.ref);
+            if (e < 0)
+                return false;
+            p = &m_elems[size_t(e)].value;
+        } else {
+            return false;
+        }
+        // A text with blanks at its ends is trimmed by the lookup first.
+        if (!p->isPendingNumber() && !p->isString() && !p->text().isEmpty() &&
+            (p->text().front() == u' ' || p->text().back() == u' '))
+            return false;
+        v[k] = p;
+    }
+    auto whole = [&](const ScriptValue &x) -> qint64 {
+        if (qint64 w; x.readWhole(w))
+            return w;
+        const QString t = x.plain();
+        if (const auto w = ScriptProcs::parseWhole(t))
+            return *w;
+        conversionError(t, "неверное целое число");
+    };
+    switch (id) {
+    case FnLen:
+        out = num(double(v[0]->isString() ? v[0]->content().size() : v[0]->plain().size()));
+        return true;
+    case FnLenm:
+        out = num(double(arrayCount(v[0]->plain())));
+        return true;
+    case FnAt: {
+        const QString p = v[0]->plain();
+        out = num(p.isEmpty() ? 0 : double(v[1]->plain().indexOf(p) + 1));
+        return true;
+    }
+    case FnSubs: {
+        const QString t = v[0]->plain();
+        qint64 from = whole(*v[1]);
+        const qint64 count = whole(*v[2]);
+        if (from < 1)
+            from = 1;
+        out = from > t.size() || count <= 0 ? str(QString())
+                                             : str(t.mid(from - 1, qsizetype(std::min<qint64>(count, t.size()))));
+        return true;
+    }
+    case FnAadd: {
+        const int array = arrayId(v[0]->plain());
+        if (qint64(m_elems.size()) >= MaxArrayElements)
+            fail(QStringLiteral("Слишком много элементов массивов"));
+        appendElement(array, m_groupCounts[size_t(m_arrays[size_t(array)].group)], *v[1]);
+        out = ScriptValue();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
 {
     if (tokens.empty())
         return {};
+    if (const int id = tokens[0]->builtin; FastPaths && id >= 0 && id < TableCallBase)
+        if (ScriptValue v; callDirect(id, tokens, v))
+            return v;
     Args &a = m_args;
     a.name = tokens[0]->v.text();
     a.typed.clear();
@@ -513,10 +619,10 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
             conversionError(shownArg, (QStringLiteral("недопустимый аргумент функции ") + a.name).toUtf8().constData());
         return num(x);
     };
-    auto append = [&](const QString &name, qint64 index, const ScriptValue &v) {
+    auto append = [&](int array, qint64 index, const ScriptValue &v) {
         if (qint64(m_elems.size()) >= MaxArrayElements)
             fail(QStringLiteral("Слишком много элементов массивов"));
-        appendElement(name, index, v);
+        appendElement(array, index, v);
     };
     // The array of exactly this name, -1 when it has never had elements.
     auto arrayOf = [&](const QString &name) {
@@ -744,8 +850,9 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         const QString name = arrayName(a, 0);
         const qint64 count = I(1);
         removeArray(name);
+        const int array = count > 0 ? arrayId(name) : -1;
         for (qint64 k = 0; k < count; ++k)
-            append(name, k, ScriptValue());
+            append(array, k, ScriptValue());
         return {};
     }
     case FnArrayDelete:
@@ -756,8 +863,8 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
         // are this one once trimmed, which the arrays keep.
         const QString name = arrayName(a, 0);
         const ScriptValue &v = typedArg(a, 1);
-        const qint64 count = m_groupCounts[size_t(m_arrays[size_t(arrayId(name))].group)];
-        append(name, count, v);
+        const int array = arrayId(name);
+        append(array, m_groupCounts[size_t(m_arrays[size_t(array)].group)], v);
         return {};
     }
     case FnAfill: {

@@ -237,6 +237,7 @@ private:
     bool runArithmetic(const Expr &e, ScriptValue &result);
     ScriptValue callLibrary(std::vector<const Tok *> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
+    bool callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out);
     static int builtinId(const QString &name);
     // Table calls: TableCallBase + alias * 100 + function.
     static constexpr int TableCallBase = 10000;
@@ -262,7 +263,7 @@ private:
     int elementOfKey(const QString &key) const;
     int arrayId(const QString &name);
     QString elementKey(const Element &e) const;
-    void appendElement(const QString &array, qint64 index, const ScriptValue &v);
+    void appendElement(int array, qint64 index, const ScriptValue &v); // array: its entry in m_arrays
     void removeArray(const QString &name);
     void assign(const Tok &target, ScriptValue value);
     void assignName(const QString &name, const ScriptValue &value);
@@ -281,6 +282,7 @@ private:
     QString lineText() const;
 
     // Library helpers (arguments and conversions).
+    void needArg(const Args &a, size_t i) const;
     const QString &arg(const Args &a, size_t i) const;
     const ScriptValue &typedArg(const Args &a, size_t i) const;
     qint64 intArg(const Args &a, size_t i) const;

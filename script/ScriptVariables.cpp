@@ -176,9 +176,8 @@ QString ScriptRun::elementKey(const Element &e) const
     return m_arrays[size_t(e.array)].name + IndexOpen + QString::number(e.index) + IndexClose;
 }
 
-void ScriptRun::appendElement(const QString &array, qint64 index, const ScriptValue &v)
+void ScriptRun::appendElement(int id, qint64 index, const ScriptValue &v)
 {
-    const int id = arrayId(array);
     ArrayInfo &a = m_arrays[size_t(id)];
     const int at = int(m_elems.size());
     m_elems.push_back(Element{id, index, v});

@@ -109,7 +109,34 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
     // Parameters: a padded text number is trimmed, a text stays a text.
     Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X+1#END_FUNCTION", "W"},
     Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X+1#END_FUNCTION", "T"},
-    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X#END_FUNCTION", "H"}));
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X#END_FUNCTION", "H"},
+    // Built-ins of plain arguments: values, variables, elements; wrong
+    // counts and types, padded and undefined operands go the general way.
+    Case{Assigned, "SUBS(S,1,1)"}, Case{Assigned, "SUBS(S,J,K)"}, Case{Assigned, "SUBS('abcdef',B,A)"},
+    Case{Assigned, "SUBS(S,A,B)"}, Case{Assigned, "SUBS(S,T,1)"}, Case{Assigned, "SUBS(S,W,1)"},
+    Case{Assigned, "SUBS(S,S,1)"}, Case{Assigned, "SUBS(S,1,H)"}, Case{Assigned, "SUBS(S,1)"},
+    Case{Assigned, "SUBS(S,1,2,3)"}, Case{Assigned, "SUBS(S,0,-1)"}, Case{Assigned, "SUBS(A,1,1)"},
+    Case{Assigned, "SUBS(V[2],1,1)"}, Case{Assigned, "SUBS(V[1],1,1)"}, Case{Assigned, "SUBS(S,V[0],1)"},
+    Case{Assigned, "SUBS(S,Q,1)"}, Case{Assigned, "SUBS(D,1,2)"}, Case{Assigned, "SUBS(S,,1)"},
+    Case{Assigned, "AT('b',S)"}, Case{Assigned, "AT(S,S)"}, Case{Assigned, "AT('',S)"}, Case{Assigned, "AT('z',S)"},
+    Case{Assigned, "AT(A,'x5')"}, Case{Assigned, "AT(V[0],'34')"}, Case{Assigned, "AT('b')"},
+    Case{Assigned, "AT('b',S,1)"}, Case{Assigned, "AT(W,'a 7')"}, Case{Assigned, "AT('a',Q)"},
+    Case{Assigned, "LEN(S)"}, Case{Assigned, "LEN(A)"}, Case{Assigned, "LEN(H)"}, Case{Assigned, "LEN(V[1])"},
+    Case{Assigned, "LEN(V[9])"}, Case{Assigned, "LEN(D)"}, Case{Assigned, "LEN('')"}, Case{Assigned, "LEN()"},
+    Case{Assigned, "LEN(W)"}, Case{Assigned, "LEN(F)"}, Case{Assigned, "LEN(Z * 1)"},
+    Case{Assigned, "LENM('V')"}, Case{Assigned, "LENM('NONE')"}, Case{Assigned, "LENM(S)"},
+    Case{Assigned, "LENM()"}, Case{Assigned, "LENM(' V')"},
+    // Texts with quotes inside: the quote codes stay where they are.
+    Case{"#X:=CHR(39)+S+CHR(39)#R:=%", "SUBS(X,1,2)"}, Case{"#X:=CHR(39)+S+CHR(39)#R:=%", "AT(CHR(39),X)"},
+    Case{"#X:=CHR(39)+S+CHR(39)#R:=%", "LEN(X)"}, Case{"#X:=CHR(39)#R:=%", "AT(X,'a''b')"},
+    Case{"#X:=CHR(39)+S#AADD('U',X)#R:=%", "U[0]"},
+    Case{"#AADD('U',%)#R:=U[0]+LENM('U')", "S"}, Case{"#AADD('U',%)#R:=U[0]+LENM('U')", "A"},
+    Case{"#AADD('U',%)#R:=U[0]", "V[2]"}, Case{"#AADD('U',%)#R:=U[0]", "W"}, Case{"#AADD('U',%)#R:=U[0]", "H"},
+    Case{"#AADD('U',%)#R:=LENM('U')", "Q"}, Case{"#%#R:=LENM('V')", "AADD('V',A)"},
+    Case{"#%#R:=LENM('U')", "AADD('U')"}, Case{"#%#R:=LENM('U')", "AADD('U',1,2)"},
+    Case{"#%#R:=V[4]+LENM(' V')", "AADD(' V',A)"}, Case{"#%#R:=LENM('U')", "AADD('U',)"},
+    Case{"#R:=%", "AADD('U',1)"},
+    Case{"#FOR I:=1 TO 3#AADD('U',I*2)#ENDF#S:=0#FOR I:=0 TO LENM('U')-1#S:=S+U[I]#ENDF#R:=S+%", "LENM('U')"}));
 
 TEST(ArithmeticPath, LoopsCountAsBefore)
 {
