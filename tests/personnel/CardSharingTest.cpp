@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include "support/ChildLines.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <cstdio>
@@ -77,24 +79,6 @@ protected:
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QStringLiteral(VELNOR_TEST_BINARY), {"--gtest_filter=CardPeer.Run"});
         return p;
-    }
-    static bool waitForLine(QProcess &p, const QByteArray &start, QByteArray *line = nullptr)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 30000) {
-            while (p.canReadLine()) {
-                const QByteArray l = p.readLine().trimmed();
-                if (l.startsWith(start)) {
-                    if (line)
-                        *line = l;
-                    return true;
-                }
-            }
-            if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning && !p.canReadLine())
-                return false;
-        }
-        return false;
     }
     QStringList notices() const { return dialogs.filter("Карточка открыта"); }
 };

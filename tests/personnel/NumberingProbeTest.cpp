@@ -5,6 +5,8 @@
 
 #include "personnel/DocumentJournal.h"
 
+#include "support/ChildLines.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -108,25 +110,6 @@ protected:
         p->start(QStringLiteral(VELNOR_TEST_BINARY), {"--gtest_filter=NumberingChild.Run"});
         return p;
     }
-
-    static bool waitForLine(QProcess &p, const QByteArray &start, QByteArray *line = nullptr, int ms = 15000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            while (p.canReadLine()) {
-                const QByteArray l = p.readLine().trimmed();
-                if (l.startsWith(start)) {
-                    if (line)
-                        *line = l;
-                    return true;
-                }
-            }
-            if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning && !p.canReadLine())
-                return false;
-        }
-        return false;
-    }
 };
 
 TEST_F(NumberingProbe, EightWorkstationsAStaleLockAClockAheadAndKillsNeverShareOrLoseANumber)
@@ -205,9 +188,9 @@ TEST_F(NumberingProbe, AKilledHolderBlocksNobodyForASecond)
     qint64 longest = 0;
     for (int round = 0; round < 4; ++round) {
         auto holder = start("2", 0, 0, "hold");
-        ASSERT_TRUE(waitForLine(*holder, "HELD"));
+        ASSERT_TRUE(waitForLine(*holder, "HELD", nullptr, 15000));
         auto waiter = start("3", 0, round % 2 ? 11 * 60 : 0, "wait");
-        ASSERT_TRUE(waitForLine(*waiter, "WAITING"));
+        ASSERT_TRUE(waitForLine(*waiter, "WAITING", nullptr, 15000));
         QTest::qWait(250); // the waiter is in its waits
         const qint64 killed = monotonicMs();
         holder->kill();

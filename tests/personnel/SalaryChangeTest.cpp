@@ -64,6 +64,18 @@ TEST(SalaryArithmetic, ExactDecimalsWithTheirRounding)
     }
 }
 
+// The order the tests and the kill probe give: +20 % rounded to 0.10.
+SC::Order probeOrder()
+{
+    SC::Order o;
+    o.mode = SC::Mode::Percentage;
+    o.percent = "+20";
+    o.step = "0.10";
+    o.number = "17";
+    o.date = QDate(2025, 5, 20);
+    return o;
+}
+
 struct Employee
 {
     int kod;
@@ -131,17 +143,6 @@ protected:
                 {5, "Дёмин", "R", "02", "009", "Слесарь", 348.05, QDate(2024, 3, 1)}};
     }
 
-    SC::Order percentOrder() const
-    {
-        SC::Order o;
-        o.mode = SC::Mode::Percentage;
-        o.percent = "+20";
-        o.step = "0.10";
-        o.number = "17";
-        o.date = QDate(2025, 5, 20);
-        return o;
-    }
-
     QStringList people() { return rowsOf(data(), "DANN.DBF", {"KOD", "DOL", "KDOL", "DOL1", "D_DOL", "RAZR", "KLAS"}); }
     QStringList appointments()
     {
@@ -154,7 +155,7 @@ TEST_F(SalaryTables, ByPercentageWithItsAppointmentRows)
     addEmployees(staff());
     int changed = 0;
     QString error;
-    ASSERT_TRUE(SC::apply(data(), percentOrder(), &changed, &error)) << error.toStdString();
+    ASSERT_TRUE(SC::apply(data(), probeOrder(), &changed, &error)) << error.toStdString();
     EXPECT_EQ(changed, 3);
     EXPECT_EQ(people(), QStringList({"1|Бухгалтер|001|1201.2|20.05.2025||", "2|Токарь||174648|20.05.2025||",
                                      "3|Кассир|001|2000|01.03.2024||", "4|Экономист|001|3000|20.05.2025||",
@@ -170,7 +171,7 @@ TEST_F(SalaryTables, WithoutTheDepartmentsTableTheRowsGetNoDepartmentName)
     QFile::remove(data() + "/POD.DBF");
     int changed = 0;
     QString error;
-    ASSERT_TRUE(SC::apply(data(), percentOrder(), &changed, &error)) << error.toStdString();
+    ASSERT_TRUE(SC::apply(data(), probeOrder(), &changed, &error)) << error.toStdString();
     EXPECT_EQ(changed, 3);
     EXPECT_EQ(appointments()[0], "1||Бухгалтер|001|1201.2|20.05.2025||01|17|20.05.2025");
 }
@@ -178,7 +179,7 @@ TEST_F(SalaryTables, WithoutTheDepartmentsTableTheRowsGetNoDepartmentName)
 TEST_F(SalaryTables, RangeAndDepartmentNarrowTheChange)
 {
     addEmployees(staff());
-    SC::Order o = percentOrder();
+    SC::Order o = probeOrder();
     o.step = "100";
     o.rangeFrom = 500;
     o.rangeTo = 145540; // both ends included
@@ -195,7 +196,7 @@ TEST_F(SalaryTables, RangeAndDepartmentNarrowTheChange)
 TEST_F(SalaryTables, ByTheStaffSchedule)
 {
     addEmployees(staff());
-    SC::Order o = percentOrder();
+    SC::Order o = probeOrder();
     o.mode = SC::Mode::Schedule;
     int changed = 0;
     QString error;
@@ -215,7 +216,7 @@ TEST_F(SalaryTables, AFailurePartWayChangesNothing)
     list << Employee{6, "Ершов", "R", "01", "", "Директор", 999999990, QDate(2024, 1, 1)};
     addEmployees(list);
     const QByteArray dann = tmp.read("data/DANN.DBF"), nazn = tmp.read("data/NAZN.DBF");
-    SC::Order o = percentOrder();
+    SC::Order o = probeOrder();
     o.rangeTo = 1e10;
     int changed = 0;
     QString error;
@@ -375,21 +376,6 @@ TEST_F(SalaryDialog, TheShippedOrderScriptListsTheChangedEmployees)
 } // namespace
 
 // ---- a change killed part-way ----
-
-namespace {
-
-SC::Order probeOrder()
-{
-    SC::Order o;
-    o.mode = SC::Mode::Percentage;
-    o.percent = "+20";
-    o.step = "0.10";
-    o.number = "17";
-    o.date = QDate(2025, 5, 20);
-    return o;
-}
-
-} // namespace
 
 // The child side: VELNOR_SALARY_PROBE names the data folder; the change
 // runs until the parent kills it, or to its end.
