@@ -136,21 +136,36 @@ void compare(benchmark::State &state, const QString &program, const QString &our
         const double x = a.toDouble(&okA), y = b.toDouble(&okB);
         return okA && okB && qRound64(x * 100) == qRound64(y * 100);
     };
+    // Every side is timed by its best of at least Runs runs: on a shared
+    // machine the best run is the one least disturbed.
+    constexpr int Runs = 5;
     double best = 0;
     QString result;
-    for (auto _ : state) {
+    int runs = 0;
+    auto ourRun = [&] {
         const Outcome o = runOnce(ours);
-        if (o.result.isEmpty()) {
-            state.SkipWithError("the script did not end normally");
-            return;
-        }
+        ++runs;
+        if (o.result.isEmpty())
+            return false;
         result = o.result;
         if (best == 0 || o.seconds < best)
             best = o.seconds;
+        return true;
+    };
+    for (auto _ : state) {
+        if (!ourRun()) {
+            state.SkipWithError("the script did not end normally");
+            return;
+        }
     }
+    while (runs < Runs)
+        if (!ourRun()) {
+            state.SkipWithError("the script did not end normally");
+            return;
+        }
     auto bestOf = [](const std::function<std::optional<Outcome>()> &f) -> std::optional<Outcome> {
         std::optional<Outcome> b;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < Runs; ++i) {
             const auto o = f();
             if (!o)
                 return std::nullopt;

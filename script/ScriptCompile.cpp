@@ -1,12 +1,15 @@
 // The compiler of an expression: its tokens with their variables, element
 // references and built-ins resolved, the order in which its groups are
-// evaluated, and the plan of plain arithmetic over numbers with its runner.
+// evaluated, the plan of plain arithmetic over numbers with its runner, and
+// the statements that the loop runs by that plan.
 #include "ScriptRun.h"
 #include "ScriptRunParts.h"
 
 #include "ScriptProcs.h"
 #include "platform/os/NumberText.h"
+#include "shell/ProgramState.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -246,7 +249,9 @@ void ScriptRun::planArithmetic(Expr &e)
         out.back().kind == NumElem)
         return;
     e.plan = std::move(out);
+    e.code = codeOf(e.plan);
     e.planTarget = assigned ? int(t[0] - e.row.data()) : -1;
+    e.planVar = assigned ? t[0]->tok.nameId : -1;
 }
 
 // Whether a comparison holds for the order cmp of its operands.
@@ -263,96 +268,270 @@ bool ScriptRun::comparisonHolds(unsigned char op, int cmp)
     }
 }
 
-// The plan of planArithmetic, on numbers. False when an operand is no
-// number, a division by zero is due or a result overflows: the general
-// passes then run the expression from the start (nothing has been changed
-// yet) and give their message.
-bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result)
+// The plan in the form it runs in: each operation with the places of its
+// operands and the function made for them.
+std::vector<ScriptRun::NumCode> ScriptRun::codeOf(const std::vector<NumStep> &plan)
 {
-    double stack[MaxSlots];
-    int top = 0;
-    bool logical = false, truth = false;
-    const NumStep *const steps = e.plan.data();
-    const size_t count = e.plan.size();
-    for (size_t s = 0; s < count; ++s) {
-        const NumStep &k = steps[s];
+    // Operands waiting for their operation: where each stands. Results of
+    // operations are on the run's stack in the same order.
+    struct Operand
+    {
+        NumSrc src = SrcStack;
+        int index = -1;
+        double value = 0;
+        bool whole = false;
+    };
+    std::vector<Operand> waiting;
+    std::vector<NumCode> code;
+    for (const NumStep &k : plan) {
         switch (k.kind) {
         case NumConst:
-            stack[top++] = k.value;
+            waiting.push_back({SrcConst, -1, k.value, std::fabs(k.value) < 1e15 && k.value == std::trunc(k.value)});
             continue;
-        case NumVar: {
-            const Variable &var = m_vars[size_t(k.index)];
-            if (!var.defined || !plainNumber(var.value, stack[top]))
-                return false;
-            ++top;
+        case NumVar:
+            waiting.push_back({SrcVar, k.index, 0, false});
             continue;
-        }
-        case NumElem: {
-            const int el = elementAt(k.index);
-            if (el < 0 || !plainNumber(m_elems[size_t(el)].value, stack[top]))
-                return false;
-            ++top;
+        case NumElem:
+            waiting.push_back({SrcElem, k.index, 0, false});
             continue;
-        }
         case NumInt:
-            stack[top - 1] = stored(std::trunc(stack[top - 1]));
-            continue;
         case NumAbs:
-            stack[top - 1] = stored(std::fabs(stack[top - 1]));
-            continue;
         case NumOp:
             break;
         }
-        const double b = stack[--top], a = stack[--top];
-        double x;
-        switch (k.op) {
-        case OpAdd: x = a + b; break;
-        case OpSub: x = a - b; break;
-        case OpMul: x = a * b; break;
-        case OpDiv:
+        NumCode c;
+        c.kind = k.kind;
+        c.op = k.op;
+        if (k.kind == NumOp) {
+            const Operand b = waiting.back();
+            waiting.pop_back();
+            c.srcB = b.src, c.b = b.index, c.cb = b.value, c.wholeB = b.whole;
+        }
+        const Operand a = waiting.back();
+        waiting.pop_back();
+        c.srcA = a.src, c.a = a.index, c.ca = a.value, c.wholeA = a.whole;
+        code.push_back(c);
+        waiting.push_back({});
+    }
+    for (size_t i = 0; i + 1 < code.size(); ++i)
+        code[i].intNext = code[i].kind == NumOp && code[i + 1].kind == NumInt && code[i + 1].srcA == SrcStack;
+    for (NumCode &c : code) {
+        c.run = numFunction(c);
+        if (!c.run)
+            return {};
+    }
+    return code;
+}
+
+struct ScriptRun::NumFrame
+{
+    double stack[MaxSlots];
+    bool whole[MaxSlots]; // a whole number below 1E15 (of the stored form)
+    int top = 0;
+    bool logical = false, truth = false;
+
+    void push(double x, bool w)
+    {
+        stack[top] = x;
+        whole[top++] = w;
+    }
+};
+
+namespace {
+
+// A value as a number of the plan: a number whose text is not written yet
+// is whole and below 1E15.
+inline bool planNumber(const ScriptValue &v, double &x, bool &w)
+{
+    if (v.readPending(x)) {
+        w = true;
+        return true;
+    }
+    w = false;
+    return plainNumber(v, x);
+}
+
+} // namespace
+
+template <ScriptRun::NumSrc S>
+inline bool ScriptRun::numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const
+{
+    if constexpr (S == SrcConst) {
+        x = written;
+        w = writtenWhole;
+        return true;
+    } else if constexpr (S == SrcVar) {
+        const Variable &var = m_vars[size_t(index)];
+        return var.defined && planNumber(var.value, x, w);
+    } else if constexpr (S == SrcElem) {
+        const int el = elementAt(index);
+        return el >= 0 && planNumber(m_elems[size_t(el)].value, x, w);
+    } else {
+        --f.top;
+        x = f.stack[f.top];
+        w = f.whole[f.top];
+        return true;
+    }
+}
+
+template <ScriptRun::NumSrc A, ScriptRun::NumSrc B, unsigned char Op>
+bool ScriptRun::numBinary(ScriptRun &r, const NumCode &c, NumFrame &f)
+{
+    double a, b, x;
+    bool wa, wb;
+    // The right operand first: of two results on the stack it is the top.
+    if (!r.numRead<B>(f, c.b, c.cb, c.wholeB, b, wb) || !r.numRead<A>(f, c.a, c.ca, c.wholeA, a, wa))
+        return false;
+    if constexpr (Op >= OpLe && Op <= OpEq) {
+        // As comparisonHolds reads the order of compareValues.
+        if constexpr (Op == OpLe)
+            f.truth = !(a > b);
+        else if constexpr (Op == OpGe)
+            f.truth = !(a < b);
+        else if constexpr (Op == OpNe)
+            f.truth = a < b || a > b;
+        else if constexpr (Op == OpGt)
+            f.truth = a > b;
+        else if constexpr (Op == OpLt)
+            f.truth = a < b;
+        else
+            f.truth = !(a < b) && !(a > b);
+        f.logical = true;
+        f.push(0, false);
+        return true;
+    } else {
+        if constexpr (Op == OpAdd)
+            x = a + b;
+        else if constexpr (Op == OpSub)
+            x = a - b;
+        else if constexpr (Op == OpMul)
+            x = a * b;
+        else {
             if (b == 0)
                 return false;
             x = a / b;
-            break;
-        default: {
-            truth = comparisonHolds(k.op, ScriptProcs::compareValues(a, b));
-            logical = true;
-            stack[top++] = 0;
-            continue;
+            wa = false;
         }
+        if (wa && wb && x < 1e15 && x > -1e15) {
+            // Exact: whole numbers this small add and multiply without rounding.
+            f.push(x + 0.0, true); // no "-0"
+            return true;
         }
-        if (!std::isfinite(x))
-            return false;
-        // A result that INT takes next: the whole part of its stored form is
-        // its own whole part unless the 15 digits round it up to the next
-        // whole number, which only a result this close to one can be.
-        if (s + 1 < count && steps[s + 1].kind == NumInt && std::fabs(x) < 1e15 &&
-            1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
-            stack[top++] = x;
-            continue;
-        }
-        stack[top++] = stored(x);
+        return numRounded(c, f, x);
     }
-    if (logical) {
-        result = ScriptValue::logical(truth);
+}
+
+// The end of a binary operation whose result may need rounding to the
+// stored form: apart, so that the whole-number road stays short.
+bool ScriptRun::numRounded(const NumCode &c, NumFrame &f, double x)
+{
+    if (!std::isfinite(x))
+        return false;
+    // A result that INT takes next: the whole part of its stored form is
+    // its own whole part unless the 15 digits round it up to the next
+    // whole number, which only a result this close to one can be.
+    if (c.intNext && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
+        f.push(x, false);
         return true;
     }
+    f.push(stored(x), false);
+    return true;
+}
+
+template <ScriptRun::NumSrc A, ScriptRun::NumKind K>
+bool ScriptRun::numUnary(ScriptRun &r, const NumCode &c, NumFrame &f)
+{
+    double a;
+    bool wa;
+    if (!r.numRead<A>(f, c.a, c.ca, c.wholeA, a, wa))
+        return false;
+    if (wa)
+        f.push(K == NumAbs ? std::fabs(a) : a == 0 ? 0.0 : a, true);
+    else
+        f.push(stored(K == NumAbs ? std::fabs(a) : std::trunc(a)), false);
+    return true;
+}
+
+// Entry I of the table of operations: its operand places and operator (or
+// INT and ABS, as operators 13 and 14) read from I.
+template <size_t I>
+constexpr ScriptRun::NumFn ScriptRun::numEntry()
+{
+    constexpr auto A = NumSrc(I / (4 * 15)), B = NumSrc(I / 15 % 4);
+    constexpr unsigned char Op = I % 15;
+    if constexpr ((Op >= OpAdd && Op <= OpDiv) || (Op >= OpLe && Op <= OpEq))
+        return &numBinary<A, B, Op>;
+    else if constexpr (Op == 13 && B == SrcStack)
+        return &numUnary<A, NumInt>;
+    else if constexpr (Op == 14 && B == SrcStack)
+        return &numUnary<A, NumAbs>;
+    else
+        return nullptr;
+}
+
+template <size_t... I>
+constexpr auto ScriptRun::numTable(std::index_sequence<I...>)
+{
+    return std::array<NumFn, sizeof...(I)>{numEntry<I>()...};
+}
+
+ScriptRun::NumFn ScriptRun::numFunction(const NumCode &c)
+{
+    static constexpr auto table = numTable(std::make_index_sequence<4 * 4 * 15>());
+    const int op = c.kind == NumInt ? 13 : c.kind == NumAbs ? 14 : c.op;
+    const NumSrc b = c.kind == NumOp ? c.srcB : SrcStack;
+    return table[size_t(c.srcA) * 60 + size_t(b) * 15 + size_t(op)];
+}
+
+// The plan of planArithmetic, on numbers. False when an operand is no
+// number, a division by zero is due or a result overflows: the general
+// passes then run the expression from the start (nothing has been changed
+// yet) and give their message. Whole numbers below 1E15 are marked as
+// such, so that their sums, differences and products need no rounding to
+// the stored form (they already are in it).
+// (runArithmetic's body, made part of the statements that the loop runs
+// by the plan.)
+inline __attribute__((always_inline)) bool ScriptRun::runPlan(const Expr &e, ScriptValue &result, signed char *truth)
+{
+    NumFrame f;
+    for (const NumCode &c : e.code)
+        if (!c.run(*this, c, f))
+            return false;
+    if (f.logical) {
+        if (truth)
+            *truth = f.truth ? 1 : 0;
+        else
+            result = ScriptValue::logical(f.truth);
+        return true;
+    }
+    if (truth)
+        *truth = -1;
+    const double x = f.stack[0];
     if (e.planTarget < 0) {
-        result = ScriptValue::number(stack[0]);
+        result = ScriptValue::number(x);
         return true;
     }
     // A whole number into a defined variable: stored in place, as the
     // assignment would store it.
-    const Tok &target = e.row[size_t(e.planTarget)].tok;
-    Variable &var = m_vars[size_t(target.nameId)];
-    if (var.defined && var.value.setWhole(stack[0])) {
-        m_lastAssigned.setWhole(stack[0]);
-        result = ScriptValue();
-        return true;
+    Variable &var = m_vars[size_t(e.planVar)];
+    if (var.defined) {
+        if (f.whole[0]) {
+            var.value.assignWhole(x);
+            m_lastAssigned.assignWhole(x);
+            return true;
+        }
+        if (var.value.setWhole(x)) {
+            m_lastAssigned.setWhole(x);
+            return true;
+        }
     }
-    assign(target, ScriptValue::number(stack[0]));
-    result = ScriptValue();
+    assign(e.row[size_t(e.planTarget)].tok, ScriptValue::number(x));
     return true;
+}
+
+bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result, signed char *truth)
+{
+    return runPlan(e, result, truth);
 }
 
 // A group of the operator passes over numbers only: operands (numbers
@@ -501,4 +680,100 @@ void ScriptRun::planGroups(Expr &e)
         for (const int x : depth)
             d = std::max(d, x);
     }
+}
+
+// ---------------------------------------------------------------- statements by the plan
+
+void ScriptRun::showProgress(int i)
+{
+    const int n = int(m_st.size());
+    const int pct = int(std::nearbyint(double(i) * 100.0 / double(n)));
+    m_host.progressSet(QStringLiteral("Выполнение ") + QString::number(pct) + QStringLiteral("%  "), i, n);
+    m_progressShown = i;
+}
+
+// The statement at m_current by its shorter road: what the general steps
+// below do with it when its plan holds. False, nothing changed, otherwise.
+inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
+{
+    // Stays empty unless a WHILE's plan gives a number: no value is made
+    // or destroyed for the statements that the loop runs most.
+    ScriptValue &v = m_planValue;
+    signed char truth = -1;
+    switch (s.fast) {
+    case FastNone:
+        return false;
+    case FastAssign:
+        if (!runPlan(s.expr, v, nullptr))
+            return false;
+        if (m_formulaNew) {
+            // Mostly the same logical value as last time: not copied again.
+            if (!m_lastValue.sharesTextWith(m_formula))
+                m_lastValue = m_formula;
+            m_formulaNew = false;
+        }
+        if (m_progress && !m_scriptProgress && !m_inFunction && m_current > m_progressShown)
+            showProgress(m_current);
+        return true;
+    case FastEndf: {
+        // As the general ENDF does it, the loop variable counted in place.
+        m_current = s.target;
+        Statement &f = m_st[size_t(m_current)];
+        if (f.forCurrent <= f.forLimit) {
+            Variable &var = m_vars[size_t(f.loopVarId)];
+            const qint64 next = wholeOf(var.value) + 1;
+            if (!var.value.setWhole(double(next)))
+                var.value = ScriptValue::number(double(next));
+            f.forCurrent = next;
+        }
+        if (f.forLimit < f.forCurrent)
+            m_current = f.link;
+        return true;
+    }
+    case FastWhile:
+        if (!runPlan(s.expr, v, &truth))
+            return false;
+        break;
+    case FastEndw: {
+        Statement &w = m_st[size_t(s.target)];
+        if (!runPlan(w.expr, v, &truth))
+            return false;
+        m_current = s.target;
+        break;
+    }
+    }
+    // The WHILE's condition, as evaluate() leaves it; a logical value that
+    // is there already (the same text) is not written again.
+    if (truth < 0) {
+        m_formula = std::move(v);
+        v = ScriptValue();
+    } else {
+        const ScriptValue &want = truth ? m_true : m_false;
+        if (!m_formula.sharesTextWith(want))
+            m_formula = want;
+    }
+    m_formulaNew = true;
+    if (truth == 0)
+        m_current = m_st[size_t(m_current)].link;
+    return true;
+}
+
+// Statements by the shorter road, one after another while they take it,
+// with the loop's turns counted as loop() counts them. False when the
+// first statement does not take it.
+bool ScriptRun::fastRun(int &turns)
+{
+    const int n = int(m_st.size());
+    bool any = false;
+    while (m_current < n && fastStep(m_st[size_t(m_current)])) {
+        any = true;
+        ++m_current;
+        if (++turns == MessageTurns) {
+            turns = 0;
+            m_host.processMessages();
+        }
+        if (InterpStopRequested == 1 || InterpDebugMode == 1 || m_resume)
+            break;
+    }
+    return any;
 }

@@ -49,7 +49,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
         step = size_t(s.step) + 1;
     } else {
         ScriptValue v;
-        const bool planned = FastPaths && !e.plan.empty() && runArithmetic(e, v);
+        const bool planned = FastPaths && !e.code.empty() && runArithmetic(e, v);
         if (planned || e.flat) {
             // A flat expression is one group for the operator passes.
             if (!planned) {

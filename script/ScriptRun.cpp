@@ -17,7 +17,6 @@ using namespace ScriptRunParts;
 
 namespace {
 
-constexpr int MessageTurns = 1000;
 // Every statement is kept compiled for the run (about a kilobyte each), so
 // their number is bounded: a script of a million statements took a
 // gigabyte. Checked once, when the text is split.
@@ -178,6 +177,12 @@ void ScriptRun::loop()
     const int n = int(m_st.size());
     int turns = 0;
     while (m_current < n) {
+        if (FastPaths && !m_resume && InterpDebugMode != 1 && m_st[size_t(m_current)].fast != FastNone &&
+            fastRun(turns)) {
+            if (InterpStopRequested == 1)
+                return;
+            continue;
+        }
         bool advance = true;
         if (!m_st[size_t(m_current)].blank) {
             // a. Return from a user function into the statement that called it.
@@ -274,7 +279,8 @@ void ScriptRun::loop()
                 if (f.forCurrent <= f.forLimit) {
                     Variable &var = m_vars[size_t(f.loopVarId)];
                     const qint64 v = wholeOf(var.value) + 1;
-                    var.value = ScriptValue::number(double(v));
+                    if (!var.value.setWhole(double(v)))
+                        var.value = ScriptValue::number(double(v));
                     f.forCurrent = v;
                 }
                 if (f.forLimit < f.forCurrent)
@@ -305,12 +311,8 @@ void ScriptRun::loop()
                         m_lastValue = m_formula;
                         m_formulaNew = false;
                     }
-                    if (m_progress && !m_scriptProgress && !m_inFunction && i > m_progressShown) {
-                        const int pct = int(std::nearbyint(double(i) * 100.0 / double(n)));
-                        m_host.progressSet(QStringLiteral("Выполнение ") + QString::number(pct) + QStringLiteral("%  "),
-                                           i, n);
-                        m_progressShown = i;
-                    }
+                    if (m_progress && !m_scriptProgress && !m_inFunction && i > m_progressShown)
+                        showProgress(i);
                 }
             }
         }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TableAliases;
@@ -99,6 +100,27 @@ private:
         int index = -1;   // variable slot or element reference
         double value = 0; // the number written
     };
+    // The plan as it runs: each operation reads its operands where they
+    // stand (a number written, a variable, an element) or from the stack
+    // of results, so an expression such as "S+I*2" is two operations.
+    enum NumSrc : unsigned char { SrcStack, SrcConst, SrcVar, SrcElem };
+    struct NumCode;
+    struct NumFrame;
+    // One operation, made for its operand places and operator: no tests
+    // of either while it runs. False when an operand is no number or the
+    // operation is not to be done here.
+    using NumFn = bool (*)(ScriptRun &r, const NumCode &c, NumFrame &f);
+    struct NumCode
+    {
+        NumFn run = nullptr;
+        NumKind kind = NumOp;      // NumOp, NumInt or NumAbs
+        unsigned char op = OpNone; // of a NumOp
+        NumSrc srcA = SrcStack, srcB = SrcStack; // a unary step reads A
+        bool intNext = false;      // INT takes the result next
+        bool wholeA = false, wholeB = false; // a written number that is whole below 1E15
+        int a = -1, b = -1;        // variable slot or element reference
+        double ca = 0, cb = 0;     // the numbers written
+    };
     struct Expr
     {
         std::vector<Slot> row;
@@ -115,15 +137,22 @@ private:
         // Arithmetic over numbers only (see planArithmetic): its steps in
         // postfix order, empty when there is no plan.
         std::vector<NumStep> plan;
+        std::vector<NumCode> code; // the plan as it runs
         int planTarget = -1; // the slot of the assigned name in row
+        int planVar = -1;    // its variable slot
     };
     enum Keyword : unsigned char {
         KwNone, KwIf, KwElse, KwEndi, KwFor, KwEndf, KwWhile, KwEndw, KwToLabel, KwLabel, KwBreak,
         KwReturn, KwTerminate, KwEndFunction, KwDoCase, KwCase, KwEndc, KwOtherwise
     };
+    // Statements that the loop runs by a shorter road when their plan
+    // holds: an assignment of arithmetic, a WHILE of a comparison, the
+    // ENDW back to such a WHILE, and ENDF.
+    enum Fast : unsigned char { FastNone, FastAssign, FastWhile, FastEndw, FastEndf };
     struct Statement
     {
         Keyword kw = KwNone;
+        Fast fast = FastNone;
         bool blank = true;
         bool skip = false;  // skip mark of ELSE, CASE and OTHERWISE
         int link = -1;      // ELSE of an IF, next CASE, ENDW, ENDF, BREAK, LABEL target
@@ -226,6 +255,11 @@ private:
 
     // Execution.
     void loop();
+    bool fastStep(Statement &s);
+    bool fastRun(int &turns);
+    // Turns of the loop between two calls of the host's processMessages.
+    static constexpr int MessageTurns = 1000;
+    void showProgress(int statement); // of a statement past the last one shown
     void normalEnd();
     Eval evaluate(Expr &e, int phase = 0);
     ScriptValue operate(const Tok *const *tokens, size_t count);
@@ -234,7 +268,24 @@ private:
     static void planGroups(Expr &e);
     void planArithmetic(Expr &e);
     static bool comparisonHolds(unsigned char op, int cmp);
-    bool runArithmetic(const Expr &e, ScriptValue &result);
+    static std::vector<NumCode> codeOf(const std::vector<NumStep> &plan);
+    template <NumSrc S>
+    bool numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const;
+    template <NumSrc A, NumSrc B, unsigned char Op>
+    static bool numBinary(ScriptRun &r, const NumCode &c, NumFrame &f);
+    [[gnu::noinline]] static bool numRounded(const NumCode &c, NumFrame &f, double x);
+    template <NumSrc A, NumKind K>
+    static bool numUnary(ScriptRun &r, const NumCode &c, NumFrame &f);
+    template <size_t I>
+    static constexpr NumFn numEntry();
+    template <size_t... I>
+    static constexpr auto numTable(std::index_sequence<I...>);
+    static NumFn numFunction(const NumCode &c);
+    // result: empty when given, left so after an assignment. With truth,
+    // a logical result goes there (1 true, 0 false) instead of result;
+    // -1 there when the result is no logical value.
+    bool runArithmetic(const Expr &e, ScriptValue &result, signed char *truth = nullptr);
+    bool runPlan(const Expr &e, ScriptValue &result, signed char *truth);
     ScriptValue callLibrary(std::vector<const Tok *> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
     bool callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out);
@@ -328,6 +379,8 @@ private:
     Args m_args;            // the call in progress (calls do not nest inside one run)
     std::vector<const Tok *> m_part;
     ScriptValue m_formula;
+    ScriptValue m_planValue; // fastStep's result of a plan, empty between statements
+    const ScriptValue m_true = ScriptValue::logical(true), m_false = ScriptValue::logical(false);
     bool m_formulaNew = false; // m_formula set since m_lastValue took it
     ScriptValue m_lastValue;
     ScriptValue m_lastAssigned;

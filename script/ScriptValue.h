@@ -110,6 +110,31 @@ public:
         out = qint64(m_num);
         return true;
     }
+    // Whether both values are texts (no string, no pending number) sharing
+    // their characters: the same value, told without comparing the texts.
+    bool sharesTextWith(const ScriptValue &o) const
+    {
+        return !m_lazyText && !m_string && !o.m_lazyText && !o.m_string && m_text.constData() == o.m_text.constData() &&
+               m_text.size() == o.m_text.size();
+    }
+    // A number whose text is not written yet: the whole number below 1E15.
+    bool readPending(double &out) const
+    {
+        out = m_num;
+        return m_lazyText;
+    }
+    // setWhole of a value known to be a whole number below 1E15, not -0.
+    [[gnu::always_inline]] void assignWhole(double value)
+    {
+        if (!m_text.isNull())
+            m_text = QString();
+        if (!m_quoted.isNull())
+            m_quoted = QString();
+        m_num = value;
+        m_lazyText = true;
+        m_string = false;
+        m_numState = 1;
+    }
     // Becomes the number result value, as number(value) would make it, in
     // place. False (nothing changed) when value is no whole number below 1E15.
     bool setWhole(double value)

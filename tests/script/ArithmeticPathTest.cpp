@@ -138,6 +138,48 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
     Case{"#R:=%", "AADD('U',1)"},
     Case{"#FOR I:=1 TO 3#AADD('U',I*2)#ENDF#S:=0#FOR I:=0 TO LENM('U')-1#S:=S+U[I]#ENDF#R:=S+%", "LENM('U')"}));
 
+// Whole loops, with the statements that the loop runs by the plan: every
+// variable, the run's last value, its messages, its progress and the
+// message turns are those of the general steps.
+TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
+{
+    const char *const scripts[] = {
+        "#S:=0#N:=0#WHILE N<2500#N:=N+1#S:=S+N*2#ENDW",
+        "#X:=0#WHILE X<1#X:=X+0.1#ENDW#Y:=X*3",
+        "#N:=0#WHILE N<3#N:=N+1#IF N=2#N:='x'#ENDI#ENDW",
+        "#N:=0#K:=0#WHILE N+1#K:=K+1#N:=N-1#IF K>3#BREAK#ENDI#ENDW",
+        "#N:=5#WHILE N<3#N:=N+1#ENDW#M:=N*2",
+        "#S:=0#FOR I:=1 TO 2000#S:=S+I#ENDF",
+        "#S:=0#FOR I:=1 TO 10#I:=I+2#S:=S+I#ENDF",
+        "#FOR I:=1 TO 5#I:='a'#ENDF",
+        "#FOR I:=1 TO 3#Q:=I*2#ENDF",
+        "#FOR I:=1 TO 3#N:=0#WHILE N<I#N:=N+1#ENDW#ENDF#T:=N+I",
+        "#N:=0#WHILE N<5#N:=N+1#ENDW",
+        "#N:=0#WHILE N<5#N:=N+1#ENDW#'t'",
+        "#N:=0#WHILE N<5#N:=N+1#X:=N/0#ENDW",
+        "#N:=999999999999990#WHILE N<999999999999999+5#N:=N+3#ENDW",
+        "#@ИНДИКАТОР#N:=0#WHILE N<300#N:=N+1#S:=N*N#ENDW#R:=S",
+        "#S:=0#FOR I:=1 TO 4#S:=S+G(I)#ENDF#RETURN#FUNCTION G(X)#N:=0#WHILE N<X#N:=N+1#ENDW#Y:=N*10#END_FUNCTION",
+    };
+    auto record = [](const QString &text) {
+        auto r = runScript(text);
+        QStringList out;
+        for (const QString &name : r->run->variableNames())
+            out << name + u'=' + r->var(name);
+        out << QStringLiteral("last=") + shownValue(r->run->lastValue()) << r->messages()
+            << r->host.progress.join(u'|') << QString::number(r->host.processed) << QString::number(r->normal());
+        return out.join(u'\n');
+    };
+    for (const char *script : scripts) {
+        const QString text = QString::fromUtf8(script);
+        const QString fast = record(text);
+        ScriptRun::FastPaths = false;
+        const QString general = record(text);
+        ScriptRun::FastPaths = true;
+        EXPECT_EQ(fast, general) << script;
+    }
+}
+
 TEST(ArithmeticPath, LoopsCountAsBefore)
 {
     const QString loop = QStringLiteral("#S:=0#N:=0#WHILE N<1000#N:=N+1#S:=S+N*2#ENDW#X:=0#WHILE X<1#X:=X+0.1#ENDW");
