@@ -445,10 +445,15 @@ bool ScriptRun::numUnary(ScriptRun &r, const NumCode &c, NumFrame &f)
     bool wa;
     if (!r.numRead<A>(f, c.a, c.ca, c.wholeA, a, wa))
         return false;
-    if (wa)
+    if (wa) {
         f.push(K == NumAbs ? std::fabs(a) : a == 0 ? 0.0 : a, true);
-    else
-        f.push(stored(K == NumAbs ? std::fabs(a) : std::trunc(a)), false);
+    } else if constexpr (K == NumInt) {
+        // A whole part below 1E15 is its own stored form.
+        const double x = stored(std::trunc(a));
+        f.push(x, std::fabs(x) < 1e15);
+    } else {
+        f.push(stored(std::fabs(a)), false);
+    }
     return true;
 }
 
@@ -692,6 +697,19 @@ void ScriptRun::showProgress(int i)
     m_progressShown = i;
 }
 
+// What the loop does after an expression statement that left no value.
+inline void ScriptRun::afterExpression()
+{
+    if (m_formulaNew) {
+        // Mostly the same logical value as last time: not copied again.
+        if (!m_lastValue.sharesTextWith(m_formula))
+            m_lastValue = m_formula;
+        m_formulaNew = false;
+    }
+    if (m_progress && !m_scriptProgress && !m_inFunction && m_current > m_progressShown)
+        showProgress(m_current);
+}
+
 // The statement at m_current by its shorter road: what the general steps
 // below do with it when its plan holds. False, nothing changed, otherwise.
 inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
@@ -704,16 +722,74 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
     case FastNone:
         return false;
     case FastAssign:
-        if (!runPlan(s.expr, v, nullptr))
-            return false;
-        if (m_formulaNew) {
-            // Mostly the same logical value as last time: not copied again.
-            if (!m_lastValue.sharesTextWith(m_formula))
-                m_lastValue = m_formula;
-            m_formulaNew = false;
+        if (runPlan(s.expr, v, nullptr)) {
+            afterExpression();
+            return true;
         }
-        if (m_progress && !m_scriptProgress && !m_inFunction && m_current > m_progressShown)
-            showProgress(m_current);
+        // Texts, not numbers: appended to, when the statement is of that form.
+        if (!s.append)
+            return false;
+        [[fallthrough]];
+    case FastAppend:
+        m_group.clear();
+        for (const Tok &t : s.expr.flatTokens)
+            m_group.push_back(&t);
+        if (!appendInPlace(m_group.data(), m_group.size()))
+            return false;
+        afterExpression();
+        return true;
+    case FastCallAssign: {
+        ScriptValue r;
+        if (!fastCallValue(s, r))
+            return false;
+        assign(s.expr.row[size_t(s.call.target)].tok, std::move(r));
+        afterExpression();
+        return true;
+    }
+    case FastCallIf: {
+        ScriptValue r;
+        double a, b;
+        if (!fastCallValue(s, r) || !plainNumber(r, a))
+            return false;
+        const Tok &o = s.expr.row[size_t(s.call.other)].tok;
+        if (o.nameId >= 0) {
+            const Variable &var = m_vars[size_t(o.nameId)];
+            if (!var.defined || !plainNumber(var.value, b))
+                return false;
+        } else if (!plainNumber(o.v, b)) {
+            return false;
+        }
+        if (!s.call.callLeft)
+            std::swap(a, b);
+        const bool holds = comparisonHolds(s.call.cmp, ScriptProcs::compareValues(a, b));
+        const ScriptValue &want = holds ? m_true : m_false;
+        if (!m_formula.sharesTextWith(want))
+            m_formula = want;
+        m_formulaNew = true;
+        // As branchOn goes: a true IF has its ELSE skipped when reached; a
+        // false one goes to its ELSE, or past its ENDI.
+        if (holds) {
+            if (s.link >= 0)
+                m_st[size_t(s.link)].skip = true;
+        } else if (s.link >= 0) {
+            m_st[size_t(s.link)].skip = false;
+            m_current = s.link;
+        } else {
+            m_current = s.target;
+        }
+        return true;
+    }
+    case FastElse:
+        // Reached after a true IF: on past its ENDI.
+        if (s.target >= 0 && m_st[size_t(s.target)].kw != KwEndi)
+            return false;
+        if (s.skip) {
+            s.skip = false;
+            if (s.target >= 0)
+                m_current = s.target;
+        }
+        return true;
+    case FastEndi:
         return true;
     case FastEndf: {
         // As the general ENDF does it, the loop variable counted in place.
@@ -756,6 +832,100 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
     if (truth == 0)
         m_current = m_st[size_t(m_current)].link;
     return true;
+}
+
+// Which shorter road a statement takes, if any.
+void ScriptRun::markFast(Statement &st)
+{
+    if (st.blank)
+        return;
+    const Expr &e = st.expr;
+    auto plainName = [](const Tok &t) {
+        return t.nameId >= 0 && !t.indexed && t.op == OpNone && !startsValue(t.v.first());
+    };
+    // "T:=T+P+...": a name, ":=", the same name, then "+" and operands. It
+    // may have a plan too, when its operands may be numbers.
+    st.append = st.kw == KwNone && e.flat && e.flatTokens.size() >= 5 && e.flatTokens.size() % 2 == 1 &&
+                plainName(e.flatTokens[0]) && e.flatTokens[1].op == OpAssign &&
+                e.flatTokens[2].nameId == e.flatTokens[0].nameId && plainName(e.flatTokens[2]);
+    if (!e.code.empty()) {
+        if (st.kw == KwNone && e.planTarget >= 0)
+            st.fast = FastAssign;
+        else if (st.kw == KwWhile && st.whileAliasIndex < 0 && e.planTarget < 0)
+            st.fast = FastWhile;
+        return;
+    }
+    if (st.kw == KwElse) {
+        st.fast = FastElse;
+        return;
+    }
+    if (st.kw == KwEndi) {
+        st.fast = FastEndi;
+        return;
+    }
+    if (st.kw != KwNone && st.kw != KwIf)
+        return;
+    if (e.tooLong)
+        return;
+    if (st.append) {
+        st.fast = FastAppend;
+        return;
+    }
+    if (e.groups.size() != 2 || !e.groups[0].call || e.groups[1].call)
+        return;
+    const Group &g0 = e.groups[0], &g1 = e.groups[1];
+    const Tok &name = e.row[size_t(g0.first)].tok;
+    if (!directWithValue(name.builtin) || g0.first < g1.first || g0.end > g1.end)
+        return;
+    // The outer group as it reads once the call has its value: -2 stands
+    // for the call.
+    std::vector<int> live;
+    for (int k = g1.first; k < g1.end; ++k) {
+        if (k == g0.first)
+            live.push_back(-2);
+        else if (k > g0.first && k < g0.end)
+            continue;
+        else if (!e.row[size_t(k)].empty && e.row[size_t(k)].tok.op != OpOpen && e.row[size_t(k)].tok.op != OpClose)
+            live.push_back(k);
+    }
+    if (live.size() != 3)
+        return;
+    FastCall c;
+    c.builtin = name.builtin;
+    c.first = g0.first;
+    c.end = g0.end;
+    auto tok = [&](int k) -> const Tok & { return e.row[size_t(k)].tok; };
+    if (st.kw == KwNone) {
+        if (live[0] < 0 || !plainName(tok(live[0])) || live[1] < 0 || tok(live[1]).op != OpAssign || live[2] != -2)
+            return;
+        c.target = live[0];
+        st.call = c;
+        st.fast = FastCallAssign;
+        return;
+    }
+    if (live[1] < 0 || tok(live[1]).op < OpLe || tok(live[1]).op > OpEq || (live[0] == -2) == (live[2] == -2))
+        return;
+    c.callLeft = live[0] == -2;
+    c.other = c.callLeft ? live[2] : live[0];
+    c.cmp = tok(live[1]).op;
+    const Tok &o = tok(c.other);
+    const bool number = startsValue(o.v.first()) && o.v.first() != Quote && o.op == OpNone;
+    if (!number && !plainName(o))
+        return;
+    st.call = c;
+    st.fast = FastCallIf;
+}
+
+// The value of a statement's direct call, as its group gives it.
+bool ScriptRun::fastCallValue(const Statement &s, ScriptValue &v)
+{
+    m_group.clear();
+    for (int k = s.call.first; k < s.call.end; ++k) {
+        const Slot &slot = s.expr.row[size_t(k)];
+        if (!slot.empty && slot.tok.op != OpOpen && slot.tok.op != OpClose)
+            m_group.push_back(&slot.tok);
+    }
+    return callDirect(s.call.builtin, m_group, v);
 }
 
 // Statements by the shorter road, one after another while they take it,

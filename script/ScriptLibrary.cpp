@@ -366,6 +366,11 @@ int ScriptRun::builtinId(const QString &name)
 // argument that is an expression or an undefined name takes the general
 // call, which gives every message; the conversions here give the general
 // call's own.
+bool ScriptRun::directWithValue(int id)
+{
+    return id == FnLen || id == FnLenm || id == FnAt || id == FnSubs;
+}
+
 bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out)
 {
     size_t want = 0;

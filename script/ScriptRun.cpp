@@ -61,6 +61,7 @@ bool ScriptRun::split()
     m_elems.clear();
     m_arrays.clear();
     m_arrayIds.clear();
+    m_lastArray = -1;
     m_groupCounts.clear();
     m_groupIds.clear();
     m_refs.clear();

@@ -148,11 +148,29 @@ private:
     // Statements that the loop runs by a shorter road when their plan
     // holds: an assignment of arithmetic, a WHILE of a comparison, the
     // ENDW back to such a WHILE, and ENDF.
-    enum Fast : unsigned char { FastNone, FastAssign, FastWhile, FastEndw, FastEndf };
+    // Besides: a name given the value of such a built-in call ("P:=SUBS(S,K,3)"),
+    // an IF comparing such a call with a number or a name ("IF AT('x',P)=0"),
+    // the text appended to ("T:=T+P"), and ELSE and ENDI.
+    enum Fast : unsigned char {
+        FastNone, FastAssign, FastWhile, FastEndw, FastEndf, FastCallAssign, FastCallIf, FastAppend, FastElse, FastEndi
+    };
+    // A statement of one direct call: the call's group, and the other
+    // slots of the expression in the row.
+    struct FastCall
+    {
+        int builtin = -1;
+        int first = 0, end = 0; // the call's slots
+        int target = -1;        // the assigned name
+        int other = -1;         // the operand compared with
+        unsigned char cmp = 0;  // the comparison
+        bool callLeft = true;   // the call stands left of the comparison
+    };
     struct Statement
     {
         Keyword kw = KwNone;
         Fast fast = FastNone;
+        bool append = false; // of the form "T:=T+P+..."
+        FastCall call;
         bool blank = true;
         bool skip = false;  // skip mark of ELSE, CASE and OTHERWISE
         int link = -1;      // ELSE of an IF, next CASE, ENDW, ENDF, BREAK, LABEL target
@@ -257,6 +275,9 @@ private:
     void loop();
     bool fastStep(Statement &s);
     bool fastRun(int &turns);
+    void markFast(Statement &st);
+    void afterExpression();
+    bool fastCallValue(const Statement &s, ScriptValue &v);
     // Turns of the loop between two calls of the host's processMessages.
     static constexpr int MessageTurns = 1000;
     void showProgress(int statement); // of a statement past the last one shown
@@ -289,6 +310,9 @@ private:
     ScriptValue callLibrary(std::vector<const Tok *> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
     bool callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out);
+    // The built-ins of callDirect that always give a value (pure functions
+    // of their arguments: calling one again changes nothing).
+    static bool directWithValue(int id);
     static int builtinId(const QString &name);
     // Table calls: TableCallBase + alias * 100 + function.
     static constexpr int TableCallBase = 10000;
@@ -355,6 +379,7 @@ private:
     std::vector<Element> m_elems;
     std::vector<ArrayInfo> m_arrays;
     QHash<QString, int> m_arrayIds;
+    int m_lastArray = -1; // the entry arrayId gave last
     std::vector<qint64> m_groupCounts;  // elements per trimmed array name
     QHash<QString, int> m_groupIds;
     std::vector<ElementRef> m_refs;

@@ -277,14 +277,8 @@ void ScriptRun::prepare()
             resolveFunctions(st.limit);
         }
     }
-    for (Statement &st : m_st) {
-        if (st.blank || st.expr.code.empty())
-            continue;
-        if (st.kw == KwNone && st.expr.planTarget >= 0)
-            st.fast = FastAssign;
-        else if (st.kw == KwWhile && st.whileAliasIndex < 0 && st.expr.planTarget < 0)
-            st.fast = FastWhile;
-    }
+    for (Statement &st : m_st)
+        markFast(st);
     for (Statement &st : m_st) {
         if (st.kw == KwEndw && st.target >= 0 && m_st[size_t(st.target)].fast == FastWhile)
             st.fast = FastEndw;

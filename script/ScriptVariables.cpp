@@ -148,8 +148,12 @@ void ScriptRun::assignName(const QString &name, const ScriptValue &value)
 
 int ScriptRun::arrayId(const QString &name)
 {
+    // An array keeps its entry for the whole run: the last one asked for
+    // is kept at hand, as a loop fills one array at a time.
+    if (m_lastArray >= 0 && m_arrays[size_t(m_lastArray)].name == name)
+        return m_lastArray;
     if (const auto it = m_arrayIds.constFind(name); it != m_arrayIds.constEnd())
-        return *it;
+        return m_lastArray = *it;
     const QString trimmed = AllTrim(name);
     int group;
     if (const auto g = m_groupIds.constFind(trimmed); g != m_groupIds.constEnd()) {

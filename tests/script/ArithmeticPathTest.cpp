@@ -160,6 +160,23 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         "#N:=999999999999990#WHILE N<999999999999999+5#N:=N+3#ENDW",
         "#@ИНДИКАТОР#N:=0#WHILE N<300#N:=N+1#S:=N*N#ENDW#R:=S",
         "#S:=0#FOR I:=1 TO 4#S:=S+G(I)#ENDF#RETURN#FUNCTION G(X)#N:=0#WHILE N<X#N:=N+1#ENDW#Y:=N*10#END_FUNCTION",
+        // Calls of built-ins given to a name or compared, texts appended.
+        "#S:='abcdefghijklmnopqrstuvwxyz'#T:=''#FOR I:=1 TO 60#K:=I-INT(I/26)*26+1#P:=SUBS(S,K,3)"
+        "#IF AT('x',P)=0#T:=T+P#ELSE#T:=T+'-'#ENDI#ENDF#R:=LEN(T)",
+        "#S:='abc'#N:=LEN(S)#M:=AT('c',S)#IF 3=LEN(S)#R:=1#ENDI#IF LEN(S)<N#R:=2#ELSE#R:=3#ENDI",
+        "#S:='abc'#IF SUBS(S,1,1)=0#R:=1#ENDI",
+        "#S:='abc'#IF LEN(S)=Q#R:=1#ENDI",
+        "#S:='abc'#W:=' 3'#IF LEN(S)=W#R:=1#ELSE#R:=2#ENDI",
+        "#S:='abc'#X:='t'#IF LEN(S)>X#R:=1#ENDI",
+        "#P:=SUBS(N,1,1)",
+        "#S:='ab'#P:=SUBS(S,'x',1)",
+        "#AADD('V',5)#AADD('V','x')#P:=LENM('V')#IF LENM('V')=2#R:=V[1]#ENDI",
+        "#T:='a'#FOR I:=1 TO 5#T:=T+'b'+T#ENDF#R:=LEN(T)",
+        "#T:='a'#P:=5#T:=T+P",
+        "#T:=5#T:=T+'x'",
+        "#T:='a'#T:=T+Q",
+        "#IF 1=1#R:=1#ELSE#R:=2#ENDI#IF 1=2#R:=R+10#ELSE#R:=R+20#ENDI",
+        "#@ИНДИКАТОР#T:=''#FOR I:=1 TO 30#P:=SUBS('abc',2,1)#T:=T+P#ENDF#R:=T",
     };
     auto record = [](const QString &text) {
         auto r = runScript(text);
