@@ -746,6 +746,13 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         afterExpression();
         return true;
     }
+    case FastCallAlone: {
+        ScriptValue r;
+        if (!fastCallValue(s, r))
+            return false;
+        afterExpression();
+        return true;
+    }
     case FastCallIf: {
         ScriptValue r;
         double a, b;
@@ -875,7 +882,7 @@ void ScriptRun::markFast(Statement &st)
         return;
     const Group &g0 = e.groups[0], &g1 = e.groups[1];
     const Tok &name = e.row[size_t(g0.first)].tok;
-    if (!directWithValue(name.builtin) || g0.first < g1.first || g0.end > g1.end)
+    if (!(directWithValue(name.builtin) || directAadd(name.builtin)) || g0.first < g1.first || g0.end > g1.end)
         return;
     // The outer group as it reads once the call has its value: -2 stands
     // for the call.
@@ -888,18 +895,59 @@ void ScriptRun::markFast(Statement &st)
         else if (!e.row[size_t(k)].empty && e.row[size_t(k)].tok.op != OpOpen && e.row[size_t(k)].tok.op != OpClose)
             live.push_back(k);
     }
-    if (live.size() != 3)
-        return;
     FastCall c;
     c.builtin = name.builtin;
     c.first = g0.first;
     c.end = g0.end;
+    // The arguments: parts between separators, each one slot or plain
+    // arithmetic.
+    std::vector<int> part;
+    auto endPart = [&] {
+        FastArg a;
+        if (part.size() == 1) {
+            a.slot = part[0];
+        } else {
+            Expr x;
+            for (const int k : part)
+                x.row.push_back(e.row[size_t(k)]);
+            planArithmetic(x);
+            if (x.code.empty() || x.planTarget >= 0)
+                return false;
+            a.plan = std::move(x);
+        }
+        c.args.push_back(std::move(a));
+        part.clear();
+        return true;
+    };
+    for (int k = g0.first + 1; k < g0.end; ++k) {
+        const Slot &slot = e.row[size_t(k)];
+        if (slot.empty || slot.tok.op == OpOpen || slot.tok.op == OpClose)
+            continue;
+        if (slot.tok.op == OpSep) {
+            if (!endPart())
+                return;
+            c.seps.push_back(k);
+        } else {
+            part.push_back(k);
+        }
+    }
+    if (!part.empty() && !endPart())
+        return;
+    if (c.args.empty())
+        return;
+    if (live.size() == 1 && st.kw == KwNone && directAadd(c.builtin)) {
+        st.call = std::move(c);
+        st.fast = FastCallAlone;
+        return;
+    }
+    if (live.size() != 3 || !directWithValue(c.builtin))
+        return;
     auto tok = [&](int k) -> const Tok & { return e.row[size_t(k)].tok; };
     if (st.kw == KwNone) {
         if (live[0] < 0 || !plainName(tok(live[0])) || live[1] < 0 || tok(live[1]).op != OpAssign || live[2] != -2)
             return;
         c.target = live[0];
-        st.call = c;
+        st.call = std::move(c);
         st.fast = FastCallAssign;
         return;
     }
@@ -912,20 +960,35 @@ void ScriptRun::markFast(Statement &st)
     const bool number = startsValue(o.v.first()) && o.v.first() != Quote && o.op == OpNone;
     if (!number && !plainName(o))
         return;
-    st.call = c;
+    st.call = std::move(c);
     st.fast = FastCallIf;
 }
 
-// The value of a statement's direct call, as its group gives it.
+// The value of a statement's direct call, as its group gives it: planned
+// arguments by their plans, the rest as the slots stand.
 bool ScriptRun::fastCallValue(const Statement &s, ScriptValue &v)
 {
+    const FastCall &c = s.call;
+    const std::vector<Slot> &row = s.expr.row;
+    if (m_argToks.size() < c.args.size())
+        m_argToks.resize(c.args.size());
     m_group.clear();
-    for (int k = s.call.first; k < s.call.end; ++k) {
-        const Slot &slot = s.expr.row[size_t(k)];
-        if (!slot.empty && slot.tok.op != OpOpen && slot.tok.op != OpClose)
-            m_group.push_back(&slot.tok);
+    m_group.push_back(&row[size_t(c.first)].tok);
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        if (i > 0)
+            m_group.push_back(&row[size_t(c.seps[i - 1])].tok);
+        const FastArg &a = c.args[i];
+        if (a.slot >= 0) {
+            m_group.push_back(&row[size_t(a.slot)].tok);
+            continue;
+        }
+        Tok &t = m_argToks[i];
+        t.v = ScriptValue();
+        if (!runArithmetic(a.plan, t.v))
+            return false;
+        m_group.push_back(&t);
     }
-    return callDirect(s.call.builtin, m_group, v);
+    return callDirect(c.builtin, m_group, v);
 }
 
 // Statements by the shorter road, one after another while they take it,

@@ -371,6 +371,11 @@ bool ScriptRun::directWithValue(int id)
     return id == FnLen || id == FnLenm || id == FnAt || id == FnSubs;
 }
 
+bool ScriptRun::directAadd(int id)
+{
+    return id == FnAadd;
+}
+
 bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out)
 {
     size_t want = 0;

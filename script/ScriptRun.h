@@ -149,10 +149,19 @@ private:
     // holds: an assignment of arithmetic, a WHILE of a comparison, the
     // ENDW back to such a WHILE, and ENDF.
     // Besides: a name given the value of such a built-in call ("P:=SUBS(S,K,3)"),
+    // AADD as a statement ("AADD('A',I*3)"),
     // an IF comparing such a call with a number or a name ("IF AT('x',P)=0"),
     // the text appended to ("T:=T+P"), and ELSE and ENDI.
     enum Fast : unsigned char {
-        FastNone, FastAssign, FastWhile, FastEndw, FastEndf, FastCallAssign, FastCallIf, FastAppend, FastElse, FastEndi
+        FastNone, FastAssign, FastWhile, FastEndw, FastEndf, FastCallAssign, FastCallIf, FastCallAlone, FastAppend,
+        FastElse, FastEndi
+    };
+    // An argument of such a call: one slot of the row, or arithmetic with
+    // its plan.
+    struct FastArg
+    {
+        int slot = -1;
+        Expr plan;
     };
     // A statement of one direct call: the call's group, and the other
     // slots of the expression in the row.
@@ -160,6 +169,8 @@ private:
     {
         int builtin = -1;
         int first = 0, end = 0; // the call's slots
+        std::vector<FastArg> args;
+        std::vector<int> seps;  // the separators' slots
         int target = -1;        // the assigned name
         int other = -1;         // the operand compared with
         unsigned char cmp = 0;  // the comparison
@@ -313,6 +324,7 @@ private:
     // The built-ins of callDirect that always give a value (pure functions
     // of their arguments: calling one again changes nothing).
     static bool directWithValue(int id);
+    static bool directAadd(int id);
     static int builtinId(const QString &name);
     // Table calls: TableCallBase + alias * 100 + function.
     static constexpr int TableCallBase = 10000;
@@ -405,6 +417,7 @@ private:
     std::vector<const Tok *> m_part;
     ScriptValue m_formula;
     ScriptValue m_planValue; // fastStep's result of a plan, empty between statements
+    std::vector<Tok> m_argToks; // the values of planned arguments of a direct call
     const ScriptValue m_true = ScriptValue::logical(true), m_false = ScriptValue::logical(false);
     bool m_formulaNew = false; // m_formula set since m_lastValue took it
     ScriptValue m_lastValue;

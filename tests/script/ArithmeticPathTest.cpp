@@ -177,6 +177,16 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         "#T:='a'#T:=T+Q",
         "#IF 1=1#R:=1#ELSE#R:=2#ENDI#IF 1=2#R:=R+10#ELSE#R:=R+20#ENDI",
         "#@ИНДИКАТОР#T:=''#FOR I:=1 TO 30#P:=SUBS('abc',2,1)#T:=T+P#ENDF#R:=T",
+        // AADD as a statement, arguments of arithmetic.
+        "#FOR I:=1 TO 50#AADD('A',I*3)#ENDF#S:=0#FOR I:=0 TO LENM('A')-1#S:=S+A[I]#ENDF#R:=S",
+        "#FOR I:=1 TO 3#AADD('A',I/3)#AADD(' A ',I-1)#AADD('B',I<2)#ENDF#R:=A[4]",
+        "#I:='x'#AADD('A',I*3)#R:=LENM('A')",
+        "#AADD('A',Q+1)#R:=LENM('A')",
+        "#AADD('A',1/0)#R:=LENM('A')",
+        "#AADD('A')#R:=LENM('A')",
+        "#AADD('A',1,2)#R:=LENM('A')",
+        "#S:='abcdef'#K:=2#P:=SUBS(S,K+1,K*2)#IF AT(SUBS(S,2,1),S)=K#R:=P#ENDI",
+        "#S:='abcdef'#K:=2#IF AT('c',S)=K+1#R:=1#ENDI#IF LEN(S)*2=12#R:=R+1#ENDI",
     };
     auto record = [](const QString &text) {
         auto r = runScript(text);
