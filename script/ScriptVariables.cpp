@@ -187,7 +187,11 @@ void ScriptRun::appendElement(int id, qint64 index, const ScriptValue &v)
     m_elems.push_back(Element{id, index, v});
     ++a.count;
     ++m_groupCounts[size_t(a.group)];
-    if (index >= qint64(a.first.size()))
+    if (index == qint64(a.first.size())) {
+        a.first.push_back(at); // the usual case: the array grows by one
+        return;
+    }
+    if (index > qint64(a.first.size()))
         a.first.resize(size_t(index) + 1, -1);
     if (a.first[size_t(index)] < 0)
         a.first[size_t(index)] = at;

@@ -1,0 +1,556 @@
+// The running of compiled plans: each operation of a plan made for its
+// operand places, and the statements that the loop runs by their plans
+// (arithmetic, WHILE tests, ENDF, direct built-in calls, appended texts,
+// ELSE and ENDI) instead of by the general steps.
+#include "ScriptRun.h"
+#include "ScriptRunParts.h"
+
+#include "ScriptProcs.h"
+#include "shell/ProgramState.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using namespace ScriptRunParts;
+
+struct ScriptRun::NumFrame
+{
+    double stack[MaxSlots];
+    bool whole[MaxSlots]; // a whole number below 1E15 (of the stored form)
+    int top = 0;
+    bool logical = false, truth = false;
+
+    void push(double x, bool w)
+    {
+        stack[top] = x;
+        whole[top++] = w;
+    }
+};
+
+namespace {
+
+// A value as a number of the plan: a number whose text is not written yet
+// is whole and below 1E15.
+inline bool planNumber(const ScriptValue &v, double &x, bool &w)
+{
+    if (v.readPending(x)) {
+        w = true;
+        return true;
+    }
+    w = false;
+    return plainNumber(v, x);
+}
+
+} // namespace
+
+template <ScriptRun::NumSrc S>
+inline bool ScriptRun::numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const
+{
+    if constexpr (S == SrcConst) {
+        x = written;
+        w = writtenWhole;
+        return true;
+    } else if constexpr (S == SrcVar) {
+        const Variable &var = m_vars[size_t(index)];
+        return var.defined && planNumber(var.value, x, w);
+    } else if constexpr (S == SrcElem) {
+        const int el = elementAt(index);
+        return el >= 0 && planNumber(m_elems[size_t(el)].value, x, w);
+    } else {
+        --f.top;
+        x = f.stack[f.top];
+        w = f.whole[f.top];
+        return true;
+    }
+}
+
+template <ScriptRun::NumSrc A, ScriptRun::NumSrc B, unsigned char Op>
+bool ScriptRun::numBinary(ScriptRun &r, const NumCode &c, NumFrame &f)
+{
+    double a, b, x;
+    bool wa, wb;
+    // The right operand first: of two results on the stack it is the top.
+    if (!r.numRead<B>(f, c.b, c.cb, c.wholeB, b, wb) || !r.numRead<A>(f, c.a, c.ca, c.wholeA, a, wa))
+        return false;
+    if constexpr (Op >= OpLe && Op <= OpEq) {
+        // As comparisonHolds reads the order of compareValues.
+        if constexpr (Op == OpLe)
+            f.truth = !(a > b);
+        else if constexpr (Op == OpGe)
+            f.truth = !(a < b);
+        else if constexpr (Op == OpNe)
+            f.truth = a < b || a > b;
+        else if constexpr (Op == OpGt)
+            f.truth = a > b;
+        else if constexpr (Op == OpLt)
+            f.truth = a < b;
+        else
+            f.truth = !(a < b) && !(a > b);
+        f.logical = true;
+        f.push(0, false);
+        return true;
+    } else {
+        if constexpr (Op == OpAdd)
+            x = a + b;
+        else if constexpr (Op == OpSub)
+            x = a - b;
+        else if constexpr (Op == OpMul)
+            x = a * b;
+        else {
+            if (b == 0)
+                return false;
+            x = a / b;
+            wa = false;
+        }
+        if (wa && wb && x < 1e15 && x > -1e15) {
+            // Exact: whole numbers this small add and multiply without rounding.
+            f.push(x + 0.0, true); // no "-0"
+            return true;
+        }
+        return numRounded(c, f, x);
+    }
+}
+
+// The end of a binary operation whose result may need rounding to the
+// stored form: apart, so that the whole-number road stays short.
+bool ScriptRun::numRounded(const NumCode &c, NumFrame &f, double x)
+{
+    if (!std::isfinite(x))
+        return false;
+    // A result that INT takes next: the whole part of its stored form is
+    // its own whole part unless the 15 digits round it up to the next
+    // whole number, which only a result this close to one can be.
+    if (c.intNext && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
+        f.push(x, false);
+        return true;
+    }
+    f.push(stored(x), false);
+    return true;
+}
+
+template <ScriptRun::NumSrc A, ScriptRun::NumKind K>
+bool ScriptRun::numUnary(ScriptRun &r, const NumCode &c, NumFrame &f)
+{
+    double a;
+    bool wa;
+    if (!r.numRead<A>(f, c.a, c.ca, c.wholeA, a, wa))
+        return false;
+    if (wa) {
+        f.push(K == NumAbs ? std::fabs(a) : a == 0 ? 0.0 : a, true);
+    } else if constexpr (K == NumInt) {
+        // A whole part below 1E15 is its own stored form.
+        const double x = stored(std::trunc(a));
+        f.push(x, std::fabs(x) < 1e15);
+    } else {
+        f.push(stored(std::fabs(a)), false);
+    }
+    return true;
+}
+
+// Entry I of the table of operations: its operand places and operator (or
+// INT and ABS, as operators 13 and 14) read from I.
+template <size_t I>
+constexpr ScriptRun::NumFn ScriptRun::numEntry()
+{
+    constexpr auto A = NumSrc(I / (4 * 15)), B = NumSrc(I / 15 % 4);
+    constexpr unsigned char Op = I % 15;
+    if constexpr ((Op >= OpAdd && Op <= OpDiv) || (Op >= OpLe && Op <= OpEq))
+        return &numBinary<A, B, Op>;
+    else if constexpr (Op == 13 && B == SrcStack)
+        return &numUnary<A, NumInt>;
+    else if constexpr (Op == 14 && B == SrcStack)
+        return &numUnary<A, NumAbs>;
+    else
+        return nullptr;
+}
+
+template <size_t... I>
+constexpr auto ScriptRun::numTable(std::index_sequence<I...>)
+{
+    return std::array<NumFn, sizeof...(I)>{numEntry<I>()...};
+}
+
+ScriptRun::NumFn ScriptRun::numFunction(const NumCode &c)
+{
+    static constexpr auto table = numTable(std::make_index_sequence<4 * 4 * 15>());
+    const int op = c.kind == NumInt ? 13 : c.kind == NumAbs ? 14 : c.op;
+    const NumSrc b = c.kind == NumOp ? c.srcB : SrcStack;
+    return table[size_t(c.srcA) * 60 + size_t(b) * 15 + size_t(op)];
+}
+
+// The plan of planArithmetic, on numbers. False when an operand is no
+// number, a division by zero is due or a result overflows: the general
+// passes then run the expression from the start (nothing has been changed
+// yet) and give their message. Whole numbers below 1E15 are marked as
+// such, so that their sums, differences and products need no rounding to
+// the stored form (they already are in it).
+// (runArithmetic's body, made part of the statements that the loop runs
+// by the plan.)
+inline __attribute__((always_inline)) bool ScriptRun::runPlan(const Expr &e, ScriptValue &result, signed char *truth)
+{
+    NumFrame f;
+    for (const NumCode &c : e.code)
+        if (!c.run(*this, c, f))
+            return false;
+    if (f.logical) {
+        if (truth)
+            *truth = f.truth ? 1 : 0;
+        else
+            result = ScriptValue::logical(f.truth);
+        return true;
+    }
+    if (truth)
+        *truth = -1;
+    const double x = f.stack[0];
+    if (e.planTarget < 0) {
+        result = ScriptValue::number(x);
+        return true;
+    }
+    // A whole number into a defined variable: stored in place, as the
+    // assignment would store it.
+    Variable &var = m_vars[size_t(e.planVar)];
+    if (var.defined) {
+        if (f.whole[0]) {
+            var.value.assignWhole(x);
+            m_lastAssigned.assignWhole(x);
+            return true;
+        }
+        if (var.value.setWhole(x)) {
+            m_lastAssigned.setWhole(x);
+            return true;
+        }
+    }
+    assign(e.row[size_t(e.planTarget)].tok, ScriptValue::number(x));
+    return true;
+}
+
+bool ScriptRun::runArithmetic(const Expr &e, ScriptValue &result, signed char *truth)
+{
+    return runPlan(e, result, truth);
+}
+
+// ---------------------------------------------------------------- statements by the plan
+
+void ScriptRun::showProgress(int i)
+{
+    const int n = int(m_st.size());
+    const int pct = int(std::nearbyint(double(i) * 100.0 / double(n)));
+    m_host.progressSet(QStringLiteral("Выполнение ") + QString::number(pct) + QStringLiteral("%  "), i, n);
+    m_progressShown = i;
+}
+
+// What the loop does after an expression statement that left no value.
+inline void ScriptRun::afterExpression()
+{
+    if (m_formulaNew) {
+        // Mostly the same logical value as last time: not copied again.
+        if (!m_lastValue.sharesTextWith(m_formula))
+            m_lastValue = m_formula;
+        m_formulaNew = false;
+    }
+    if (m_progress && !m_scriptProgress && !m_inFunction && m_current > m_progressShown)
+        showProgress(m_current);
+}
+
+// The statement at m_current by its shorter road: what the general steps
+// below do with it when its plan holds. False, nothing changed, otherwise.
+inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
+{
+    // Stays empty unless a WHILE's plan gives a number: no value is made
+    // or destroyed for the statements that the loop runs most.
+    ScriptValue &v = m_planValue;
+    signed char truth = -1;
+    switch (s.fast) {
+    case FastNone:
+        return false;
+    case FastAssign:
+        if (runPlan(s.expr, v, nullptr)) {
+            afterExpression();
+            return true;
+        }
+        // Texts, not numbers: appended to, when the statement is of that form.
+        if (!s.append)
+            return false;
+        [[fallthrough]];
+    case FastAppend:
+        m_group.clear();
+        for (const Tok &t : s.expr.flatTokens)
+            m_group.push_back(&t);
+        if (!appendInPlace(m_group.data(), m_group.size()))
+            return false;
+        afterExpression();
+        return true;
+    case FastCallAssign: {
+        ScriptValue r;
+        if (!fastCallValue(s, r))
+            return false;
+        assign(s.expr.row[size_t(s.call.target)].tok, std::move(r));
+        afterExpression();
+        return true;
+    }
+    case FastCallAlone: {
+        ScriptValue r;
+        if (!fastCallValue(s, r))
+            return false;
+        afterExpression();
+        return true;
+    }
+    case FastCallIf: {
+        ScriptValue r;
+        double a, b;
+        if (!fastCallValue(s, r) || !plainNumber(r, a))
+            return false;
+        const Tok &o = s.expr.row[size_t(s.call.other)].tok;
+        if (o.nameId >= 0) {
+            const Variable &var = m_vars[size_t(o.nameId)];
+            if (!var.defined || !plainNumber(var.value, b))
+                return false;
+        } else if (!plainNumber(o.v, b)) {
+            return false;
+        }
+        if (!s.call.callLeft)
+            std::swap(a, b);
+        const bool holds = comparisonHolds(s.call.cmp, ScriptProcs::compareValues(a, b));
+        const ScriptValue &want = holds ? m_true : m_false;
+        if (!m_formula.sharesTextWith(want))
+            m_formula = want;
+        m_formulaNew = true;
+        // As branchOn goes: a true IF has its ELSE skipped when reached; a
+        // false one goes to its ELSE, or past its ENDI.
+        if (holds) {
+            if (s.link >= 0)
+                m_st[size_t(s.link)].skip = true;
+        } else if (s.link >= 0) {
+            m_st[size_t(s.link)].skip = false;
+            m_current = s.link;
+        } else {
+            m_current = s.target;
+        }
+        return true;
+    }
+    case FastElse:
+        // Reached after a true IF: on past its ENDI.
+        if (s.target >= 0 && m_st[size_t(s.target)].kw != KwEndi)
+            return false;
+        if (s.skip) {
+            s.skip = false;
+            if (s.target >= 0)
+                m_current = s.target;
+        }
+        return true;
+    case FastEndi:
+        return true;
+    case FastEndf: {
+        // As the general ENDF does it, the loop variable counted in place.
+        m_current = s.target;
+        Statement &f = m_st[size_t(m_current)];
+        if (f.forCurrent <= f.forLimit) {
+            Variable &var = m_vars[size_t(f.loopVarId)];
+            const qint64 next = wholeOf(var.value) + 1;
+            if (!var.value.setWhole(double(next)))
+                var.value = ScriptValue::number(double(next));
+            f.forCurrent = next;
+        }
+        if (f.forLimit < f.forCurrent)
+            m_current = f.link;
+        return true;
+    }
+    case FastWhile:
+        if (!runPlan(s.expr, v, &truth))
+            return false;
+        break;
+    case FastEndw: {
+        Statement &w = m_st[size_t(s.target)];
+        if (!runPlan(w.expr, v, &truth))
+            return false;
+        m_current = s.target;
+        break;
+    }
+    }
+    // The WHILE's condition, as evaluate() leaves it; a logical value that
+    // is there already (the same text) is not written again.
+    if (truth < 0) {
+        m_formula = std::move(v);
+        v = ScriptValue();
+    } else {
+        const ScriptValue &want = truth ? m_true : m_false;
+        if (!m_formula.sharesTextWith(want))
+            m_formula = want;
+    }
+    m_formulaNew = true;
+    if (truth == 0)
+        m_current = m_st[size_t(m_current)].link;
+    return true;
+}
+
+// Which shorter road a statement takes, if any.
+void ScriptRun::markFast(Statement &st)
+{
+    if (st.blank)
+        return;
+    const Expr &e = st.expr;
+    auto plainName = [](const Tok &t) {
+        return t.nameId >= 0 && !t.indexed && t.op == OpNone && !startsValue(t.v.first());
+    };
+    // "T:=T+P+...": a name, ":=", the same name, then "+" and operands. It
+    // may have a plan too, when its operands may be numbers.
+    st.append = st.kw == KwNone && e.flat && e.flatTokens.size() >= 5 && e.flatTokens.size() % 2 == 1 &&
+                plainName(e.flatTokens[0]) && e.flatTokens[1].op == OpAssign &&
+                e.flatTokens[2].nameId == e.flatTokens[0].nameId && plainName(e.flatTokens[2]);
+    if (!e.code.empty()) {
+        if (st.kw == KwNone && e.planTarget >= 0)
+            st.fast = FastAssign;
+        else if (st.kw == KwWhile && st.whileAliasIndex < 0 && e.planTarget < 0)
+            st.fast = FastWhile;
+        return;
+    }
+    if (st.kw == KwElse) {
+        st.fast = FastElse;
+        return;
+    }
+    if (st.kw == KwEndi) {
+        st.fast = FastEndi;
+        return;
+    }
+    if (st.kw != KwNone && st.kw != KwIf)
+        return;
+    if (e.tooLong)
+        return;
+    if (st.append) {
+        st.fast = FastAppend;
+        return;
+    }
+    if (e.groups.size() != 2 || !e.groups[0].call || e.groups[1].call)
+        return;
+    const Group &g0 = e.groups[0], &g1 = e.groups[1];
+    const Tok &name = e.row[size_t(g0.first)].tok;
+    if (!(directWithValue(name.builtin) || directAadd(name.builtin)) || g0.first < g1.first || g0.end > g1.end)
+        return;
+    // The outer group as it reads once the call has its value: -2 stands
+    // for the call.
+    std::vector<int> live;
+    for (int k = g1.first; k < g1.end; ++k) {
+        if (k == g0.first)
+            live.push_back(-2);
+        else if (k > g0.first && k < g0.end)
+            continue;
+        else if (!e.row[size_t(k)].empty && e.row[size_t(k)].tok.op != OpOpen && e.row[size_t(k)].tok.op != OpClose)
+            live.push_back(k);
+    }
+    FastCall c;
+    c.builtin = name.builtin;
+    c.first = g0.first;
+    c.end = g0.end;
+    // The arguments: parts between separators, each one slot or plain
+    // arithmetic.
+    std::vector<int> part;
+    auto endPart = [&] {
+        FastArg a;
+        if (part.size() == 1) {
+            a.slot = part[0];
+        } else {
+            Expr x;
+            for (const int k : part)
+                x.row.push_back(e.row[size_t(k)]);
+            planArithmetic(x);
+            if (x.code.empty() || x.planTarget >= 0)
+                return false;
+            a.plan = std::move(x);
+        }
+        c.args.push_back(std::move(a));
+        part.clear();
+        return true;
+    };
+    for (int k = g0.first + 1; k < g0.end; ++k) {
+        const Slot &slot = e.row[size_t(k)];
+        if (slot.empty || slot.tok.op == OpOpen || slot.tok.op == OpClose)
+            continue;
+        if (slot.tok.op == OpSep) {
+            if (!endPart())
+                return;
+            c.seps.push_back(k);
+        } else {
+            part.push_back(k);
+        }
+    }
+    if (!part.empty() && !endPart())
+        return;
+    if (c.args.empty())
+        return;
+    if (live.size() == 1 && st.kw == KwNone && directAadd(c.builtin)) {
+        st.call = std::move(c);
+        st.fast = FastCallAlone;
+        return;
+    }
+    if (live.size() != 3 || !directWithValue(c.builtin))
+        return;
+    auto tok = [&](int k) -> const Tok & { return e.row[size_t(k)].tok; };
+    if (st.kw == KwNone) {
+        if (live[0] < 0 || !plainName(tok(live[0])) || live[1] < 0 || tok(live[1]).op != OpAssign || live[2] != -2)
+            return;
+        c.target = live[0];
+        st.call = std::move(c);
+        st.fast = FastCallAssign;
+        return;
+    }
+    if (live[1] < 0 || tok(live[1]).op < OpLe || tok(live[1]).op > OpEq || (live[0] == -2) == (live[2] == -2))
+        return;
+    c.callLeft = live[0] == -2;
+    c.other = c.callLeft ? live[2] : live[0];
+    c.cmp = tok(live[1]).op;
+    const Tok &o = tok(c.other);
+    const bool number = startsValue(o.v.first()) && o.v.first() != Quote && o.op == OpNone;
+    if (!number && !plainName(o))
+        return;
+    st.call = std::move(c);
+    st.fast = FastCallIf;
+}
+
+// The value of a statement's direct call, as its group gives it: planned
+// arguments by their plans, the rest as the slots stand.
+bool ScriptRun::fastCallValue(const Statement &s, ScriptValue &v)
+{
+    const FastCall &c = s.call;
+    const std::vector<Slot> &row = s.expr.row;
+    if (m_argToks.size() < c.args.size())
+        m_argToks.resize(c.args.size());
+    m_group.clear();
+    m_group.push_back(&row[size_t(c.first)].tok);
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        if (i > 0)
+            m_group.push_back(&row[size_t(c.seps[i - 1])].tok);
+        const FastArg &a = c.args[i];
+        if (a.slot >= 0) {
+            m_group.push_back(&row[size_t(a.slot)].tok);
+            continue;
+        }
+        Tok &t = m_argToks[i];
+        t.v = ScriptValue();
+        if (!runArithmetic(a.plan, t.v))
+            return false;
+        m_group.push_back(&t);
+    }
+    return callDirect(c.builtin, m_group, v);
+}
+
+// Statements by the shorter road, one after another while they take it,
+// with the loop's turns counted as loop() counts them. False when the
+// first statement does not take it.
+bool ScriptRun::fastRun(int &turns)
+{
+    const int n = int(m_st.size());
+    bool any = false;
+    while (m_current < n && fastStep(m_st[size_t(m_current)])) {
+        any = true;
+        ++m_current;
+        if (++turns == MessageTurns) {
+            turns = 0;
+            m_host.processMessages();
+        }
+        if (InterpStopRequested == 1 || InterpDebugMode == 1 || m_resume)
+            break;
+    }
+    return any;
+}
