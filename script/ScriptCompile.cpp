@@ -283,7 +283,7 @@ std::vector<ScriptRun::NumCode> ScriptRun::codeOf(const std::vector<NumStep> &pl
     for (const NumStep &k : plan) {
         switch (k.kind) {
         case NumConst:
-            waiting.push_back({SrcConst, -1, k.value, std::fabs(k.value) < 1e15 && k.value == std::trunc(k.value)});
+            waiting.push_back({SrcConst, -1, k.value, wholeBelow1E15(k.value)});
             continue;
         case NumVar:
             waiting.push_back({SrcVar, k.index, 0, false});

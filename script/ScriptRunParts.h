@@ -78,7 +78,7 @@ inline double stored(double x)
 {
     if (x == 0)
         return 0.0; // no "-0"
-    if (std::fabs(x) < 1e15 && x == std::trunc(x))
+    if (wholeBelow1E15(x))
         return x;
     return *NumberText::parse(scriptNumberText(x));
 }

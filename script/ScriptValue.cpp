@@ -25,7 +25,7 @@ ScriptValue ScriptValue::number(double value)
     ScriptValue v;
     if (value == 0)
         value = 0; // no "-0"
-    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    if (wholeBelow1E15(value)) {
         v.m_lazyText = true;
         v.m_num = value;
         v.m_numState = 1;

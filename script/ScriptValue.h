@@ -29,6 +29,14 @@ inline constexpr QChar Less = QChar(18);
 inline constexpr QChar IndexClose = QChar(28);
 } // namespace ScriptCodes
 
+// Whether x is a whole number below 1E15 (in magnitude): such a number is
+// written as its digits. A conversion to a whole type tells it in two
+// instructions, where the machine's trunc takes many.
+inline bool wholeBelow1E15(double x)
+{
+    return std::fabs(x) < 1e15 && x == double(static_cast<long long>(x));
+}
+
 // General number text of the interpreter: 15 significant digits, "." as
 // the point, exponent form from 1E15 up and below 0.00001.
 QString scriptNumberText(double value);
@@ -139,7 +147,7 @@ public:
     // place. False (nothing changed) when value is no whole number below 1E15.
     bool setWhole(double value)
     {
-        if (!(std::fabs(value) < 1e15) || value != std::trunc(value))
+        if (!wholeBelow1E15(value))
             return false;
         if (!m_text.isNull())
             m_text = QString();
