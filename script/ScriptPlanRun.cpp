@@ -31,16 +31,18 @@ struct ScriptRun::NumFrame
 
 namespace {
 
-// A value as a number of the plan: a number whose text is not written yet
-// is whole and below 1E15.
+// A value as a number of the plan, and whether it is whole and below 1E15
+// (a number whose text is not written yet always is).
 inline bool planNumber(const ScriptValue &v, double &x, bool &w)
 {
     if (v.readPending(x)) {
         w = true;
         return true;
     }
-    w = false;
-    return plainNumber(v, x);
+    if (!plainNumber(v, x))
+        return false;
+    w = wholeBelow1E15(x);
+    return true;
 }
 
 } // namespace
@@ -342,21 +344,9 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         return true;
     case FastEndi:
         return true;
-    case FastEndf: {
-        // As the general ENDF does it, the loop variable counted in place.
-        m_current = s.target;
-        Statement &f = m_st[size_t(m_current)];
-        if (f.forCurrent <= f.forLimit) {
-            Variable &var = m_vars[size_t(f.loopVarId)];
-            const qint64 next = wholeOf(var.value) + 1;
-            if (!var.value.setWhole(double(next)))
-                var.value = ScriptValue::number(double(next));
-            f.forCurrent = next;
-        }
-        if (f.forLimit < f.forCurrent)
-            m_current = f.link;
+    case FastEndf:
+        endFor(s);
         return true;
-    }
     case FastWhile:
         if (!runPlan(s.expr, v, &truth))
             return false;

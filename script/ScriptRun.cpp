@@ -173,6 +173,23 @@ bool ScriptRun::branchOn(Statement &s)
     return false;
 }
 
+// ENDF: back to its FOR, the loop variable counted on (in place), and past
+// the ENDF once the limit is passed.
+void ScriptRun::endFor(const Statement &endf)
+{
+    m_current = endf.target;
+    Statement &f = m_st[size_t(m_current)];
+    if (f.forCurrent <= f.forLimit) {
+        Variable &var = m_vars[size_t(f.loopVarId)];
+        const qint64 v = wholeOf(var.value) + 1;
+        if (!var.value.setWhole(double(v)))
+            var.value = ScriptValue::number(double(v));
+        f.forCurrent = v;
+    }
+    if (f.forLimit < f.forCurrent)
+        m_current = f.link;
+}
+
 void ScriptRun::loop()
 {
     const int n = int(m_st.size());
@@ -274,19 +291,8 @@ void ScriptRun::loop()
                 }
             }
             // i. ENDF
-            if (!suspended && m_st[size_t(m_current)].kw == KwEndf) {
-                m_current = m_st[size_t(m_current)].target;
-                Statement &f = m_st[size_t(m_current)];
-                if (f.forCurrent <= f.forLimit) {
-                    Variable &var = m_vars[size_t(f.loopVarId)];
-                    const qint64 v = wholeOf(var.value) + 1;
-                    if (!var.value.setWhole(double(v)))
-                        var.value = ScriptValue::number(double(v));
-                    f.forCurrent = v;
-                }
-                if (f.forLimit < f.forCurrent)
-                    m_current = f.link;
-            }
+            if (!suspended && m_st[size_t(m_current)].kw == KwEndf)
+                endFor(m_st[size_t(m_current)]);
             // j, k. BREAK and TO LABEL
             if (!suspended && m_st[size_t(m_current)].kw == KwBreak && m_st[size_t(m_current)].link >= 0)
                 m_current = m_st[size_t(m_current)].link;

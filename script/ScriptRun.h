@@ -285,6 +285,7 @@ private:
     // Execution.
     void loop();
     bool fastStep(Statement &s);
+    void endFor(const Statement &endf);
     bool fastRun(int &turns);
     void markFast(Statement &st);
     void afterExpression();
