@@ -194,7 +194,9 @@ void ScriptRun::planArithmetic(Expr &e)
             return true;
         }
         const QChar c = k.v.first();
-        if (startsValue(c)) {
+        if (k.callValue) {
+            out.push_back(NumStep{NumCall, OpNone, -1, 0});
+        } else if (startsValue(c)) {
             double x = 0;
             if (c == Quote || k.v.type() != 'N' || !k.v.readNumber(x))
                 return false;
@@ -243,7 +245,7 @@ void ScriptRun::planArithmetic(Expr &e)
     // The value must come out of an operation: a lone operand keeps its
     // text ("1.50" stays "1.50"), which the general passes give.
     if (pos != t.size() || out.empty() || out.back().kind == NumConst || out.back().kind == NumVar ||
-        out.back().kind == NumElem)
+        out.back().kind == NumElem || out.back().kind == NumCall)
         return;
     e.plan = std::move(out);
     e.code = codeOf(e.plan);
@@ -290,6 +292,9 @@ std::vector<ScriptRun::NumCode> ScriptRun::codeOf(const std::vector<NumStep> &pl
             continue;
         case NumElem:
             waiting.push_back({SrcElem, k.index, 0, false});
+            continue;
+        case NumCall:
+            waiting.push_back({SrcCall, -1, 0, false});
             continue;
         case NumInt:
         case NumAbs:

@@ -26,6 +26,10 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
             m_resumeValue = ScriptValue();
             return Eval::NoValue;
         }
+        if (const Statement *st = m_suspended.back().statement) {
+            m_suspended.pop_back();
+            return resumeFastCall(*st);
+        }
         // The suspended expression goes on after the group whose call
         // entered the function, with the function's value in its place.
         Suspension s = std::move(m_suspended.back());

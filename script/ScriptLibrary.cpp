@@ -466,6 +466,18 @@ bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, Scrip
     }
 }
 
+// The value of an argument written as one token: a name's value, an
+// element's, or the token itself.
+ScriptValue ScriptRun::argumentOf(const Tok &t)
+{
+    if (t.nameId >= 0 && t.op == OpNone && !startsValue(t.v.first()))
+        return lookup(t.v, t.nameId, false, -1); // without a copy of the name first
+    ScriptValue v = t.v;
+    if (!v.isEmpty() && !startsValue(v.first()))
+        v = lookup(v, t.nameId, v.text().contains(IndexOpen), t.ref);
+    return v;
+}
+
 ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
 {
     if (tokens.empty())
@@ -482,20 +494,16 @@ ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
         std::vector<const Tok *> &part = m_part;
         part.clear();
         auto flush = [&] {
-            ScriptValue v;
-            if (part.size() == 1 && part[0]->nameId >= 0 && part[0]->op == OpNone && !startsValue(part[0]->v.first())) {
-                // A plain name: its value, without a copy of the name first.
-                a.typed.push_back(lookup(part[0]->v, part[0]->nameId, false, -1));
+            if (part.size() == 1) {
+                a.typed.push_back(argumentOf(*part[0]));
                 part.clear();
                 return;
             }
-            if (part.size() == 1)
-                v = part[0]->v;
-            else if (part.size() > 1)
+            ScriptValue v;
+            if (part.size() > 1)
                 v = operate(part.data(), part.size());
             if (!v.isEmpty() && !startsValue(v.first()))
-                v = lookup(v, part.size() == 1 ? part[0]->nameId : -1, v.text().contains(IndexOpen),
-                           part.size() == 1 ? part[0]->ref : -1);
+                v = lookup(v, -1, v.text().contains(IndexOpen), -1);
             a.typed.push_back(std::move(v));
             part.clear();
         };
@@ -596,12 +604,13 @@ void ScriptRun::enterFunction(const FunctionHead &head, Args &a)
     // trimmed; a number stays a number.
     for (const Param &p : head.params) {
         if (p.position < a.typed.size()) {
-            const ScriptValue &v = a.typed[p.position];
+            // The arguments are let go after the call: each is taken, not copied.
+            ScriptValue &v = a.typed[p.position];
             // A value without blanks at its ends is taken as it is, its
             // number already read.
             const bool whole = v.isPendingNumber() || v.isString() || v.text().isEmpty() ||
                                (v.text().front() != u' ' && v.text().back() != u' ');
-            assign(p.target, whole ? v : ScriptValue(ScriptProcs::trimBlanks(v.text())));
+            assign(p.target, whole ? std::move(v) : ScriptValue(ScriptProcs::trimBlanks(v.text())));
         } else {
             assign(p.target, ScriptValue::string(QString()));
         }

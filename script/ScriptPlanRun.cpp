@@ -60,6 +60,8 @@ inline bool ScriptRun::numRead(NumFrame &f, int index, double written, bool writ
     } else if constexpr (S == SrcElem) {
         const int el = elementAt(index);
         return el >= 0 && planNumber(m_elems[size_t(el)].value, x, w);
+    } else if constexpr (S == SrcCall) {
+        return planNumber(m_callValue.v, x, w);
     } else {
         --f.top;
         x = f.stack[f.top];
@@ -156,7 +158,7 @@ bool ScriptRun::numUnary(ScriptRun &r, const NumCode &c, NumFrame &f)
 template <size_t I>
 constexpr ScriptRun::NumFn ScriptRun::numEntry()
 {
-    constexpr auto A = NumSrc(I / (4 * 15)), B = NumSrc(I / 15 % 4);
+    constexpr auto A = NumSrc(I / (NumSources * 15)), B = NumSrc(I / 15 % NumSources);
     constexpr unsigned char Op = I % 15;
     if constexpr ((Op >= OpAdd && Op <= OpDiv) || (Op >= OpLe && Op <= OpEq))
         return &numBinary<A, B, Op>;
@@ -176,10 +178,10 @@ constexpr auto ScriptRun::numTable(std::index_sequence<I...>)
 
 ScriptRun::NumFn ScriptRun::numFunction(const NumCode &c)
 {
-    static constexpr auto table = numTable(std::make_index_sequence<4 * 4 * 15>());
+    static constexpr auto table = numTable(std::make_index_sequence<NumSources * NumSources * 15>());
     const int op = c.kind == NumInt ? 13 : c.kind == NumAbs ? 14 : c.op;
     const NumSrc b = c.kind == NumOp ? c.srcB : SrcStack;
-    return table[size_t(c.srcA) * 60 + size_t(b) * 15 + size_t(op)];
+    return table[(size_t(c.srcA) * NumSources + size_t(b)) * 15 + size_t(op)];
 }
 
 // The plan of planArithmetic, on numbers. False when an operand is no
@@ -299,6 +301,8 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         afterExpression();
         return true;
     }
+    case FastCallUser:
+        return fastCallUser(s);
     case FastCallIf: {
         ScriptValue r;
         double a, b;
@@ -416,7 +420,9 @@ void ScriptRun::markFast(Statement &st)
         return;
     const Group &g0 = e.groups[0], &g1 = e.groups[1];
     const Tok &name = e.row[size_t(g0.first)].tok;
-    if (!(directWithValue(name.builtin) || directAadd(name.builtin)) || g0.first < g1.first || g0.end > g1.end)
+    const bool user = name.builtin == -1 && name.function >= 0;
+    if (!(user || directWithValue(name.builtin) || directAadd(name.builtin)) || g0.first < g1.first ||
+        g0.end > g1.end)
         return;
     // The outer group as it reads once the call has its value: -2 stands
     // for the call.
@@ -469,6 +475,31 @@ void ScriptRun::markFast(Statement &st)
         return;
     if (c.args.empty())
         return;
+    if (user) {
+        // The outer group is the whole statement: its value is the statement's.
+        if (st.kw != KwNone || g1.first != 0 || g1.end != int(e.row.size()))
+            return;
+        c.function = name.function;
+        c.outer = live;
+        // Plain arithmetic with the call's value: planned as a statement is.
+        Expr x;
+        for (const int k : live) {
+            if (k >= 0) {
+                x.row.push_back(e.row[size_t(k)]);
+                continue;
+            }
+            Slot value;
+            value.empty = false;
+            value.tok.callValue = true;
+            x.row.push_back(value);
+        }
+        planArithmetic(x);
+        if (!x.code.empty())
+            c.outerPlan = std::move(x);
+        st.call = std::move(c);
+        st.fast = FastCallUser;
+        return;
+    }
     if (live.size() == 1 && st.kw == KwNone && directAadd(c.builtin)) {
         st.call = std::move(c);
         st.fast = FastCallAlone;
@@ -523,6 +554,80 @@ bool ScriptRun::fastCallValue(const Statement &s, ScriptValue &v)
         m_group.push_back(&t);
     }
     return callDirect(c.builtin, m_group, v);
+}
+
+// A user function called by the shorter road: its arguments as callLibrary
+// makes them, the function entered, and the statement suspended with only
+// its own slots to evaluate when the function returns.
+bool ScriptRun::fastCallUser(Statement &s)
+{
+    const FastCall &c = s.call;
+    Args &a = m_args;
+    a.typed.clear();
+    for (const FastArg &arg : c.args) {
+        if (arg.slot >= 0) {
+            a.typed.push_back(argumentOf(s.expr.row[size_t(arg.slot)].tok));
+            continue;
+        }
+        ScriptValue v;
+        if (!runArithmetic(arg.plan, v)) {
+            a.typed.clear();
+            return false;
+        }
+        if (!v.isEmpty() && !startsValue(v.first()))
+            v = lookup(v, -1, v.text().contains(IndexOpen), -1);
+        a.typed.push_back(std::move(v));
+    }
+    a.name = s.expr.row[size_t(c.first)].tok.v.text();
+    struct Release
+    {
+        Args &a;
+        ~Release() { a.typed.clear(); }
+    } release{a};
+    enterFunction(m_heads[size_t(c.function)], a);
+    m_enteredFunction = false;
+    Suspension held;
+    held.expr = &s.expr;
+    held.statement = &s;
+    m_suspended.push_back(std::move(held));
+    return true;
+}
+
+// The statement of such a call goes on: its other slots, with the
+// function's value in the call's place, in one group as evaluate() takes
+// them.
+ScriptRun::Eval ScriptRun::resumeFastCall(const Statement &s)
+{
+    Tok &r = m_callValue;
+    r = Tok();
+    r.v = std::move(m_resumeValue);
+    m_resumeValue = ScriptValue();
+    if (FastPaths && !s.call.outerPlan.code.empty()) {
+        ScriptValue v;
+        if (runArithmetic(s.call.outerPlan, v)) {
+            r.v = ScriptValue();
+            if (v.isEmpty())
+                return Eval::NoValue;
+            m_formula = std::move(v);
+            m_formulaNew = true;
+            return Eval::Value;
+        }
+    }
+    r.op = opOfValue(r.v, opOf);
+    m_group.clear();
+    for (const int k : s.call.outer) {
+        if (k != -2)
+            m_group.push_back(&s.expr.row[size_t(k)].tok);
+        else if (!r.v.isEmpty())
+            m_group.push_back(&r);
+    }
+    ScriptValue v = operate(m_group.data(), m_group.size());
+    r.v = ScriptValue(); // a text held here would be copied by the next append to it
+    if (v.isEmpty())
+        return Eval::NoValue;
+    m_formula = std::move(v);
+    m_formulaNew = true;
+    return Eval::Value;
 }
 
 // Statements by the shorter road, one after another while they take it,

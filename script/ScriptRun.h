@@ -74,6 +74,7 @@ private:
         int ref = -1;         // an element reference of one array and one index: its entry
         int builtin = -2;     // a called name: its built-in, -1 none, -2 not looked up
         int function = -1;    // a called name that is no built-in: its user function
+        bool callValue = false; // stands for the value of a user function's call (m_callValue)
     };
     struct Slot
     {
@@ -92,7 +93,7 @@ private:
     // One step of an arithmetic plan: an operand pushed (a number written
     // in the expression, a variable, an array element) or an operation on
     // the numbers on top.
-    enum NumKind : unsigned char { NumConst, NumVar, NumElem, NumOp, NumInt, NumAbs };
+    enum NumKind : unsigned char { NumConst, NumVar, NumElem, NumOp, NumInt, NumAbs, NumCall };
     struct NumStep
     {
         NumKind kind = NumConst;
@@ -103,7 +104,8 @@ private:
     // The plan as it runs: each operation reads its operands where they
     // stand (a number written, a variable, an element) or from the stack
     // of results, so an expression such as "S+I*2" is two operations.
-    enum NumSrc : unsigned char { SrcStack, SrcConst, SrcVar, SrcElem };
+    enum NumSrc : unsigned char { SrcStack, SrcConst, SrcVar, SrcElem, SrcCall };
+    static constexpr size_t NumSources = 5;
     struct NumCode;
     struct NumFrame;
     // One operation, made for its operand places and operator: no tests
@@ -149,11 +151,13 @@ private:
     // holds: an assignment of arithmetic, a WHILE of a comparison, the
     // ENDW back to such a WHILE, and ENDF.
     // Besides: a name given the value of such a built-in call ("P:=SUBS(S,K,3)"),
-    // AADD as a statement ("AADD('A',I*3)"),
+    // AADD as a statement ("AADD('A',I*3)"), a user function called in an
+    // expression statement ("S:=S+F(I,2)"),
     // an IF comparing such a call with a number or a name ("IF AT('x',P)=0"),
     // the text appended to ("T:=T+P"), and ELSE and ENDI.
     enum Fast : unsigned char {
-        FastNone, FastAssign, FastWhile, FastEndw, FastEndf, FastCallAssign, FastCallIf, FastCallAlone, FastAppend,
+        FastNone, FastAssign, FastWhile, FastEndw, FastEndf, FastCallAssign, FastCallIf, FastCallAlone, FastCallUser,
+        FastAppend,
         FastElse, FastEndi
     };
     // An argument of such a call: one slot of the row, or arithmetic with
@@ -172,6 +176,9 @@ private:
         std::vector<FastArg> args;
         std::vector<int> seps;  // the separators' slots
         int target = -1;        // the assigned name
+        int function = -1;      // a user function: its entry in m_heads
+        std::vector<int> outer; // the other slots of the statement, -2 the call's value
+        Expr outerPlan;         // of plain arithmetic: their plan, the call's value an operand
         int other = -1;         // the operand compared with
         unsigned char cmp = 0;  // the comparison
         bool callLeft = true;   // the call stands left of the comparison
@@ -210,6 +217,9 @@ private:
         const Expr *expr = nullptr;
         int step = 0;             // the group whose call entered the function
         int phase = 0;
+        // A call of a user function made by the shorter road: its statement,
+        // whose other slots are evaluated with the function's value.
+        const Statement *statement = nullptr;
     };
     struct Variable
     {
@@ -290,6 +300,9 @@ private:
     void markFast(Statement &st);
     void afterExpression();
     bool fastCallValue(const Statement &s, ScriptValue &v);
+    bool fastCallUser(Statement &s);
+    Eval resumeFastCall(const Statement &s);
+    ScriptValue argumentOf(const Tok &t);
     // Turns of the loop between two calls of the host's processMessages.
     static constexpr int MessageTurns = 1000;
     void showProgress(int statement); // of a statement past the last one shown
@@ -419,6 +432,7 @@ private:
     ScriptValue m_formula;
     ScriptValue m_planValue; // fastStep's result of a plan, empty between statements
     std::vector<Tok> m_argToks; // the values of planned arguments of a direct call
+    Tok m_callValue; // a user function's value while its caller's statement goes on
     const ScriptValue m_true = ScriptValue::logical(true), m_false = ScriptValue::logical(false);
     bool m_formulaNew = false; // m_formula set since m_lastValue took it
     ScriptValue m_lastValue;

@@ -187,6 +187,21 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         "#AADD('A',1,2)#R:=LENM('A')",
         "#S:='abcdef'#K:=2#P:=SUBS(S,K+1,K*2)#IF AT(SUBS(S,2,1),S)=K#R:=P#ENDI",
         "#S:='abcdef'#K:=2#IF AT('c',S)=K+1#R:=1#ENDI#IF LEN(S)*2=12#R:=R+1#ENDI",
+        // User functions called from expression statements.
+        "#S:=0#FOR I:=1 TO 40#S:=S+F(I,2)#ENDF#R:=S#RETURN#FUNCTION F(X,K)#Y:=X*K+1#END_FUNCTION",
+        "#S:=0#FOR I:=1 TO 5#S:=S+F(I*2+1,I-1)#ENDF#R:=S#RETURN#FUNCTION F(X,K)#Y:=X*K#END_FUNCTION",
+        "#R:=F(5)#RETURN#FUNCTION F(N)#IF N<2#Y:=1#ELSE#Y:=N*F(N-1)#ENDI#END_FUNCTION",
+        "#T:=''#FOR I:=1 TO 3#T:=T+G(I)#ENDF#R:=T#RETURN#FUNCTION G(X)#Y:='<'+NTOC(X)+'>'#END_FUNCTION",
+        "#R:=F(1)+F(2)#RETURN#FUNCTION F(X)#Y:=X*10#END_FUNCTION",
+        "#F(3)#R:=Z#RETURN#FUNCTION F(X)#Z:=X+1#END_FUNCTION",
+        "#R:=F(3)#RETURN#FUNCTION F(X)#END_FUNCTION",
+        "#R:=F(3,4,5)#Q:=F()#RETURN#FUNCTION F(X,K)#Y:=X+1#END_FUNCTION",
+        "#W:=' 7'#R:=F(W)#RETURN#FUNCTION F(X)#Y:=X+1#END_FUNCTION",
+        "#R:=F('a')#RETURN#FUNCTION F(X)#Y:=X+1#END_FUNCTION",
+        "#R:=F(Q)#RETURN#FUNCTION F(X)#Y:=X#END_FUNCTION",
+        "#R:=F(1/0)#RETURN#FUNCTION F(X)#Y:=X#END_FUNCTION",
+        "#I:=0#WHILE I<4#I:=I+1#S:=F(I)#ENDW#R:=S#RETURN#FUNCTION F(X)#N:=0#WHILE N<X#N:=N+1#ENDW#Y:=N#END_FUNCTION",
+        "#FOR I:=1 TO F(3)#R:=I#ENDF#RETURN#FUNCTION F(X)#Y:=X*2#END_FUNCTION",
     };
     auto record = [](const QString &text) {
         auto r = runScript(text);
