@@ -366,6 +366,19 @@ int ScriptRun::builtinId(const QString &name)
 // argument that is an expression or an undefined name takes the general
 // call, which gives every message; the conversions here give the general
 // call's own.
+namespace {
+
+// The plain value of v without a copy when v keeps it (a string).
+QStringView plainView(const ScriptValue &v, QString &hold)
+{
+    if (v.isString())
+        return v.content();
+    hold = v.plain();
+    return hold;
+}
+
+} // namespace
+
 bool ScriptRun::directWithValue(int id)
 {
     return id == FnLen || id == FnLenm || id == FnAt || id == FnSubs;
@@ -439,18 +452,21 @@ bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, Scrip
         out = num(double(arrayCount(v[0]->plain())));
         return true;
     case FnAt: {
-        const QString p = v[0]->plain();
-        out = num(p.isEmpty() ? 0 : double(v[1]->plain().indexOf(p) + 1));
+        QString hold0, hold1;
+        const QStringView p = plainView(*v[0], hold0);
+        out = num(p.isEmpty() ? 0 : double(plainView(*v[1], hold1).indexOf(p) + 1));
         return true;
     }
     case FnSubs: {
-        const QString t = v[0]->plain();
+        QString hold;
+        const QStringView t = plainView(*v[0], hold);
         qint64 from = whole(*v[1]);
         const qint64 count = whole(*v[2]);
         if (from < 1)
             from = 1;
-        out = from > t.size() || count <= 0 ? str(QString())
-                                             : str(t.mid(from - 1, qsizetype(std::min<qint64>(count, t.size()))));
+        out = from > t.size() || count <= 0
+                  ? str(QString())
+                  : str(t.mid(from - 1, qsizetype(std::min<qint64>(count, t.size()))).toString());
         return true;
     }
     case FnAadd: {

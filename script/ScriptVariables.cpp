@@ -90,6 +90,18 @@ ScriptValue ScriptRun::lookup(const ScriptValue &v, int hint, bool indexed, int 
 
 void ScriptRun::assign(const Tok &target, ScriptValue value)
 {
+    // A number whose text is not written yet, into a name: its number is
+    // all there is to store.
+    if (double x; value.readPending(x) && target.nameId >= 0 && !target.indexed) {
+        Variable &var = m_vars[size_t(target.nameId)];
+        if (!var.defined) {
+            var.defined = true;
+            m_varOrder.push_back(target.nameId);
+        }
+        var.value.assignWhole(x);
+        m_lastAssigned.assignWhole(x);
+        return;
+    }
     if (!value.isEmpty() && !startsValue(value.first()))
         value = lookup(value, -1, false);
     // A name slot never holds the code of "[" (compile marks those indexed).
