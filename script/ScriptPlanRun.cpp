@@ -303,6 +303,25 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
     }
     case FastCallUser:
         return fastCallUser(s);
+    case FastEndFunction: {
+        // Back into a statement that called by the shorter road: the
+        // general step a, and the statement's evaluation at once.
+        if (m_returnStack.empty() || m_suspended.empty())
+            return false;
+        const int caller = m_returnStack.back();
+        const Statement *held = m_suspended.back().statement;
+        if (!held || held != &m_st[size_t(caller)])
+            return false;
+        m_current = caller;
+        m_returnStack.pop_back();
+        static const QString nill = QStringLiteral("NILL");
+        m_resumeValue = m_lastAssigned.textEquals(nill) ? ScriptValue() : m_lastAssigned;
+        m_inFunction = false;
+        m_suspended.pop_back();
+        resumeFastCall(*held);
+        afterExpression();
+        return true;
+    }
     case FastCallIf: {
         ScriptValue r;
         double a, b;
@@ -402,6 +421,10 @@ void ScriptRun::markFast(Statement &st)
     }
     if (st.kw == KwElse) {
         st.fast = FastElse;
+        return;
+    }
+    if (st.kw == KwEndFunction) {
+        st.fast = FastEndFunction;
         return;
     }
     if (st.kw == KwEndi) {

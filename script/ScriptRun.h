@@ -152,12 +152,12 @@ private:
     // ENDW back to such a WHILE, and ENDF.
     // Besides: a name given the value of such a built-in call ("P:=SUBS(S,K,3)"),
     // AADD as a statement ("AADD('A',I*3)"), a user function called in an
-    // expression statement ("S:=S+F(I,2)"),
+    // expression statement ("S:=S+F(I,2)") and its END_FUNCTION back to it,
     // an IF comparing such a call with a number or a name ("IF AT('x',P)=0"),
     // the text appended to ("T:=T+P"), and ELSE and ENDI.
     enum Fast : unsigned char {
         FastNone, FastAssign, FastWhile, FastEndw, FastEndf, FastCallAssign, FastCallIf, FastCallAlone, FastCallUser,
-        FastAppend,
+        FastEndFunction, FastAppend,
         FastElse, FastEndi
     };
     // An argument of such a call: one slot of the row, or arithmetic with

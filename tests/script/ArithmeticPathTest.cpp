@@ -202,6 +202,8 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         "#R:=F(1/0)#RETURN#FUNCTION F(X)#Y:=X#END_FUNCTION",
         "#I:=0#WHILE I<4#I:=I+1#S:=F(I)#ENDW#R:=S#RETURN#FUNCTION F(X)#N:=0#WHILE N<X#N:=N+1#ENDW#Y:=N#END_FUNCTION",
         "#FOR I:=1 TO F(3)#R:=I#ENDF#RETURN#FUNCTION F(X)#Y:=X*2#END_FUNCTION",
+        "#R:=0#IF F(2)>1#R:=F(3)#ENDI#RETURN#FUNCTION F(X)#Y:=X*G(X)#END_FUNCTION#FUNCTION G(Z)#W:=Z+1#END_FUNCTION",
+        "#R:=F(2)#END_FUNCTION#FUNCTION F(X)#Y:=X#END_FUNCTION",
     };
     auto record = [](const QString &text) {
         auto r = runScript(text);
