@@ -109,10 +109,15 @@ bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, Scrip
     auto whole = [&](const ScriptValue &x) -> qint64 {
         if (qint64 w; x.readWhole(w))
             return w;
-        const QString t = x.plain();
-        if (const auto w = ScriptProcs::parseWhole(t))
+        // The plain value read where it stands: a string's content, or a
+        // text that does not begin with the quote code.
+        if (x.isString() || x.first() != Quote) {
+            if (const auto w = ScriptProcs::parseWhole(x.isString() ? x.content() : x.text()))
+                return *w;
+        } else if (const auto w = ScriptProcs::parseWhole(x.plain())) {
             return *w;
-        conversionError(t, "неверное целое число");
+        }
+        conversionError(x.plain(), "неверное целое число");
     };
     switch (id) {
     case FnLen:

@@ -13,7 +13,7 @@ QString trimControls(const QString &text)
     return trimWhere(text, [](QChar c) { return c.unicode() <= 32; });
 }
 
-std::optional<qint64> parseWhole(const QString &text)
+std::optional<qint64> parseWhole(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();

@@ -32,6 +32,6 @@ QString trimControls(const QString &text);
 
 // A whole number as the platform reads one: optional blanks before, an
 // optional sign, digits. Nothing when the text is no whole number.
-std::optional<qint64> parseWhole(const QString &text);
+std::optional<qint64> parseWhole(QStringView text);
 
 } // namespace ScriptProcs
