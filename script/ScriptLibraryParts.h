@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <utility>
 
 namespace ScriptLibraryParts {
 
@@ -57,6 +58,7 @@ inline bool startsValue(QChar c)
 }
 
 inline ScriptValue str(const QString &s) { return ScriptValue::string(s); }
+inline ScriptValue str(QString &&s) { return ScriptValue::string(std::move(s)); }
 inline ScriptValue num(double x) { return ScriptValue::number(x); }
 inline ScriptValue logical(bool b) { return ScriptValue::logical(b); }
 inline ScriptValue date(const QDate &d) { return ScriptValue(DateToText(d)); }
