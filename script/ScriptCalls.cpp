@@ -169,6 +169,15 @@ ScriptValue ScriptRun::argumentOf(const Tok &t)
     return v;
 }
 
+// The value of an argument of more tokens, as the operator passes gave it:
+// a result that is no value (a name, an element reference) is looked up.
+ScriptValue ScriptRun::argumentOfValue(ScriptValue v)
+{
+    if (!v.isEmpty() && !startsValue(v.first()))
+        v = lookup(v, -1, v.text().contains(IndexOpen), -1);
+    return v;
+}
+
 ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
 {
     if (tokens.empty())
@@ -190,12 +199,7 @@ ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
                 part.clear();
                 return;
             }
-            ScriptValue v;
-            if (part.size() > 1)
-                v = operate(part.data(), part.size());
-            if (!v.isEmpty() && !startsValue(v.first()))
-                v = lookup(v, -1, v.text().contains(IndexOpen), -1);
-            a.typed.push_back(std::move(v));
+            a.typed.push_back(argumentOfValue(part.empty() ? ScriptValue() : operate(part.data(), part.size())));
             part.clear();
         };
         for (size_t i = 1; i < tokens.size(); ++i) {

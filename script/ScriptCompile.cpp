@@ -253,20 +253,6 @@ void ScriptRun::planArithmetic(Expr &e)
     e.planVar = assigned ? t[0]->tok.nameId : -1;
 }
 
-// Whether a comparison holds for the order cmp of its operands.
-bool ScriptRun::comparisonHolds(unsigned char op, int cmp)
-{
-    switch (op) {
-    case OpLe: return cmp <= 0;
-    case OpGe: return cmp >= 0;
-    case OpNe: return cmp != 0;
-    case OpGt: return cmp > 0;
-    case OpLt: return cmp < 0;
-    case OpEq: return cmp == 0;
-    default: return false;
-    }
-}
-
 // The plan in the form it runs in: each operation with the places of its
 // operands and the function made for them.
 std::vector<ScriptRun::NumCode> ScriptRun::codeOf(const std::vector<NumStep> &plan)

@@ -1,6 +1,7 @@
 #pragma once
 // What the units of the function library share: the numbers of the
 // built-ins, the bounds of texts and arrays, and the makers of values.
+#include "ScriptRunParts.h"
 #include "ScriptValue.h"
 #include "shell/DateProcedures.h"
 
@@ -13,9 +14,9 @@ namespace ScriptLibraryParts {
 
 using namespace ScriptCodes;
 
-// Texts a script can build are bounded, so a wrong count cannot eat the
-// machine's memory.
-constexpr qint64 MaxTextLength = 64 * 1024 * 1024;
+// Texts and arrays a script can build are bounded, so a wrong count
+// cannot eat the machine's memory.
+using ScriptRunParts::MaxTextLength;
 constexpr qint64 MaxArrayElements = 1000000;
 
 enum Fn {
@@ -52,10 +53,7 @@ enum Fn {
 // The built-ins by name.
 const QHash<QString, int> &builtins();
 
-inline bool startsValue(QChar c)
-{
-    return c == Quote || (c >= u'0' && c <= u'9') || c == u'-';
-}
+using ScriptRunParts::startsValue;
 
 inline ScriptValue str(const QString &s) { return ScriptValue::string(s); }
 inline ScriptValue str(QString &&s) { return ScriptValue::string(std::move(s)); }

@@ -79,19 +79,7 @@ bool ScriptRun::numBinary(ScriptRun &r, const NumCode &c, NumFrame &f)
     if (!r.numRead<B>(f, c.b, c.cb, c.wholeB, b, wb) || !r.numRead<A>(f, c.a, c.ca, c.wholeA, a, wa))
         return false;
     if constexpr (Op >= OpLe && Op <= OpEq) {
-        // As comparisonHolds reads the order of compareValues.
-        if constexpr (Op == OpLe)
-            f.truth = !(a > b);
-        else if constexpr (Op == OpGe)
-            f.truth = !(a < b);
-        else if constexpr (Op == OpNe)
-            f.truth = a < b || a > b;
-        else if constexpr (Op == OpGt)
-            f.truth = a > b;
-        else if constexpr (Op == OpLt)
-            f.truth = a < b;
-        else
-            f.truth = !(a < b) && !(a > b);
+        f.truth = comparisonHolds(Op, ScriptProcs::compareValues(a, b));
         f.logical = true;
         f.push(0, false);
         return true;
@@ -245,6 +233,16 @@ void ScriptRun::showProgress(int i)
     m_progressShown = i;
 }
 
+// A condition's logical value, as evaluate() leaves it; the value that is
+// there already (the same text) is not written again.
+inline void ScriptRun::setCondition(bool holds)
+{
+    const ScriptValue &want = holds ? m_true : m_false;
+    if (!m_formula.sharesTextWith(want))
+        m_formula = want;
+    m_formulaNew = true;
+}
+
 // What the loop does after an expression statement that left no value.
 inline void ScriptRun::afterExpression()
 {
@@ -312,11 +310,7 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         const Statement *held = m_suspended.back().statement;
         if (!held || held != &m_st[size_t(caller)])
             return false;
-        m_current = caller;
-        m_returnStack.pop_back();
-        static const QString nill = QStringLiteral("NILL");
-        m_resumeValue = m_lastAssigned.textEquals(nill) ? ScriptValue() : m_lastAssigned;
-        m_inFunction = false;
+        leaveFunction();
         m_suspended.pop_back();
         resumeFastCall(*held);
         afterExpression();
@@ -338,10 +332,7 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         if (!s.call.callLeft)
             std::swap(a, b);
         const bool holds = comparisonHolds(s.call.cmp, ScriptProcs::compareValues(a, b));
-        const ScriptValue &want = holds ? m_true : m_false;
-        if (!m_formula.sharesTextWith(want))
-            m_formula = want;
-        m_formulaNew = true;
+        setCondition(holds);
         // As branchOn goes: a true IF has its ELSE skipped when reached; a
         // false one goes to its ELSE, or past its ENDI.
         if (holds) {
@@ -382,17 +373,14 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         break;
     }
     }
-    // The WHILE's condition, as evaluate() leaves it; a logical value that
-    // is there already (the same text) is not written again.
+    // The WHILE's condition, as evaluate() leaves it.
     if (truth < 0) {
         m_formula = std::move(v);
         v = ScriptValue();
+        m_formulaNew = true;
     } else {
-        const ScriptValue &want = truth ? m_true : m_false;
-        if (!m_formula.sharesTextWith(want))
-            m_formula = want;
+        setCondition(truth != 0);
     }
-    m_formulaNew = true;
     if (truth == 0)
         m_current = m_st[size_t(m_current)].link;
     return true;
@@ -597,9 +585,7 @@ bool ScriptRun::fastCallUser(Statement &s)
             a.typed.clear();
             return false;
         }
-        if (!v.isEmpty() && !startsValue(v.first()))
-            v = lookup(v, -1, v.text().contains(IndexOpen), -1);
-        a.typed.push_back(std::move(v));
+        a.typed.push_back(argumentOfValue(std::move(v)));
     }
     a.name = s.expr.row[size_t(c.first)].tok.v.text();
     struct Release

@@ -173,6 +173,17 @@ bool ScriptRun::branchOn(Statement &s)
     return false;
 }
 
+// END_FUNCTION: back to the statement that called, the function's value
+// (the value assigned last, unless it is "NILL") kept for it.
+void ScriptRun::leaveFunction()
+{
+    m_current = m_returnStack.back();
+    m_returnStack.pop_back();
+    static const QString nill = QStringLiteral("NILL");
+    m_resumeValue = m_lastAssigned.textEquals(nill) ? ScriptValue() : m_lastAssigned;
+    m_inFunction = false;
+}
+
 // ENDF: back to its FOR, the loop variable counted on (in place), and past
 // the ENDF once the limit is passed.
 void ScriptRun::endFor(const Statement &endf)
@@ -207,13 +218,9 @@ void ScriptRun::loop()
             if (m_st[size_t(m_current)].kw == KwEndFunction) {
                 if (m_returnStack.empty())
                     fail(QStringLiteral("Оператор END_FUNCTION вне функции"));
-                m_current = m_returnStack.back();
-                m_returnStack.pop_back();
-                static const QString nill = QStringLiteral("NILL");
-                m_resumeValue = m_lastAssigned.textEquals(nill) ? ScriptValue() : m_lastAssigned;
+                leaveFunction();
                 m_resume = true;
                 m_resumePhase = m_suspended.empty() ? 0 : m_suspended.back().phase;
-                m_inFunction = false;
             }
             bool suspended = false;
             // b. IF

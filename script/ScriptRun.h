@@ -296,13 +296,16 @@ private:
     void loop();
     bool fastStep(Statement &s);
     void endFor(const Statement &endf);
+    void leaveFunction();
     bool fastRun(int &turns);
     void markFast(Statement &st);
     void afterExpression();
+    void setCondition(bool holds);
     bool fastCallValue(const Statement &s, ScriptValue &v);
     bool fastCallUser(Statement &s);
     Eval resumeFastCall(const Statement &s);
     ScriptValue argumentOf(const Tok &t);
+    ScriptValue argumentOfValue(ScriptValue v);
     // Turns of the loop between two calls of the host's processMessages.
     static constexpr int MessageTurns = 1000;
     void showProgress(int statement); // of a statement past the last one shown
@@ -313,7 +316,19 @@ private:
     bool operateNumbers(const Tok *const *tokens, size_t count, ScriptValue &result);
     static void planGroups(Expr &e);
     void planArithmetic(Expr &e);
-    static bool comparisonHolds(unsigned char op, int cmp);
+    // Whether a comparison holds for the order cmp of its operands.
+    static constexpr bool comparisonHolds(unsigned char op, int cmp)
+    {
+        switch (op) {
+        case OpLe: return cmp <= 0;
+        case OpGe: return cmp >= 0;
+        case OpNe: return cmp != 0;
+        case OpGt: return cmp > 0;
+        case OpLt: return cmp < 0;
+        case OpEq: return cmp == 0;
+        default: return false;
+        }
+    }
     static std::vector<NumCode> codeOf(const std::vector<NumStep> &plan);
     template <NumSrc S>
     bool numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const;

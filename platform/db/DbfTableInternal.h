@@ -48,24 +48,7 @@ bool lockRange(int fd, short type, off_t start, off_t len, bool wait);
 // DbfTableFlush.cpp
 QDate headerDate();
 
-// Repeats a positioned read or write until all of len is done.
-template <typename Buf, typename Io>
-bool transferAll(Io io, int fd, Buf *buf, size_t len, off_t off)
-{
-    while (len > 0) {
-        const ssize_t r = io(fd, buf, len, off);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        buf += r;
-        len -= size_t(r);
-        off += r;
-    }
-    return true;
-}
-
-inline bool preadAll(int fd, char *buf, size_t len, off_t off) { return transferAll(::pread, fd, buf, len, off); }
+inline bool preadAll(int fd, char *buf, size_t len, off_t off) { return DiskIo::readAll(fd, buf, len, off); }
 
 inline bool pwriteAll(int fd, const char *buf, size_t len, off_t off) { return DiskIo::writeAll(fd, buf, len, off); }
 

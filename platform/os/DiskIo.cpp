@@ -69,13 +69,14 @@ bool endBatch()
 
 void setObserver(Observer *observer) { g_observer = observer; }
 
-bool writeAll(int fd, const char *data, size_t length, off_t offset)
+namespace {
+
+// Repeats a positioned read or write until all of length is done.
+template <typename Buf, typename Io>
+bool transferAll(Io io, int fd, Buf *p, size_t left, off_t at)
 {
-    const char *p = data;
-    size_t left = length;
-    off_t at = offset;
     while (left > 0) {
-        const ssize_t r = ::pwrite(fd, p, left, at);
+        const ssize_t r = io(fd, p, left, at);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -84,6 +85,20 @@ bool writeAll(int fd, const char *data, size_t length, off_t offset)
         left -= size_t(r);
         at += r;
     }
+    return true;
+}
+
+} // namespace
+
+bool readAll(int fd, char *data, size_t length, off_t offset)
+{
+    return transferAll(::pread, fd, data, length, offset);
+}
+
+bool writeAll(int fd, const char *data, size_t length, off_t offset)
+{
+    if (!transferAll(::pwrite, fd, data, length, offset))
+        return false;
     if (g_observer)
         g_observer->written(fd, data, length, offset);
     return true;

@@ -35,6 +35,9 @@ public:
 // nullptr: nobody observes.
 void setObserver(Observer *observer);
 
+// Repeats the read until all is read; false with errno on failure (or at
+// the end of the file). Reads are not observed.
+bool readAll(int fd, char *data, size_t length, off_t offset);
 // Repeats the write until all is written; false with errno on failure.
 bool writeAll(int fd, const char *data, size_t length, off_t offset);
 // The pieces one after the other from offset, as one write.

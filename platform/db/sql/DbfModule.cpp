@@ -282,31 +282,40 @@ QByteArray probeKey(VTab *vt, int col, sqlite3_value *v)
     }
 }
 
+// f(record number, record bytes) for each record that is not deleted, in
+// record order, up to the first that cannot be read.
+template <typename F>
+void forEachLiveRecord(VTab *vt, F &&f)
+{
+    RecordReader &reader = vt->open->reader;
+    const int n = vt->table->fileRecordCount();
+    for (int r = 1; r <= n; ++r) {
+        const char *rec = reader.record(r);
+        if (!rec)
+            break;
+        if (!DbfTable::isDeletedRecord(rec))
+            f(r, rec);
+    }
+}
+
 const QHash<QByteArray, QVector<int>> &lookupOf(VTab *vt, int col)
 {
     auto it = vt->lookups.find(col);
     if (it != vt->lookups.end())
         return it->second;
     QHash<QByteArray, QVector<int>> &map = vt->lookups[col];
-    RecordReader &reader = vt->open->reader;
-    const int n = vt->table->fileRecordCount();
-    map.reserve(n);
+    map.reserve(vt->table->fileRecordCount());
     QByteArray key;
-    for (int r = 1; r <= n; ++r) {
-        const char *rec = reader.record(r);
-        if (!rec)
-            break;
-        if (DbfTable::isDeletedRecord(rec))
-            continue;
+    forEachLiveRecord(vt, [&](int r, const char *rec) {
         recordKey(vt, rec, col, &key);
         if (key.isEmpty())
-            continue;
+            return;
         // Keys repeat (codes of a few sections): one copy of each kept.
         auto at = map.find(key);
         if (at == map.end())
             at = map.insert(QByteArray(key.constData(), key.size()), {});
         at->append(r);
-    }
+    });
     return map;
 }
 
@@ -902,12 +911,7 @@ const QVector<int> &orderedRecords(VTab *vt, const char *order)
     QHash<QByteArray, int> idOf;
     std::vector<int> firstRecord; // a record of each distinct key
     QByteArray key;
-    for (int r = 1; r <= n; ++r) {
-        const char *rec = reader.record(r);
-        if (!rec)
-            break;
-        if (DbfTable::isDeletedRecord(rec))
-            continue;
+    forEachLiveRecord(vt, [&](int r, const char *rec) {
         key.truncate(0);
         for (const Term &t : terms)
             key.append(rec + vt->offsets[t.col], vt->defs[t.col].length);
@@ -922,7 +926,7 @@ const QVector<int> &orderedRecords(VTab *vt, const char *order)
         }
         records.append(r);
         distinctOf.append(id);
-    }
+    });
 
     // The values of each distinct key, sorted; keys of equal values share
     // a rank (bytes "12 " and " 12" are one number).
