@@ -59,53 +59,66 @@ bool ScriptRun::directAadd(int id)
     return id == FnAadd;
 }
 
-bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out)
+size_t ScriptRun::directArgCount(int id)
 {
-    size_t want = 0;
     switch (id) {
     case FnLen:
     case FnLenm:
-        want = 1;
-        break;
+        return 1;
     case FnAt:
     case FnAadd:
-        want = 2;
-        break;
+        return 2;
     case FnSubs:
-        want = 3;
-        break;
+        return 3;
     default:
-        return false;
+        return 0;
     }
-    if (tokens.size() != 2 * want)
+}
+
+const ScriptValue *ScriptRun::directArg(const Tok &t) const
+{
+    if (t.op != OpNone)
+        return nullptr;
+    const ScriptValue *p = nullptr;
+    if (startsValue(t.v.first())) {
+        p = &t.v;
+    } else if (t.nameId >= 0 && !t.indexed) {
+        const Variable &var = m_vars[size_t(t.nameId)];
+        if (!var.defined)
+            return nullptr;
+        p = &var.value;
+    } else if (t.ref >= 0) {
+        const int e = elementAt(t.ref);
+        if (e < 0)
+            return nullptr;
+        p = &m_elems[size_t(e)].value;
+    } else {
+        return nullptr;
+    }
+    // A text with blanks at its ends is trimmed by the lookup first.
+    if (!p->isPendingNumber() && !p->isString() && !p->text().isEmpty() &&
+        (p->text().front() == u' ' || p->text().back() == u' '))
+        return nullptr;
+    return p;
+}
+
+bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out)
+{
+    const size_t want = directArgCount(id);
+    if (want == 0 || tokens.size() != 2 * want)
         return false;
     const ScriptValue *v[3] = {};
     for (size_t k = 0; k < want; ++k) {
-        const Tok &t = *tokens[2 * k + 1];
-        if (t.op != OpNone || (k + 1 < want && tokens[2 * k + 2]->op != OpSep))
+        if (k + 1 < want && tokens[2 * k + 2]->op != OpSep)
             return false;
-        const ScriptValue *p = nullptr;
-        if (startsValue(t.v.first())) {
-            p = &t.v;
-        } else if (t.nameId >= 0 && !t.indexed) {
-            const Variable &var = m_vars[size_t(t.nameId)];
-            if (!var.defined)
-                return false;
-            p = &var.value;
-        } else if (t.ref >= 0) {
-            const int e = elementAt(t.ref);
-            if (e < 0)
-                return false;
-            p = &m_elems[size_t(e)].value;
-        } else {
+        if (!(v[k] = directArg(*tokens[2 * k + 1])))
             return false;
-        }
-        // A text with blanks at its ends is trimmed by the lookup first.
-        if (!p->isPendingNumber() && !p->isString() && !p->text().isEmpty() &&
-            (p->text().front() == u' ' || p->text().back() == u' '))
-            return false;
-        v[k] = p;
     }
+    return directCall(id, v, out);
+}
+
+bool ScriptRun::directCall(int id, const ScriptValue *const *v, ScriptValue &out)
+{
     auto whole = [&](const ScriptValue &x) -> qint64 {
         if (qint64 w; x.readWhole(w))
             return w;
@@ -145,7 +158,7 @@ bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, Scrip
         return true;
     }
     case FnAadd: {
-        const int array = arrayId(v[0]->plain());
+        const int array = v[0]->isString() ? arrayId(v[0]->content()) : arrayId(v[0]->plain());
         if (qint64(m_elems.size()) >= MaxArrayElements)
             fail(QStringLiteral("Слишком много элементов массивов"));
         appendElement(array, m_groupCounts[size_t(m_arrays[size_t(array)].group)], *v[1]);
@@ -237,7 +250,7 @@ ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
     }
     static const QString nill = QStringLiteral("NILL");
     if (tokens[0]->function >= 0) {
-        enterFunction(m_heads[size_t(tokens[0]->function)], a);
+        enterFunction(m_heads[size_t(tokens[0]->function)], a.typed, a.name);
         return ScriptValue(nill);
     }
     if (enterUserFunction(name, a))
@@ -256,7 +269,7 @@ bool ScriptRun::enterUserFunction(const QString &name, Args &a)
     const auto it = m_functions.constFind(name);
     if (it == m_functions.constEnd())
         return false;
-    enterFunction(m_heads[size_t(*it)], a);
+    enterFunction(m_heads[size_t(*it)], a.typed, name);
     return true;
 }
 
@@ -283,24 +296,64 @@ ScriptRun::FunctionHead ScriptRun::functionHead(int heading)
         if (!param.target.indexed)
             param.target.nameId = nameId(param.target.v.text());
         param.position = size_t(k);
+        if (param.target.nameId < 0)
+            head.plainParams = false;
         head.params.push_back(std::move(param));
     }
     return head;
 }
 
-void ScriptRun::enterFunction(const FunctionHead &head, Args &a)
+inline void ScriptRun::enterCall(const FunctionHead &head, const QString &name)
 {
     if (m_returnStack.size() >= 100000)
-        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + a.name);
+        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
     m_inFunction = true;
     m_returnStack.push_back(m_current);
     m_current = head.heading;
+}
+
+// A call whose arguments are all whole numbers below 1E15, read before any
+// parameter takes its own: what enterFunction does with such arguments.
+void ScriptRun::enterFunctionWhole(const FunctionHead &head, const double *args, size_t count, const QString &name)
+{
+    enterCall(head, name);
+    for (const Param &p : head.params) {
+        if (p.position >= count || p.target.nameId < 0 || p.target.indexed) {
+            assign(p.target, p.position < count ? ScriptValue::number(args[p.position]) : ScriptValue::string(QString()));
+            continue;
+        }
+        Variable &var = m_vars[size_t(p.target.nameId)];
+        if (!var.defined) {
+            var.defined = true;
+            m_varOrder.push_back(p.target.nameId);
+        }
+        var.value.assignWhole(args[p.position]);
+        m_lastAssigned.assignWhole(args[p.position]);
+    }
+    m_enteredFunction = true;
+}
+
+void ScriptRun::enterFunction(const FunctionHead &head, std::vector<ScriptValue> &args, const QString &name)
+{
+    enterCall(head, name);
     // Each parameter takes its argument as an assignment would, blanks
     // trimmed; a number stays a number.
     for (const Param &p : head.params) {
-        if (p.position < a.typed.size()) {
+        if (p.position < args.size()) {
             // The arguments are let go after the call: each is taken, not copied.
-            ScriptValue &v = a.typed[p.position];
+            ScriptValue &v = args[p.position];
+            // A whole number into a name: its number is all there is to
+            // store, as assign() stores it.
+            if (double x; p.target.nameId >= 0 && !p.target.indexed && v.readPending(x)) {
+                Variable &var = m_vars[size_t(p.target.nameId)];
+                if (!var.defined) {
+                    var.defined = true;
+                    m_varOrder.push_back(p.target.nameId);
+                }
+                var.value.assignWhole(x);
+                m_lastAssigned.assignWhole(x);
+                continue;
+            }
             // A value without blanks at its ends is taken as it is, its
             // number already read.
             const bool whole = v.isPendingNumber() || v.isString() || v.text().isEmpty() ||

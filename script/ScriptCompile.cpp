@@ -113,9 +113,16 @@ ScriptRun::Expr ScriptRun::compile(const QString &f)
             e.hasAssign = true;
         const QChar c = t.at(0);
         s.tok.indexed = t.contains(IndexOpen);
-        if (startsValue(c))
-            (void)s.tok.v.toNumber(); // read the literal once
-        else if (s.tok.op == OpNone && c.unicode() > 5 && !s.tok.indexed)
+        if (startsValue(c)) {
+            // Read the literal once. A whole number written as the
+            // interpreter writes it ("2", not "02" or "2.0") is kept as its
+            // number: an argument or an assignment then takes it without
+            // copying or reading a text.
+            if (const auto x = s.tok.v.toNumber(); x && c != Quote && wholeBelow1E15(*x)) {
+                if (scriptNumberText(*x) == t)
+                    s.tok.v = ScriptValue::number(*x);
+            }
+        } else if (s.tok.op == OpNone && c.unicode() > 5 && !s.tok.indexed)
             s.tok.nameId = nameId(t);
         else if (s.tok.op == OpNone && c.unicode() > 5)
             s.tok.ref = elementRef(t);

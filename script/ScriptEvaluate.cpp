@@ -28,6 +28,8 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
         }
         if (const Statement *st = m_suspended.back().statement) {
             m_suspended.pop_back();
+            m_callValue.v = std::move(m_resumeValue);
+            m_resumeValue = ScriptValue();
             return resumeFastCall(*st);
         }
         // The suspended expression goes on after the group whose call
@@ -65,6 +67,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
             if (v.isEmpty())
                 return Eval::NoValue;
             m_formula = std::move(v);
+            m_formulaTruth = -1;
             m_formulaNew = true;
             return Eval::Value;
         }
@@ -116,6 +119,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
     for (const WorkSlot &w : m_work) {
         if (!w.empty) {
             m_formula = w.tok->v;
+            m_formulaTruth = -1;
             m_formulaNew = true;
             return Eval::Value;
         }

@@ -33,16 +33,22 @@ namespace {
 
 // A value as a number of the plan, and whether it is whole and below 1E15
 // (a number whose text is not written yet always is).
-inline bool planNumber(const ScriptValue &v, double &x, bool &w)
+[[gnu::noinline]] bool planNumberOfText(const ScriptValue &v, double &x, bool &w)
+{
+    if (!plainNumber(v, x))
+        return false;
+    w = wholeBelow1E15(x);
+    return true;
+}
+
+// Inline for the number whose text is not written yet, which loops mostly hold.
+[[gnu::always_inline]] inline bool planNumber(const ScriptValue &v, double &x, bool &w)
 {
     if (v.readPending(x)) {
         w = true;
         return true;
     }
-    if (!plainNumber(v, x))
-        return false;
-    w = wholeBelow1E15(x);
-    return true;
+    return planNumberOfText(v, x, w);
 }
 
 } // namespace
@@ -235,24 +241,40 @@ void ScriptRun::showProgress(int i)
 
 // A condition's logical value, as evaluate() leaves it; the value that is
 // there already (the same text) is not written again.
-inline void ScriptRun::setCondition(bool holds)
+inline __attribute__((always_inline)) void ScriptRun::setCondition(bool holds)
 {
-    const ScriptValue &want = holds ? m_true : m_false;
-    if (!m_formula.sharesTextWith(want))
-        m_formula = want;
+    if (m_formulaTruth != static_cast<signed char>(holds)) {
+        const ScriptValue &want = holds ? m_true : m_false;
+        if (!m_formula.sharesTextWith(want))
+            m_formula = want;
+        m_formulaTruth = holds;
+    }
     m_formulaNew = true;
 }
 
-// What the loop does after an expression statement that left no value.
-inline void ScriptRun::afterExpression()
+// What the loop does after an expression statement that left no value:
+// mostly nothing, or the same logical value as last time, told inline.
+inline __attribute__((always_inline)) void ScriptRun::afterExpression()
 {
     if (m_formulaNew) {
-        // Mostly the same logical value as last time: not copied again.
-        if (!m_lastValue.sharesTextWith(m_formula))
-            m_lastValue = m_formula;
         m_formulaNew = false;
+        if (m_formulaTruth < 0 || m_formulaTruth != m_lastTruth)
+            takeLastValue();
     }
-    if (m_progress && !m_scriptProgress && !m_inFunction && m_current > m_progressShown)
+    if (m_progress)
+        progressAfter();
+}
+
+void ScriptRun::takeLastValue()
+{
+    if (!m_lastValue.sharesTextWith(m_formula))
+        m_lastValue = m_formula;
+    m_lastTruth = m_formulaTruth;
+}
+
+void ScriptRun::progressAfter()
+{
+    if (!m_scriptProgress && !m_inFunction && m_current > m_progressShown)
         showProgress(m_current);
 }
 
@@ -310,7 +332,7 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         const Statement *held = m_suspended.back().statement;
         if (!held || held != &m_st[size_t(caller)])
             return false;
-        leaveFunction();
+        leaveFunction(m_callValue.v);
         m_suspended.pop_back();
         resumeFastCall(*held);
         afterExpression();
@@ -358,9 +380,20 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         return true;
     case FastEndi:
         return true;
-    case FastEndf:
+    case FastEndf: {
+        // The loop variable a whole number, counted on in place; anything
+        // else as endFor counts it.
+        Statement &f = m_st[size_t(s.target)];
+        Variable &var = m_vars[size_t(f.loopVarId)];
+        if (qint64 w; f.forCurrent <= f.forLimit && var.value.readWhole(w) && w + 1 < qint64(1e15)) {
+            var.value.assignWhole(double(w + 1));
+            f.forCurrent = w + 1;
+            m_current = f.forLimit < f.forCurrent ? f.link : s.target;
+            return true;
+        }
         endFor(s);
         return true;
+    }
     case FastWhile:
         if (!runPlan(s.expr, v, &truth))
             return false;
@@ -376,6 +409,7 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
     // The WHILE's condition, as evaluate() leaves it.
     if (truth < 0) {
         m_formula = std::move(v);
+        m_formulaTruth = -1;
         v = ScriptValue();
         m_formulaNew = true;
     } else {
@@ -546,25 +580,25 @@ bool ScriptRun::fastCallValue(const Statement &s, ScriptValue &v)
 {
     const FastCall &c = s.call;
     const std::vector<Slot> &row = s.expr.row;
-    if (m_argToks.size() < c.args.size())
-        m_argToks.resize(c.args.size());
-    m_group.clear();
-    m_group.push_back(&row[size_t(c.first)].tok);
-    for (size_t i = 0; i < c.args.size(); ++i) {
-        if (i > 0)
-            m_group.push_back(&row[size_t(c.seps[i - 1])].tok);
+    const size_t n = c.args.size();
+    if (n != directArgCount(c.builtin))
+        return false;
+    if (m_argToks.size() < n)
+        m_argToks.resize(n);
+    const ScriptValue *values[3];
+    for (size_t i = 0; i < n; ++i) {
         const FastArg &a = c.args[i];
         if (a.slot >= 0) {
-            m_group.push_back(&row[size_t(a.slot)].tok);
+            if (!(values[i] = directArg(row[size_t(a.slot)].tok)))
+                return false;
             continue;
         }
         Tok &t = m_argToks[i];
         t.v = ScriptValue();
-        if (!runArithmetic(a.plan, t.v))
+        if (!runArithmetic(a.plan, t.v) || !(values[i] = directArg(t)))
             return false;
-        m_group.push_back(&t);
     }
-    return callDirect(c.builtin, m_group, v);
+    return directCall(c.builtin, values, v);
 }
 
 // A user function called by the shorter road: its arguments as callLibrary
@@ -573,32 +607,82 @@ bool ScriptRun::fastCallValue(const Statement &s, ScriptValue &v)
 bool ScriptRun::fastCallUser(Statement &s)
 {
     const FastCall &c = s.call;
-    Args &a = m_args;
-    a.typed.clear();
+    const FunctionHead &head = m_heads[size_t(c.function)];
+    // Whole numbers only, the usual call of a loop: the arguments are read
+    // as numbers, then the parameters take them.
+    if (constexpr size_t MaxWhole = 8; c.args.size() <= MaxWhole) {
+        double whole[MaxWhole];
+        size_t n = 0;
+        for (const FastArg &arg : c.args) {
+            if (arg.slot >= 0) {
+                const Tok &t = s.expr.row[size_t(arg.slot)].tok;
+                const ScriptValue *held = nullptr;
+                if (t.op == OpNone) {
+                    if (startsValue(t.v.first()))
+                        held = &t.v;
+                    else if (t.nameId >= 0 && m_vars[size_t(t.nameId)].defined)
+                        held = &m_vars[size_t(t.nameId)].value;
+                }
+                if (!held || !held->readPending(whole[n]))
+                    break;
+            } else {
+                // A plan changes nothing: it runs again below when this
+                // road is left.
+                ScriptValue v;
+                if (!runPlan(arg.plan, v, nullptr) || !v.readPending(whole[n]))
+                    break;
+            }
+            ++n;
+        }
+        if (n == c.args.size()) {
+            enterFunctionWhole(head, whole, n, s.expr.row[size_t(c.first)].tok.v.text());
+            m_enteredFunction = false;
+            Suspension &held = m_suspended.emplace_back();
+            held.expr = &s.expr;
+            held.statement = &s;
+            return true;
+        }
+    }
+    std::vector<ScriptValue> &args = m_args.typed;
+    args.clear();
     for (const FastArg &arg : c.args) {
         if (arg.slot >= 0) {
-            a.typed.push_back(argumentOf(s.expr.row[size_t(arg.slot)].tok));
+            // A defined name holding a whole number: its number, as the
+            // lookup gives it.
+            // A whole number written, or a defined name holding one: its
+            // number, as the lookup gives it.
+            const Tok &t = s.expr.row[size_t(arg.slot)].tok;
+            const ScriptValue *held = nullptr;
+            if (t.op == OpNone) {
+                if (startsValue(t.v.first()))
+                    held = &t.v;
+                else if (t.nameId >= 0 && m_vars[size_t(t.nameId)].defined)
+                    held = &m_vars[size_t(t.nameId)].value;
+            }
+            if (double x; held && held->readPending(x)) {
+                args.emplace_back().assignWhole(x);
+                continue;
+            }
+            args.push_back(argumentOf(t));
             continue;
         }
         ScriptValue v;
         if (!runArithmetic(arg.plan, v)) {
-            a.typed.clear();
+            args.clear();
             return false;
         }
-        a.typed.push_back(argumentOfValue(std::move(v)));
+        args.push_back(argumentOfValue(std::move(v)));
     }
-    a.name = s.expr.row[size_t(c.first)].tok.v.text();
     struct Release
     {
-        Args &a;
-        ~Release() { a.typed.clear(); }
-    } release{a};
-    enterFunction(m_heads[size_t(c.function)], a);
+        std::vector<ScriptValue> &a;
+        ~Release() { a.clear(); }
+    } release{args};
+    enterFunction(head, args, s.expr.row[size_t(c.first)].tok.v.text());
     m_enteredFunction = false;
-    Suspension held;
+    Suspension &held = m_suspended.emplace_back();
     held.expr = &s.expr;
     held.statement = &s;
-    m_suspended.push_back(std::move(held));
     return true;
 }
 
@@ -607,17 +691,17 @@ bool ScriptRun::fastCallUser(Statement &s)
 // them.
 ScriptRun::Eval ScriptRun::resumeFastCall(const Statement &s)
 {
+    // The function's value is in m_callValue; only its value and operator
+    // change, the rest stays as Tok() made it.
     Tok &r = m_callValue;
-    r = Tok();
-    r.v = std::move(m_resumeValue);
-    m_resumeValue = ScriptValue();
     if (FastPaths && !s.call.outerPlan.code.empty()) {
         ScriptValue v;
-        if (runArithmetic(s.call.outerPlan, v)) {
+        if (runPlan(s.call.outerPlan, v, nullptr)) {
             r.v = ScriptValue();
             if (v.isEmpty())
                 return Eval::NoValue;
             m_formula = std::move(v);
+            m_formulaTruth = -1;
             m_formulaNew = true;
             return Eval::Value;
         }
@@ -635,6 +719,7 @@ ScriptRun::Eval ScriptRun::resumeFastCall(const Statement &s)
     if (v.isEmpty())
         return Eval::NoValue;
     m_formula = std::move(v);
+    m_formulaTruth = -1;
     m_formulaNew = true;
     return Eval::Value;
 }
@@ -649,9 +734,13 @@ bool ScriptRun::fastRun(int &turns)
     while (m_current < n && fastStep(m_st[size_t(m_current)])) {
         any = true;
         ++m_current;
+        // A statement of this road stops nothing and enters no debugger:
+        // only the messages processed, or the progress shown, can.
         if (++turns == MessageTurns) {
             turns = 0;
             m_host.processMessages();
+        } else if (!m_progress) {
+            continue;
         }
         if (InterpStopRequested == 1 || InterpDebugMode == 1 || m_resume)
             break;

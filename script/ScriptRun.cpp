@@ -96,6 +96,7 @@ void ScriptRun::execute()
     m_suspended.clear();
     m_resume = m_enteredFunction = m_abortStatement = false;
     m_formula = m_lastValue = m_lastAssigned = ScriptValue();
+    m_formulaTruth = m_lastTruth = -1;
     m_formulaNew = false;
     m_progressShown = -1;
     m_functions.clear();
@@ -175,12 +176,17 @@ bool ScriptRun::branchOn(Statement &s)
 
 // END_FUNCTION: back to the statement that called, the function's value
 // (the value assigned last, unless it is "NILL") kept for it.
-void ScriptRun::leaveFunction()
+void ScriptRun::leaveFunction(ScriptValue &value)
 {
     m_current = m_returnStack.back();
     m_returnStack.pop_back();
     static const QString nill = QStringLiteral("NILL");
-    m_resumeValue = m_lastAssigned.textEquals(nill) ? ScriptValue() : m_lastAssigned;
+    // A number or a string is never the text "NILL".
+    const bool none = !m_lastAssigned.isPendingNumber() && !m_lastAssigned.isString() && m_lastAssigned.textEquals(nill);
+    if (none)
+        value = ScriptValue();
+    else
+        value = m_lastAssigned;
     m_inFunction = false;
 }
 
@@ -218,7 +224,7 @@ void ScriptRun::loop()
             if (m_st[size_t(m_current)].kw == KwEndFunction) {
                 if (m_returnStack.empty())
                     fail(QStringLiteral("Оператор END_FUNCTION вне функции"));
-                leaveFunction();
+                leaveFunction(m_resumeValue);
                 m_resume = true;
                 m_resumePhase = m_suspended.empty() ? 0 : m_suspended.back().phase;
             }
@@ -323,6 +329,7 @@ void ScriptRun::loop()
                     // Unchanged since it was taken: no copy (an assignment leaves it).
                     if (m_formulaNew) {
                         m_lastValue = m_formula;
+                        m_lastTruth = m_formulaTruth;
                         m_formulaNew = false;
                     }
                     if (m_progress && !m_scriptProgress && !m_inFunction && i > m_progressShown)

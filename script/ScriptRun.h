@@ -4,6 +4,7 @@
 // runs nest: a script may start another document run, and a form's timer
 // may run a section while a script is running. What runs share is only the
 // program-wide state (ScriptText, InterpStopRequested, ParamBuffer, ...).
+#include "ChunkedList.h"
 #include "ScriptHost.h"
 #include "ScriptValue.h"
 
@@ -259,6 +260,7 @@ private:
     {
         int heading = 0;
         std::vector<Param> params;
+        bool plainParams = true; // every parameter a plain name
     };
     struct OpTok
     {
@@ -296,10 +298,14 @@ private:
     void loop();
     bool fastStep(Statement &s);
     void endFor(const Statement &endf);
-    void leaveFunction();
+    // Back from a user function: its value (the last one assigned, or
+    // none) goes to value.
+    void leaveFunction(ScriptValue &value);
     bool fastRun(int &turns);
     void markFast(Statement &st);
     void afterExpression();
+    void takeLastValue();
+    void progressAfter();
     void setCondition(bool holds);
     bool fastCallValue(const Statement &s, ScriptValue &v);
     bool fastCallUser(Statement &s);
@@ -350,6 +356,12 @@ private:
     ScriptValue callLibrary(std::vector<const Tok *> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
     bool callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out);
+    // The same given the values of the arguments, as many as directArgCount.
+    bool directCall(int id, const ScriptValue *const *v, ScriptValue &out);
+    static size_t directArgCount(int id); // 0: no direct call
+    // The value an argument token gives a direct call where it stands, or
+    // null when the general call has to read it.
+    const ScriptValue *directArg(const Tok &t) const;
     // The built-ins of callDirect that always give a value (pure functions
     // of their arguments: calling one again changes nothing).
     static bool directWithValue(int id);
@@ -362,7 +374,9 @@ private:
     bool tableAtEnd(int alias) const;
     bool enterUserFunction(const QString &name, Args &a);
     FunctionHead functionHead(int heading);
-    void enterFunction(const FunctionHead &head, Args &a);
+    void enterFunction(const FunctionHead &head, std::vector<ScriptValue> &args, const QString &name);
+    void enterFunctionWhole(const FunctionHead &head, const double *args, size_t count, const QString &name);
+    void enterCall(const FunctionHead &head, const QString &name);
     void resolveFunctions(Expr &e);
     void debugHook();
     bool branchOn(Statement &s);
@@ -417,7 +431,7 @@ private:
     QHash<QString, int> m_nameIds;
     std::vector<Variable> m_vars;
     std::vector<int> m_varOrder;
-    std::vector<Element> m_elems;
+    ChunkedList<Element> m_elems;
     std::vector<ArrayInfo> m_arrays;
     QHash<QString, int> m_arrayIds;
     int m_lastArray = -1; // the entry arrayId gave last
@@ -450,6 +464,9 @@ private:
     Tok m_callValue; // a user function's value while its caller's statement goes on
     const ScriptValue m_true = ScriptValue::logical(true), m_false = ScriptValue::logical(false);
     bool m_formulaNew = false; // m_formula set since m_lastValue took it
+    // Of m_formula and m_lastValue: 1 or 0 while they share the text of
+    // m_true or m_false, as a condition left them; -1 otherwise.
+    signed char m_formulaTruth = -1, m_lastTruth = -1;
     ScriptValue m_lastValue;
     ScriptValue m_lastAssigned;
     int m_current = 0;

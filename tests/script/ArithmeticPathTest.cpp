@@ -204,6 +204,22 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         "#FOR I:=1 TO F(3)#R:=I#ENDF#RETURN#FUNCTION F(X)#Y:=X*2#END_FUNCTION",
         "#R:=0#IF F(2)>1#R:=F(3)#ENDI#RETURN#FUNCTION F(X)#Y:=X*G(X)#END_FUNCTION#FUNCTION G(Z)#W:=Z+1#END_FUNCTION",
         "#R:=F(2)#END_FUNCTION#FUNCTION F(X)#Y:=X#END_FUNCTION",
+        // Arguments written as numbers in other forms, a parameter of the
+        // same name as its argument, a parameter that is changed.
+        "#S:=0#FOR I:=1 TO 5#S:=S+F(I,02)+F(2.50,I)+F(-3,1E1)#ENDF#R:=S#RETURN#FUNCTION F(X,K)#Y:=X*K#END_FUNCTION",
+        "#X:=3#K:=4#S:=0#FOR I:=1 TO 3#S:=S+F(K,X)#ENDF#R:=S#RETURN#FUNCTION F(X,K)#X:=X+K#Y:=X#END_FUNCTION",
+        "#T:='a'#S:=0#FOR I:=1 TO 3#S:=S+F(T,I)#ENDF#R:=S#RETURN#FUNCTION F(X,K)#Y:=K#END_FUNCTION",
+        // A loop variable counted up to 1E15, and one that is no whole number.
+        "#FOR I:=999999999999997 TO 1000000000000001#R:=I#ENDF#Q:=I",
+        "#FOR I:=0.5 TO 3#R:=I#ENDF",
+        // The array named by a variable, and more elements than one block holds.
+        "#N:='A'#FOR I:=1 TO 3#AADD(N,I)#ENDF#R:=LENM('A')",
+        "#FOR I:=1 TO 3000#AADD('A',I)#ENDF#S:=0#FOR I:=0 TO LENM('A')-1#S:=S+A[I]#ENDF#R:=S+A[2999]",
+        "#FOR I:=1 TO 1500#AADD('A',I)#AADD('B',I*2)#ENDF#ARRAYDELETE('A')#R:=LENM('B')+B[1499]+LENM('A')"
+        "#AFILL('B',7)#Q:=B[0]+B[1499]",
+        // The value left by a condition, after loops and between them.
+        "#N:=0#WHILE N<3#N:=N+1#ENDW#'t'#WHILE N<5#N:=N+1#ENDW",
+        "#N:=0#WHILE N<3#N:=N+1#ENDW#M:=1#WHILE N<2#N:=N+1#ENDW#P:=2",
     };
     auto record = [](const QString &text) {
         auto r = runScript(text);

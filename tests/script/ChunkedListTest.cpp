@@ -1,0 +1,79 @@
+// The block list that keeps array elements: elements stay where they were
+// made, and every one made is destroyed once, whether the list is cut,
+// cleared or let go.
+#include "script/ChunkedList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+int alive = 0;
+
+struct Counted
+{
+    explicit Counted(int v) : value(v), text(std::to_string(v)) { ++alive; }
+    Counted(const Counted &o) : value(o.value), text(o.text) { ++alive; }
+    Counted(Counted &&o) noexcept : value(o.value), text(std::move(o.text)) { ++alive; }
+    Counted &operator=(const Counted &) = default;
+    Counted &operator=(Counted &&) = default;
+    ~Counted() { --alive; }
+    int value;
+    std::string text; // owns memory: a leak or a double free shows under the sanitizers
+};
+
+TEST(ChunkedList, GrowsAcrossBlocksWithoutMovingElements)
+{
+    alive = 0;
+    {
+        ChunkedList<Counted, 3> l; // blocks of 8
+        const Counted *first = nullptr;
+        for (int i = 0; i < 100; ++i) {
+            l.push_back(Counted(i));
+            if (i == 0)
+                first = &l[0];
+        }
+        EXPECT_EQ(&l[0], first);
+        ASSERT_EQ(l.size(), 100u);
+        EXPECT_EQ(alive, 100);
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(l[size_t(i)].text, std::to_string(i));
+        int sum = 0;
+        for (const Counted &c : l)
+            sum += c.value;
+        EXPECT_EQ(sum, 4950);
+        // An element appended from the list itself.
+        l.push_back(l[5]);
+        EXPECT_EQ(l[100].text, "5");
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(ChunkedList, RemovesAndCutsAsAVectorDoes)
+{
+    alive = 0;
+    ChunkedList<Counted, 2> l; // blocks of 4
+    for (int i = 0; i < 23; ++i)
+        l.push_back(Counted(i));
+    // The odd ones removed, as removeArray removes an array's elements.
+    l.erase(std::remove_if(l.begin(), l.end(), [](const Counted &c) { return c.value % 2 == 1; }), l.end());
+    ASSERT_EQ(l.size(), 12u);
+    EXPECT_EQ(alive, 12);
+    for (size_t i = 0; i < l.size(); ++i)
+        EXPECT_EQ(l[i].value, int(2 * i));
+    l.truncate(4); // at a block's end
+    EXPECT_EQ(alive, 4);
+    l.push_back(Counted(99));
+    EXPECT_EQ(l[4].value, 99);
+    l.clear();
+    EXPECT_TRUE(l.empty());
+    EXPECT_EQ(alive, 0);
+    l.push_back(Counted(7)); // usable again after clearing
+    EXPECT_EQ(l[0].text, "7");
+    l.clear();
+    EXPECT_EQ(alive, 0);
+}
+
+} // namespace
