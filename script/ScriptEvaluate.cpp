@@ -161,20 +161,34 @@ bool ScriptRun::appendInPlace(const Tok *const *toks, size_t m)
     if (!var.defined || !var.value.isString())
         return false;
     qsizetype length = var.value.content().size() + 2;
+    // The pieces are read where they stand (written strings, other names
+    // holding strings); only what a lookup makes is held here, in room
+    // made first so that no piece moves.
     m_pieces.clear();
+    m_pieces.reserve(m / 2);
+    m_piecePlaces.clear();
     for (size_t k = 3; k < m; k += 2) {
         const Tok &o = *toks[k + 1];
         if (toks[k]->op != OpAdd || o.op != OpNone || o.v.first().unicode() <= 5)
             return false;
-        ScriptValue v = startsValue(o.v.first()) ? o.v : lookup(o.v, o.nameId, o.indexed, o.ref);
-        if (!v.isString() || length + v.content().size() + 2 > MaxTextLength)
+        const ScriptValue *v = nullptr;
+        if (startsValue(o.v.first())) {
+            v = &o.v;
+        } else if (o.nameId >= 0 && !o.indexed && o.nameId != target.nameId && m_vars[size_t(o.nameId)].defined &&
+                   m_vars[size_t(o.nameId)].value.isString()) {
+            v = &m_vars[size_t(o.nameId)].value; // as the lookup gives it: a string is never trimmed
+        } else {
+            m_pieces.push_back(lookup(o.v, o.nameId, o.indexed, o.ref));
+            v = &m_pieces.back();
+        }
+        if (!v->isString() || length + v->content().size() + 2 > MaxTextLength)
             return false;
-        length += v.content().size();
-        m_pieces.push_back(std::move(v));
+        length += v->content().size();
+        m_piecePlaces.push_back(v);
     }
     m_lastAssigned = ScriptValue(); // it may hold the same text
-    for (const ScriptValue &p : m_pieces)
-        var.value.appendString(p);
+    for (const ScriptValue *p : m_piecePlaces)
+        var.value.appendString(*p);
     m_pieces.clear();
     m_lastAssigned = var.value;
     return true;

@@ -310,7 +310,19 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         ScriptValue r;
         if (!fastCallValue(s, r))
             return false;
-        assign(s.expr.row[size_t(s.call.target)].tok, std::move(r));
+        const Tok &t = s.expr.row[size_t(s.call.target)].tok;
+        if (r.isString()) {
+            // Into a plain name, as assign() stores a string there.
+            Variable &var = m_vars[size_t(t.nameId)];
+            if (!var.defined) {
+                var.defined = true;
+                m_varOrder.push_back(t.nameId);
+            }
+            var.value = r;
+            m_lastAssigned = std::move(r);
+        } else {
+            assign(t, std::move(r));
+        }
         afterExpression();
         return true;
     }

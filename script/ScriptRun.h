@@ -440,6 +440,7 @@ private:
     std::vector<ElementRef> m_refs;
     QHash<QString, int> m_refIds;
     std::vector<ScriptValue> m_pieces;
+    std::vector<const ScriptValue *> m_piecePlaces;
 
     std::vector<int> m_returnStack;
     std::vector<Suspension> m_suspended;

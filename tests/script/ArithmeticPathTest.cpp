@@ -175,6 +175,9 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         "#T:='a'#P:=5#T:=T+P",
         "#T:=5#T:=T+'x'",
         "#T:='a'#T:=T+Q",
+        "#T:='a'#U:=' b '#FOR I:=1 TO 3#T:=T+U+T+U+'c'#ENDF#R:=T",
+        "#T:='a'#U:=5#T:=T+'b'+U",
+        "#T:='a'#P:=SUBS('xyz',2,1)#Q:=P#T:=T+P+Q#P:=3#R:=P",
         "#IF 1=1#R:=1#ELSE#R:=2#ENDI#IF 1=2#R:=R+10#ELSE#R:=R+20#ENDI",
         "#@ИНДИКАТОР#T:=''#FOR I:=1 TO 30#P:=SUBS('abc',2,1)#T:=T+P#ENDF#R:=T",
         // AADD as a statement, arguments of arithmetic.
