@@ -322,11 +322,7 @@ void ScriptRun::enterFunctionWhole(const FunctionHead &head, const double *args,
             assign(p.target, p.position < count ? ScriptValue::number(args[p.position]) : ScriptValue::string(QString()));
             continue;
         }
-        Variable &var = m_vars[size_t(p.target.nameId)];
-        if (!var.defined) {
-            var.defined = true;
-            m_varOrder.push_back(p.target.nameId);
-        }
+        Variable &var = definedVariable(p.target.nameId);
         var.value.assignWhole(args[p.position]);
         m_lastAssigned.assignWhole(args[p.position]);
     }
@@ -345,11 +341,7 @@ void ScriptRun::enterFunction(const FunctionHead &head, std::vector<ScriptValue>
             // A whole number into a name: its number is all there is to
             // store, as assign() stores it.
             if (double x; p.target.nameId >= 0 && !p.target.indexed && v.readPending(x)) {
-                Variable &var = m_vars[size_t(p.target.nameId)];
-                if (!var.defined) {
-                    var.defined = true;
-                    m_varOrder.push_back(p.target.nameId);
-                }
+                Variable &var = definedVariable(p.target.nameId);
                 var.value.assignWhole(x);
                 m_lastAssigned.assignWhole(x);
                 continue;

@@ -313,11 +313,7 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         const Tok &t = s.expr.row[size_t(s.call.target)].tok;
         if (r.isString()) {
             // Into a plain name, as assign() stores a string there.
-            Variable &var = m_vars[size_t(t.nameId)];
-            if (!var.defined) {
-                var.defined = true;
-                m_varOrder.push_back(t.nameId);
-            }
+            Variable &var = definedVariable(t.nameId);
             var.value = r;
             m_lastAssigned = std::move(r);
         } else {
@@ -613,6 +609,19 @@ bool ScriptRun::fastCallValue(const Statement &s, ScriptValue &v)
     return directCall(c.builtin, values, v);
 }
 
+// The value that an argument of one token stands for where it is: a value
+// written, or a defined name's; null for anything else.
+inline const ScriptValue *ScriptRun::heldArgument(const Tok &t) const
+{
+    if (t.op != OpNone)
+        return nullptr;
+    if (startsValue(t.v.first()))
+        return &t.v;
+    if (t.nameId >= 0 && m_vars[size_t(t.nameId)].defined)
+        return &m_vars[size_t(t.nameId)].value;
+    return nullptr;
+}
+
 // A user function called by the shorter road: its arguments as callLibrary
 // makes them, the function entered, and the statement suspended with only
 // its own slots to evaluate when the function returns.
@@ -620,6 +629,14 @@ bool ScriptRun::fastCallUser(Statement &s)
 {
     const FastCall &c = s.call;
     const FunctionHead &head = m_heads[size_t(c.function)];
+    // The function entered: the statement waits for its value.
+    auto suspended = [&] {
+        m_enteredFunction = false;
+        Suspension &held = m_suspended.emplace_back();
+        held.expr = &s.expr;
+        held.statement = &s;
+        return true;
+    };
     // Whole numbers only, the usual call of a loop: the arguments are read
     // as numbers, then the parameters take them.
     if (constexpr size_t MaxWhole = 8; c.args.size() <= MaxWhole) {
@@ -627,14 +644,7 @@ bool ScriptRun::fastCallUser(Statement &s)
         size_t n = 0;
         for (const FastArg &arg : c.args) {
             if (arg.slot >= 0) {
-                const Tok &t = s.expr.row[size_t(arg.slot)].tok;
-                const ScriptValue *held = nullptr;
-                if (t.op == OpNone) {
-                    if (startsValue(t.v.first()))
-                        held = &t.v;
-                    else if (t.nameId >= 0 && m_vars[size_t(t.nameId)].defined)
-                        held = &m_vars[size_t(t.nameId)].value;
-                }
+                const ScriptValue *held = heldArgument(s.expr.row[size_t(arg.slot)].tok);
                 if (!held || !held->readPending(whole[n]))
                     break;
             } else {
@@ -648,29 +658,16 @@ bool ScriptRun::fastCallUser(Statement &s)
         }
         if (n == c.args.size()) {
             enterFunctionWhole(head, whole, n, s.expr.row[size_t(c.first)].tok.v.text());
-            m_enteredFunction = false;
-            Suspension &held = m_suspended.emplace_back();
-            held.expr = &s.expr;
-            held.statement = &s;
-            return true;
+            return suspended();
         }
     }
     std::vector<ScriptValue> &args = m_args.typed;
     args.clear();
     for (const FastArg &arg : c.args) {
         if (arg.slot >= 0) {
-            // A defined name holding a whole number: its number, as the
-            // lookup gives it.
-            // A whole number written, or a defined name holding one: its
-            // number, as the lookup gives it.
+            // A whole number: its number, as the lookup gives it.
             const Tok &t = s.expr.row[size_t(arg.slot)].tok;
-            const ScriptValue *held = nullptr;
-            if (t.op == OpNone) {
-                if (startsValue(t.v.first()))
-                    held = &t.v;
-                else if (t.nameId >= 0 && m_vars[size_t(t.nameId)].defined)
-                    held = &m_vars[size_t(t.nameId)].value;
-            }
+            const ScriptValue *held = heldArgument(t);
             if (double x; held && held->readPending(x)) {
                 args.emplace_back().assignWhole(x);
                 continue;
@@ -691,11 +688,7 @@ bool ScriptRun::fastCallUser(Statement &s)
         ~Release() { a.clear(); }
     } release{args};
     enterFunction(head, args, s.expr.row[size_t(c.first)].tok.v.text());
-    m_enteredFunction = false;
-    Suspension &held = m_suspended.emplace_back();
-    held.expr = &s.expr;
-    held.statement = &s;
-    return true;
+    return suspended();
 }
 
 // The statement of such a call goes on: its other slots, with the

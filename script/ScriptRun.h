@@ -309,6 +309,7 @@ private:
     void setCondition(bool holds);
     bool fastCallValue(const Statement &s, ScriptValue &v);
     bool fastCallUser(Statement &s);
+    const ScriptValue *heldArgument(const Tok &t) const;
     Eval resumeFastCall(const Statement &s);
     ScriptValue argumentOf(const Tok &t);
     ScriptValue argumentOfValue(ScriptValue v);
@@ -397,6 +398,16 @@ private:
     void removeArray(const QString &name);
     void assign(const Tok &target, ScriptValue value);
     void assignName(const QString &name, const ScriptValue &value);
+    // The variable of a slot, defined (in order of creation) if it was not.
+    Variable &definedVariable(int id)
+    {
+        Variable &var = m_vars[size_t(id)];
+        if (!var.defined) {
+            var.defined = true;
+            m_varOrder.push_back(id);
+        }
+        return var;
+    }
     Variable *findVariable(const QString &name);
     const Variable *findVariable(const QString &name) const;
     void rebuildElementIndex();

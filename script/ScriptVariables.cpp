@@ -93,11 +93,7 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
     // A number whose text is not written yet, into a name: its number is
     // all there is to store.
     if (double x; value.readPending(x) && target.nameId >= 0 && !target.indexed) {
-        Variable &var = m_vars[size_t(target.nameId)];
-        if (!var.defined) {
-            var.defined = true;
-            m_varOrder.push_back(target.nameId);
-        }
+        Variable &var = definedVariable(target.nameId);
         var.value.assignWhole(x);
         m_lastAssigned.assignWhole(x);
         return;
@@ -106,11 +102,7 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
         value = lookup(value, -1, false);
     // A name slot never holds the code of "[" (compile marks those indexed).
     if (target.nameId >= 0 && !target.indexed) {
-        Variable &var = m_vars[size_t(target.nameId)];
-        if (!var.defined) {
-            var.defined = true;
-            m_varOrder.push_back(target.nameId);
-        }
+        Variable &var = definedVariable(target.nameId);
         var.value = value;
         m_lastAssigned = std::move(value);
         return;
@@ -118,11 +110,7 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
     const QString &t = target.v.text();
     if (!target.indexed && !t.contains(IndexOpen)) {
         const int id = nameId(t);
-        Variable &var = m_vars[size_t(id)];
-        if (!var.defined) {
-            var.defined = true;
-            m_varOrder.push_back(id);
-        }
+        Variable &var = definedVariable(id);
         var.value = value;
         m_lastAssigned = std::move(value);
         return;
