@@ -139,11 +139,13 @@ void compare(benchmark::State &state, const QString &program, const QString &our
     // Every side is timed by its best of at least Runs runs: on a shared
     // machine the best run is the one least disturbed.
     constexpr int Runs = 5;
-    double best = 0;
+    double best = 0, first = 0;
     QString result;
     int runs = 0;
     auto ourRun = [&] {
         const Outcome o = runOnce(ours);
+        if (runs == 0)
+            first = o.seconds;
         ++runs;
         if (o.result.isEmpty())
             return false;
@@ -197,6 +199,9 @@ void compare(benchmark::State &state, const QString &program, const QString &our
         state.counters["ratio_to_lua"] = best / l->seconds;
     }
     state.counters["ours_ms"] = best * 1000;
+    // The first run of the row, before memory of its size was had and let
+    // go by this process: what a run costs the first time.
+    state.counters["ours_first_ms"] = first * 1000;
     if (state.range(0) == 10000)
         timesAt10000()[program] = best;
     else if (const double t = timesAt10000().value(program); t > 0)

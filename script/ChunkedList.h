@@ -4,6 +4,11 @@
 // elements. The script arrays keep their elements in one, so that a loop
 // of AADD costs the same at its millionth element as at its first,
 // without the moves and fresh pages of a vector that doubles.
+//
+// Chunks let go are kept for the next list of the thread, up to PoolBytes:
+// a report run again fills its arrays in memory it already has instead of
+// asking the system for fresh pages (on a virtual machine each costs
+// microseconds) and giving them back at its end.
 #include <cstddef>
 #include <iterator>
 #include <type_traits>
@@ -16,8 +21,13 @@ class ChunkedList
 {
     static constexpr size_t ChunkSize = size_t(1) << Bits;
     static constexpr size_t Mask = ChunkSize - 1;
+    static constexpr size_t ChunkBytes = sizeof(T) * ChunkSize;
 
 public:
+    static constexpr size_t PoolBytes = size_t(16) << 20;
+    // Chunks kept now by this thread's pool, for the tests.
+    static size_t pooledChunks() { return pool().chunks.size(); }
+
     ChunkedList() = default;
     ChunkedList(const ChunkedList &) = delete;
     ChunkedList &operator=(const ChunkedList &) = delete;
@@ -38,7 +48,7 @@ public:
             (*this)[--m_size].~T();
         const size_t chunks = (m_size + Mask) >> Bits;
         while (m_chunks.size() > chunks) {
-            ::operator delete(m_chunks.back(), std::align_val_t(alignof(T)));
+            pool().give(m_chunks.back());
             m_chunks.pop_back();
         }
     }
@@ -89,11 +99,41 @@ public:
     void erase(iterator from, iterator) { truncate(from.position()); }
 
 private:
+    struct Pool
+    {
+        std::vector<T *> chunks;
+        ~Pool()
+        {
+            for (T *c : chunks)
+                release(c);
+        }
+        T *take()
+        {
+            if (chunks.empty())
+                return static_cast<T *>(::operator new(ChunkBytes, std::align_val_t(alignof(T))));
+            T *c = chunks.back();
+            chunks.pop_back();
+            return c;
+        }
+        void give(T *c)
+        {
+            if ((chunks.size() + 1) * ChunkBytes <= PoolBytes)
+                chunks.push_back(c);
+            else
+                release(c);
+        }
+        static void release(T *c) { ::operator delete(c, std::align_val_t(alignof(T))); }
+    };
+    static Pool &pool()
+    {
+        static thread_local Pool p;
+        return p;
+    }
+
     T *slot()
     {
         if ((m_size >> Bits) == m_chunks.size())
-            m_chunks.push_back(
-                static_cast<T *>(::operator new(sizeof(T) * ChunkSize, std::align_val_t(alignof(T)))));
+            m_chunks.push_back(pool().take());
         return m_chunks[m_size >> Bits] + (m_size & Mask);
     }
 

@@ -324,7 +324,7 @@ void ScriptRun::enterFunctionWhole(const FunctionHead &head, const double *args,
         }
         Variable &var = definedVariable(p.target.nameId);
         var.value.assignWhole(args[p.position]);
-        m_lastAssigned.assignWhole(args[p.position]);
+        lastIsNumber(args[p.position]);
     }
     m_enteredFunction = true;
 }
@@ -343,7 +343,7 @@ void ScriptRun::enterFunction(const FunctionHead &head, std::vector<ScriptValue>
             if (double x; p.target.nameId >= 0 && !p.target.indexed && v.readPending(x)) {
                 Variable &var = definedVariable(p.target.nameId);
                 var.value.assignWhole(x);
-                m_lastAssigned.assignWhole(x);
+                lastIsNumber(x);
                 continue;
             }
             // A value without blanks at its ends is taken as it is, its

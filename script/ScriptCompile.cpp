@@ -422,7 +422,7 @@ bool ScriptRun::operateNumbers(const Tok *const *toks, size_t m, ScriptValue &re
     }
     Variable &var = m_vars[size_t(toks[0]->nameId)];
     if (var.defined && var.value.setWhole(a)) {
-        m_lastAssigned.setWhole(a);
+        lastIsNumber(a == 0 ? 0.0 : a); // as setWhole stored it, no "-0"
     } else {
         assign(*toks[0], ScriptValue::number(a));
     }

@@ -186,11 +186,10 @@ bool ScriptRun::appendInPlace(const Tok *const *toks, size_t m)
         length += v->content().size();
         m_piecePlaces.push_back(v);
     }
-    m_lastAssigned = ScriptValue(); // it may hold the same text
+    lastIsVariable(target.nameId); // no second holder of the text it grows
     for (const ScriptValue *p : m_piecePlaces)
         var.value.appendString(*p);
     m_pieces.clear();
-    m_lastAssigned = var.value;
     return true;
 }
 

@@ -212,11 +212,11 @@ inline __attribute__((always_inline)) bool ScriptRun::runPlan(const Expr &e, Scr
     if (var.defined) {
         if (f.whole[0]) {
             var.value.assignWhole(x);
-            m_lastAssigned.assignWhole(x);
+            lastIsNumber(x);
             return true;
         }
         if (var.value.setWhole(x)) {
-            m_lastAssigned.setWhole(x);
+            lastIsNumber(x == 0 ? 0.0 : x); // as setWhole stored it, no "-0"
             return true;
         }
     }
@@ -314,8 +314,8 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         if (r.isString()) {
             // Into a plain name, as assign() stores a string there.
             Variable &var = definedVariable(t.nameId);
-            var.value = r;
-            m_lastAssigned = std::move(r);
+            var.value = std::move(r);
+            lastIsVariable(t.nameId);
         } else {
             assign(t, std::move(r));
         }
@@ -394,6 +394,7 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         Statement &f = m_st[size_t(s.target)];
         Variable &var = m_vars[size_t(f.loopVarId)];
         if (qint64 w; f.forCurrent <= f.forLimit && var.value.readWhole(w) && w + 1 < qint64(1e15)) {
+            keepLastAssigned(f.loopVarId);
             var.value.assignWhole(double(w + 1));
             f.forCurrent = w + 1;
             m_current = f.forLimit < f.forCurrent ? f.link : s.target;

@@ -96,6 +96,7 @@ void ScriptRun::execute()
     m_suspended.clear();
     m_resume = m_enteredFunction = m_abortStatement = false;
     m_formula = m_lastValue = m_lastAssigned = ScriptValue();
+    m_lastVar = -1;
     m_formulaTruth = m_lastTruth = -1;
     m_formulaNew = false;
     m_progressShown = -1;
@@ -182,11 +183,12 @@ void ScriptRun::leaveFunction(ScriptValue &value)
     m_returnStack.pop_back();
     static const QString nill = QStringLiteral("NILL");
     // A number or a string is never the text "NILL".
-    const bool none = !m_lastAssigned.isPendingNumber() && !m_lastAssigned.isString() && m_lastAssigned.textEquals(nill);
+    const ScriptValue &last = lastAssigned();
+    const bool none = !last.isPendingNumber() && !last.isString() && last.textEquals(nill);
     if (none)
         value = ScriptValue();
     else
-        value = m_lastAssigned;
+        value = last;
     m_inFunction = false;
 }
 
@@ -199,6 +201,7 @@ void ScriptRun::endFor(const Statement &endf)
     if (f.forCurrent <= f.forLimit) {
         Variable &var = m_vars[size_t(f.loopVarId)];
         const qint64 v = wholeOf(var.value) + 1;
+        keepLastAssigned(f.loopVarId);
         if (!var.value.setWhole(double(v)))
             var.value = ScriptValue::number(double(v));
         f.forCurrent = v;

@@ -480,7 +480,40 @@ private:
     // m_true or m_false, as a condition left them; -1 otherwise.
     signed char m_formulaTruth = -1, m_lastTruth = -1;
     ScriptValue m_lastValue;
+    // The last value assigned, the value of a user function: a number or
+    // an element's value is kept here; a value given to a name is read from
+    // that name while it holds it (m_lastVar), so that no second holder of
+    // a text makes the next append to it copy the whole text.
     ScriptValue m_lastAssigned;
+    int m_lastVar = -1;
+    const ScriptValue &lastAssigned() const
+    {
+        return m_lastVar >= 0 ? m_vars[size_t(m_lastVar)].value : m_lastAssigned;
+    }
+    [[gnu::always_inline]] void lastIsNumber(double whole)
+    {
+        m_lastAssigned.assignWhole(whole);
+        m_lastVar = -1;
+    }
+    void lastIsVariable(int id)
+    {
+        m_lastAssigned.release();
+        m_lastVar = id;
+    }
+    void lastIs(ScriptValue &&v)
+    {
+        m_lastAssigned = std::move(v);
+        m_lastVar = -1;
+    }
+    // Before a name's value changes in place by no assignment (a FOR's
+    // counting): the last value assigned keeps what it was.
+    void keepLastAssigned(int id)
+    {
+        if (m_lastVar == id) {
+            m_lastAssigned = m_vars[size_t(id)].value;
+            m_lastVar = -1;
+        }
+    }
     int m_current = 0;
     bool m_endedNormally = false;
     bool m_progress = false;

@@ -159,6 +159,17 @@ public:
         m_numState = 1;
         return true;
     }
+    // Becomes the empty value; a value that holds no text frees nothing.
+    void release()
+    {
+        if (!m_text.isNull())
+            m_text = QString();
+        if (!m_quoted.isNull())
+            m_quoted = QString();
+        m_num = 0;
+        m_lazyText = m_string = false;
+        m_numState = 0;
+    }
     // Plain value: a string loses its first and last character.
     QString plain() const
     {

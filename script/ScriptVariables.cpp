@@ -95,7 +95,7 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
     if (double x; value.readPending(x) && target.nameId >= 0 && !target.indexed) {
         Variable &var = definedVariable(target.nameId);
         var.value.assignWhole(x);
-        m_lastAssigned.assignWhole(x);
+        lastIsNumber(x);
         return;
     }
     if (!value.isEmpty() && !startsValue(value.first()))
@@ -103,16 +103,16 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
     // A name slot never holds the code of "[" (compile marks those indexed).
     if (target.nameId >= 0 && !target.indexed) {
         Variable &var = definedVariable(target.nameId);
-        var.value = value;
-        m_lastAssigned = std::move(value);
+        var.value = std::move(value);
+        lastIsVariable(target.nameId);
         return;
     }
     const QString &t = target.v.text();
     if (!target.indexed && !t.contains(IndexOpen)) {
         const int id = nameId(t);
         Variable &var = definedVariable(id);
-        var.value = value;
-        m_lastAssigned = std::move(value);
+        var.value = std::move(value);
+        lastIsVariable(id);
         return;
     }
     int e = target.ref >= 0 ? elementAt(target.ref) : -1;
@@ -126,7 +126,7 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
         }
     }
     m_elems[size_t(e)].value = value;
-    m_lastAssigned = std::move(value);
+    lastIs(std::move(value));
 }
 
 void ScriptRun::assignName(const QString &name, const ScriptValue &value)

@@ -1,6 +1,6 @@
 // The block list that keeps array elements: elements stay where they were
-// made, and every one made is destroyed once, whether the list is cut,
-// cleared or let go.
+// made, every one made is destroyed once, whether the list is cut, cleared
+// or let go, and blocks let go serve the next list up to a bound.
 #include "script/ChunkedList.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +74,37 @@ TEST(ChunkedList, RemovesAndCutsAsAVectorDoes)
     EXPECT_EQ(l[0].text, "7");
     l.clear();
     EXPECT_EQ(alive, 0);
+}
+
+struct Big
+{
+    explicit Big(int v) : value(v) {}
+    int value;
+    char room[(1 << 20) - sizeof(int)]; // a block of four is 4 MiB
+};
+
+TEST(ChunkedList, KeepsLetGoBlocksForTheNextListUpToItsBound)
+{
+    using List = ChunkedList<Big, 2>; // blocks of 4 MiB: the pool keeps 4
+    const size_t bound = List::PoolBytes / (sizeof(Big) * 4);
+    ASSERT_EQ(bound, 4u);
+    const size_t before = List::pooledChunks();
+    {
+        List l;
+        for (int i = 0; i < 10; ++i) // 3 blocks
+            l.push_back(Big(i));
+    }
+    EXPECT_EQ(List::pooledChunks(), std::min(before + 3, bound));
+    {
+        List l;
+        for (int i = 0; i < 24; ++i) // 6 blocks: the kept ones taken first
+            l.push_back(Big(i));
+        EXPECT_EQ(List::pooledChunks(), 0u);
+        EXPECT_EQ(l[23].value, 23);
+        l.truncate(5); // 4 blocks let go
+        EXPECT_EQ(List::pooledChunks(), 4u);
+    }
+    EXPECT_EQ(List::pooledChunks(), bound); // the rest went back to the system
 }
 
 } // namespace

@@ -43,7 +43,19 @@ INSTANTIATE_TEST_SUITE_P(Calls, UserFunction, ::testing::Values(
     // the first of two headings takes the call
     CallCase{"#R:=F()#RETURN#FUNCTION F()#V:=1#END_FUNCTION#FUNCTION F()#V:=2#END_FUNCTION", "1"},
     // a name that only contains the heading text is no heading
-    CallCase{"#R:=F(2)#RETURN#Q:=MYFUNCTIONF(1)#FUNCTION F(A)#V:=A#END_FUNCTION", "2"}));
+    CallCase{"#R:=F(2)#RETURN#Q:=MYFUNCTIONF(1)#FUNCTION F(A)#V:=A#END_FUNCTION", "2"},
+    // The value is the last one assigned, as it was then: a FOR counting
+    // its variable on assigns nothing; a text appended to is assigned;
+    // another name taking the text leaves it as it was.
+    CallCase{"#R:=F()#RETURN#FUNCTION F()#FOR I:=SUBS('123',1,1) TO 3#ENDF#END_FUNCTION", "'1'"},
+    CallCase{"#R:=F()#RETURN#FUNCTION F()#FOR I:=1 TO 3#ENDF#END_FUNCTION", "1"},
+    CallCase{"#R:=F()#RETURN#FUNCTION F()#T:='a'#T:=T+'b'#T:=T+'c'#END_FUNCTION", "'abc'"},
+    CallCase{"#R:=F()#RETURN#FUNCTION F()#T:='a'#U:=T#T:=T+'b'#R:=U#END_FUNCTION", "'a'"},
+    CallCase{"#R:=F()+U#RETURN#FUNCTION F()#T:='a'#U:=T#T:=T+'b'#END_FUNCTION", "'aba'"},
+    CallCase{"#R:=F('p')#RETURN#FUNCTION F(X)#END_FUNCTION", "'p'"},
+    CallCase{"#R:=F('p')#RETURN#FUNCTION F(X)#X:=X+'q'#END_FUNCTION", "'pq'"},
+    CallCase{"#AADD('A',1)#R:=F()#RETURN#FUNCTION F()#A[0]:='e'#AFILL('A','f')#END_FUNCTION", "'e'"},
+    CallCase{"#R:=F(3)#RETURN#FUNCTION F(N)#IF N<1#Y:=''#ELSE#Y:=F(N-1)+'x'#ENDI#END_FUNCTION", "'xxx'"}));
 
 TEST(UserFunction, FlowIntoAHeadingIsAnUnknownFunction)
 {
