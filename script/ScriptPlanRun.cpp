@@ -76,14 +76,65 @@ inline bool ScriptRun::numRead(NumFrame &f, int index, double written, bool writ
     }
 }
 
+// An operand whose number is at hand (written, on the stack, or a number
+// whose text is not written yet), read without taking it from the stack:
+// depth 1 is the top. False for anything that needs more reading.
+template <ScriptRun::NumSrc S>
+[[gnu::always_inline]] inline bool ScriptRun::numQuick(const NumFrame &f, int index, double written, bool writtenWhole,
+                                                       int depth, double &x, bool &w) const
+{
+    w = true;
+    if constexpr (S == SrcConst) {
+        x = written;
+        w = writtenWhole;
+        return true;
+    } else if constexpr (S == SrcVar) {
+        const Variable &var = m_vars[size_t(index)];
+        return var.defined && var.value.readPending(x);
+    } else if constexpr (S == SrcElem) {
+        const int el = elementAt(index);
+        return el >= 0 && m_elems[size_t(el)].value.readPending(x);
+    } else if constexpr (S == SrcCall) {
+        return m_callValue.v.readPending(x);
+    } else {
+        x = f.stack[f.top - depth];
+        w = f.whole[f.top - depth];
+        return true;
+    }
+}
+
+// Operands at hand are read inline and the operation done at once; its
+// fast road makes no call, so it needs no frame of its own. Anything else
+// goes the reading road of numBinaryRead, from the start.
 template <ScriptRun::NumSrc A, ScriptRun::NumSrc B, unsigned char Op>
 bool ScriptRun::numBinary(ScriptRun &r, const NumCode &c, NumFrame &f)
 {
-    double a, b, x;
+    double a, b;
+    bool wa, wb;
+    // The right operand is the top of two results on the stack.
+    if (!r.numQuick<B>(f, c.b, c.cb, c.wholeB, 1, b, wb) ||
+        !r.numQuick<A>(f, c.a, c.ca, c.wholeA, B == SrcStack ? 2 : 1, a, wa))
+        return numBinaryRead<A, B, Op>(r, c, f);
+    f.top -= int(A == SrcStack) + int(B == SrcStack);
+    return numApply<Op>(c, f, a, wa, b, wb);
+}
+
+template <ScriptRun::NumSrc A, ScriptRun::NumSrc B, unsigned char Op>
+bool ScriptRun::numBinaryRead(ScriptRun &r, const NumCode &c, NumFrame &f)
+{
+    double a, b;
     bool wa, wb;
     // The right operand first: of two results on the stack it is the top.
     if (!r.numRead<B>(f, c.b, c.cb, c.wholeB, b, wb) || !r.numRead<A>(f, c.a, c.ca, c.wholeA, a, wa))
         return false;
+    return numApply<Op>(c, f, a, wa, b, wb);
+}
+
+template <unsigned char Op>
+[[gnu::always_inline]] inline bool ScriptRun::numApply(const NumCode &c, NumFrame &f, double a, bool wa, double b,
+                                                       bool wb)
+{
+    double x;
     if constexpr (Op >= OpLe && Op <= OpEq) {
         f.truth = comparisonHolds(Op, ScriptProcs::compareValues(a, b));
         f.logical = true;
@@ -102,7 +153,7 @@ bool ScriptRun::numBinary(ScriptRun &r, const NumCode &c, NumFrame &f)
             x = a / b;
             wa = false;
         }
-        if (wa && wb && x < 1e15 && x > -1e15) {
+        if ((wa & wb) && std::fabs(x) < 1e15) {
             // Exact: whole numbers this small add and multiply without rounding.
             f.push(x + 0.0, true); // no "-0"
             return true;
@@ -733,9 +784,10 @@ ScriptRun::Eval ScriptRun::resumeFastCall(const Statement &s)
 // Statements by the shorter road, one after another while they take it,
 // with the loop's turns counted as loop() counts them. False when the
 // first statement does not take it.
-bool ScriptRun::fastRun(int &turns)
+bool ScriptRun::fastRun(int &loopTurns)
 {
     const int n = int(m_st.size());
+    int turns = loopTurns; // counted here, in a register (a failure ends the run anyway)
     bool any = false;
     while (m_current < n && fastStep(m_st[size_t(m_current)])) {
         any = true;
@@ -744,6 +796,7 @@ bool ScriptRun::fastRun(int &turns)
         // only the messages processed, or the progress shown, can.
         if (++turns == MessageTurns) {
             turns = 0;
+            loopTurns = 0;
             m_host.processMessages();
         } else if (!m_progress) {
             continue;
@@ -751,5 +804,6 @@ bool ScriptRun::fastRun(int &turns)
         if (InterpStopRequested == 1 || InterpDebugMode == 1 || m_resume)
             break;
     }
+    loopTurns = turns;
     return any;
 }

@@ -341,6 +341,13 @@ private:
     bool numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const;
     template <NumSrc A, NumSrc B, unsigned char Op>
     static bool numBinary(ScriptRun &r, const NumCode &c, NumFrame &f);
+    template <NumSrc S>
+    bool numQuick(const NumFrame &f, int index, double written, bool writtenWhole, int depth, double &x,
+                  bool &w) const;
+    template <NumSrc A, NumSrc B, unsigned char Op>
+    [[gnu::noinline]] static bool numBinaryRead(ScriptRun &r, const NumCode &c, NumFrame &f);
+    template <unsigned char Op>
+    static bool numApply(const NumCode &c, NumFrame &f, double a, bool wa, double b, bool wb);
     [[gnu::noinline]] static bool numRounded(const NumCode &c, NumFrame &f, double x);
     template <NumSrc A, NumKind K>
     static bool numUnary(ScriptRun &r, const NumCode &c, NumFrame &f);
@@ -540,3 +547,21 @@ struct ScriptRun::Failure
         return f;
     }
 };
+
+// Inline: arithmetic over elements asks it for every operand.
+inline int ScriptRun::elementAt(int ref) const
+{
+    const ElementRef &r = m_refs[size_t(ref)];
+    qint64 k = r.literal;
+    if (r.indexVar >= 0) {
+        // A whole number whose text is its digits; any other value is read
+        // the general way.
+        const Variable &v = m_vars[size_t(r.indexVar)];
+        if (!v.defined || !v.value.readWhole(k))
+            return -1;
+    }
+    if (k < 0)
+        return -1;
+    const ArrayInfo &a = m_arrays[size_t(r.array)];
+    return k < qint64(a.first.size()) ? a.first[size_t(k)] : -1;
+}

@@ -290,20 +290,3 @@ int ScriptRun::elementRef(const QString &t)
     m_refIds.insert(t, id);
     return id;
 }
-
-int ScriptRun::elementAt(int ref) const
-{
-    const ElementRef &r = m_refs[size_t(ref)];
-    qint64 k = r.literal;
-    if (r.indexVar >= 0) {
-        // A whole number whose text is its digits; any other value is read
-        // the general way.
-        const Variable &v = m_vars[size_t(r.indexVar)];
-        if (!v.defined || !v.value.readWhole(k))
-            return -1;
-    }
-    if (k < 0)
-        return -1;
-    const ArrayInfo &a = m_arrays[size_t(r.array)];
-    return k < qint64(a.first.size()) ? a.first[size_t(k)] : -1;
-}
