@@ -50,6 +50,21 @@ public:
     // length and appending to it cost no copy of the whole text.
     ScriptValue(const QString &text) : m_text(text) { takeString(); }
     ScriptValue(QString &&text) : m_text(std::move(text)) { takeString(); }
+    ScriptValue(const ScriptValue &) = default;
+    ScriptValue(ScriptValue &&) noexcept = default;
+    ScriptValue &operator=(ScriptValue &&) noexcept = default;
+    // A copy: the texts a number does not have are not asked of the
+    // string class (its assignment is not inline).
+    ScriptValue &operator=(const ScriptValue &o)
+    {
+        copyText(m_text, o.m_text);
+        copyText(m_quoted, o.m_quoted);
+        m_num = o.m_num;
+        m_lazyText = o.m_lazyText;
+        m_string = o.m_string;
+        m_numState = o.m_numState;
+        return *this;
+    }
 
     // A number result of an operation, in the interpreter's number form:
     // its number is the number its text reads as.
@@ -134,6 +149,11 @@ public:
     // setWhole of a value known to be a whole number below 1E15, not -0.
     [[gnu::always_inline]] void assignWhole(double value)
     {
+        // A number whose text is not written yet has nothing else to clear.
+        if (m_lazyText) {
+            m_num = value;
+            return;
+        }
         if (!m_text.isNull())
             m_text = QString();
         if (!m_quoted.isNull())
@@ -187,6 +207,13 @@ public:
     void appendString(const ScriptValue &s);
 
 private:
+    static void copyText(QString &to, const QString &from)
+    {
+        if (!from.isNull())
+            to = from;
+        else if (!to.isNull())
+            to = QString();
+    }
     void takeString()
     {
         // Read through a const view: a shared text must not be detached.
