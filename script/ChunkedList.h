@@ -26,7 +26,7 @@ class ChunkedList
 public:
     static constexpr size_t PoolBytes = size_t(16) << 20;
     // Chunks kept now by this thread's pool, for the tests.
-    static size_t pooledChunks() { return pool().chunks.size(); }
+    static size_t pooledChunks() { return poolGone() ? 0 : pool().chunks.size(); }
 
     ChunkedList() = default;
     ChunkedList(const ChunkedList &) = delete;
@@ -48,7 +48,10 @@ public:
             (*this)[--m_size].~T();
         const size_t chunks = (m_size + Mask) >> Bits;
         while (m_chunks.size() > chunks) {
-            pool().give(m_chunks.back());
+            if (poolGone())
+                Pool::release(m_chunks.back()); // a list let go after its thread's pool
+            else
+                pool().give(m_chunks.back());
             m_chunks.pop_back();
         }
     }
@@ -106,6 +109,7 @@ private:
         {
             for (T *c : chunks)
                 release(c);
+            poolGone() = true;
         }
         T *take()
         {
@@ -129,11 +133,19 @@ private:
         static thread_local Pool p;
         return p;
     }
+    // Set once the thread's pool is destroyed (at the thread's end): a flag
+    // with nothing to destroy stays readable after it.
+    static bool &poolGone()
+    {
+        static thread_local bool gone = false;
+        return gone;
+    }
 
     T *slot()
     {
         if ((m_size >> Bits) == m_chunks.size())
-            m_chunks.push_back(pool().take());
+            m_chunks.push_back(poolGone() ? static_cast<T *>(::operator new(ChunkBytes, std::align_val_t(alignof(T))))
+                                          : pool().take());
         return m_chunks[m_size >> Bits] + (m_size & Mask);
     }
 

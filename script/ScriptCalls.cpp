@@ -75,33 +75,6 @@ size_t ScriptRun::directArgCount(int id)
     }
 }
 
-const ScriptValue *ScriptRun::directArg(const Tok &t) const
-{
-    if (t.op != OpNone)
-        return nullptr;
-    const ScriptValue *p = nullptr;
-    if (startsValue(t.v.first())) {
-        p = &t.v;
-    } else if (t.nameId >= 0 && !t.indexed) {
-        const Variable &var = m_vars[size_t(t.nameId)];
-        if (!var.defined)
-            return nullptr;
-        p = &var.value;
-    } else if (t.ref >= 0) {
-        const int e = elementAt(t.ref);
-        if (e < 0)
-            return nullptr;
-        p = &m_elems[size_t(e)].value;
-    } else {
-        return nullptr;
-    }
-    // A text with blanks at its ends is trimmed by the lookup first.
-    if (!p->isPendingNumber() && !p->isString() && !p->text().isEmpty() &&
-        (p->text().front() == u' ' || p->text().back() == u' '))
-        return nullptr;
-    return p;
-}
-
 bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out)
 {
     const size_t want = directArgCount(id);
@@ -142,7 +115,9 @@ bool ScriptRun::directCall(int id, const ScriptValue *const *v, ScriptValue &out
     case FnAt: {
         QString hold0, hold1;
         const QStringView p = plainView(*v[0], hold0);
-        out = num(p.isEmpty() ? 0 : double(plainView(*v[1], hold1).indexOf(p) + 1));
+        const QStringView in = plainView(*v[1], hold1);
+        // One character, the usual search, without the general search's setting up.
+        out = num(p.isEmpty() ? 0 : double((p.size() == 1 ? in.indexOf(p.front()) : in.indexOf(p)) + 1));
         return true;
     }
     case FnSubs: {

@@ -350,10 +350,7 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
             return false;
         [[fallthrough]];
     case FastAppend:
-        m_group.clear();
-        for (const Tok &t : s.expr.flatTokens)
-            m_group.push_back(&t);
-        if (!appendInPlace(m_group.data(), m_group.size()))
+        if (!appendInPlace(s.appendTokens.data(), s.appendTokens.size()))
             return false;
         afterExpression();
         return true;
@@ -400,14 +397,14 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
     case FastCallIf: {
         ScriptValue r;
         double a, b;
-        if (!fastCallValue(s, r) || !plainNumber(r, a))
+        if (!fastCallValue(s, r) || !(r.readPending(a) || plainNumber(r, a)))
             return false;
         const Tok &o = s.expr.row[size_t(s.call.other)].tok;
         if (o.nameId >= 0) {
             const Variable &var = m_vars[size_t(o.nameId)];
-            if (!var.defined || !plainNumber(var.value, b))
+            if (!var.defined || !(var.value.readPending(b) || plainNumber(var.value, b)))
                 return false;
-        } else if (!plainNumber(o.v, b)) {
+        } else if (!(o.v.readPending(b) || plainNumber(o.v, b))) {
             return false;
         }
         if (!s.call.callLeft)
@@ -494,6 +491,10 @@ void ScriptRun::markFast(Statement &st)
     st.append = st.kw == KwNone && e.flat && e.flatTokens.size() >= 5 && e.flatTokens.size() % 2 == 1 &&
                 plainName(e.flatTokens[0]) && e.flatTokens[1].op == OpAssign &&
                 e.flatTokens[2].nameId == e.flatTokens[0].nameId && plainName(e.flatTokens[2]);
+    // The statements stay where prepare() made them: their tokens too.
+    if (st.append)
+        for (const Tok &t : e.flatTokens)
+            st.appendTokens.push_back(&t);
     if (!e.code.empty()) {
         if (st.kw == KwNone && e.planTarget >= 0)
             st.fast = FastAssign;

@@ -6,6 +6,7 @@
 // program-wide state (ScriptText, InterpStopRequested, ParamBuffer, ...).
 #include "ChunkedList.h"
 #include "ScriptHost.h"
+#include "ScriptRunParts.h"
 #include "ScriptValue.h"
 
 #include <QDate>
@@ -189,6 +190,7 @@ private:
         Keyword kw = KwNone;
         Fast fast = FastNone;
         bool append = false; // of the form "T:=T+P+..."
+        std::vector<const Tok *> appendTokens; // of such: expr's flat tokens, in place
         FastCall call;
         bool blank = true;
         bool skip = false;  // skip mark of ELSE, CASE and OTHERWISE
@@ -564,4 +566,32 @@ inline int ScriptRun::elementAt(int ref) const
         return -1;
     const ArrayInfo &a = m_arrays[size_t(r.array)];
     return k < qint64(a.first.size()) ? a.first[size_t(k)] : -1;
+}
+
+// Inline: loops of direct calls ask it for every argument.
+inline const ScriptValue *ScriptRun::directArg(const Tok &t) const
+{
+    if (t.op != OpNone)
+        return nullptr;
+    const ScriptValue *p = nullptr;
+    if (ScriptRunParts::startsValue(t.v.first())) {
+        p = &t.v;
+    } else if (t.nameId >= 0 && !t.indexed) {
+        const Variable &var = m_vars[size_t(t.nameId)];
+        if (!var.defined)
+            return nullptr;
+        p = &var.value;
+    } else if (t.ref >= 0) {
+        const int e = elementAt(t.ref);
+        if (e < 0)
+            return nullptr;
+        p = &m_elems[size_t(e)].value;
+    } else {
+        return nullptr;
+    }
+    // A text with blanks at its ends is trimmed by the lookup first.
+    if (!p->isPendingNumber() && !p->isString() && !p->text().isEmpty() &&
+        (p->text().front() == u' ' || p->text().back() == u' '))
+        return nullptr;
+    return p;
 }

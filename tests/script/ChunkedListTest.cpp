@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -105,6 +106,21 @@ TEST(ChunkedList, KeepsLetGoBlocksForTheNextListUpToItsBound)
         EXPECT_EQ(List::pooledChunks(), 4u);
     }
     EXPECT_EQ(List::pooledChunks(), bound); // the rest went back to the system
+}
+
+TEST(ChunkedList, AListLetGoAfterItsThreadsPoolFreesItsBlocks)
+{
+    alive = 0;
+    std::thread t([] {
+        // Made before the pool, so let go after it at the thread's end.
+        static thread_local ChunkedList<Counted, 2> late;
+        for (int i = 0; i < 10; ++i)
+            late.push_back(Counted(i));
+        ChunkedList<Counted, 2> early;
+        early.push_back(Counted(1)); // the pool keeps its block
+    });
+    t.join();
+    EXPECT_EQ(alive, 0);
 }
 
 } // namespace
