@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -136,9 +137,11 @@ void compare(benchmark::State &state, const QString &program, const QString &our
         const double x = a.toDouble(&okA), y = b.toDouble(&okB);
         return okA && okB && qRound64(x * 100) == qRound64(y * 100);
     };
-    // Every side is timed by its best of at least Runs runs: on a shared
-    // machine the best run is the one least disturbed.
-    constexpr int Runs = 5;
+    // Every side is timed by its best of the same number of runs, at least
+    // MinRuns: on a shared machine the best run is the one least disturbed,
+    // and a side given more runs than the other would be favoured. Ours
+    // beyond MaxRuns (the benchmark loop may run hundreds) are not counted.
+    constexpr int MinRuns = 5, MaxRuns = 15;
     double best = 0, first = 0;
     QString result;
     int runs = 0;
@@ -150,7 +153,7 @@ void compare(benchmark::State &state, const QString &program, const QString &our
         if (o.result.isEmpty())
             return false;
         result = o.result;
-        if (best == 0 || o.seconds < best)
+        if (runs <= MaxRuns && (best == 0 || o.seconds < best))
             best = o.seconds;
         return true;
     };
@@ -160,14 +163,15 @@ void compare(benchmark::State &state, const QString &program, const QString &our
             return;
         }
     }
-    while (runs < Runs)
+    while (runs < MinRuns)
         if (!ourRun()) {
             state.SkipWithError("the script did not end normally");
             return;
         }
-    auto bestOf = [](const std::function<std::optional<Outcome>()> &f) -> std::optional<Outcome> {
+    const int counted = std::min(runs, MaxRuns);
+    auto bestOf = [counted](const std::function<std::optional<Outcome>()> &f) -> std::optional<Outcome> {
         std::optional<Outcome> b;
-        for (int i = 0; i < Runs; ++i) {
+        for (int i = 0; i < counted; ++i) {
             const auto o = f();
             if (!o)
                 return std::nullopt;
@@ -199,6 +203,7 @@ void compare(benchmark::State &state, const QString &program, const QString &our
         state.counters["ratio_to_lua"] = best / l->seconds;
     }
     state.counters["ours_ms"] = best * 1000;
+    state.counters["runs_each"] = counted;
     // The first run of the row, before memory of its size was had and let
     // go by this process: what a run costs the first time.
     state.counters["ours_first_ms"] = first * 1000;

@@ -271,8 +271,6 @@ ScriptRun::FunctionHead ScriptRun::functionHead(int heading)
         if (!param.target.indexed)
             param.target.nameId = nameId(param.target.v.text());
         param.position = size_t(k);
-        if (param.target.nameId < 0)
-            head.plainParams = false;
         head.params.push_back(std::move(param));
     }
     return head;

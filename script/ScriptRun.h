@@ -262,7 +262,6 @@ private:
     {
         int heading = 0;
         std::vector<Param> params;
-        bool plainParams = true; // every parameter a plain name
     };
     struct OpTok
     {
