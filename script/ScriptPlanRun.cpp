@@ -53,21 +53,38 @@ namespace {
 
 } // namespace
 
-template <ScriptRun::NumSrc S>
-inline bool ScriptRun::numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const
+// An operand of a plan. Quick: only a number at hand (written, on the
+// stack, or a number whose text is not written yet), read without taking
+// it from the stack (depth 1 is the top), false for anything that needs
+// more reading; otherwise any number, taken from the stack.
+template <ScriptRun::NumSrc S, bool Quick>
+[[gnu::always_inline]] inline bool ScriptRun::numOperand(NumFrame &f, int index, double written, bool writtenWhole,
+                                                         int depth, double &x, bool &w) const
 {
+    auto number = [&](const ScriptValue &v) {
+        if constexpr (Quick) {
+            w = true;
+            return v.readPending(x);
+        } else {
+            return planNumber(v, x, w);
+        }
+    };
     if constexpr (S == SrcConst) {
         x = written;
         w = writtenWhole;
         return true;
     } else if constexpr (S == SrcVar) {
         const Variable &var = m_vars[size_t(index)];
-        return var.defined && planNumber(var.value, x, w);
+        return var.defined && number(var.value);
     } else if constexpr (S == SrcElem) {
         const int el = elementAt(index);
-        return el >= 0 && planNumber(m_elems[size_t(el)].value, x, w);
+        return el >= 0 && number(m_elems[size_t(el)].value);
     } else if constexpr (S == SrcCall) {
-        return planNumber(m_callValue.v, x, w);
+        return number(m_callValue.v);
+    } else if constexpr (Quick) {
+        x = f.stack[f.top - depth];
+        w = f.whole[f.top - depth];
+        return true;
     } else {
         --f.top;
         x = f.stack[f.top];
@@ -76,31 +93,10 @@ inline bool ScriptRun::numRead(NumFrame &f, int index, double written, bool writ
     }
 }
 
-// An operand whose number is at hand (written, on the stack, or a number
-// whose text is not written yet), read without taking it from the stack:
-// depth 1 is the top. False for anything that needs more reading.
 template <ScriptRun::NumSrc S>
-[[gnu::always_inline]] inline bool ScriptRun::numQuick(const NumFrame &f, int index, double written, bool writtenWhole,
-                                                       int depth, double &x, bool &w) const
+inline bool ScriptRun::numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const
 {
-    w = true;
-    if constexpr (S == SrcConst) {
-        x = written;
-        w = writtenWhole;
-        return true;
-    } else if constexpr (S == SrcVar) {
-        const Variable &var = m_vars[size_t(index)];
-        return var.defined && var.value.readPending(x);
-    } else if constexpr (S == SrcElem) {
-        const int el = elementAt(index);
-        return el >= 0 && m_elems[size_t(el)].value.readPending(x);
-    } else if constexpr (S == SrcCall) {
-        return m_callValue.v.readPending(x);
-    } else {
-        x = f.stack[f.top - depth];
-        w = f.whole[f.top - depth];
-        return true;
-    }
+    return numOperand<S, false>(f, index, written, writtenWhole, 1, x, w);
 }
 
 // Operands at hand are read inline and the operation done at once; its
@@ -112,8 +108,8 @@ bool ScriptRun::numBinary(ScriptRun &r, const NumCode &c, NumFrame &f)
     double a, b;
     bool wa, wb;
     // The right operand is the top of two results on the stack.
-    if (!r.numQuick<B>(f, c.b, c.cb, c.wholeB, 1, b, wb) ||
-        !r.numQuick<A>(f, c.a, c.ca, c.wholeA, B == SrcStack ? 2 : 1, a, wa))
+    if (!r.numOperand<B, true>(f, c.b, c.cb, c.wholeB, 1, b, wb) ||
+        !r.numOperand<A, true>(f, c.a, c.ca, c.wholeA, B == SrcStack ? 2 : 1, a, wa))
         return numBinaryRead<A, B, Op>(r, c, f);
     f.top -= int(A == SrcStack) + int(B == SrcStack);
     return numApply<Op>(c, f, a, wa, b, wb);

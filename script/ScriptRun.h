@@ -342,9 +342,8 @@ private:
     bool numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const;
     template <NumSrc A, NumSrc B, unsigned char Op>
     static bool numBinary(ScriptRun &r, const NumCode &c, NumFrame &f);
-    template <NumSrc S>
-    bool numQuick(const NumFrame &f, int index, double written, bool writtenWhole, int depth, double &x,
-                  bool &w) const;
+    template <NumSrc S, bool Quick>
+    bool numOperand(NumFrame &f, int index, double written, bool writtenWhole, int depth, double &x, bool &w) const;
     template <NumSrc A, NumSrc B, unsigned char Op>
     [[gnu::noinline]] static bool numBinaryRead(ScriptRun &r, const NumCode &c, NumFrame &f);
     template <unsigned char Op>
