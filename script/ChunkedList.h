@@ -114,7 +114,7 @@ private:
         T *take()
         {
             if (chunks.empty())
-                return static_cast<T *>(::operator new(ChunkBytes, std::align_val_t(alignof(T))));
+                return fresh();
             T *c = chunks.back();
             chunks.pop_back();
             return c;
@@ -126,6 +126,7 @@ private:
             else
                 release(c);
         }
+        static T *fresh() { return static_cast<T *>(::operator new(ChunkBytes, std::align_val_t(alignof(T)))); }
         static void release(T *c) { ::operator delete(c, std::align_val_t(alignof(T))); }
     };
     static Pool &pool()
@@ -144,8 +145,7 @@ private:
     T *slot()
     {
         if ((m_size >> Bits) == m_chunks.size())
-            m_chunks.push_back(poolGone() ? static_cast<T *>(::operator new(ChunkBytes, std::align_val_t(alignof(T))))
-                                          : pool().take());
+            m_chunks.push_back(poolGone() ? Pool::fresh() : pool().take());
         return m_chunks[m_size >> Bits] + (m_size & Mask);
     }
 

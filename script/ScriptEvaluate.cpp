@@ -64,12 +64,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
                     m_group.push_back(&t);
                 v = operate(m_group.data(), m_group.size());
             }
-            if (v.isEmpty())
-                return Eval::NoValue;
-            m_formula = std::move(v);
-            m_formulaTruth = -1;
-            m_formulaNew = true;
-            return Eval::Value;
+            return formulaOf(std::move(v));
         }
         if (e.tooLong)
             fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
@@ -118,9 +113,7 @@ ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
     }
     for (const WorkSlot &w : m_work) {
         if (!w.empty) {
-            m_formula = w.tok->v;
-            m_formulaTruth = -1;
-            m_formulaNew = true;
+            setFormula(w.tok->v);
             return Eval::Value;
         }
     }

@@ -93,12 +93,6 @@ template <ScriptRun::NumSrc S, bool Quick>
     }
 }
 
-template <ScriptRun::NumSrc S>
-inline bool ScriptRun::numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const
-{
-    return numOperand<S, false>(f, index, written, writtenWhole, 1, x, w);
-}
-
 // Operands at hand are read inline and the operation done at once; its
 // fast road makes no call, so it needs no frame of its own. Anything else
 // goes the reading road of numBinaryRead, from the start.
@@ -121,7 +115,8 @@ bool ScriptRun::numBinaryRead(ScriptRun &r, const NumCode &c, NumFrame &f)
     double a, b;
     bool wa, wb;
     // The right operand first: of two results on the stack it is the top.
-    if (!r.numRead<B>(f, c.b, c.cb, c.wholeB, b, wb) || !r.numRead<A>(f, c.a, c.ca, c.wholeA, a, wa))
+    if (!r.numOperand<B, false>(f, c.b, c.cb, c.wholeB, 1, b, wb) ||
+        !r.numOperand<A, false>(f, c.a, c.ca, c.wholeA, 1, a, wa))
         return false;
     return numApply<Op>(c, f, a, wa, b, wb);
 }
@@ -180,7 +175,7 @@ bool ScriptRun::numUnary(ScriptRun &r, const NumCode &c, NumFrame &f)
 {
     double a;
     bool wa;
-    if (!r.numRead<A>(f, c.a, c.ca, c.wholeA, a, wa))
+    if (!r.numOperand<A, false>(f, c.a, c.ca, c.wholeA, 1, a, wa))
         return false;
     if (wa) {
         f.push(K == NumAbs ? std::fabs(a) : a == 0 ? 0.0 : a, true);
@@ -350,26 +345,13 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
             return false;
         afterExpression();
         return true;
-    case FastCallAssign: {
-        ScriptValue r;
-        if (!fastCallValue(s, r))
-            return false;
-        const Tok &t = s.expr.row[size_t(s.call.target)].tok;
-        if (r.isString()) {
-            // Into a plain name, as assign() stores a string there.
-            Variable &var = definedVariable(t.nameId);
-            var.value = std::move(r);
-            lastIsVariable(t.nameId);
-        } else {
-            assign(t, std::move(r));
-        }
-        afterExpression();
-        return true;
-    }
+    case FastCallAssign:
     case FastCallAlone: {
         ScriptValue r;
         if (!fastCallValue(s, r))
             return false;
+        if (s.fast == FastCallAssign)
+            assign(s.expr.row[size_t(s.call.target)].tok, std::move(r));
         afterExpression();
         return true;
     }
@@ -432,21 +414,9 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
         return true;
     case FastEndi:
         return true;
-    case FastEndf: {
-        // The loop variable a whole number, counted on in place; anything
-        // else as endFor counts it.
-        Statement &f = m_st[size_t(s.target)];
-        Variable &var = m_vars[size_t(f.loopVarId)];
-        if (qint64 w; f.forCurrent <= f.forLimit && var.value.readWhole(w) && w + 1 < qint64(1e15)) {
-            keepLastAssigned(f.loopVarId);
-            var.value.assignWhole(double(w + 1));
-            f.forCurrent = w + 1;
-            m_current = f.forLimit < f.forCurrent ? f.link : s.target;
-            return true;
-        }
+    case FastEndf:
         endFor(s);
         return true;
-    }
     case FastWhile:
         if (!runPlan(s.expr, v, &truth))
             return false;
@@ -461,10 +431,8 @@ inline __attribute__((always_inline)) bool ScriptRun::fastStep(Statement &s)
     }
     // The WHILE's condition, as evaluate() leaves it.
     if (truth < 0) {
-        m_formula = std::move(v);
-        m_formulaTruth = -1;
+        setFormula(std::move(v));
         v = ScriptValue();
-        m_formulaNew = true;
     } else {
         setCondition(truth != 0);
     }
@@ -658,19 +626,6 @@ bool ScriptRun::fastCallValue(const Statement &s, ScriptValue &v)
     return directCall(c.builtin, values, v);
 }
 
-// The value that an argument of one token stands for where it is: a value
-// written, or a defined name's; null for anything else.
-inline const ScriptValue *ScriptRun::heldArgument(const Tok &t) const
-{
-    if (t.op != OpNone)
-        return nullptr;
-    if (startsValue(t.v.first()))
-        return &t.v;
-    if (t.nameId >= 0 && m_vars[size_t(t.nameId)].defined)
-        return &m_vars[size_t(t.nameId)].value;
-    return nullptr;
-}
-
 // A user function called by the shorter road: its arguments as callLibrary
 // makes them, the function entered, and the statement suspended with only
 // its own slots to evaluate when the function returns.
@@ -693,7 +648,7 @@ bool ScriptRun::fastCallUser(Statement &s)
         size_t n = 0;
         for (const FastArg &arg : c.args) {
             if (arg.slot >= 0) {
-                const ScriptValue *held = heldArgument(s.expr.row[size_t(arg.slot)].tok);
+                const ScriptValue *held = directArg(s.expr.row[size_t(arg.slot)].tok);
                 if (!held || !held->readPending(whole[n]))
                     break;
             } else {
@@ -716,7 +671,7 @@ bool ScriptRun::fastCallUser(Statement &s)
         if (arg.slot >= 0) {
             // A whole number: its number, as the lookup gives it.
             const Tok &t = s.expr.row[size_t(arg.slot)].tok;
-            const ScriptValue *held = heldArgument(t);
+            const ScriptValue *held = directArg(t);
             if (double x; held && held->readPending(x)) {
                 args.emplace_back().assignWhole(x);
                 continue;
@@ -752,12 +707,7 @@ ScriptRun::Eval ScriptRun::resumeFastCall(const Statement &s)
         ScriptValue v;
         if (runPlan(s.call.outerPlan, v, nullptr)) {
             r.v = ScriptValue();
-            if (v.isEmpty())
-                return Eval::NoValue;
-            m_formula = std::move(v);
-            m_formulaTruth = -1;
-            m_formulaNew = true;
-            return Eval::Value;
+            return formulaOf(std::move(v));
         }
     }
     r.op = opOfValue(r.v, opOf);
@@ -770,12 +720,7 @@ ScriptRun::Eval ScriptRun::resumeFastCall(const Statement &s)
     }
     ScriptValue v = operate(m_group.data(), m_group.size());
     r.v = ScriptValue(); // a text held here would be copied by the next append to it
-    if (v.isEmpty())
-        return Eval::NoValue;
-    m_formula = std::move(v);
-    m_formulaTruth = -1;
-    m_formulaNew = true;
-    return Eval::Value;
+    return formulaOf(std::move(v));
 }
 
 // Statements by the shorter road, one after another while they take it,

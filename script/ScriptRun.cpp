@@ -192,22 +192,14 @@ void ScriptRun::leaveFunction(ScriptValue &value)
     m_inFunction = false;
 }
 
-// ENDF: back to its FOR, the loop variable counted on (in place), and past
-// the ENDF once the limit is passed.
-void ScriptRun::endFor(const Statement &endf)
+// The count of a FOR whose variable is no whole number below 1E15 whose
+// text is still unwritten: read as a whole number, one added.
+void ScriptRun::countFor(Statement &f, Variable &var)
 {
-    m_current = endf.target;
-    Statement &f = m_st[size_t(m_current)];
-    if (f.forCurrent <= f.forLimit) {
-        Variable &var = m_vars[size_t(f.loopVarId)];
-        const qint64 v = wholeOf(var.value) + 1;
-        keepLastAssigned(f.loopVarId);
-        if (!var.value.setWhole(double(v)))
-            var.value = ScriptValue::number(double(v));
-        f.forCurrent = v;
-    }
-    if (f.forLimit < f.forCurrent)
-        m_current = f.link;
+    const qint64 v = wholeOf(var.value) + 1;
+    if (!var.value.setWhole(double(v)))
+        var.value = ScriptValue::number(double(v));
+    f.forCurrent = v;
 }
 
 void ScriptRun::loop()

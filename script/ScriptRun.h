@@ -299,6 +299,7 @@ private:
     void loop();
     bool fastStep(Statement &s);
     void endFor(const Statement &endf);
+    void countFor(Statement &f, Variable &var);
     // Back from a user function: its value (the last one assigned, or
     // none) goes to value.
     void leaveFunction(ScriptValue &value);
@@ -308,9 +309,23 @@ private:
     void takeLastValue();
     void progressAfter();
     void setCondition(bool holds);
+    // An expression's value as evaluate() leaves it (its truth unknown).
+    void setFormula(ScriptValue v)
+    {
+        m_formula = std::move(v);
+        m_formulaTruth = -1;
+        m_formulaNew = true;
+    }
+    // The same, of a value that may be none.
+    Eval formulaOf(ScriptValue &&v)
+    {
+        if (v.isEmpty())
+            return Eval::NoValue;
+        setFormula(std::move(v));
+        return Eval::Value;
+    }
     bool fastCallValue(const Statement &s, ScriptValue &v);
     bool fastCallUser(Statement &s);
-    const ScriptValue *heldArgument(const Tok &t) const;
     Eval resumeFastCall(const Statement &s);
     ScriptValue argumentOf(const Tok &t);
     ScriptValue argumentOfValue(ScriptValue v);
@@ -338,8 +353,6 @@ private:
         }
     }
     static std::vector<NumCode> codeOf(const std::vector<NumStep> &plan);
-    template <NumSrc S>
-    bool numRead(NumFrame &f, int index, double written, bool writtenWhole, double &x, bool &w) const;
     template <NumSrc A, NumSrc B, unsigned char Op>
     static bool numBinary(ScriptRun &r, const NumCode &c, NumFrame &f);
     template <NumSrc S, bool Quick>
@@ -592,4 +605,24 @@ inline const ScriptValue *ScriptRun::directArg(const Tok &t) const
         (p->text().front() == u' ' || p->text().back() == u' '))
         return nullptr;
     return p;
+}
+
+// ENDF: back to its FOR, the loop variable counted on (in place), and past
+// the ENDF once the limit is passed. Inline: loops run it every turn.
+inline void ScriptRun::endFor(const Statement &endf)
+{
+    m_current = endf.target;
+    Statement &f = m_st[size_t(m_current)];
+    if (f.forCurrent <= f.forLimit) {
+        Variable &var = m_vars[size_t(f.loopVarId)];
+        keepLastAssigned(f.loopVarId); // counting assigns nothing
+        if (qint64 w; var.value.readWhole(w) && w + 1 < qint64(1e15)) {
+            var.value.assignWhole(double(w + 1));
+            f.forCurrent = w + 1;
+        } else {
+            countFor(f, var);
+        }
+    }
+    if (f.forLimit < f.forCurrent)
+        m_current = f.link;
 }
