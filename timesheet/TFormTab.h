@@ -71,6 +71,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The day-count, hour and code totals of a row (R*, H*, C*).
+    static bool isTotalField(const QString &field);
     struct Column
     {
         QString field;

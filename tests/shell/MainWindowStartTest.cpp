@@ -1,0 +1,443 @@
+#include "StartupEnv.h"
+
+namespace {
+
+class FirstActivationTest : public StartupEnv
+{
+protected:
+    void writeHolidays(const QList<std::pair<QDate, QString>> &rows)
+    {
+        Starter::layOut("data", data());
+        ASSERT_TRUE(DbfTable::create(data(), "PRAZ.DBF", {FieldDef("DATA", 'D', 8), FieldDef("NAME_P", 'C', 25)}));
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "PRAZ.DBF", OpenMode::Exclusive));
+        for (const auto &[d, n] : rows) {
+            t.append();
+            t.setValue("DATA", d);
+            t.setValue("NAME_P", n);
+            t.post();
+        }
+    }
+    QStringList activate()
+    {
+        Tzelt_o w;
+        if (!started(w))
+            return {"not started"};
+        dialogs.clear();
+        w.FormActivate();
+        closed = w.closing();
+        w.FormClose();
+        return dialogs;
+    }
+    QList<std::pair<QDate, QString>> yearOf(int count, int year)
+    {
+        QList<std::pair<QDate, QString>> rows;
+        for (int i = 0; i < count; ++i)
+            rows << std::pair{QDate(year, 1 + i, 20), QStringLiteral("Праздник %1").arg(i)};
+        return rows;
+    }
+    bool closed = false;
+};
+
+TEST_F(FirstActivationTest, HolidayWarningCountsThisAndNextYear)
+{
+    writeHolidays(yearOf(9, 2026));
+    EXPECT_TRUE(activate().isEmpty());
+    writeHolidays(yearOf(8, 2026) + yearOf(1, 2028));
+    EXPECT_EQ(activate(), QStringList{"TFormSoob: Введите все праздники за год | Это необходимо для правильного | "
+                                      "расчета табелей "});
+    writeHolidays(yearOf(4, 2026) + yearOf(5, 2027));
+    EXPECT_TRUE(activate().isEmpty());
+}
+
+TEST_F(FirstActivationTest, GreetingForHolidaysUpToFiveDaysAhead)
+{
+    writeSetup("");
+    WriteSetupValue("*^*", ScrambleOrgName("Завод"));
+    DataPath = "C:\\QZV_ZELT\\NET_ZELT\\";
+    struct Case {
+        QDate day;
+        bool greeted;
+    } cases[] = {{QDate(2026, 3, 2), true}, {QDate(2026, 3, 7), true}, {QDate(2026, 3, 8), false},
+                 {QDate(2026, 3, 1), false}};
+    for (const auto &c : cases) {
+        writeHolidays(yearOf(9, 2026) + QList<std::pair<QDate, QString>>{{c.day, "Праздник весны"}});
+        const QStringList shown = activate();
+        const QString text = "TFormSoob: Поздравляем Завод! |    " + c.day.toString("dd.MM.yyyy") + " - Праздник весны|";
+        EXPECT_EQ(shown, c.greeted ? QStringList{text} : QStringList{}) << c.day.toString().toStdString();
+    }
+}
+
+TEST_F(FirstActivationTest, StartupPassword)
+{
+    writeHolidays(yearOf(9, 2026));
+    writeSetup(QByteArray("#~#") + PasswordDigest::make("secret").toLatin1() + "#~#");
+    typedPassword = " secret ";
+    activate();
+    EXPECT_FALSE(closed);
+    typedPassword = "wrong";
+    activate();
+    EXPECT_TRUE(closed);
+    // The administrator password and the installation's service password
+    // are accepted too.
+    WriteSetupValue("#4#", PasswordDigest::make("admin"));
+    typedPassword = "admin";
+    activate();
+    EXPECT_FALSE(closed);
+    tmp.write("velnor.conf", "service_password=" + PasswordDigest::make("service").toLatin1() + "\n");
+    typedPassword = "service";
+    activate();
+    EXPECT_FALSE(closed);
+    passwordExit = true;
+    activate();
+    EXPECT_TRUE(closed);
+}
+
+// The settings window and the start-up keep one rule: blanks at the ends of
+// a password never count, and a password of blanks only is not set.
+TEST_F(FirstActivationTest, StartupPasswordSetWithBlanksAtItsEnds)
+{
+    writeHolidays(yearOf(9, 2026));
+    writeSetup(QByteArray());
+    {
+        TFormUstpro w;
+        w.show();
+        ASSERT_TRUE(w.Edit2->isEnabled());
+        w.Edit2->setText(QStringLiteral("   "));
+        w.Edit2Enter();
+        w.BitBtn2Click();
+        EXPECT_EQ(ReadSetupValue("#~#"), QString());
+        EXPECT_EQ(messages, QStringList{PasswordDigest::BlankPasswordMessage});
+        w.Edit2->setText(QStringLiteral(" secret "));
+        w.Edit2Enter();
+        w.BitBtn2Click();
+        EXPECT_FALSE(ReadSetupValue("#~#").isEmpty());
+        w.close();
+    }
+    struct Case {
+        const char *typed;
+        bool admitted;
+    };
+    for (const Case &c : {Case{"secret", true}, Case{" secret ", true}, Case{"secret  ", true}, Case{"secre", false},
+                          Case{"   ", false}}) {
+        SCOPED_TRACE(c.typed);
+        typedPassword = QString::fromLatin1(c.typed);
+        activate();
+        EXPECT_EQ(closed, !c.admitted);
+    }
+    // A digest stored earlier with the blanks as typed still lets its user in.
+    WriteSetupValue("#~#", PasswordDigest::make("x"));
+    tmp.write("velnor.conf", QByteArray());
+    const QString old = QStringLiteral("pbkdf2-sha256$1000$") + QString::fromLatin1(QByteArray("0123456789abcdef").toBase64())
+        + u'$' + QString::fromLatin1(PasswordDigest::pbkdf2Sha256(" old ", "0123456789abcdef", 1000).toBase64());
+    WriteSetupValue("#~#", old);
+    typedPassword = " old ";
+    activate();
+    EXPECT_FALSE(closed);
+}
+
+TEST_F(FirstActivationTest, StartScriptOnceAndSortSettingR)
+{
+    writeHolidays(yearOf(9, 2026));
+    tmp.write("home/QZV_ZELT/NET_ZELT/DOCUM/FRMK/BEG_VX.FRM", "#");
+    QStringList runs;
+    SetFormFileRunner([&](const QString &f, int mode) {
+        runs << f + QString::number(mode);
+        return true;
+    });
+    Tzelt_o w;
+    ASSERT_TRUE(started(w));
+    w.FormActivate();
+    w.FormActivate();
+    EXPECT_EQ(runs, QStringList{"C:\\QZV_ZELT\\NET_ZELT\\DOCUM\\FRMK\\BEG_VX.FRM0"});
+    EXPECT_EQ(FirstActivation, 0);
+    EXPECT_FALSE(w.closing());
+    ListSortField = "R";
+    w.FormActivate();
+    EXPECT_TRUE(w.closing());
+    w.FormClose();
+}
+
+TEST_F(StartupEnv, TimesheetCommandsComputeAMissingMonthFirst)
+{
+    Tzelt_o w;
+    ASSERT_TRUE(started(w));
+    WriteSetupValue("!!!", "2");
+    StationNumber = "2";
+    QStringList opened;
+    QList<QPointer<QWidget>> windows; // free windows: closed at the end
+    WindowRegistry::registerWindow("TFormNewTab", [&](QWidget *) -> QWidget * {
+        opened << "TFormNewTab";
+        // The calculation leaves the month's table in the working folder.
+        DbfTable::create(QString(), "T0326.DBF", {FieldDef("KOD", 'N', 5)});
+        windows << new SystemDialog;
+        return windows.last();
+    });
+    WindowRegistry::registerWindow("TFormTab", [&](QWidget *) -> QWidget * {
+        opened << "TFormTab";
+        return new QWidget;
+    });
+    WorkMode.clear();
+    w.menuItem("S_MenuTabA")->trigger();
+    EXPECT_EQ(WorkMode, "tav");
+    EXPECT_EQ(opened, (QStringList{"TFormNewTab", "TFormTab"}));
+    EXPECT_TRUE(QFileInfo::exists(data() + "/T0326.DBF")); // copied into the data folder
+    // The month exists now: no calculation.
+    opened.clear();
+    w.menuItem("S_MenuTabA")->trigger();
+    EXPECT_EQ(opened, QStringList{"TFormTab"});
+
+    // "Создать": refused, nothing happens; confirmed, the calculation opens.
+    opened.clear();
+    dialogs.clear();
+    questionAnswer = 2;
+    w.menuItem("S_MenuRTab")->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0], "TFormVopr:Табель T0326 уже расчитан|Ручные изменения будут потеряны| Продолжить новый расчет? ");
+    questionAnswer = 1;
+    w.menuItem("S_MenuRTab")->trigger();
+    EXPECT_EQ(opened, QStringList{"TFormNewTab"});
+    WindowRegistry::unregisterWindow("TFormNewTab");
+    WindowRegistry::unregisterWindow("TFormTab");
+    w.closeAllChildren();
+    w.FormClose();
+    qDeleteAll(windows);
+}
+
+TEST_F(StartupEnv, FontAndModesDefaults)
+{
+    writeSetup("!S9!S9");
+    WriteSetupValue("!S8", "");
+    WriteSetupValue("!S9", "12");
+    Tzelt_o w;
+    ASSERT_TRUE(started(w));
+    EXPECT_EQ(InterfaceFontName, "MS Sans Serif");
+    EXPECT_EQ(ReadSetupValue("!S8"), "MS Sans Serif");
+    EXPECT_EQ(InterfaceFontSize, 12);
+    EXPECT_EQ(ComplexCalendarsMode, "0");
+    EXPECT_EQ(ReadSetupValue("PV7"), "0");
+    w.FormClose();
+}
+
+TEST_F(StartupEnv, ServiceLengthsOnTheMainWorkstationOnly)
+{
+    Starter::layOut("data", data());
+    ASSERT_TRUE(DbfTable::create(data(), "DANN.DBF",
+                                 {FieldDef("KOD", 'N', 6), FieldDef("NTD", 'D', 8), FieldDef("MNTD", 'N', 5),
+                                  FieldDef("STAG", 'N', 3), FieldDef("DATA_ISP", 'D', 8)}));
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "DANN.DBF", OpenMode::Exclusive));
+        t.append();
+        t.setValue("KOD", 1);
+        t.setValue("NTD", QDate(2016, 4, 10)); // April: today's March is before it
+        t.setValue("MNTD", 0);
+        t.setValue("DATA_ISP", QDate(2026, 5, 1)); // still ahead
+        t.post();
+        t.append();
+        t.setValue("KOD", 2);
+        t.setValue("NTD", QDate(2020, 3, 20));
+        t.setValue("MNTD", 400); // plus 400 days: 24.04.2021
+        t.setValue("DATA_ISP", QDate(2025, 1, 1));
+        t.post();
+    }
+    auto stag = [this](int row) {
+        DbfTable t;
+        t.open(data(), "DANN.DBF");
+        t.first();
+        t.moveBy(row);
+        return std::pair{t.integer("STAG"), t.date("DATA_ISP")};
+    };
+    writeSetup("");
+    WriteSetupValue("!!!", "2");
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        w.FormClose();
+    }
+    EXPECT_EQ(stag(0).first, 0);
+    WriteSetupValue("!!!", "1");
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        w.FormClose();
+    }
+    EXPECT_EQ(stag(0), std::pair(qint64(9), QDate(2026, 5, 1)));
+    EXPECT_EQ(stag(1), std::pair(qint64(4), QDate(2000, 1, 1)));
+}
+
+TEST(FullYears, CountsByMonths)
+{
+    const QDate today(2026, 3, 2);
+    EXPECT_EQ(FullYearsSince(QDate(2016, 3, 31), today), 10); // same month counts whole
+    EXPECT_EQ(FullYearsSince(QDate(2016, 4, 1), today), 9);
+    EXPECT_EQ(FullYearsSince(QDate(2026, 3, 3), today), 0); // after today
+    EXPECT_EQ(FullYearsSince(QDate(), today), 0);
+}
+
+// ---- interface language ----
+
+class LanguageTest : public StartupEnv
+{
+};
+
+TEST_F(LanguageTest, EveryItemAndButtonInAllThreeLanguages)
+{
+    QList<TranslationRow> rows;
+    ASSERT_TRUE(ReadTranslationTable("LANINK.DBF", &rows));
+    Tzelt_o w;
+    // Every item and button has its row; each row names one of them.
+    QSet<QString> items, buttons;
+    for (const auto &r : rows) {
+        if (!r.caption.isEmpty())
+            items << r.caption;
+        if (!r.hint.isEmpty())
+            buttons << r.hint;
+        EXPECT_FALSE(r.ing.trimmed().isEmpty()) << r.caption.toStdString() << r.hint.toStdString();
+        EXPECT_FALSE(r.uzb.trimmed().isEmpty()) << r.caption.toStdString() << r.hint.toStdString();
+    }
+    for (QAction *a : w.menuItems()) {
+        EXPECT_TRUE(items.contains(a->objectName())) << a->objectName().toStdString();
+    }
+    for (QToolButton *b : w.toolButtons())
+        EXPECT_TRUE(buttons.contains(b->objectName())) << b->objectName().toStdString();
+
+    PeriodStart = QDate(2026, 3, 1);
+    PeriodYear = "2026";
+    QMap<QString, QString> russian;
+    for (QAction *a : w.menuItems())
+        russian[a->objectName()] = a->text();
+    for (QToolButton *b : w.toolButtons())
+        russian[b->objectName()] = b->toolTip();
+    for (Language l : {Language::English, Language::Uzbek, Language::Russian}) {
+        ApplyInterfaceLanguage(w, l);
+        for (const auto &r : rows) {
+            if (!r.caption.isEmpty()) {
+                EXPECT_EQ(w.menuItem(r.caption)->text(), r.text(l)) << r.caption.toStdString();
+            }
+            if (!r.hint.isEmpty()) {
+                EXPECT_EQ(w.toolButton(r.hint)->toolTip(), r.text(l)) << r.hint.toStdString();
+            }
+        }
+        EXPECT_EQ(ReadSetupValue("PV5"), LanguageCode(l));
+        EXPECT_EQ(InterfaceLanguage, LanguageCode(l));
+    }
+    // Back in Russian every caption is the window's own again (table text
+    // comes without its trailing blanks, as the engine gave it).
+    auto chopped = [](QString t) {
+        while (t.endsWith(u' '))
+            t.chop(1);
+        return t;
+    };
+    for (QAction *a : w.menuItems())
+        EXPECT_EQ(a->text(), chopped(russian[a->objectName()])) << a->objectName().toStdString();
+    for (QToolButton *b : w.toolButtons())
+        EXPECT_EQ(b->toolTip(), chopped(russian[b->objectName()])) << b->objectName().toStdString();
+    EXPECT_EQ(w.windowTitle(), " QZV-ОТДЕЛ КАДРОВ 6.3");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(LanguageTest, StatusBarTextsAndMissingItems)
+{
+    Tzelt_o w;
+    PeriodStart = QDate(2026, 3, 1);
+    PeriodYear = "2026";
+    const struct {
+        Language l;
+        const char *month, *today;
+    } cases[] = {
+        {Language::Russian, "Расчетный месяц    МАРТ  2026", "   Текущая дата    02.03.2026"},
+        {Language::English, "Period    МАРТ  2026", "Date    02.03.2026"},
+        {Language::Uzbek, "Хисобот ойи    МАРТ  2026", "Бугунги сана    02.03.2026"},
+    };
+    for (const auto &c : cases) {
+        ApplyInterfaceLanguage(w, c.l);
+        EXPECT_EQ(w.statusText(1), QString::fromUtf8(c.month));
+        EXPECT_EQ(w.statusText(2), QString::fromUtf8(c.today));
+    }
+    // A row naming an item that is gone: one message per command, the rest
+    // still applied.
+    ASSERT_TRUE(CreateTranslationTable(prog, "LANINK.DBF",
+                                       {{"N99", "", "Старое", "Old", "Эски"},
+                                        {"", "ToolButtonOld", "Старая", "Old", "Эски"},
+                                        {"N7", "ToolButtonKall", "Картотека", "Card file", "Картотека"}}));
+    QFile::remove(prog + "/LANINK.DBF");
+    ASSERT_TRUE(CreateTranslationTable(prog, "LANINK.DBF",
+                                       {{"N99", "", "Старое", "Old", "Эски"},
+                                        {"", "ToolButtonOld", "Старая", "Old", "Эски"},
+                                        {"N7", "ToolButtonKall", "Картотека", "Card file", "Картотека"}}));
+    messages.clear();
+    ApplyInterfaceLanguage(w, Language::English);
+    EXPECT_EQ(messages, (QStringList{"Caption N99", "Hint ToolButtonOld"}));
+    EXPECT_EQ(w.menuItem("N7")->text(), "Card file");
+    EXPECT_EQ(w.toolButton("ToolButtonKall")->toolTip(), "Card file");
+}
+
+TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
+{
+    writeSetup("PV5EPV5");
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        EXPECT_EQ(w.menuItem("N7")->text(), "All employees");
+        EXPECT_EQ(InterfaceLanguage, "E");
+        w.FormClose();
+    }
+    WriteSetupValue("PV5", "X"); // anything else is Russian
+    QFile::remove(prog + "/LANINK.DBF");
+    {
+        // A starter file removed is not laid out again: the table comes
+        // from the data folder, and the language applies from the next start.
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        EXPECT_EQ(InterfaceLanguage, "");
+        EXPECT_EQ(w.menuItem("N7")->text(), "Общая картотека");
+        w.FormClose();
+    }
+    EXPECT_TRUE(QFileInfo::exists(prog + "/LANINK.DBF"));
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        EXPECT_EQ(InterfaceLanguage, "");
+        EXPECT_EQ(w.menuItem("N7")->text(), "Общая картотека");
+        EXPECT_EQ(w.statusText(1), "Расчетный месяц    МАРТ  2026");
+        w.FormClose();
+    }
+}
+
+TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
+{
+    writeSetup("");
+    WriteSetupValue("*^*", ScrambleOrgName("ООО Ромашка"));
+    Tzelt_o w;
+    ASSERT_TRUE(started(w));
+    ApplyInterfaceLanguage(w, Language::Russian);
+    w.setWindowTitle(w.windowTitle() + "     " + OrganisationTitle);
+    w.resize(1100, 600);
+    w.show();
+    auto *child = new QWidget;
+    child->setWindowTitle("Окно");
+    w.addChild(child)->resize(420, 260);
+    QCoreApplication::processEvents();
+    const QString dir = testOutputFolder("grabs");
+    EXPECT_TRUE(w.grab().save(dir + "/Tzelt_o-started.png"));
+    ApplyInterfaceLanguage(w, Language::English);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(dir + "/Tzelt_o-english.png"));
+    w.FormClose();
+}
+
+} // namespace
+
+// Qt's own dialogs speak the interface language too.
+TEST(QtTranslations, FollowTheInterfaceLanguage)
+{
+    ASSERT_TRUE(LoadQtTranslations(Language::Russian));
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Печать"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Перейти к:"));
+    LoadQtTranslations(Language::Uzbek); // Qt has no Uzbek: Russian, as the system's windows
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Печать"));
+    LoadQtTranslations(Language::English);
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Print"));
+}
