@@ -17,6 +17,30 @@ namespace {
 
 Observer *g_observer = nullptr;
 
+struct FaultState
+{
+    bool on = false;
+    FaultPlan plan;
+    int counted = 0;
+    bool injected = false;
+};
+FaultState g_fault;
+
+// True (errno set) when this call of kind is to fail.
+bool injectFault(int kind)
+{
+    FaultState &f = g_fault;
+    if (!f.on || !(f.plan.calls & kind))
+        return false;
+    ++f.counted;
+    if (f.counted == f.plan.nth || (f.plan.sticky && f.counted > f.plan.nth)) {
+        f.injected = true;
+        errno = f.plan.error;
+        return true;
+    }
+    return false;
+}
+
 struct BatchState
 {
     int depth = 0;
@@ -28,6 +52,8 @@ thread_local BatchState t_batch;
 bool syncFolderNow(const QString &folder)
 {
     const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (injectFault(FaultPlan::FolderSync))
+        return false;
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -69,6 +95,19 @@ bool endBatch()
 
 void setObserver(Observer *observer) { g_observer = observer; }
 
+void setFaultPlan(const FaultPlan *plan)
+{
+    g_fault = FaultState{};
+    if (plan) {
+        g_fault.on = true;
+        g_fault.plan = *plan;
+    }
+}
+
+int faultCallsCounted() { return g_fault.counted; }
+
+bool faultInjected() { return g_fault.injected; }
+
 namespace {
 
 // Repeats a positioned read or write until all of length is done.
@@ -97,6 +136,14 @@ bool readAll(int fd, char *data, size_t length, off_t offset)
 
 bool writeAll(int fd, const char *data, size_t length, off_t offset)
 {
+    if (injectFault(FaultPlan::Write)) {
+        const int e = errno;
+        if (g_fault.plan.partial && length > 1 && transferAll(::pwrite, fd, data, length / 2, offset)
+            && g_observer)
+            g_observer->written(fd, data, length / 2, offset);
+        errno = e;
+        return false;
+    }
     if (!transferAll(::pwrite, fd, data, length, offset))
         return false;
     if (g_observer)
@@ -106,8 +153,8 @@ bool writeAll(int fd, const char *data, size_t length, off_t offset)
 
 bool writeAll(int fd, struct iovec *pieces, int count, off_t offset)
 {
-    if (g_observer) {
-        // Observed as one write of the joined pieces.
+    if (g_observer || g_fault.on) {
+        // Observed (and faulted) as one write of the joined pieces.
         QByteArray joined;
         for (int i = 0; i < count; ++i)
             joined.append(static_cast<const char *>(pieces[i].iov_base), qsizetype(pieces[i].iov_len));
@@ -136,6 +183,8 @@ bool writeAll(int fd, struct iovec *pieces, int count, off_t offset)
 
 bool truncate(int fd, off_t length)
 {
+    if (injectFault(FaultPlan::Truncate))
+        return false;
     if (::ftruncate(fd, length) != 0)
         return false;
     if (g_observer)
@@ -145,6 +194,8 @@ bool truncate(int fd, off_t length)
 
 bool sync(int fd)
 {
+    if (injectFault(FaultPlan::Sync))
+        return false;
     int r;
     do {
         r = ::fdatasync(fd);
@@ -158,6 +209,8 @@ bool sync(int fd)
 
 int createTemporary(char *pathTemplate)
 {
+    if (injectFault(FaultPlan::Create))
+        return -1;
     const int fd = ::mkostemp(pathTemplate, O_CLOEXEC);
     if (fd >= 0 && g_observer)
         g_observer->created(QByteArray(pathTemplate));
@@ -166,6 +219,8 @@ int createTemporary(char *pathTemplate)
 
 bool rename(const QByteArray &from, const QByteArray &to)
 {
+    if (injectFault(FaultPlan::Rename))
+        return false;
     if (::rename(from.constData(), to.constData()) != 0)
         return false;
     if (g_observer)
@@ -175,6 +230,8 @@ bool rename(const QByteArray &from, const QByteArray &to)
 
 bool remove(const QByteArray &path)
 {
+    if (injectFault(FaultPlan::Remove))
+        return false;
     if (::unlink(path.constData()) != 0)
         return false;
     if (g_observer)

@@ -35,6 +35,37 @@ public:
 // nullptr: nobody observes.
 void setObserver(Observer *observer);
 
+// A fault for tests to inject: the nth call (counted from 1 after the plan
+// is set) of the kinds in calls fails with errno error, and, when sticky,
+// every later one of those kinds too (a full disk stays full). A failing
+// write with partial set writes the first half of its bytes first, as a
+// disk that fills up part-way does.
+struct FaultPlan
+{
+    enum Call {
+        Write = 1,
+        Truncate = 2,
+        Sync = 4,
+        Create = 8,
+        Rename = 16,
+        Remove = 32,
+        FolderSync = 64,
+        Any = 127,
+    };
+    int calls = Any;
+    int nth = 1;
+    int error = 0;
+    bool sticky = false;
+    bool partial = false;
+};
+// nullptr: no faults. The plan is copied.
+void setFaultPlan(const FaultPlan *plan);
+// Calls of the plan's kinds made since it was set (how many a run makes,
+// so a test can fault each one in turn).
+int faultCallsCounted();
+// True once the plan's fault has been injected.
+bool faultInjected();
+
 // Repeats the read until all is read; false with errno on failure (or at
 // the end of the file). Reads are not observed.
 bool readAll(int fd, char *data, size_t length, off_t offset);
