@@ -734,14 +734,12 @@ bool ScriptRun::fastRun(int &loopTurns)
     while (m_current < n && fastStep(m_st[size_t(m_current)])) {
         any = true;
         ++m_current;
-        // A statement of this road stops nothing and enters no debugger:
-        // only the messages processed, or the progress shown, can.
+        // A statement that went on after a user function's return runs the
+        // operator passes, whose messages stop the run after it.
         if (++turns == MessageTurns) {
             turns = 0;
             loopTurns = 0;
             m_host.processMessages();
-        } else if (!m_progress) {
-            continue;
         }
         if (InterpStopRequested == 1 || InterpDebugMode == 1 || m_resume)
             break;
