@@ -35,11 +35,18 @@ function(velnor_precompile target tier)
   target_precompile_headers(${target} REUSE_FROM ${_owner})
 endfunction()
 
-# velnor_folder_includes(TARGET SCOPE FOLDER): the include directory through
-# which the target offers FOLDER (a path from the project root) to its
-# units and dependants: the project root.
+# velnor_folder_includes(TARGET SCOPE FOLDER): the target offers FOLDER (a
+# path from the project root) to its units and dependants, and nothing
+# else of the project: an include directory of the build folder holds the
+# folder under its own path, through a link. A unit so sees its own
+# folder and those of the libraries it links, the folders below it, and
+# an include of a folder above it does not compile.
 function(velnor_folder_includes target scope folder)
-  target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
+  set(_root ${PROJECT_BINARY_DIR}/folders/${target})
+  get_filename_component(_parent ${_root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${_parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${_root}/${folder} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${_root})
 endfunction()
 
 # velnor_library(NAME DEPS...): one static library of the folder's sources,
