@@ -1,7 +1,9 @@
 #include "platform/os/NumberText.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,15 +20,28 @@ TEST(NumberText, GeneralFormat)
         EXPECT_EQ(NumberText::format(c.v), QString::fromLatin1(c.text)) << c.v;
 }
 
+// Under locales that write a decimal comma (the setup generates them), for
+// the C library and for Qt alike, the texts keep their point.
 TEST(NumberText, IgnoresTheLocale)
 {
     const char *old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        EXPECT_EQ(NumberText::format(1.5), QStringLiteral("1.5"));
-        EXPECT_EQ(NumberText::parse(u"1.5"), 1.5);
+    const QLocale savedQt;
+    for (const char *name : {"ru_RU.UTF-8", "de_DE.UTF-8"}) {
+        ASSERT_TRUE(std::setlocale(LC_NUMERIC, name)) << name << " is not installed: run scripts/setup";
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%.1f", 1.5);
+        EXPECT_STREQ(shown, "1,5") << name; // the locale really is in force
+        QLocale::setDefault(QLocale(QString::fromLatin1(name).left(5)));
+        EXPECT_EQ(QLocale().toString(1.5), QStringLiteral("1,5")) << name;
+        EXPECT_EQ(NumberText::format(1.5), QStringLiteral("1.5")) << name;
+        EXPECT_EQ(NumberText::format(-1234567.25), QStringLiteral("-1234567.25")) << name;
+        EXPECT_EQ(NumberText::formatFixed(2.5, 2), QStringLiteral("2.50")) << name;
+        EXPECT_EQ(NumberText::parse(u"1.5"), 1.5) << name;
+        EXPECT_EQ(NumberText::parse(u"1,5"), std::nullopt) << name;
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
+    QLocale::setDefault(savedQt);
 }
 
 TEST(NumberText, RoundingHalfToEvenInLongDouble)

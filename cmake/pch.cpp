@@ -1,0 +1,1 @@
+// The unit that compiles a tier's precompiled header (cmake/Velnor.cmake).
