@@ -1,6 +1,7 @@
-// Calls of the interpreter: a called name's built-in or user function,
-// the arguments as the call's group gives them, the direct road of the
-// built-ins most loops call, and the entering of a user function.
+// Calls of the interpreter: a call's arguments as its group gives them
+// (read where they stand), the called name's built-in or user function,
+// and the frames of user function calls: entered with their parameters
+// bound, left with the last value assigned.
 #include "ScriptLibraryParts.h"
 #include "ScriptProcs.h"
 #include "ScriptRun.h"
@@ -13,7 +14,26 @@
 using namespace ScriptCodes;
 using namespace ScriptLibraryParts;
 
-// ---------------------------------------------------------------- calls
+namespace {
+
+ScriptValue trimmed(const ScriptValue &v)
+{
+    return ScriptValue(ScriptProcs::trimBlanks(v.text()));
+}
+
+// A value as the lookup gives it, with no blanks at its ends to trim.
+bool untrimmed(const ScriptValue &v)
+{
+    if (v.isPendingNumber() || v.isString())
+        return true;
+    const QString &t = v.text();
+    return t.isEmpty() || (t.front() != u' ' && t.back() != u' ');
+}
+
+// Calls of user functions nest this deep at most.
+constexpr size_t MaxFrames = 100000;
+
+} // namespace
 
 int ScriptRun::builtinId(const QString &name)
 {
@@ -30,42 +50,6 @@ int ScriptRun::builtinId(const QString &name)
     return it == table.constEnd() ? -1 : *it;
 }
 
-namespace {
-
-// The built-ins the shorter road calls, by name.
-int builtinNamed(const char *name)
-{
-    return builtins().value(QString::fromUtf8(name), -1);
-}
-
-} // namespace
-
-bool ScriptRun::directWithValue(int id)
-{
-    static const int len = builtinNamed("LEN"), lenm = builtinNamed("LENM"), at = builtinNamed("AT"),
-                     subs = builtinNamed("SUBS");
-    return id >= 0 && (id == len || id == lenm || id == at || id == subs);
-}
-
-bool ScriptRun::directAadd(int id)
-{
-    static const int aadd = builtinNamed("AADD");
-    return id >= 0 && id == aadd;
-}
-
-size_t ScriptRun::directArgCount(int id)
-{
-    static const int len = builtinNamed("LEN"), lenm = builtinNamed("LENM"), at = builtinNamed("AT"),
-                     subs = builtinNamed("SUBS"), aadd = builtinNamed("AADD");
-    if (id < 0)
-        return 0;
-    if (id == len || id == lenm)
-        return 1;
-    if (id == at || id == aadd)
-        return 2;
-    return id == subs ? 3 : 0;
-}
-
 ScriptValue ScriptRun::callBuiltin(int id, Args &a)
 {
     return builtinTable()[size_t(id)].fn(ScriptCall{*this, a});
@@ -75,6 +59,7 @@ void ScriptRun::releaseArgs()
 {
     for (size_t i = 0; i < m_args.n; ++i) {
         m_argv[i].own.release();
+        m_argv[i].p = nullptr;
         if (m_args.plainMade[i]) {
             m_args.plain[i] = QString();
             m_args.plainMade[i] = 0;
@@ -83,155 +68,135 @@ void ScriptRun::releaseArgs()
     m_args.n = 0;
 }
 
+// ---------------------------------------------------------------- arguments
+
 // The value of an argument written as one token: a name's value, an
-// element's, or the token itself.
-ScriptValue ScriptRun::argumentOf(const Tok &t)
+// element's, or the token itself, where it stands; only a value the lookup
+// makes (trimmed, or read from a text) is held.
+const ScriptValue *ScriptRun::argument(const Tok &t, ArgValue &hold)
 {
-    if (t.nameId >= 0 && t.op == OpNone && !startsValue(t.v.first()))
-        return lookup(t.v, t.nameId, false, -1); // without a copy of the name first
-    ScriptValue v = t.v;
-    if (!v.isEmpty() && !startsValue(v.first()))
-        v = lookup(v, t.nameId, v.text().contains(IndexOpen), t.ref);
-    return v;
+    const QChar first = t.v.first();
+    if (t.nameId >= 0 && t.op == OpNone && !startsValue(first)) {
+        const Variable &var = m_vars[size_t(t.nameId)];
+        const ScriptValue &v = var.defined ? var.value : t.v;
+        if (untrimmed(v))
+            return &v;
+        hold.hold(trimmed(v));
+        return hold.p;
+    }
+    if (t.v.isEmpty() || startsValue(first))
+        return &t.v;
+    if (t.ref >= 0) {
+        if (const int e = elementAt(t.ref); e >= 0 && untrimmed(m_elems[size_t(e)].value))
+            return &m_elems[size_t(e)].value;
+    }
+    hold.hold(lookup(t.v, t.nameId, t.v.text().contains(IndexOpen), t.ref));
+    return hold.p;
 }
 
 // The value of an argument of more tokens, as the operator passes gave it:
 // a result that is no value (a name, an element reference) is looked up.
-ScriptValue ScriptRun::argumentOfValue(ScriptValue v)
+void ScriptRun::argumentOfValue(ScriptValue v, ArgValue &hold)
 {
     if (!v.isEmpty() && !startsValue(v.first()))
         v = lookup(v, -1, v.text().contains(IndexOpen), -1);
-    return v;
+    hold.hold(std::move(v));
 }
 
-ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
+// An argument of the tokens of one part: one token is the argument itself,
+// more are evaluated by the operator passes, none is the empty value.
+void ScriptRun::argumentOfTokens(const Tok *const *tokens, size_t count, ArgValue &hold)
 {
-    if (tokens.empty())
-        return {};
-    Args &a = m_args;
-    const QString &name = tokens[0]->v.text();
-    a.name = &name;
-    a.v = m_argv.data();
-    a.n = 0;
-    // The arguments are let go after the call: a text held here would be
-    // copied by the next statement that appends to it.
-    struct Release
-    {
-        ScriptRun &r;
-        ~Release() { r.releaseArgs(); }
-    } release{*this};
+    if (count == 1)
+        hold.p = argument(*tokens[0], hold);
+    else if (count == 0)
+        hold.hold(ScriptValue());
+    else
+        argumentOfValue(operate(tokens, count), hold);
+}
+
+// A group's call read from its slots as they stand: the name and the
+// arguments between the separators, as the evaluator hands them over.
+ScriptRun::Called ScriptRun::callGroup(const Expr &e, int g, const ScriptCode::Ins *ret)
+{
+    const GroupCode &c = e.code[size_t(g)];
+    gather(c, 0, c.members.size());
+    const std::vector<const Tok *> tokens = m_group;
+    if (tokens.empty()) {
+        setResult(g, ScriptValue());
+        return Called::Value;
+    }
+    m_args.name = &tokens[0]->v.text();
     if (tokens.size() > 1) {
-        // Cut at the separators; one token is the argument itself, more are
-        // evaluated by the operator evaluator.
-        std::vector<const Tok *> &part = m_part;
-        part.clear();
-        auto flush = [&] {
-            ArgValue &arg = m_argv[a.n++];
-            if (part.size() == 1)
-                arg.hold(argumentOf(*part[0]));
-            else
-                arg.hold(argumentOfValue(part.empty() ? ScriptValue() : operate(part.data(), part.size())));
-            part.clear();
-        };
-        for (size_t i = 1; i < tokens.size(); ++i) {
-            if (tokens[i]->op == OpSep)
-                flush();
-            else
-                part.push_back(tokens[i]);
+        // A later assignment may change what an earlier argument reads:
+        // then each is taken as a value of its own.
+        const bool copies = std::any_of(tokens.begin(), tokens.end(), [](const Tok *t) { return t->op == OpAssign; });
+        size_t from = 1;
+        for (size_t i = 1; i <= tokens.size(); ++i) {
+            if (i < tokens.size() && tokens[i]->op != OpSep)
+                continue;
+            ArgValue &a = m_argv[m_args.n++];
+            argumentOfTokens(tokens.data() + from, i - from, a);
+            if (copies && a.p != &a.own)
+                a.hold(*a.p);
+            from = i + 1;
         }
-        flush();
     }
+    return call(*tokens[0], g, ret);
+}
 
-    const int id = tokens[0]->builtin != -2 ? tokens[0]->builtin : builtinId(name);
+// The called name's built-in, or user function, or the message of a name
+// that is neither, with the arguments made.
+ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins *ret)
+{
+    const QString &text = name.v.text();
+    m_args.name = &text;
+    const int id = name.builtin != -2 ? name.builtin : builtinId(text);
     if (id >= 0) {
+        ScriptValue v;
         try {
-            if (id >= TableCallBase)
-                return callTable(id, a);
-            return callBuiltin(id, a);
+            v = id >= TableCallBase ? callTable(id, m_args) : callBuiltin(id, m_args);
         } catch (const ProcedureError &e) {
+            releaseArgs();
             throw Failure::inBox(e.message());
+        } catch (...) {
+            releaseArgs();
+            throw;
         }
+        releaseArgs();
+        setResult(g, std::move(v));
+        return Called::Value;
     }
-    static const QString nill = QStringLiteral("NILL");
-    if (tokens[0]->function >= 0) {
-        enterFunction(m_heads[size_t(tokens[0]->function)], a, name);
-        return ScriptValue(nill);
+    const int function = name.function >= 0 ? name.function : m_functions.value(text, -1);
+    if (function >= 0) {
+        enterFunction(m_heads[size_t(function)], m_args, text, g, ret);
+        releaseArgs();
+        return Called::Entered;
     }
-    if (enterUserFunction(name, a))
-        return ScriptValue(nill);
+    releaseArgs();
+    callUnknown(text);
+    return Called::Left;
+}
 
-    m_host.showNotice(QStringLiteral("Ошибка В строке ") + QString::number(m_current + 1),
+void ScriptRun::callUnknown(const QString &name)
+{
+    m_host.showNotice(QStringLiteral("Ошибка В строке ") + QString::number(currentStatement() + 1),
                       QStringLiteral("Неизвесная функция") + name, QStringLiteral("Обработка прервана"), QString());
     m_host.processMessages();
     InterpStopRequested = 1;
-    m_abortStatement = true;
-    return ScriptValue(QStringLiteral("NILL"));
+    // The statement is left: its groups' values go.
+    for (int i = m_base; i < m_top; ++i)
+        m_vals[size_t(i)].v.release();
+    m_top = m_base;
 }
 
-bool ScriptRun::enterUserFunction(const QString &name, Args &a)
-{
-    const auto it = m_functions.constFind(name);
-    if (it == m_functions.constEnd())
-        return false;
-    enterFunction(m_heads[size_t(*it)], a, name);
-    return true;
-}
+// ---------------------------------------------------------------- user functions
 
-// The parameter list of a heading, read once for the run: the text after
-// "(", blanks and ")" removed, cut at the separators.
-ScriptRun::FunctionHead ScriptRun::functionHead(int heading)
-{
-    FunctionHead head;
-    head.heading = heading;
-    const QString &h = m_statementTexts.at(heading);
-    QString params = h.mid(h.indexOf(Open) + 1);
-    params.remove(u' ');
-    params.remove(Close);
-    if (params.isEmpty())
-        return head;
-    const QStringList names = params.split(Comma);
-    for (qsizetype k = 0; k < names.size(); ++k) {
-        const QString p = ScriptProcs::trimBlanks(names.at(k));
-        if (p.isEmpty())
-            continue;
-        Param param;
-        param.target.v = ScriptValue(p);
-        param.target.indexed = p.contains(IndexOpen);
-        if (!param.target.indexed)
-            param.target.nameId = nameId(param.target.v.text());
-        param.position = size_t(k);
-        head.params.push_back(std::move(param));
-    }
-    return head;
-}
-
-inline void ScriptRun::enterCall(const FunctionHead &head, const QString &name)
-{
-    if (m_returnStack.size() >= 100000)
-        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
-    m_inFunction = true;
-    m_returnStack.push_back(m_current);
-    m_current = head.heading;
-}
-
-// A call whose arguments are all whole numbers below 1E15, read before any
-// parameter takes its own: what enterFunction does with such arguments.
-void ScriptRun::enterFunctionWhole(const FunctionHead &head, const double *args, size_t count, const QString &name)
-{
-    enterCall(head, name);
-    for (const Param &p : head.params) {
-        if (p.position >= count || p.target.nameId < 0 || p.target.indexed) {
-            assign(p.target, p.position < count ? ScriptValue::number(args[p.position]) : ScriptValue::string(QString()));
-            continue;
-        }
-        Variable &var = definedVariable(p.target.nameId);
-        var.value.assignWhole(args[p.position]);
-        lastIsNumber(args[p.position]);
-    }
-    m_enteredFunction = true;
-}
-
-void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QString &name)
+// A call of a user function: a frame pushed (where the caller goes on and
+// the caller's values so far), the parameters bound. The run goes on after
+// the heading.
+void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QString &name, int g,
+                              const ScriptCode::Ins *ret)
 {
     // The values are taken before any parameter takes its own: a parameter
     // may be a name that a later argument reads.
@@ -239,7 +204,11 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
     args.reserve(a.n);
     for (size_t i = 0; i < a.n; ++i)
         args.push_back(a.v[i].p == &a.v[i].own ? std::move(a.v[i].own) : *a.v[i].p);
-    enterCall(head, name);
+    if (m_frames.size() >= MaxFrames)
+        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
+    m_frames.push_back(Frame{ret, currentStatement(), m_base, m_top, m_base + g});
+    m_inFunction = true;
+    m_entered = head.heading;
     // Each parameter takes its argument as an assignment would, blanks
     // trimmed; a number stays a number.
     for (const Param &p : head.params) {
@@ -255,12 +224,27 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
             }
             // A value without blanks at its ends is taken as it is, its
             // number already read.
-            const bool whole = v.isPendingNumber() || v.isString() || v.text().isEmpty() ||
-                               (v.text().front() != u' ' && v.text().back() != u' ');
-            assign(p.target, whole ? std::move(v) : ScriptValue(ScriptProcs::trimBlanks(v.text())));
+            assign(p.target, untrimmed(v) ? std::move(v) : trimmed(v));
         } else {
             assign(p.target, ScriptValue::string(QString()));
         }
     }
-    m_enteredFunction = true;
+}
+
+// END_FUNCTION: the function's value (the value assigned last, unless it
+// is "NILL") in the place of its call, the caller's values back.
+void ScriptRun::leaveFunction()
+{
+    const Frame f = m_frames.back();
+    m_frames.pop_back();
+    static const QString nill = QStringLiteral("NILL");
+    // A number or a string is never the text "NILL".
+    const ScriptValue &last = lastAssigned();
+    const bool none = !last.isPendingNumber() && !last.isString() && last.textEquals(nill);
+    Tok &r = m_vals[size_t(f.slot)];
+    r.v = none ? ScriptValue() : last;
+    r.op = ScriptRunParts::opOfValue(r.v, opOf);
+    m_base = f.base;
+    m_top = f.top;
+    m_inFunction = false;
 }

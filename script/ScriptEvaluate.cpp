@@ -1,6 +1,6 @@
-// The evaluator of a compiled expression: groups from the deepest level up
-// (suspended when a group enters a user function), and the operator passes
-// of a group in the language's order, with their type messages.
+// The general evaluation of a group: its tokens as they stand once the
+// groups before it have their values, and the operator passes in the
+// language's order, with their type messages.
 #include "ScriptRun.h"
 #include "ScriptRunParts.h"
 
@@ -14,110 +14,31 @@
 
 using namespace ScriptRunParts;
 
-// ---------------------------------------------------------------- formula evaluator
+// ---------------------------------------------------------------- groups
 
-ScriptRun::Eval ScriptRun::evaluate(Expr &e, int phase)
+// A group's tokens from member from to member to, as the evaluator collects
+// them: tokens as written, and the values of groups that are not empty and
+// read as no parenthesis.
+void ScriptRun::gather(const GroupCode &g, size_t from, size_t to)
 {
-    const Expr *x = &e;
-    size_t step = 0;
-    if (m_resume) {
-        m_resume = false;
-        if (m_suspended.empty()) {
-            m_resumeValue = ScriptValue();
-            return Eval::NoValue;
+    m_group.clear();
+    for (size_t i = from; i < to; ++i) {
+        const Member &m = g.members[i];
+        if (m.tok) {
+            m_group.push_back(m.tok);
+            continue;
         }
-        if (const Statement *st = m_suspended.back().statement) {
-            m_suspended.pop_back();
-            m_callValue.v = std::move(m_resumeValue);
-            m_resumeValue = ScriptValue();
-            return resumeFastCall(*st);
-        }
-        // The suspended expression goes on after the group whose call
-        // entered the function, with the function's value in its place.
-        Suspension s = std::move(m_suspended.back());
-        m_suspended.pop_back();
-        // The vectors of the function's own statements are kept for the
-        // next suspension, emptied: no allocation per call.
-        if (m_spareWork.size() < 16) {
-            m_work.clear();
-            m_results.clear();
-            m_spareWork.push_back(std::move(m_work));
-            m_spareResults.push_back(std::move(m_results));
-        }
-        m_work = std::move(s.work);
-        m_results = std::move(s.results);
-        x = s.expr;
-        Tok &r = m_results[size_t(s.step)];
-        r = Tok();
-        r.v = m_resumeValue;
-        r.op = opOfValue(m_resumeValue, opOf);
-        m_work[size_t(x->groups[size_t(s.step)].first)].empty = r.v.isEmpty();
-        step = size_t(s.step) + 1;
-    } else {
-        ScriptValue v;
-        const bool planned = FastPaths && !e.code.empty() && runArithmetic(e, v);
-        if (planned || e.flat) {
-            // A flat expression is one group for the operator passes.
-            if (!planned) {
-                m_group.clear();
-                for (const Tok &t : e.flatTokens)
-                    m_group.push_back(&t);
-                v = operate(m_group.data(), m_group.size());
-            }
-            return formulaOf(std::move(v));
-        }
-        if (e.tooLong)
-            fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
-        m_work.resize(e.row.size());
-        for (size_t i = 0; i < e.row.size(); ++i)
-            m_work[i] = WorkSlot{&e.row[i].tok, e.row[i].empty};
-        // Each group's value has a place of its own that does not move
-        // while the expression is evaluated (or suspended).
-        m_results.clear();
-        m_results.resize(e.groups.size());
+        const Tok &r = m_vals[size_t(m_base + m.result)];
+        if (!r.v.isEmpty() && r.op != OpOpen && r.op != OpClose)
+            m_group.push_back(&r);
     }
-    m_resumeValue = ScriptValue();
+}
 
-    for (; step < x->groups.size(); ++step) {
-        const Group &g = x->groups[step];
-        m_group.clear();
-        for (int k = g.first; k < g.end; ++k) {
-            const WorkSlot &w = m_work[size_t(k)];
-            if (!w.empty && w.tok->op != OpOpen && w.tok->op != OpClose)
-                m_group.push_back(w.tok);
-        }
-        ScriptValue v = g.call ? callLibrary(m_group) : operate(m_group.data(), m_group.size());
-        if (m_abortStatement) {
-            m_abortStatement = false;
-            m_enteredFunction = false;
-            return Eval::Suspended;
-        }
-        Tok &r = m_results[step];
-        r = Tok();
-        r.op = opOfValue(v, opOf);
-        r.v = std::move(v);
-        m_work[size_t(g.first)] = WorkSlot{&r, r.v.isEmpty()};
-        for (int k = g.first + 1; k < g.end; ++k)
-            m_work[size_t(k)].empty = true;
-        if (m_enteredFunction) {
-            m_enteredFunction = false;
-            m_suspended.push_back(Suspension{std::move(m_work), std::move(m_results), x, int(step), phase});
-            if (!m_spareWork.empty()) {
-                m_work = std::move(m_spareWork.back());
-                m_results = std::move(m_spareResults.back());
-                m_spareWork.pop_back();
-                m_spareResults.pop_back();
-            }
-            return Eval::Suspended;
-        }
-    }
-    for (const WorkSlot &w : m_work) {
-        if (!w.empty) {
-            setFormula(w.tok->v);
-            return Eval::Value;
-        }
-    }
-    return Eval::NoValue;
+void ScriptRun::setResult(int g, ScriptValue v)
+{
+    Tok &r = m_vals[size_t(m_base + g)];
+    r.op = opOfValue(v, opOf);
+    r.v = std::move(v);
 }
 
 // ---------------------------------------------------------------- operator evaluator
@@ -137,61 +58,8 @@ void ScriptRun::typeError(const QString &message, const ScriptValue &l, char lt,
     InterpStopRequested = 1;
 }
 
-// T := T + P (+ Q ...) over strings: the text of T grows in place, so
-// that building a text piece by piece takes time in proportion to its
-// length. Anything else (another type, a text too long, an undefined
-// name) is left to the general passes, which give every message; nothing
-// has been changed then.
-bool ScriptRun::appendInPlace(const Tok *const *toks, size_t m)
-{
-    if (m < 5 || m % 2 == 0 || m > size_t(MaxSlots))
-        return false;
-    const Tok &target = *toks[0];
-    if (target.nameId < 0 || target.indexed || target.op != OpNone || toks[1]->op != OpAssign ||
-        toks[2]->nameId != target.nameId || toks[2]->indexed || toks[2]->op != OpNone)
-        return false;
-    Variable &var = m_vars[size_t(target.nameId)];
-    if (!var.defined || !var.value.isString())
-        return false;
-    qsizetype length = var.value.content().size() + 2;
-    // The pieces are read where they stand (written strings, other names
-    // holding strings); only what a lookup makes is held here, in room
-    // made first so that no piece moves.
-    m_pieces.clear();
-    m_pieces.reserve(m / 2);
-    m_piecePlaces.clear();
-    for (size_t k = 3; k < m; k += 2) {
-        const Tok &o = *toks[k + 1];
-        if (toks[k]->op != OpAdd || o.op != OpNone || o.v.first().unicode() <= 5)
-            return false;
-        const ScriptValue *v = nullptr;
-        if (startsValue(o.v.first())) {
-            v = &o.v;
-        } else if (o.nameId >= 0 && !o.indexed && o.nameId != target.nameId && m_vars[size_t(o.nameId)].defined &&
-                   m_vars[size_t(o.nameId)].value.isString()) {
-            v = &m_vars[size_t(o.nameId)].value; // as the lookup gives it: a string is never trimmed
-        } else {
-            m_pieces.push_back(lookup(o.v, o.nameId, o.indexed, o.ref));
-            v = &m_pieces.back();
-        }
-        if (!v->isString() || length + v->content().size() + 2 > MaxTextLength)
-            return false;
-        length += v->content().size();
-        m_piecePlaces.push_back(v);
-    }
-    lastIsVariable(target.nameId); // no second holder of the text it grows
-    for (const ScriptValue *p : m_piecePlaces)
-        var.value.appendString(*p);
-    m_pieces.clear();
-    return true;
-}
-
 ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
 {
-    if (ScriptValue v; FastPaths && operateNumbers(toks, count, v))
-        return v;
-    if (appendInPlace(toks, count))
-        return {};
     const size_t m = std::min(count, size_t(MaxSlots));
     unsigned present = 0; // the operators of the group: passes without any are skipped
     if (m_ops.size() < m)
@@ -313,7 +181,7 @@ ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
             typeError(QStringLiteral("Деление на ноль@"), val(l), typ(l), val(r), typ(r));
             return {};
         }
-        put(l, i, r, checked(mul ? a * b : a / b));
+        put(l, i, r, checked(arith(ops[i].op, a, b)));
     }
     // c. Plus and minus
     for (size_t i = 0, e = has({OpAdd, OpSub}) ? m : 0; i < e; ++i) {
@@ -322,11 +190,12 @@ ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
         const int l = left(i), r = right(i);
         const char lt = typ(l), rt = typ(r);
         if (ops[i].op == OpAdd) {
-            if (lt == 'N' && rt == 'N')
-                put(l, i, r, checked(numberOf(val(l)) + numberOf(val(r))));
-            else if (lt == 'D' && rt == 'N')
+            if (lt == 'N' && rt == 'N') {
+                const double a = numberOf(val(l)), b = numberOf(val(r)); // the left one read first
+                put(l, i, r, checked(arith(OpAdd, a, b)));
+            } else if (lt == 'D' && rt == 'N') {
                 put(l, i, r, ScriptValue(DateToText(dateOf(val(l).text()).addDays(wholeOf(val(r))))));
-            else if (lt == 'C' && rt == 'C') {
+            } else if (lt == 'C' && rt == 'C') {
                 const ScriptValue &a = val(l), &b = val(r);
                 if (a.isString() && b.isString()) {
                     if (a.content().size() + b.content().size() + 4 > MaxTextLength)
@@ -352,11 +221,12 @@ ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
             ops[i].empty = true;
             continue;
         }
-        if (lt == 'N' && rt == 'N')
-            put(l, i, r, checked(numberOf(val(l)) - numberOf(val(r))));
-        else if (lt == 'D' && rt == 'N')
+        if (lt == 'N' && rt == 'N') {
+            const double a = numberOf(val(l)), b = numberOf(val(r));
+            put(l, i, r, checked(arith(OpSub, a, b)));
+        } else if (lt == 'D' && rt == 'N') {
             put(l, i, r, ScriptValue(DateToText(dateOf(val(l).text()).addDays(-wholeOf(val(r))))));
-        else if (lt == 'D' && rt == 'D') {
+        } else if (lt == 'D' && rt == 'D') {
             const qint64 days = dateOf(val(r).text()).daysTo(dateOf(val(l).text()));
             put(l, i, r, ScriptValue::number(double(days)));
             ops[l].type = 'N';

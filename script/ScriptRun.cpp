@@ -1,6 +1,6 @@
 // A run of the interpreter: its set-up (modules, statement splitting, the
-// keyword pass), the loop that walks the statements and their control flow,
-// its messages, and what the debugger and callers read of it afterwards.
+// keyword pass), its messages, and what the debugger and callers read of it
+// afterwards.
 #include "ScriptRun.h"
 #include "ScriptRunParts.h"
 
@@ -42,7 +42,7 @@ void ScriptRun::runSilent()
 {
     InterpStopRequested = 0;
     ShowScriptOutput = false;
-    m_progress = m_outputSuppressed = m_scriptProgress = m_resume = false;
+    m_progress = m_outputSuppressed = m_scriptProgress = false;
     ScriptSource::includeModules(::ScriptText, DataPath);
     if (ScriptProcs::trimControls(::ScriptText).isEmpty())
         return;
@@ -94,12 +94,13 @@ bool ScriptRun::split()
 void ScriptRun::execute()
 {
     LastScriptResult.clear();
-    m_current = 0;
+    m_ip = nullptr;
     m_inFunction = false;
     m_endedNormally = false;
-    m_returnStack.clear();
-    m_suspended.clear();
-    m_resume = m_enteredFunction = m_abortStatement = false;
+    m_frames.clear();
+    m_vals.clear();
+    m_base = m_top = 0;
+    releaseArgs();
     m_formula = m_lastValue = m_lastAssigned = ScriptValue();
     m_lastVar = -1;
     m_formulaTruth = m_lastTruth = -1;
@@ -107,6 +108,8 @@ void ScriptRun::execute()
     m_progressShown = -1;
     m_functions.clear();
     m_heads.clear();
+    m_code.clear();
+    m_exprs.clear();
     m_st.assign(size_t(m_statementTexts.size()), Statement());
 
     // Keyword pass.
@@ -151,212 +154,6 @@ void ScriptRun::execute()
             InterpStopRequested = 1;
         m_endedNormally = false;
     }
-}
-
-// ---------------------------------------------------------------- execution
-
-void ScriptRun::debugHook()
-{
-    if (InterpDebugMode == 1)
-        m_host.debuggerStep(*this);
-}
-
-// After the condition of an IF or a CASE: true has its ELSE / next CASE
-// skipped when reached, false goes there (or to the block's end). true when
-// the run went to the ELSE / next CASE.
-bool ScriptRun::branchOn(Statement &s)
-{
-    debugHook();
-    if (isLogical(m_formula, trueText()) && s.link >= 0)
-        m_st[size_t(s.link)].skip = true;
-    else if (isLogical(m_formula, falseText())) {
-        if (s.link >= 0) {
-            m_st[size_t(s.link)].skip = false;
-            m_current = s.link;
-            return true;
-        }
-        m_current = s.target;
-    }
-    return false;
-}
-
-// END_FUNCTION: back to the statement that called, the function's value
-// (the value assigned last, unless it is "NILL") kept for it.
-void ScriptRun::leaveFunction(ScriptValue &value)
-{
-    m_current = m_returnStack.back();
-    m_returnStack.pop_back();
-    static const QString nill = QStringLiteral("NILL");
-    // A number or a string is never the text "NILL".
-    const ScriptValue &last = lastAssigned();
-    const bool none = !last.isPendingNumber() && !last.isString() && last.textEquals(nill);
-    if (none)
-        value = ScriptValue();
-    else
-        value = last;
-    m_inFunction = false;
-}
-
-// The count of a FOR whose variable is no whole number below 1E15 whose
-// text is still unwritten: read as a whole number, one added.
-void ScriptRun::countFor(Statement &f, Variable &var)
-{
-    const qint64 v = wholeOf(var.value) + 1;
-    if (!var.value.setWhole(double(v)))
-        var.value = ScriptValue::number(double(v));
-    f.forCurrent = v;
-}
-
-void ScriptRun::loop()
-{
-    const int n = int(m_st.size());
-    int turns = 0;
-    while (m_current < n) {
-        if (FastPaths && !m_resume && InterpDebugMode != 1 && m_st[size_t(m_current)].fast != FastNone &&
-            fastRun(turns)) {
-            if (InterpStopRequested == 1)
-                return;
-            continue;
-        }
-        bool advance = true;
-        if (!m_st[size_t(m_current)].blank) {
-            // a. Return from a user function into the statement that called it.
-            if (m_st[size_t(m_current)].kw == KwEndFunction) {
-                if (m_returnStack.empty())
-                    fail(QStringLiteral("Оператор END_FUNCTION вне функции"));
-                leaveFunction(m_resumeValue);
-                m_resume = true;
-                m_resumePhase = m_suspended.empty() ? 0 : m_suspended.back().phase;
-            }
-            bool suspended = false;
-            // b. IF
-            if (m_st[size_t(m_current)].kw == KwIf) {
-                Statement &s = m_st[size_t(m_current)];
-                if (evaluate(s.expr) == Eval::Suspended)
-                    suspended = true;
-                else
-                    branchOn(s);
-            }
-            // c. ELSE after a true IF
-            if (!suspended && m_st[size_t(m_current)].kw == KwElse && m_st[size_t(m_current)].skip) {
-                Statement &s = m_st[size_t(m_current)];
-                s.skip = false;
-                if (s.target >= 0)
-                    m_current = s.target;
-            }
-            // d. CASE
-            if (!suspended && m_st[size_t(m_current)].kw == KwCase) {
-                Statement &s = m_st[size_t(m_current)];
-                if (s.skip) {
-                    s.skip = false;
-                    m_current = s.target;
-                } else if (evaluate(s.expr) == Eval::Suspended)
-                    suspended = true;
-                else if (branchOn(s))
-                    advance = false;
-            }
-            // e. OTHERWISE after a true CASE
-            if (!suspended && m_st[size_t(m_current)].kw == KwOtherwise && m_st[size_t(m_current)].skip) {
-                Statement &s = m_st[size_t(m_current)];
-                s.skip = false;
-                m_current = s.target;
-            }
-            // f. ENDW
-            if (!suspended && m_st[size_t(m_current)].kw == KwEndw)
-                m_current = m_st[size_t(m_current)].target;
-            // g. WHILE
-            if (!suspended && m_st[size_t(m_current)].kw == KwWhile) {
-                Statement &s = m_st[size_t(m_current)];
-                if (s.whileAliasIndex >= 0) {
-                    // Fast end test: the table's end flag, no evaluation.
-                    if (tableAtEnd(s.whileAliasIndex))
-                        m_current = s.link;
-                } else if (evaluate(s.expr) == Eval::Suspended)
-                    suspended = true;
-                else {
-                    debugHook();
-                    if (isLogical(m_formula, falseText()))
-                        m_current = s.link;
-                }
-            }
-            // h. FOR
-            if (!suspended && m_st[size_t(m_current)].kw == KwFor) {
-                Statement &s = m_st[size_t(m_current)];
-                const bool resumingLimit = m_resume && m_resumePhase == 1;
-                if (!resumingLimit && s.expr.hasAssign && evaluate(s.expr, 0) == Eval::Suspended)
-                    suspended = true;
-                else {
-                    const Variable &var = m_vars[size_t(s.loopVarId)];
-                    if (!var.defined)
-                        fail(QStringLiteral("Переменная цикла FOR ") + shown(s.loopVar) + QStringLiteral(" не определена"));
-                    const qint64 current = wholeOf(var.value);
-                    Statement &s2 = m_st[size_t(m_current)];
-                    if (evaluate(s2.limit, 1) == Eval::Suspended)
-                        suspended = true;
-                    else {
-                        Statement &s3 = m_st[size_t(m_current)];
-                        s3.forCurrent = current;
-                        debugHook();
-                        s3.forLimit = wholeOf(m_formula);
-                        if (s3.forLimit < s3.forCurrent)
-                            m_current = s3.link;
-                    }
-                }
-            }
-            // i. ENDF
-            if (!suspended && m_st[size_t(m_current)].kw == KwEndf)
-                endFor(m_st[size_t(m_current)]);
-            // j, k. BREAK and TO LABEL
-            if (!suspended && m_st[size_t(m_current)].kw == KwBreak && m_st[size_t(m_current)].link >= 0)
-                m_current = m_st[size_t(m_current)].link;
-            if (!suspended && m_st[size_t(m_current)].kw == KwToLabel && m_st[size_t(m_current)].link >= 0)
-                m_current = m_st[size_t(m_current)].link;
-            // l, m. RETURN and TERMINATE
-            if (!suspended && m_st[size_t(m_current)].kw == KwReturn) {
-                normalEnd();
-                return;
-            }
-            if (!suspended && m_st[size_t(m_current)].kw == KwTerminate) {
-                m_host.requestProgramEnd();
-                normalEnd();
-                return;
-            }
-            // n. Expression statement
-            if (!suspended && m_st[size_t(m_current)].kw == KwNone && !m_st[size_t(m_current)].blank) {
-                const int i = m_current;
-                if (evaluate(m_st[size_t(i)].expr) != Eval::Suspended) {
-                    debugHook();
-                    // Unchanged since it was taken: no copy (an assignment leaves it).
-                    if (m_formulaNew) {
-                        m_lastValue = m_formula;
-                        m_lastTruth = m_formulaTruth;
-                        m_formulaNew = false;
-                    }
-                    if (m_progress && !m_scriptProgress && !m_inFunction && i > m_progressShown)
-                        showProgress(i);
-                }
-            }
-        }
-        if (advance)
-            ++m_current;
-        if (++turns == MessageTurns) {
-            turns = 0;
-            m_host.processMessages();
-        }
-        if (InterpStopRequested == 1)
-            return;
-    }
-    normalEnd();
-}
-
-void ScriptRun::normalEnd()
-{
-    if (m_progress)
-        m_host.progressSet(QStringLiteral("Выполнение 100%  "), int(m_st.size()), int(m_st.size()));
-    LastScriptResult = shown(m_lastValue.text());
-    if (!m_outputSuppressed)
-        ShowScriptOutput = true;
-    m_endedNormally = true;
 }
 
 qint64 ScriptRun::wholeOf(const ScriptValue &v) const
@@ -410,7 +207,7 @@ void ScriptRun::fail(const QString &line2) const
 
 QString ScriptRun::lineText() const
 {
-    return QStringLiteral("Ошибка в строке ") + QString::number(m_current + 1);
+    return QStringLiteral("Ошибка в строке ") + QString::number(currentStatement() + 1);
 }
 
 // ---------------------------------------------------------------- inspection
@@ -445,7 +242,7 @@ QList<QPair<QString, QString>> ScriptRun::arrayElements() const
 QString ScriptRun::returnStackText() const
 {
     QString out;
-    for (const int p : m_returnStack)
-        out += QStringLiteral("&&%!1") + QString::number(p);
+    for (const Frame &f : m_frames)
+        out += QStringLiteral("&&%!1") + QString::number(f.caller);
     return out;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // One run of the script interpreter. The run holds everything of its own
-// (statements, variables, arrays, return stack, suspended expressions), so
-// runs nest: a script may start another document run, and a form's timer
-// may run a section while a script is running. What runs share is only the
-// program-wide state (ScriptText, InterpStopRequested, ParamBuffer, ...).
+// (statements and their code, variables, arrays, the frames of user
+// function calls), so runs nest: a script may start another document run,
+// and a form's timer may run a section while a script is running. What runs
+// share is only the program-wide state (ScriptText, InterpStopRequested,
+// ParamBuffer, ...).
 #include "ChunkedList.h"
+#include "ScriptCode.h"
 #include "ScriptHost.h"
 #include "ScriptRunParts.h"
 #include "ScriptValue.h"
@@ -13,6 +15,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -38,7 +41,8 @@ public:
     ScriptHost &host() { return m_host; }
     bool endedNormally() const { return m_endedNormally; }
     bool outputSuppressed() const { return m_outputSuppressed; }
-    int currentStatement() const { return m_current; }
+    // The statement of the instruction being run.
+    int currentStatement() const;
     const QStringList &statements() const { return m_statementTexts; }
     const QStringList &listing() const { return m_listing; }
     QString lastValue() const { return m_lastValue.text(); }
@@ -55,8 +59,14 @@ public:
     QList<QPair<QString, QString>> arrayElements() const;
     // The return stack as the system writes it: "&&%!1" p1 "&&%!1" p2 ...
     QString returnStackText() const;
+    // The instructions each statement was compiled into, for the tests.
+    std::vector<std::vector<ScriptCode::Op>> compiledStatements() const;
 
     struct Failure;
+
+    // The typed instructions: on by default. Tests turn them off, so that
+    // every guard fails and the general instructions alone run.
+    static inline bool FastPaths = true;
 
     // An argument of a call: its value where it stands (a variable, an
     // element, a token, a group's value), or one made for the call and
@@ -83,10 +93,6 @@ public:
         mutable std::vector<char> plainMade;
     };
 
-    // The shorter roads (arithmetic over numbers compiled once): on by
-    // default; tests turn them off to compare with the general passes.
-    static inline bool FastPaths = true;
-
 private:
     enum Op : unsigned char {
         OpNone, OpAdd, OpSub, OpMul, OpDiv, OpPow, OpAssign, OpLe, OpGe, OpNe, OpGt, OpLt, OpEq,
@@ -101,7 +107,6 @@ private:
         int ref = -1;         // an element reference of one array and one index: its entry
         int builtin = -2;     // a called name: its built-in, -1 none, -2 not looked up
         int function = -1;    // a called name that is no built-in: its user function
-        bool callValue = false; // stands for the value of a user function's call (m_callValue)
     };
     struct Slot
     {
@@ -117,38 +122,20 @@ private:
         int first = 0, end = 0;
         bool call = false;
     };
-    // One step of an arithmetic plan: an operand pushed (a number written
-    // in the expression, a variable, an array element) or an operation on
-    // the numbers on top.
-    enum NumKind : unsigned char { NumConst, NumVar, NumElem, NumOp, NumInt, NumAbs, NumCall };
-    struct NumStep
+    // What a slot holds once the groups before it have been evaluated: a
+    // token as written, or the value of a group (empty when that value is).
+    struct Member
     {
-        NumKind kind = NumConst;
-        unsigned char op = OpNone;
-        int index = -1;   // variable slot or element reference
-        double value = 0; // the number written
+        const Tok *tok = nullptr;
+        int result = -1;
     };
-    // The plan as it runs: each operation reads its operands where they
-    // stand (a number written, a variable, an element) or from the stack
-    // of results, so an expression such as "S+I*2" is two operations.
-    enum NumSrc : unsigned char { SrcStack, SrcConst, SrcVar, SrcElem, SrcCall };
-    static constexpr size_t NumSources = 5;
-    struct NumCode;
-    struct NumFrame;
-    // One operation, made for its operand places and operator: no tests
-    // of either while it runs. False when an operand is no number or the
-    // operation is not to be done here.
-    using NumFn = bool (*)(ScriptRun &r, const NumCode &c, NumFrame &f);
-    struct NumCode
+    // A group's tokens in order, the parentheses left out; of a call, the
+    // parts between its separators (members after the name).
+    struct GroupCode
     {
-        NumFn run = nullptr;
-        NumKind kind = NumOp;      // NumOp, NumInt or NumAbs
-        unsigned char op = OpNone; // of a NumOp
-        NumSrc srcA = SrcStack, srcB = SrcStack; // a unary step reads A
-        bool intNext = false;      // INT takes the result next
-        bool wholeA = false, wholeB = false; // a written number that is whole below 1E15
-        int a = -1, b = -1;        // variable slot or element reference
-        double ca = 0, cb = 0;     // the numbers written
+        std::vector<Member> members;
+        std::vector<std::pair<int, int>> parts;
+        bool fixed = true; // only tokens as written: the parts do not depend on values
     };
     struct Expr
     {
@@ -156,98 +143,39 @@ private:
         // The groups in the order of evaluation. Which slots form a group
         // and when follows from the depths alone, so it is worked out once.
         std::vector<Group> groups;
+        std::vector<GroupCode> code;
+        std::vector<Member> last; // the row once every group is evaluated, empty slots left out
         int opens = 0;
         bool tooLong = false;
         bool hasAssign = false;
         // No parentheses: the whole expression is one group, evaluated
         // straight from its tokens.
         bool flat = false;
-        std::vector<Tok> flatTokens;
-        // Arithmetic over numbers only (see planArithmetic): its steps in
-        // postfix order, empty when there is no plan.
-        std::vector<NumStep> plan;
-        std::vector<NumCode> code; // the plan as it runs
-        int planTarget = -1; // the slot of the assigned name in row
-        int planVar = -1;    // its variable slot
+        std::vector<const Tok *> flatTokens;
     };
     enum Keyword : unsigned char {
         KwNone, KwIf, KwElse, KwEndi, KwFor, KwEndf, KwWhile, KwEndw, KwToLabel, KwLabel, KwBreak,
         KwReturn, KwTerminate, KwEndFunction, KwDoCase, KwCase, KwEndc, KwOtherwise
     };
-    // Statements that the loop runs by a shorter road when their plan
-    // holds: an assignment of arithmetic, a WHILE of a comparison, the
-    // ENDW back to such a WHILE, and ENDF.
-    // Besides: a name given the value of such a built-in call ("P:=SUBS(S,K,3)"),
-    // AADD as a statement ("AADD('A',I*3)"), a user function called in an
-    // expression statement ("S:=S+F(I,2)") and its END_FUNCTION back to it,
-    // an IF comparing such a call with a number or a name ("IF AT('x',P)=0"),
-    // the text appended to ("T:=T+P"), and ELSE and ENDI.
-    enum Fast : unsigned char {
-        FastNone, FastAssign, FastWhile, FastEndw, FastEndf, FastCallAssign, FastCallIf, FastCallAlone, FastCallUser,
-        FastEndFunction, FastAppend,
-        FastElse, FastEndi
-    };
-    // An argument of such a call: one slot of the row, or arithmetic with
-    // its plan.
-    struct FastArg
-    {
-        int slot = -1;
-        Expr plan;
-    };
-    // A statement of one direct call: the call's group, and the other
-    // slots of the expression in the row.
-    struct FastCall
-    {
-        int builtin = -1;
-        int first = 0, end = 0; // the call's slots
-        std::vector<FastArg> args;
-        std::vector<int> seps;  // the separators' slots
-        int target = -1;        // the assigned name
-        int function = -1;      // a user function: its entry in m_heads
-        std::vector<int> outer; // the other slots of the statement, -2 the call's value
-        Expr outerPlan;         // of plain arithmetic: their plan, the call's value an operand
-        int other = -1;         // the operand compared with
-        unsigned char cmp = 0;  // the comparison
-        bool callLeft = true;   // the call stands left of the comparison
-    };
     struct Statement
     {
         Keyword kw = KwNone;
-        Fast fast = FastNone;
-        bool append = false; // of the form "T:=T+P+..."
-        std::vector<const Tok *> appendTokens; // of such: expr's flat tokens, in place
-        FastCall call;
         bool blank = true;
-        bool skip = false;  // skip mark of ELSE, CASE and OTHERWISE
         int link = -1;      // ELSE of an IF, next CASE, ENDW, ENDF, BREAK, LABEL target
         int target = -1;    // ENDI, ENDC, WHILE of an ENDW, FOR of an ENDF
         QString linkText;
-        Expr expr;          // condition, initial part of a FOR, or the expression
-        Expr limit;         // FOR limit
+        Expr *expr = nullptr;  // condition, initial part of a FOR, or the expression
+        Expr *limit = nullptr; // FOR limit
         QString loopVar;
         int loopVarId = -1;
-        qint64 forCurrent = 0, forLimit = 0;
-        QString whileAlias;
         int whileAliasIndex = -1; // fast end test: the alias, -1 none
     };
-    enum class Eval { Value, NoValue, Suspended };
-    // A slot while an expression is evaluated: its token (one of the
-    // expression's own, or a group's value) or nothing.
-    struct WorkSlot
+    // What a statement keeps while the run goes: the skip mark of ELSE,
+    // CASE and OTHERWISE, a FOR's current value and limit.
+    struct StatementState
     {
-        const Tok *tok = nullptr;
-        bool empty = true;
-    };
-    struct Suspension
-    {
-        std::vector<WorkSlot> work;
-        std::vector<Tok> results; // the values of the groups so far
-        const Expr *expr = nullptr;
-        int step = 0;             // the group whose call entered the function
-        int phase = 0;
-        // A call of a user function made by the shorter road: its statement,
-        // whose other slots are evaluated with the function's value.
-        const Statement *statement = nullptr;
+        bool skip = false;
+        qint64 forCurrent = 0, forLimit = 0;
     };
     struct Variable
     {
@@ -288,6 +216,22 @@ private:
         int heading = 0;
         std::vector<Param> params;
     };
+    // A user function's call in progress: where its caller goes on, and
+    // the values of the caller's groups so far.
+    struct Frame
+    {
+        const ScriptCode::Ins *ret = nullptr;
+        int caller = 0;        // the calling statement
+        int base = 0, top = 0; // the caller's values
+        int slot = 0;          // the value the function's value goes to
+    };
+    // A number written in a typed instruction, and whether it is whole
+    // below 1E15.
+    struct NumConst
+    {
+        double x = 0;
+        bool whole = false;
+    };
     struct OpTok
     {
         const ScriptValue *p = nullptr; // the token's value, or own
@@ -304,59 +248,20 @@ private:
         char type = 0;
         bool target = false, empty = false, indexed = false;
     };
+    enum class Called { Value, Entered, Left };
 
-    // Structure and preparation.
-    bool structurePass();
-    bool bracketCheck();
-    void prepare();
-    Expr compile(const QString &formatted);
-    static unsigned char opOf(const QString &text);
-
-    // Execution.
-    void loop();
-    bool fastStep(Statement &s);
-    void endFor(const Statement &endf);
-    void countFor(Statement &f, Variable &var);
-    // Back from a user function: its value (the last one assigned, or
-    // none) goes to value.
-    void leaveFunction(ScriptValue &value);
-    bool fastRun(int &turns);
-    void markFast(Statement &st);
-    void afterExpression();
-    void takeLastValue();
-    void progressAfter();
-    void setCondition(bool holds);
-    // An expression's value as evaluate() leaves it (its truth unknown).
-    void setFormula(ScriptValue v)
+    // The meaning of the arithmetic operators on two numbers, and whether a
+    // comparison holds for the order cmp of its operands: for the operator
+    // passes and the typed instructions alike.
+    static constexpr double arith(unsigned char op, double a, double b)
     {
-        m_formula = std::move(v);
-        m_formulaTruth = -1;
-        m_formulaNew = true;
+        switch (op) {
+        case OpAdd: return a + b;
+        case OpSub: return a - b;
+        case OpMul: return a * b;
+        default: return a / b;
+        }
     }
-    // The same, of a value that may be none.
-    Eval formulaOf(ScriptValue &&v)
-    {
-        if (v.isEmpty())
-            return Eval::NoValue;
-        setFormula(std::move(v));
-        return Eval::Value;
-    }
-    bool fastCallValue(const Statement &s, ScriptValue &v);
-    bool fastCallUser(Statement &s);
-    Eval resumeFastCall(const Statement &s);
-    ScriptValue argumentOf(const Tok &t);
-    ScriptValue argumentOfValue(ScriptValue v);
-    // Turns of the loop between two calls of the host's processMessages.
-    static constexpr int MessageTurns = 1000;
-    void showProgress(int statement); // of a statement past the last one shown
-    void normalEnd();
-    Eval evaluate(Expr &e, int phase = 0);
-    ScriptValue operate(const Tok *const *tokens, size_t count);
-    bool appendInPlace(const Tok *const *tokens, size_t count);
-    bool operateNumbers(const Tok *const *tokens, size_t count, ScriptValue &result);
-    static void planGroups(Expr &e);
-    void planArithmetic(Expr &e);
-    // Whether a comparison holds for the order cmp of its operands.
     static constexpr bool comparisonHolds(unsigned char op, int cmp)
     {
         switch (op) {
@@ -369,54 +274,73 @@ private:
         default: return false;
         }
     }
-    static std::vector<NumCode> codeOf(const std::vector<NumStep> &plan);
-    template <NumSrc A, NumSrc B, unsigned char Op>
-    static bool numBinary(ScriptRun &r, const NumCode &c, NumFrame &f);
-    template <NumSrc S, bool Quick>
-    bool numOperand(NumFrame &f, int index, double written, bool writtenWhole, int depth, double &x, bool &w) const;
-    template <NumSrc A, NumSrc B, unsigned char Op>
-    [[gnu::noinline]] static bool numBinaryRead(ScriptRun &r, const NumCode &c, NumFrame &f);
-    template <unsigned char Op>
-    static bool numApply(const NumCode &c, NumFrame &f, double a, bool wa, double b, bool wb);
-    [[gnu::noinline]] static bool numRounded(const NumCode &c, NumFrame &f, double x);
-    template <NumSrc A, NumKind K>
-    static bool numUnary(ScriptRun &r, const NumCode &c, NumFrame &f);
-    template <size_t I>
-    static constexpr NumFn numEntry();
-    template <size_t... I>
-    static constexpr auto numTable(std::index_sequence<I...>);
-    static NumFn numFunction(const NumCode &c);
-    // result: empty when given, left so after an assignment. With truth,
-    // a logical result goes there (1 true, 0 false) instead of result;
-    // -1 there when the result is no logical value.
-    bool runArithmetic(const Expr &e, ScriptValue &result, signed char *truth = nullptr);
-    bool runPlan(const Expr &e, ScriptValue &result, signed char *truth);
-    ScriptValue callLibrary(std::vector<const Tok *> &tokens);
-    ScriptValue callBuiltin(int id, Args &a);
-    // The arguments held for a call let go, the list made empty.
+
+    // Structure and preparation (ScriptStatements.cpp).
+    bool structurePass();
+    bool bracketCheck();
+    void prepare();
+    Expr *compile(const QString &formatted);
+    static unsigned char opOf(const QString &text);
+    static void planGroups(Expr &e);
+    void planMembers(Expr &e);
+    void resolveFunctions(Expr &e);
+    FunctionHead functionHead(int heading);
+
+    // The compiler of statements into instructions (ScriptEmit.cpp).
+    struct Emitter;
+    void emitCode();
+
+    // The execution loop (ScriptExecute.cpp).
+    void loop();
+    void showProgress(int statement); // of a statement past the last one shown
+    void normalEnd();
+    void setCondition(bool holds);
+    // An expression's value as the formula evaluator leaves it (its truth unknown).
+    void setFormula(ScriptValue v)
+    {
+        m_formula = std::move(v);
+        m_formulaTruth = -1;
+        m_formulaNew = true;
+    }
+    // The formula's truth: 1 .T., 0 .F., -1 neither.
+    int formulaTruth() const;
+    void debugHook();
+    // Turns of the loop between two calls of the host's processMessages.
+    static constexpr int MessageTurns = 1000;
+    void endFor(StatementState &f, int loopVar);
+    void countFor(StatementState &f, Variable &var);
+    bool appendInPlace(const ScriptCode::Ins &in);
+
+    // The operator passes (ScriptEvaluate.cpp).
+    ScriptValue operate(const Tok *const *tokens, size_t count);
+    // A group's tokens as they stand now (its members with a value).
+    void gather(const GroupCode &g, size_t from, size_t to);
+    ScriptValue &resultValue(int g) { return m_vals[size_t(m_base + g)].v; }
+    void setResult(int g, ScriptValue v);
+
+    // Calls (ScriptCalls.cpp).
+    const ScriptValue *argument(const Tok &t, ArgValue &hold);
+    void argumentOfValue(ScriptValue v, ArgValue &hold);
+    void argumentOfTokens(const Tok *const *tokens, size_t count, ArgValue &hold);
+    Args &startCall(const QString &name);
     void releaseArgs();
-    static size_t directArgCount(int id); // 0: no direct call
-    // The value an argument token gives a direct call where it stands, or
-    // null when the general call has to read it.
-    const ScriptValue *directArg(const Tok &t) const;
-    // The built-ins of the shorter road that always give a value (pure
-    // functions of their arguments: calling one again changes nothing).
-    static bool directWithValue(int id);
-    static bool directAadd(int id);
+    // Group g called with the arguments made: a value, a function entered
+    // (the frame pushed, ret where the caller goes on), or the statement
+    // left after the message of a name that is neither.
+    Called call(const Tok &name, int g, const ScriptCode::Ins *ret);
+    Called callFunction(int function, const QString &name, int g, const ScriptCode::Ins *ret);
+    void callUnknown(const QString &name);
+    Called callGroup(const Expr &e, int g, const ScriptCode::Ins *ret);
+    ScriptValue callBuiltin(int id, Args &a);
     static int builtinId(const QString &name);
     // Table calls: TableCallBase + alias * 100 + function.
     static constexpr int TableCallBase = 10000;
     static int tableFunctionId(const QString &name);
     ScriptValue callTable(int id, Args &a);
     bool tableAtEnd(int alias) const;
-    bool enterUserFunction(const QString &name, Args &a);
-    FunctionHead functionHead(int heading);
-    void enterFunction(const FunctionHead &head, const Args &a, const QString &name);
-    void enterFunctionWhole(const FunctionHead &head, const double *args, size_t count, const QString &name);
-    void enterCall(const FunctionHead &head, const QString &name);
-    void resolveFunctions(Expr &e);
-    void debugHook();
-    bool branchOn(Statement &s);
+    void enterFunction(const FunctionHead &head, const Args &a, const QString &name, int g,
+                       const ScriptCode::Ins *ret);
+    void leaveFunction();
 
     // Values.
     int nameId(const QString &name);
@@ -471,8 +395,18 @@ private:
     QStringList m_statementTexts;
     QStringList m_listing;
     std::vector<Statement> m_st;
+    std::deque<Expr> m_exprs; // the statements' expressions: they never move
     QHash<QString, int> m_functions; // user function name -> its entry in m_heads
     std::vector<FunctionHead> m_heads;
+
+    // The code of the statements, the statement of each instruction, and
+    // where each statement's code starts and ends its turn.
+    std::vector<ScriptCode::Ins> m_code;
+    std::vector<int> m_statementOf;
+    std::vector<int> m_startOf, m_turnOf;
+    std::vector<NumConst> m_consts;
+    std::vector<StatementState> m_state;
+    const ScriptCode::Ins *m_ip = nullptr; // the instruction running, for messages and the debugger
 
     QHash<QString, int> m_nameIds;
     std::vector<Variable> m_vars;
@@ -488,27 +422,24 @@ private:
     std::vector<ScriptValue> m_pieces;
     std::vector<const ScriptValue *> m_piecePlaces;
 
-    std::vector<int> m_returnStack;
-    std::vector<Suspension> m_suspended;
-    bool m_resume = false;
-    int m_resumePhase = 0;
-    ScriptValue m_resumeValue;
-    bool m_enteredFunction = false;
-    bool m_abortStatement = false;
+    // The values of the groups of the expressions being evaluated: the
+    // current one's from m_base, its callers' below.
+    std::vector<Tok> m_vals;
+    int m_base = 0, m_top = 0;
+    std::vector<Frame> m_frames;
+    int m_entered = 0; // the heading of the function entered last
     bool m_inFunction = false;
+    // The registers of typed instructions.
+    std::vector<double> m_reg;
+    std::vector<char> m_regWhole;
+    qint64 m_forCurrent = 0; // of the FOR being entered, between ForCurrent and ForTest
 
-    std::vector<WorkSlot> m_work;
-    std::vector<Tok> m_results;
-    std::vector<std::vector<WorkSlot>> m_spareWork; // emptied vectors of finished calls
-    std::vector<std::vector<Tok>> m_spareResults;
     std::vector<const Tok *> m_group;
     std::vector<OpTok> m_ops;
     Args m_args;            // the call in progress (calls do not nest inside one run)
     std::vector<ArgValue> m_argv; // its arguments, room made once
     std::vector<const Tok *> m_part;
     ScriptValue m_formula;
-    ScriptValue m_planValue; // fastStep's result of a plan, empty between statements
-    Tok m_callValue; // a user function's value while its caller's statement goes on
     const ScriptValue m_true = ScriptValue::logical(true), m_false = ScriptValue::logical(false);
     bool m_formulaNew = false; // m_formula set since m_lastValue took it
     // Of m_formula and m_lastValue: 1 or 0 while they share the text of
@@ -549,7 +480,6 @@ private:
             m_lastVar = -1;
         }
     }
-    int m_current = 0;
     bool m_endedNormally = false;
     bool m_progress = false;
     bool m_outputSuppressed = false;
@@ -594,52 +524,4 @@ inline int ScriptRun::elementAt(int ref) const
         return -1;
     const ArrayInfo &a = m_arrays[size_t(r.array)];
     return k < qint64(a.first.size()) ? a.first[size_t(k)] : -1;
-}
-
-// Inline: loops of direct calls ask it for every argument.
-inline const ScriptValue *ScriptRun::directArg(const Tok &t) const
-{
-    if (t.op != OpNone)
-        return nullptr;
-    const ScriptValue *p = nullptr;
-    if (ScriptRunParts::startsValue(t.v.first())) {
-        p = &t.v;
-    } else if (t.nameId >= 0 && !t.indexed) {
-        const Variable &var = m_vars[size_t(t.nameId)];
-        if (!var.defined)
-            return nullptr;
-        p = &var.value;
-    } else if (t.ref >= 0) {
-        const int e = elementAt(t.ref);
-        if (e < 0)
-            return nullptr;
-        p = &m_elems[size_t(e)].value;
-    } else {
-        return nullptr;
-    }
-    // A text with blanks at its ends is trimmed by the lookup first.
-    if (!p->isPendingNumber() && !p->isString() && !p->text().isEmpty() &&
-        (p->text().front() == u' ' || p->text().back() == u' '))
-        return nullptr;
-    return p;
-}
-
-// ENDF: back to its FOR, the loop variable counted on (in place), and past
-// the ENDF once the limit is passed. Inline: loops run it every turn.
-inline void ScriptRun::endFor(const Statement &endf)
-{
-    m_current = endf.target;
-    Statement &f = m_st[size_t(m_current)];
-    if (f.forCurrent <= f.forLimit) {
-        Variable &var = m_vars[size_t(f.loopVarId)];
-        keepLastAssigned(f.loopVarId); // counting assigns nothing
-        if (qint64 w; var.value.readWhole(w) && w + 1 < qint64(1e15)) {
-            var.value.assignWhole(double(w + 1));
-            f.forCurrent = w + 1;
-        } else {
-            countFor(f, var);
-        }
-    }
-    if (f.forLimit < f.forCurrent)
-        m_current = f.link;
 }

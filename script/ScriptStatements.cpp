@@ -226,10 +226,8 @@ void ScriptRun::prepare()
                 if (up.contains(QStringLiteral(".EOF")) && notAt >= 0 && !up.contains(QStringLiteral(".AND.")) &&
                     !up.contains(QStringLiteral(".OR."))) {
                     const qsizetype t = up.indexOf(u'T', notAt + 5);
-                    if (t >= 0) {
-                        st.whileAlias = up.mid(t, 2);
-                        st.whileAliasIndex = TableAliases::indexOf(st.whileAlias);
-                    }
+                    if (t >= 0)
+                        st.whileAliasIndex = TableAliases::indexOf(up.mid(t, 2));
                 }
             }
             break;
@@ -246,7 +244,6 @@ void ScriptRun::prepare()
             st.loopVar = ScriptSource::formatStatement(as < 0 ? init : ScriptProcs::trimBlanks(init.left(as)));
             st.loopVarId = nameId(st.loopVar);
             st.expr = compile(ScriptSource::formatStatement(init));
-            st.forCurrent = st.forLimit = 0;
             break;
         }
         case KwNone: {
@@ -272,19 +269,10 @@ void ScriptRun::prepare()
     }
     // Calls of user functions find their heading once, not at every call.
     if (!m_functions.isEmpty()) {
-        for (Statement &st : m_st) {
-            resolveFunctions(st.expr);
-            resolveFunctions(st.limit);
-        }
+        for (Expr &e : m_exprs)
+            resolveFunctions(e);
     }
-    for (Statement &st : m_st)
-        markFast(st);
-    for (Statement &st : m_st) {
-        if (st.kw == KwEndw && st.target >= 0 && m_st[size_t(st.target)].fast == FastWhile)
-            st.fast = FastEndw;
-        else if (st.kw == KwEndf && !st.blank && st.target >= 0)
-            st.fast = FastEndf;
-    }
+    emitCode();
     if (m_progress)
         m_host.progressSet(QStringLiteral("Выполнение 0%"), 0, int(m_st.size()));
 }
@@ -294,4 +282,32 @@ void ScriptRun::resolveFunctions(Expr &e)
     for (Slot &s : e.row)
         if (s.call && !s.empty && s.tok.builtin == -1)
             s.tok.function = m_functions.value(s.tok.v.text(), -1);
+}
+
+// The parameter list of a heading, read once for the run: the text after
+// "(", blanks and ")" removed, cut at the separators.
+ScriptRun::FunctionHead ScriptRun::functionHead(int heading)
+{
+    FunctionHead head;
+    head.heading = heading;
+    const QString &h = m_statementTexts.at(heading);
+    QString params = h.mid(h.indexOf(Open) + 1);
+    params.remove(u' ');
+    params.remove(Close);
+    if (params.isEmpty())
+        return head;
+    const QStringList names = params.split(Comma);
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const QString p = ScriptProcs::trimBlanks(names.at(k));
+        if (p.isEmpty())
+            continue;
+        Param param;
+        param.target.v = ScriptValue(p);
+        param.target.indexed = p.contains(IndexOpen);
+        if (!param.target.indexed)
+            param.target.nameId = nameId(param.target.v.text());
+        param.position = size_t(k);
+        head.params.push_back(std::move(param));
+    }
+    return head;
 }

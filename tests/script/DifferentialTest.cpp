@@ -8,7 +8,8 @@
 // Bounded for CI; VELNOR_SCRIPT_DIFF_SECONDS runs it longer,
 // VELNOR_SCRIPT_DIFF_SEED picks other scripts, and VELNOR_SCRIPT_DIFF_DUMP
 // names a file that gets every script with what its normal run showed (to
-// compare one build of the interpreter with another).
+// compare one build of the interpreter with another); VELNOR_SCRIPT_DIFF_ONE
+// names a file of one script to show the four ways.
 #include "DifferentialScript.h"
 
 #include <QElapsedTimer>
@@ -21,6 +22,18 @@ namespace {
 
 TEST(Differential, RandomScriptsRunTheSameEveryWay)
 {
+    // One script from a file, shown the four ways.
+    if (const QString one = qEnvironmentVariable("VELNOR_SCRIPT_DIFF_ONE"); !one.isEmpty()) {
+        QFile f(one);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(f.readAll());
+        for (const auto &[general, debugger] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+            const Differential::Outcome o = Differential::runOnce(script, general, debugger);
+            std::printf("---- %s%s\n%s\n", general ? "general" : "normal", debugger ? ", stepped" : "",
+                        o.text.toUtf8().constData());
+        }
+        return;
+    }
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("VELNOR_SCRIPT_DIFF_SECONDS", &ok);
     const qint64 budget = ok && seconds > 0 ? qint64(seconds) * 1000 : 3000;
@@ -38,7 +51,10 @@ TEST(Differential, RandomScriptsRunTheSameEveryWay)
         const QString script = gen.script();
         ++scripts;
         if (dumping) {
-            dump.write(("== " + script + "\n").toUtf8());
+            // One line: the line breaks of the script written as \r and \n.
+            QString line = script;
+            line.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+            dump.write(("== " + line + "\n").toUtf8());
             dump.flush();
         }
         QElapsedTimer one;
@@ -48,11 +64,10 @@ TEST(Differential, RandomScriptsRunTheSameEveryWay)
         const Differential::Outcome stepped = Differential::runOnce(script, false, true);
         const Differential::Outcome steppedGeneral = Differential::runOnce(script, true, true);
         if (dumping) {
-            dump.write((normal.text + "\n-- steps\n" + stepped.steps.join(u'\n') + "\n")
+            dump.write((normal.text + "\n-- steps\n" + stepped.steps.join(u'\n') + "\n-- ms " +
+                        QString::number(one.elapsed()) + "\n")
                            .toUtf8());
         }
-        if (dumping)
-            dump.write(QByteArray("-- ms ") + QByteArray::number(one.elapsed()) + '\n');
         const bool same = normal.text == general.text && normal.text == stepped.text &&
                           normal.text == steppedGeneral.text && stepped.steps == steppedGeneral.steps;
         if (!same) {
