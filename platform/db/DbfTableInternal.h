@@ -226,6 +226,7 @@ struct DbfTable::Impl : DiskIo::Flusher
     bool damaged = false;
     DbfFormat::Layout L;
     QHash<QString, int> byName;
+    std::vector<bool> floatField; // by field: its kind is Float
     char16_t u16[256];
     QByteArray u8[256];
     // u8 packed for the text reader: up to four bytes and their count.
