@@ -9,6 +9,22 @@ namespace {
 
 qint64 toInt64(double x) { return std::fabs(x) < 9.0e18 ? qint64(x) : 0; }
 
+// The length of a field's bytes without its trailing blanks and NULs,
+// eight bytes at a time first: short texts in wide fields.
+int trimmedLength(const char *p, int len)
+{
+    while (len >= 8) {
+        quint64 tail;
+        std::memcpy(&tail, p + len - 8, 8);
+        if (tail != kBlanks)
+            break;
+        len -= 8;
+    }
+    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
+        --len;
+    return len;
+}
+
 } // namespace
 
 void DbfTable::Impl::buildCodec()
@@ -168,18 +184,7 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
         return;
     }
     const char *p = record + d->L.offsets[index];
-    int len = d->L.fields[index].length;
-    // Trailing blanks eight at a time first: short texts in wide fields.
-    static constexpr quint64 kBlanks = 0x2020202020202020ULL;
-    while (len >= 8) {
-        quint64 tail;
-        std::memcpy(&tail, p + len - 8, 8);
-        if (tail != kBlanks)
-            break;
-        len -= 8;
-    }
-    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
-        --len;
+    const int len = trimmedLength(p, d->L.fields[index].length);
     // Written in place: a byte of a single-byte page is at most four bytes
     // of UTF-8, copied as four.
     const qsizetype at = out->size();
@@ -243,73 +248,6 @@ bool DbfTable::fieldLogical(const char *record, int index) const
     return !v.isNull() && v.toBool();
 }
 
-namespace {
-
-constexpr quint64 kBlanks = 0x2020202020202020ULL;
-
-// The length of a field's bytes without its trailing blanks and NULs,
-// eight bytes at a time first: short texts in wide fields.
-int trimmedLength(const char *p, int len)
-{
-    while (len >= 8) {
-        quint64 tail;
-        std::memcpy(&tail, p + len - 8, 8);
-        if (tail != kBlanks)
-            break;
-        len -= 8;
-    }
-    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
-        --len;
-    return len;
-}
-
-// parseNumber's value of the usual bytes: blanks, an optional "-", digits
-// with at most one point, blanks; false for anything else (then
-// parseNumber reads them).
-bool usualNumber(const char *p, int len, double *out)
-{
-    int i = 0;
-    while (i + 8 <= len) {
-        quint64 head;
-        std::memcpy(&head, p + i, 8);
-        if (head != kBlanks)
-            break;
-        i += 8;
-    }
-    while (i < len && p[i] == ' ')
-        ++i;
-    const bool neg = i < len && p[i] == '-';
-    i += neg;
-    quint64 mant = 0;
-    int digits = 0, frac = 0;
-    bool point = false;
-    for (; i < len; ++i) {
-        const unsigned c = unsigned(quint8(p[i])) - '0';
-        if (c <= 9) {
-            mant = mant * 10 + c;
-            ++digits;
-            frac += point;
-        } else if (p[i] == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    for (; i < len; ++i)
-        if (p[i] != ' ')
-            return false;
-    if (digits == 0 || digits > 18)
-        return false;
-    static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    double v = double(mant);
-    if (frac)
-        v /= pow10[frac];
-    *out = neg ? -v : v;
-    return true;
-}
-
-} // namespace
 
 bool DbfTable::fieldNumberOf(const char *record, int index, double *out) const
 {
@@ -320,7 +258,7 @@ bool DbfTable::fieldNumberOf(const char *record, int index, double *out) const
         const char *p = record + d->L.offsets[index];
         if (f.type == 'N' || f.type == 'F') {
             double v;
-            if (!usualNumber(p, f.length, &v) && !parseNumber(p, f.length, &v))
+            if (!parseNumber(p, f.length, &v))
                 return false;
             if (d->floatField[size_t(index)]) {
                 *out = v;
