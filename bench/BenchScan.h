@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -146,16 +147,25 @@ inline qint64 scanDecoded(const QString &folder, const QString &fileName, QStrin
     return rows;
 }
 
-// The floor under that: a bare loop over the same bytes (the file read
-// whole), each field decoded the plainest way: texts through a 256-entry
-// table into one buffer, number digits to a double, date digits to a day.
-// Single-byte pages and C N F D L fields only; -1 otherwise.
+// The file's bytes, read once.
+inline const QByteArray &fileBytes(const QString &path)
+{
+    static QHash<QString, QByteArray> read;
+    auto it = read.find(path);
+    if (it == read.end()) {
+        QFile f(path);
+        it = read.insert(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    }
+    return *it;
+}
+
+// The floor under that: a bare loop over the same bytes (read into memory
+// once, beforehand), each field decoded the plainest way: texts through a
+// 256-entry table into one buffer, number digits to a double, date digits
+// to a day. Single-byte pages and C N F D L fields only; -1 otherwise.
 inline qint64 scanBare(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray file = f.readAll();
+    const QByteArray &file = fileBytes(path);
     const char *b = file.constData();
     if (file.size() < 32)
         return -1;

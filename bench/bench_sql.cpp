@@ -265,9 +265,16 @@ int runNative(const char *sql)
     }
     int rows = 0;
     const int n = sqlite3_column_count(st);
+    // Each value in its own type, as the local side reads each as what it is.
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
+            case SQLITE_NULL: break;
+            default: benchmark::DoNotOptimize(sqlite3_column_text(st, i)); break;
+            }
+        }
         ++rows;
     }
     sqlite3_finalize(st);

@@ -7,11 +7,11 @@
 // loop); under bench/callgrind it counts one scan and one bare loop.
 #include "BenchCallgrind.h"
 #include "BenchForeign.h"
-#include "BenchMain.h"
 #include "BenchScan.h"
 #include "platform/db/DbfFormat.h"
 #include "platform/db/DbfTable.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -178,6 +178,7 @@ void foreignScanSummary()
     const auto ours = [&] { BenchScan::scanDecoded(folder, QStringLiteral("PERS.DBF")); };
     const auto bare = [&] { BenchScan::scanBare(path); };
     ours();
+    bare();
     if (BenchCallgrind::wanted()) {
         BenchCallgrind::counted("decoded scan", ours);
         BenchCallgrind::counted("bare loop", bare);

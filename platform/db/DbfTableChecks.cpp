@@ -140,6 +140,9 @@ bool DbfTable::Impl::loadLayout(QString *problem)
     }
     L = l;
     byName.clear();
+    floatField.assign(size_t(L.fields.size()), false);
+    for (int i = 0; i < L.fields.size(); ++i)
+        floatField[size_t(i)] = fieldKind(L.fields[i]) == FieldKind::Float;
     for (int i = 0; i < L.fields.size(); ++i)
         if (!byName.contains(L.fields[i].name)) // a repeated name: the first field
             byName.insert(L.fields[i].name, i);

@@ -9,6 +9,22 @@ namespace {
 
 qint64 toInt64(double x) { return std::fabs(x) < 9.0e18 ? qint64(x) : 0; }
 
+// The length of a field's bytes without its trailing blanks and NULs,
+// eight bytes at a time first: short texts in wide fields.
+int trimmedLength(const char *p, int len)
+{
+    while (len >= 8) {
+        quint64 tail;
+        std::memcpy(&tail, p + len - 8, 8);
+        if (tail != kBlanks)
+            break;
+        len -= 8;
+    }
+    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
+        --len;
+    return len;
+}
+
 } // namespace
 
 void DbfTable::Impl::buildCodec()
@@ -168,18 +184,7 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
         return;
     }
     const char *p = record + d->L.offsets[index];
-    int len = d->L.fields[index].length;
-    // Trailing blanks eight at a time first: short texts in wide fields.
-    static constexpr quint64 kBlanks = 0x2020202020202020ULL;
-    while (len >= 8) {
-        quint64 tail;
-        std::memcpy(&tail, p + len - 8, 8);
-        if (tail != kBlanks)
-            break;
-        len -= 8;
-    }
-    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
-        --len;
+    const int len = trimmedLength(p, d->L.fields[index].length);
     // Written in place: a byte of a single-byte page is at most four bytes
     // of UTF-8, copied as four.
     const qsizetype at = out->size();
@@ -243,6 +248,7 @@ bool DbfTable::fieldLogical(const char *record, int index) const
     return !v.isNull() && v.toBool();
 }
 
+
 bool DbfTable::fieldNumberOf(const char *record, int index, double *out) const
 {
     if (!d->inRecord(record, index))
@@ -254,7 +260,7 @@ bool DbfTable::fieldNumberOf(const char *record, int index, double *out) const
             double v;
             if (!parseNumber(p, f.length, &v))
                 return false;
-            if (fieldKind(f) == FieldKind::Float) {
+            if (d->floatField[size_t(index)]) {
                 *out = v;
                 return true;
             }
@@ -302,24 +308,22 @@ bool DbfTable::fieldBytes(const char *record, int index, QByteArrayView *out) co
     if (!d->inRecord(record, index) || d->L.fields[index].type != 'C' || d->multiByte || d->L.nullFlagsOffset >= 0)
         return false;
     const char *p = record + d->L.offsets[index];
-    int len = d->L.fields[index].length;
-    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
-        --len;
-    *out = QByteArrayView(p, len);
+    *out = QByteArrayView(p, trimmedLength(p, d->L.fields[index].length));
     return true;
 }
 
 void DbfTable::fieldTextInto(const char *record, int index, QString *out) const
 {
-    QByteArrayView bytes;
-    if (!fieldBytes(record, index, &bytes)) {
+    if (!d->inRecord(record, index) || d->L.fields[index].type != 'C' || d->multiByte || d->L.nullFlagsOffset >= 0) {
         *out = fieldText(record, index);
         return;
     }
-    const qsizetype len = bytes.size();
-    out->resize(len);
+    const char *p = record + d->L.offsets[index];
+    const int len = trimmedLength(p, d->L.fields[index].length);
+    if (out->size() != len || !out->isDetached())
+        out->resize(len);
     char16_t *o = reinterpret_cast<char16_t *>(out->data());
-    const char *p = bytes.data();
-    for (qsizetype i = 0; i < len; ++i)
-        o[i] = d->u16[quint8(p[i])];
+    const char16_t *page = d->u16;
+    for (int i = 0; i < len; ++i)
+        o[i] = page[quint8(p[i])];
 }

@@ -108,9 +108,19 @@ inline QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)
 
 // Plain decimal text of a number field; anything unusual goes through the
 // strict reader. Returns false for an empty or unreadable field.
+// Blanks eight at a time: numbers stand right in wide fields.
+constexpr quint64 kBlanks = 0x2020202020202020ULL;
+
 inline bool parseNumber(const char *p, int len, double *out)
 {
     int i = 0;
+    while (i + 8 <= len) {
+        quint64 head;
+        std::memcpy(&head, p + i, 8);
+        if (head != kBlanks)
+            break;
+        i += 8;
+    }
     while (i < len && (p[i] == ' ' || p[i] == '\0'))
         ++i;
     int end = len;
@@ -226,6 +236,7 @@ struct DbfTable::Impl : DiskIo::Flusher
     bool damaged = false;
     DbfFormat::Layout L;
     QHash<QString, int> byName;
+    std::vector<bool> floatField; // by field: its kind is Float
     char16_t u16[256];
     QByteArray u8[256];
     // u8 packed for the text reader: up to four bytes and their count.

@@ -70,6 +70,16 @@ TEST(TableLocks, MatrixAcrossProcesses)
         EXPECT_EQ(!child.output().contains("FAILED"), c.opens);
         child.finish();
     }
+    // Our opens, closed, leave nothing that holds the table: the mapping
+    // of the file kept for the process has a description of its own.
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "SIM", OpenMode::Exclusive));
+    }
+    Child last(QStringLiteral("hold|%1|E").arg(path));
+    ASSERT_TRUE(last.waitReady());
+    EXPECT_FALSE(last.output().contains("FAILED")) << last.output().toStdString();
+    last.finish();
 }
 
 TEST(TableLocks, LocksVanishWhenTheHolderDies)

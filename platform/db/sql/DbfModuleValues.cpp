@@ -23,49 +23,6 @@ Pass passOf(const FieldDef &f, bool special)
     }
 }
 
-bool plainNumber(const char *p, int len, double *out, bool *null)
-{
-    int i = 0;
-    while (i < len && p[i] == ' ')
-        ++i;
-    if (i == len) {
-        *null = true;
-        return true;
-    }
-    *null = false;
-    bool neg = false;
-    if (p[i] == '-') {
-        neg = true;
-        ++i;
-    }
-    quint64 mant = 0;
-    int digits = 0, scale = 0;
-    bool point = false;
-    for (; i < len; ++i) {
-        const char c = p[i];
-        if (c >= '0' && c <= '9') {
-            if (++digits > 17)
-                return false;
-            mant = mant * 10 + quint64(c - '0');
-            if (point)
-                ++scale;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    while (i < len && p[i] == ' ')
-        ++i;
-    if (i != len || digits == 0)
-        return false;
-    static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
-    double v = double(mant) / pow10[scale];
-    *out = neg ? -v : v;
-    return true;
-}
-
 bool plainDate(const char *p, char *iso, bool *null)
 {
     bool blank = true;
@@ -142,19 +99,10 @@ void recordKey(VTab *vt, const char *rec, int col, QByteArray *key)
             numberKey(t.fieldLogical(rec, col) ? 1 : 0, key);
         return;
     default: {
-        double v;
-        bool null = false;
-        const FieldDef &f = vt->defs[col];
         // The value xColumn gives: a whole number for the integer kinds.
-        const bool whole = vt->kinds[col] != FieldKind::Float;
-        if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + vt->offsets[col], f.length, &v, &null)
-            && (null || !whole || v == double(qint64(v)))) {
-            if (!null)
-                numberKey(v, key);
-            return;
-        }
-        if (!t.fieldIsNull(rec, col))
-            numberKey(whole ? double(t.fieldInteger(rec, col)) : t.fieldNumber(rec, col), key);
+        double v;
+        if (t.fieldNumberOf(rec, col, &v))
+            numberKey(v, key);
         return;
     }
     }

@@ -12,10 +12,8 @@
 
 namespace LocalSql::ModuleDetail {
 
-// Fast readers of the plain forms of number and date bytes ("   12.50",
-// "20240301", blanks); false for anything else, which the table decodes.
-bool plainNumber(const char *p, int len, double *out, bool *null);
-// ISO text of a date field's bytes; false when not plain.
+// ISO text of a date field's plain bytes ("20240301", blanks: null);
+// false for anything else, which the table decodes.
 bool plainDate(const char *p, char *iso, bool *null);
 
 // Lookup key of a column of a record into *key; empty for null (never
@@ -119,16 +117,12 @@ void fieldResult(Out &out, VTab *vt, const char *rec, int col)
         return;
     }
     case Pass::Number: {
+        // The table's own number ("12.5" in an integer field is 12), as
+        // resultValue hands it over.
         double v;
-        bool null = false;
-        if (!plainNumber(bytes, f.length, &v, &null))
-            break;
-        // "12.5" in an integer field: the table reads it as 12.
-        if (!null && vt->kinds[col] != FieldKind::Float && v != double(qint64(v)))
-            break;
-        if (null)
+        if (!t.fieldNumberOf(rec, col, &v))
             out.null();
-        else if (f.decimals == 0 && v >= -9e15 && v <= 9e15 && v == double(qint64(v)))
+        else if (f.type == 'N' && f.decimals == 0 && v >= -9e15 && v <= 9e15 && v == double(qint64(v)))
             out.integer(qint64(v));
         else
             out.real(v);
