@@ -3,6 +3,7 @@
 #include "PrintJob.h"
 #include "platform/db/DbfTable.h"
 #include "platform/office/XlsxWorkbook.h"
+#include "shell/NumberProcedures.h"
 #include "shell/OfficeProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
@@ -153,7 +154,7 @@ QString TFormTabEx::prepareText(const QString &input)
             text.remove(at, 7);
         at = text.indexOf(tab);
         if (at >= 0) {
-            const int n = toInteger(text.mid(at + 2, 4));
+            const int n = TextToInteger(text.mid(at + 2, 4));
             text.replace(at, qMin<qsizetype>(6, text.size() - at), QString(qMax(0, n / 8), u' '));
         }
     }
