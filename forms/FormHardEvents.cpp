@@ -108,8 +108,14 @@ bool TFormHard::ButtonKnopClick()
     if (IsBlank(text))
         return true;
     ButtonSodClick();
+    // A close converts nothing: a before-exit section that leaves the
+    // snapshot as it found it has no statements for the closing window.
+    const QString snapshot = m_closing ? ReadTextFile(FormStatements::StatementsFile) : QString();
     InterpStopRequested = 0; // a run that never starts leaves no stop behind
     ScriptEntry::RunFormula(*m_host, text);
+    if (m_closing && fileExists(FormStatements::StatementsFile) &&
+        ReadTextFile(FormStatements::StatementsFile) == snapshot)
+        WriteTextFile(FormStatements::StatementsFile, QString());
     return applyAfterScript();
 }
 

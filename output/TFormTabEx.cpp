@@ -16,6 +16,7 @@
 #include <malloc.h>
 #endif
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QThread>
 
 #include <cmath>
@@ -79,7 +80,12 @@ public:
             m_main = nullptr;
         if (!m_main)
             return;
-        // The panel stands in the main window's status bar, laid out there.
+        // Over the client area, 20 above the status bar, the main window's
+        // width less 20 on each side; the bar 10 inside it.
+        const int top = m_main->StatusBar1->isVisible() ? m_main->StatusBar1->y() : m_main->height();
+        m_main->Panel1->setGeometry(20, top - 20, qMax(40, m_main->width() - 40), PanelHeight);
+        m_main->ProgressBar1->setGeometry(10, 1, m_main->Panel1->width() - 20, PanelHeight - 2);
+        m_main->Panel1->raise();
         m_main->Panel1->show();
         m_main->ProgressBar1->setMinimum(0);
         m_main->ProgressBar1->setValue(0);
@@ -104,6 +110,7 @@ public:
     }
 
 private:
+    static constexpr int PanelHeight = 16;
     Tzelt_o *m_main = nullptr;
 };
 

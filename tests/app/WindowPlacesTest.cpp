@@ -15,6 +15,7 @@
 #include "shell/DataGrid.h"
 
 #include <QAtomicInt>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -102,8 +103,16 @@ TEST_F(FreshInstallation, ExcelOfAReportWithTheListMaximisedReturns)
         ASSERT_TRUE(otc.append() && otc.setValue(QStringLiteral("NAME"), QStringLiteral("Список для проверки"))
                     && otc.setValue(QStringLiteral("FIEL"), QStringLiteral("REPT.FRM")) && otc.post());
     }
-    // No program opens workbooks here: the export says where it wrote.
+    // No program opens workbooks here: the export says where it wrote, in
+    // a message window that stands until the clerk closes it, the events
+    // of the main window going on under it.
     Seams::setDocumentOpener([](const QString &) { return false; });
+    Seams::setMessageHandler([this](const QString &m) {
+        messages << m;
+        QEventLoop shown;
+        QTimer::singleShot(400, &shown, &QEventLoop::quit);
+        shown.exec();
+    });
 
     main->menuItem(QStringLiteral("N7"))->trigger();
     settle();

@@ -266,3 +266,55 @@ TEST(FormStepsTest, KeysGoToTheControlClicked)
     EXPECT_TRUE(values.contains(q("#ВВОД-СТРОКА1.ЗНАЧЕНИЕ.|") + thirty + q("!|"))) << values.toStdString();
     SystemWindow::setDialogAnswerer({});
 }
+
+// Closing after a message converts nothing and the first "Выход" closes:
+// after a notice of a button's section, with a notice in the before-exit
+// section that leaves the snapshot as it is, after a script error in a
+// section.
+TEST(FormStepsTest, TheFirstExitClosesAfterAMessage)
+{
+    const QString exitButton = q("@КНОПКА-ЦВЕТНАЯ2 #STRFILE('log', FILESTR('log')+'выход;')"
+                                 "#STRFILE('coun_frm', CHR(35)+'ВЫХОД ИЗ КАРТОЧКИ.')#rez:=0# @КНОПКА-ЦВЕТНАЯ2 \r\n");
+    struct Case {
+        const char *name;
+        QString sections;
+        int notices; // message windows of the scripts
+    };
+    const Case cases[] = {
+        {"a notice of a button",
+         q("@КНОПКА-ЦВЕТНАЯ1 #MESSAGE('Документ записан', '', '')#STRFILE('coun_frm', '')#rez:=0# @КНОПКА-ЦВЕТНАЯ1 \r\n"),
+         1},
+        {"a notice before the exit",
+         q("@ОБРАБОТКА ПЕРЕД ВЫХОДОМ #MESSAGE('До свидания', '', '')#rez:=0# @ОБРАБОТКА ПЕРЕД ВЫХОДОМ \r\n"), 1},
+        {"a script error in a section",
+         q("@КНОПКА-ЦВЕТНАЯ1 #NOSUCHFUNC()#rez:=0# @КНОПКА-ЦВЕТНАЯ1 \r\n"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Steps f;
+        int notices = 0;
+        SystemWindow::setDialogAnswerer([&](QDialog *d) {
+            ++notices;
+            QApplication::setActiveWindow(d);
+            d->close();
+            QTimer::singleShot(0, qApp, [w = f.w] {
+                if (w)
+                    QApplication::setActiveWindow(w);
+            });
+        });
+        f.build(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.Y.:=40"
+                  "#КНОПКА-ЦВЕТНАЯ1.ЗНАЧЕНИЕ.:=Записать#КНОПКА-ЦВЕТНАЯ2.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ2.Y.:=80"
+                  "#КНОПКА-ЦВЕТНАЯ2.ЗНАЧЕНИЕ.:=Выход"),
+                c.sections + exitButton);
+        f.show();
+        QTest::qWait(250);
+        QTest::mouseClick(f.get<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QTest::qWait(400);
+        QTest::mouseClick(f.get<QPushButton>("BitBtn2"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.w || !f.w->isVisible(); }, 1500)) << "the first click closes";
+        EXPECT_EQ(f.log(), q("выход;"));
+        EXPECT_EQ(notices, c.notices);
+        EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
+        SystemWindow::setDialogAnswerer({});
+    }
+}
