@@ -8,6 +8,8 @@
 #include "shell/Colours.h"
 
 #include "platform/os/NumberText.h"
+#include "shell/DateProcedures.h"
+#include "shell/NumberProcedures.h"
 #include "shell/Seams.h"
 
 #include <QAbstractItemView>
@@ -69,7 +71,7 @@ QVariant fieldValue(const FieldDef &f, const QVariant &typed)
         t.replace(QLatin1Char(','), QLatin1Char('.'));
         if (const auto n = NumberText::parse(t))
             return *n;
-        Seams::showMessage(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        Seams::showMessage(NotANumberMessage(text));
         return {};
     }
     case FieldKind::Date: {
@@ -78,7 +80,7 @@ QVariant fieldValue(const FieldDef &f, const QVariant &typed)
         const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
         if (d.isValid())
             return d;
-        Seams::showMessage(QStringLiteral("'%1' is not a valid date").arg(text));
+        Seams::showMessage(NotADateMessage(text));
         return {};
     }
     case FieldKind::Logical:

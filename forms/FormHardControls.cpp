@@ -301,6 +301,8 @@ QWidget *TFormHard::createControl(FormElement &e, int index)
     }
     case K::Page: {
         auto *page = new QWidget;
+        // Its size is the room of the components aligned on it.
+        watch(page);
         m_notebook->addTab(page, e.value);
         m_notebook->setTabVisible(m_notebook->count() - 1, false);
         return page;

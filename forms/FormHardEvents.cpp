@@ -41,8 +41,9 @@ static QString sectionKeyOf(QString key)
     return key;
 }
 
-void TFormHard::ButtonTekClick()
+bool TFormHard::ButtonTekClick()
 {
+    bool done = false;
     guarded([&] {
         Timer1->stop();
         Timer2->stop();
@@ -52,37 +53,51 @@ void TFormHard::ButtonTekClick()
         SectionKey = !IsBlank(CurrentElement) ? CurrentElement : (focused ? focused->objectName() : QString());
         CurrentElement.clear();
         SectionKey = sectionKeyOf(SectionKey);
-        ButtonKnopClick();
+        const bool ran = ButtonKnopClick();
         if (m_closing)
             return;
+        // An error ends the step: no focus given back, no transition, no
+        // close; the timers still run, so the window goes on answering.
+        if (!ran) {
+            if (m_model.CloseAfterProcessing == 0) {
+                Timer1->start();
+                Timer2->start();
+            }
+            return;
+        }
         Timer1->start();
         Timer2->start();
-        if (focused && isVisible())
-            focused->setFocus(Qt::OtherFocusReason);
+        // The focus goes back to the window's focused control as it is now:
+        // the one the user clicked while the section ran (a message
+        // window shown), or the one a statement gave it.
+        if (QWidget *now = focusWidget(); now && isVisible())
+            now->setFocus(Qt::OtherFocusReason);
         if (m_model.CloseAfterProcessing == 0) {
             TransitionPending = true;
         } else if (m_model.CloseAfterProcessing == 1) {
             m_model.CloseAfterProcessing = 2;
             QTimer::singleShot(0, this, [this] { reject(); });
         }
+        done = true;
     });
+    return done;
 }
 
-void TFormHard::ButtonKnopClick()
+bool TFormHard::ButtonKnopClick()
 {
     if (IsBlank(FormProcessingFile))
-        return;
+        return true;
     if (IsBlank(ProcessingText)) {
-        // A form without a processing file has no sections to run; a form
-        // whose description is missing has already said its one message.
-        if (!fileExists(formFile(FormProcessingFile)))
-            return;
+        // A missing file says so at every step that needs it, except in a
+        // form whose description is missing: that one has said its message.
+        if (m_closeAtOnce && !fileExists(formFile(FormProcessingFile)))
+            return true;
         ProcessingText = ReadTextFile(formFile(FormProcessingFile));
     }
     const QString header = QStringLiteral("@") + SectionKey.toUpper() + QStringLiteral(" ");
     const int at = ProcessingText.indexOf(header);
     if (at < 0)
-        return;
+        return true;
     QString text = ProcessingText.mid(at);
     const int hash = text.indexOf(QLatin1Char('#'));
     text = hash < 0 ? QString() : text.mid(hash);
@@ -91,10 +106,17 @@ void TFormHard::ButtonKnopClick()
     const int last = text.lastIndexOf(QLatin1Char('#'));
     text = last < 0 ? QString() : text.left(last);
     if (IsBlank(text))
-        return;
+        return true;
     ButtonSodClick();
+    // A close converts nothing: a before-exit section that leaves the
+    // snapshot as it found it has no statements for the closing window.
+    const QString snapshot = m_closing ? ReadTextFile(FormStatements::StatementsFile) : QString();
+    InterpStopRequested = 0; // a run that never starts leaves no stop behind
     ScriptEntry::RunFormula(*m_host, text);
-    ButtonVidClick();
+    if (m_closing && fileExists(FormStatements::StatementsFile) &&
+        ReadTextFile(FormStatements::StatementsFile) == snapshot)
+        WriteTextFile(FormStatements::StatementsFile, QString());
+    return applyAfterScript();
 }
 
 void TFormHard::Timer1Timer()
@@ -107,7 +129,7 @@ void TFormHard::Timer1Timer()
         ButtonSodClick();
         if (fileExists(formFile(FormTransitionFile))) {
             runScriptFile(FormTransitionFile);
-            ButtonVidClick();
+            applyAfterScript();
         }
         if (!m_closing && m_model.CloseAfterProcessing == 0)
             Timer1->start();
@@ -162,6 +184,11 @@ void TFormHard::focusLeft(const QString &name)
 
 bool TFormHard::eventFilter(QObject *watched, QEvent *event)
 {
+    // A page takes its size when the notebook is laid out (its first
+    // showing, a new size, another page made current).
+    if (event->type() == QEvent::Resize && m_notebook && watched->parent() &&
+        watched->parent()->parent() == m_notebook)
+        realign();
     if (event->type() == QEvent::KeyPress && m_model.FormReady) {
         auto *ke = static_cast<QKeyEvent *>(event);
         m_previewed = ke;
@@ -272,15 +299,19 @@ void TFormHard::FormActivate()
     guarded([&] {
         if (!m_model.FormReady && m_closeAtOnce)
             return;
+        // Each step that an error ends ends the activation: nothing after
+        // it runs, a relayed print waits for the next one.
         if (!EntryProcessingDone) {
             repaint();
             SectionKey = QStringLiteral("ОБРАБОТКА ПРИ ВХОДЕ");
-            ButtonKnopClick();
             EntryProcessingDone = true;
+            if (!ButtonKnopClick())
+                return;
         }
         if (m_model.activationSwitch == 1) {
             CurrentElement = QStringLiteral("ОБРАБОТКА ПРИ АКТИВИЗАЦИИ");
-            ButtonTekClick();
+            if (!ButtonTekClick())
+                return;
         }
         if (fileExists(FormStatements::DeferredFile)) {
             repaint();
@@ -291,11 +322,13 @@ void TFormHard::FormActivate()
             deferred.close();
             WriteTextFile(FormStatements::StatementsFile, decodeFileText(bytes));
             deferred.remove();
-            ButtonVidClick();
+            if (!ButtonVidClick())
+                return;
             ButtonSodClick();
             if (fileExists(formFile(FormTransitionFile))) {
                 runScriptFile(FormTransitionFile);
-                ButtonVidClick();
+                if (!applyAfterScript())
+                    return;
             }
         }
         if (PrintRequest == 1) {

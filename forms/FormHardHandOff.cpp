@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 
 using namespace FormHardHelpers;
@@ -47,8 +48,9 @@ void TFormHard::readBack()
         t.height = DBGridTab->height();
     }
     if (!m_model.centred || isVisible()) {
-        m_model.left = x();
-        m_model.top = y();
+        const QWidget *frame = areaFrame() ? static_cast<QWidget *>(areaFrame()) : this;
+        m_model.left = frame->x();
+        m_model.top = frame->y();
     }
 }
 

@@ -6,7 +6,10 @@
 #include "shell/DataGrid.h"
 #include "shell/WindowScroll.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
+#include <QShowEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -19,6 +22,8 @@ using K = ElementKind;
 
 void TFormHard::syncWindow()
 {
+    const bool wasPlacing = m_placing;
+    m_placing = true;
     // A pass keeps the place the reader scrolled to.
     const int across = m_scroll->horizontalScrollBar()->value();
     const int down = m_scroll->verticalScrollBar()->value();
@@ -36,17 +41,94 @@ void TFormHard::syncWindow()
                                                                   : Qt::ScrollBarAlwaysOff);
     m_client->setMinimumSize(m_model.hScrollVisible ? m_model.hScrollRange : 0,
                              m_model.vScrollVisible ? m_model.vScrollRange : 0);
-    if (m_model.centred) {
-        if (QScreen *s = screen()) {
-            const QRect r = s->availableGeometry();
-            m_model.left = r.x() + (r.width() - m_model.width) / 2;
-            m_model.top = r.y() + (r.height() - m_model.height) / 2;
+    if (QMdiSubWindow *sub = areaFrame()) {
+        placeInArea(sub);
+    } else {
+        if (m_model.centred) {
+            if (QScreen *s = screen()) {
+                const QRect r = s->availableGeometry();
+                m_model.left = r.x() + (r.width() - m_model.width) / 2;
+                m_model.top = r.y() + (r.height() - m_model.height) / 2;
+            }
         }
+        move(m_model.left, m_model.top);
     }
-    move(m_model.left, m_model.top);
     WindowScroll::fit(this);
     m_scroll->horizontalScrollBar()->setValue(across);
     m_scroll->verticalScrollBar()->setValue(down);
+    m_placing = wasPlacing;
+}
+
+QMdiSubWindow *TFormHard::areaFrame() const
+{
+    return isWindow() ? nullptr : qobject_cast<QMdiSubWindow *>(QWidget::parentWidget());
+}
+
+// A form that stands in the main window's area (a reference form beside
+// the journal) is placed there by its sub-window: the frame takes the
+// form's size and its place, centred in the area when the form asks so;
+// the form itself, and so its contents, stay where the frame holds them.
+void TFormHard::placeInArea(QMdiSubWindow *sub)
+{
+    QMdiArea *area = sub->mdiArea();
+    if (!area || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QMargins frame = sub->contentsMargins();
+    const QSize outer = size().grownBy(frame);
+    sub->resize(outer);
+    const QSize room = area->viewport()->size();
+    QPoint at(m_model.left, m_model.top);
+    if (m_model.centred)
+        at = QPoint((room.width() - outer.width()) / 2, (room.height() - outer.height()) / 2);
+    at.setX(std::clamp(at.x(), 0, std::max(0, room.width() - outer.width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, room.height() - outer.height())));
+    sub->move(at);
+}
+
+void TFormHard::showEvent(QShowEvent *e)
+{
+    // Put into the main window's area after it was built: its place there
+    // before it is seen.
+    if (!e->spontaneous())
+        if (QMdiSubWindow *sub = areaFrame()) {
+            const bool wasPlacing = m_placing;
+            m_placing = true;
+            placeInArea(sub);
+            m_placing = wasPlacing;
+        }
+    SystemDialog::showEvent(e);
+}
+
+void TFormHard::resizeEvent(QResizeEvent *e)
+{
+    SystemDialog::resizeEvent(e);
+    // The user's sizing of a sizeable window is the window's size from now
+    // on: the scripts read it and the aligned components fill it.
+    if (m_placing || !m_model.sizeable || !isVisible())
+        return;
+    m_model.width = width();
+    m_model.height = height() + SystemWindow::FrameHeight;
+    realign();
+}
+
+void TFormHard::realign()
+{
+    if (m_aligning)
+        return;
+    m_aligning = true;
+    alignComponents();
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    for (int i = 0; i < m_controls.size(); ++i) {
+        const FormElement &e = m_model.elements[i];
+        if (e.kind == K::Panel && e.align != 0)
+            m_controls[i]->setGeometry(e.x, e.y, e.width, e.height);
+    }
+    const InputTable &t = m_model.inputTable;
+    if (t.align != 0)
+        DBGridTab->setGeometry(t.x, t.y, t.width, t.height);
+    m_syncing = wasSyncing;
+    m_aligning = false;
 }
 
 // Components aligned to the edges of one parent take their places as the

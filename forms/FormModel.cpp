@@ -2,6 +2,8 @@
 
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
+#include "shell/DateProcedures.h"
+#include "shell/NumberProcedures.h"
 #include "shell/Seams.h"
 #include "shell/TextProcedures.h"
 
@@ -95,7 +97,7 @@ int toInteger(const QString &text)
     if (re.match(text).hasMatch())
         value = text.trimmed().toInt(&ok);
     if (!ok)
-        throw StatementError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw StatementError(NotANumberMessage(text));
     return value;
 }
 
@@ -107,7 +109,7 @@ double toDecimal(const QString &text)
     if (re.match(text).hasMatch())
         value = NumberText::parse(text.trimmed());
     if (!value)
-        throw StatementError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw StatementError(NotANumberMessage(text));
     return *value;
 }
 
@@ -123,7 +125,7 @@ QDate toDate(const QString &text)
         date = QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
     }
     if (!date.isValid())
-        throw StatementError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw StatementError(NotADateMessage(text));
     return date;
 }
 
@@ -202,7 +204,7 @@ void FormModel::build(const QString &description)
             // to it: the counting refuses it as it refuses a number that is
             // no integer.
             if (n > MaxElementNumber)
-                throw StatementError(QStringLiteral("'%1' is not a valid integer value").arg(number));
+                throw StatementError(NotANumberMessage(number));
             found[int(kind)] = std::max(found[int(kind)], n);
             if (kind == ElementKind::Page)
                 notebook = true;

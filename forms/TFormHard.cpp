@@ -323,6 +323,7 @@ void TFormHard::FormCreate()
 
 void TFormHard::runScriptFile(const QString &name)
 {
+    InterpStopRequested = 0; // a run that never starts leaves no stop behind
     ScriptEntry::RunFormFile(*m_host, formFile(name), 1);
 }
 
@@ -340,7 +341,18 @@ int TFormHard::exec()
     return r;
 }
 
-void TFormHard::ButtonVidClick()
+bool TFormHard::ButtonVidClick()
 {
-    FormStatements::applyPass(m_model, *m_actions);
+    return FormStatements::applyPass(m_model, *m_actions);
+}
+
+bool TFormHard::applyAfterScript()
+{
+    if (InterpStopRequested == 1) {
+        // The script engine has said why; what the script had left half
+        // written (or the snapshot it never replaced) is not applied.
+        WriteTextFile(FormStatements::StatementsFile, QString());
+        return false;
+    }
+    return ButtonVidClick();
 }

@@ -24,6 +24,7 @@ class InputTableModel;
 class QChartView;
 class QLabel;
 class QLineEdit;
+class QMdiSubWindow;
 class QScrollArea;
 class QTabWidget;
 class QTimer;
@@ -59,10 +60,12 @@ public:
     static void setPrintSettingsOpener(PrintSettingsOpener opener);
 
     // The window's internal operations, as the hidden buttons had them.
-    void ButtonVidClick(); // apply pass
+    // Those that apply statements say false when an error ended them, and
+    // the operation that called them ends there too.
+    bool ButtonVidClick(); // apply pass
     void ButtonSodClick(); // state snapshot
-    void ButtonTekClick(); // processing step of CurrentElement
-    void ButtonKnopClick(); // section run of SectionKey
+    bool ButtonTekClick(); // processing step of CurrentElement
+    bool ButtonKnopClick(); // section run of SectionKey
     void Timer1Timer();
     void Timer2Timer();
     void DBGridTabDblClick();
@@ -92,6 +95,8 @@ protected:
     void FormClose(CloseAction &action) override;
     void EscapePressed() override;
     void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -109,15 +114,24 @@ private:
     void syncElement(int index);
     void syncNotebook();
     void syncWindow();
+    // The sub-window of the main window's area the form stands in, if any.
+    QMdiSubWindow *areaFrame() const;
+    void placeInArea(QMdiSubWindow *sub);
     void syncData();
     // Places the panels and the input table aligned to an edge of their parent.
     void alignComponents();
+    // Aligns them again and moves their controls: whenever the window or a
+    // notebook page takes another size, the first showing included.
+    void realign();
     void syncIndicators();
     void gridRowEntered(int row, int column);
     QString writeInputTableCopy();
     void readBack();
     QWidget *parentWidget(const ElementParent &p) const;
     void runScriptFile(const QString &name);
+    // The apply pass after a script of the window; a script that an error
+    // stopped leaves nothing to apply.
+    bool applyAfterScript();
     QString formFile(const QString &name) const;
     void focusEntered(const QString &name);
     void focusLeft(const QString &name);
@@ -149,6 +163,8 @@ private:
     bool m_closeAtOnce = false;
     bool m_closing = false;
     bool m_syncing = false;
+    bool m_placing = false;  // the window is being sized from the model
+    bool m_aligning = false;
     QKeyEvent *m_previewed = nullptr; // the key the window saw before a control
     // The element that had the focus when the window lost activation (a
     // message window over it): getting it back is no entry.

@@ -161,23 +161,55 @@ Setting readSetting(QString &text, const QString &key)
     return s;
 }
 
-int toInteger(const QString &text)
+int rowNameColumns(const QStringList &fieldNames)
 {
-    const QString t = text.trimmed();
-    bool ok = false;
-    int v = 0;
-    // Digits with an optional sign only: "1e3", "12.0" and "" are refused.
-    bool plain = !t.isEmpty();
-    for (qsizetype i = 0; i < t.size() && plain; ++i) {
-        const QChar c = t.at(i);
-        if (!(c.isDigit() && c.unicode() < 128) && !(i == 0 && (c == u'-' || c == u'+')))
-            plain = false;
+    static const QStringList names{QStringLiteral("KOD"), QStringLiteral("NOM"), QStringLiteral("LK"),
+                                   QStringLiteral("FAM"), QStringLiteral("IM"),  QStringLiteral("OT"),
+                                   QStringLiteral("FIO")};
+    int n = 0;
+    while (n < fieldNames.size() && names.contains(fieldNames.at(n).trimmed(), Qt::CaseInsensitive))
+        ++n;
+    return n;
+}
+
+LinesTable firstTableOfLines(const QStringList &lines)
+{
+    LinesTable t;
+    bool found = false;
+    for (const QString &line : lines) {
+        const QList<Block> blocks = blocksOf(line);
+        if (blocks.contains(Block::Table)) {
+            if (found)
+                break;
+            found = true;
+            t.table = QString(line).remove(TableKey).trimmed();
+            continue;
+        }
+        if (!blocks.contains(Block::Text))
+            continue;
+        QString text = QString(line).remove(TextKey);
+        // Settings of a table are no text of the sheet.
+        for (const QString &key : {TableFontNameKey, TableFontStyleKey, TableFontSizeKey, HeaderFontNameKey,
+                                   HeaderFontStyleKey, HeaderFontSizeKey, TableXKey, TableYKey})
+            readSetting(text, key);
+        // A page break is no line of a sheet either.
+        if (text.contains(PageBreakMark)) {
+            QStringList kept;
+            for (const QString &l : text.split(QStringLiteral("\r\n")))
+                if (!l.contains(PageBreakMark))
+                    kept << l;
+            text = kept.join(QStringLiteral("\r\n"));
+        }
+        if (IsBlank(text))
+            continue;
+        QString &side = found ? t.after : t.before;
+        if (!side.isEmpty() && !side.endsWith(QStringLiteral("\r\n")))
+            side += QStringLiteral("\r\n");
+        side += text;
     }
-    if (plain)
-        v = t.toInt(&ok);
-    if (!ok)
-        throw ProcedureError(QStringLiteral("'%1' - недопустимое целое число").arg(text));
-    return v;
+    if (!found)
+        return {};
+    return t;
 }
 
 int styleNumberOfName(const QString &name)
@@ -290,10 +322,10 @@ QString replaceTextFunctions(const QString &text, int widthFactor)
         if (a.size() < 5)
             return false;
         const double amount = TextToNumber(a.at(0));
-        const int kopecks = toInteger(a.at(1));
-        const int caseMode = toInteger(a.at(2));
+        const int kopecks = TextToInteger(a.at(1));
+        const int caseMode = TextToInteger(a.at(2));
         const QString language = a.at(3).trimmed();
-        const int width = toInteger(a.at(4)) * widthFactor;
+        const int width = TextToInteger(a.at(4)) * widthFactor;
         *out = ChangeCase(SumInWords(kopecks, caseMode, language, amount, width), 6);
         return true;
     });
@@ -347,11 +379,11 @@ TableSpec parseTableSpec(const QString &tableText)
     s.fields = commaList(sectionValue(tableText, QStringLiteral("@ПОЛЯ.")));
     s.titles = commaList(sectionValue(tableText, QStringLiteral("@НАЗВАНИЯ.")));
     for (const QString &w : commaList(sectionValue(tableText, QStringLiteral("@РАЗМЕР."))))
-        s.widths << toInteger(w);
+        s.widths << TextToInteger(w);
     s.fontNames = commaList(sectionValue(tableText, QStringLiteral("@ШРИФТ НАЗВАНИЕ.")));
     s.styleCodes = commaList(sectionValue(tableText, QStringLiteral("@ШРИФТ СТИЛЬ.")));
     for (const QString &z : commaList(sectionValue(tableText, QStringLiteral("@ШРИФТ РАЗМЕР."))))
-        s.fontSizes << toInteger(z);
+        s.fontSizes << TextToInteger(z);
     s.totals = sectionValue(tableText, QStringLiteral("@ИТОГИ."));
     s.integerColumns = sectionValue(tableText, QStringLiteral("@ЦЕЛЫЕ КОЛОНКИ."));
     return s;
@@ -378,10 +410,10 @@ BoxSpec parseBox(const QString &element, const QString &keyword)
     t.remove(u']');
     const QStringList items = t.trimmed().split(u',');
     BoxSpec b;
-    b.left = toInteger(items.value(0));
-    b.top = toInteger(items.value(1));
-    b.width = toInteger(items.value(2));
-    b.height = toInteger(items.value(3));
+    b.left = TextToInteger(items.value(0));
+    b.top = TextToInteger(items.value(1));
+    b.width = TextToInteger(items.value(2));
+    b.height = TextToInteger(items.value(3));
     if (items.size() > 4)
         b.file = items.mid(4).join(u',').trimmed();
     return b;

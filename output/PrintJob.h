@@ -130,10 +130,6 @@ struct Setting
 };
 Setting readSetting(QString &text, const QString &key);
 
-// An integer of a directive ("12", " -3 "); anything else raises
-// ProcedureError with the conversion message.
-int toInteger(const QString &text);
-
 // Style names of the settings: "Нормальный" 0, "Полужирный" 1,
 // "Наклонный" 2, "Полужир.Наклон." 3; -1 for any other text.
 int styleNumberOfName(const QString &name);
@@ -187,6 +183,24 @@ TableSpec parseTableSpec(const QString &tableText);
 // PrintNumericFields (the integer columns upper-cased and a comma appended)
 // and PrintTableFile.
 void applyTableSpec(const TableSpec &spec);
+
+// How many leading columns name the rows: the run of number and name
+// fields at the start (KOD, NOM, LK, FAM, IM, OT, FIO). A print wider than
+// its page repeats them at the start of every band of columns, Word at the
+// start of every further block, so that each part reads by itself.
+int rowNameColumns(const QStringList &fieldNames);
+
+// The first table of directive lines as the Excel export takes it: the
+// table block's text (a table name or a specification) and the text blocks
+// before it and after it (up to the next table), without their keyword and
+// without the settings of the next table. Empty table when there is none.
+struct LinesTable
+{
+    QString table;
+    QString before;
+    QString after;
+};
+LinesTable firstTableOfLines(const QStringList &lines);
 
 // Frame "@РАМКА[left, top, width, height]" and picture
 // "@РИСУНОК[left, top, width, height, file]", logical units.

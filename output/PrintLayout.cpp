@@ -157,7 +157,7 @@ void Layout::readTableFontSettings(QString &text)
                 c = styleCodeOfNumber(st);
     }
     if ((v = readSetting(text, TableFontSizeKey)).found) {
-        const int z = toInteger(v.value) + PrintSizeAdd;
+        const int z = TextToInteger(v.value) + PrintSizeAdd;
         for (int &n : PrintWorkFontSizes)
             n = z;
     }
@@ -169,7 +169,7 @@ void Layout::readTableFontSettings(QString &text)
             PrintHeaderFontStyle = st;
     }
     if ((v = readSetting(text, HeaderFontSizeKey)).found)
-        PrintHeaderFontSize = toInteger(v.value) + PrintSizeAdd;
+        PrintHeaderFontSize = TextToInteger(v.value) + PrintSizeAdd;
 }
 
 void Layout::firstPass()
@@ -242,13 +242,13 @@ void Layout::textBlock(const QString &element)
     x = x0();
     Setting v;
     if ((v = readSetting(textPart, TableXKey)).found)
-        tx = tx_(toInteger(v.value));
+        tx = tx_(TextToInteger(v.value));
     if ((v = readSetting(textPart, TableYKey)).found)
-        ty = ty_(toInteger(v.value));
+        ty = ty_(TextToInteger(v.value));
     if ((v = readSetting(textPart, BlockXKey)).found)
-        x = tx_(toInteger(v.value)) + x0();
+        x = tx_(TextToInteger(v.value)) + x0();
     if ((v = readSetting(textPart, BlockYKey)).found)
-        y = ty_(toInteger(v.value)) + y0();
+        y = ty_(TextToInteger(v.value)) + y0();
 
     for (QString line : splitLines(textPart)) {
         const bool pageBreak = line.contains(PageBreakMark);
@@ -270,7 +270,7 @@ void Layout::textBlock(const QString &element)
                 setStyle(font, st);
         }
         if ((v = readSetting(line, LineFontSizeKey)).found)
-            setSize(font, toInteger(v.value) + PrintSizeAdd);
+            setSize(font, TextToInteger(v.value) + PrintSizeAdd);
         applyFixedFont();
         if (line.contains(QStringLiteral("&&")))
             drawMarkedLine(line, x, y);
@@ -303,7 +303,7 @@ void Layout::drawMarkedLine(QString line, int bx, int by)
             absolute = true;
         }
         const qsizetype q = line.indexOf(mark);
-        const int n = toInteger(line.mid(q + 2, 4));
+        const int n = TextToInteger(line.mid(q + 2, 4));
         const int px = absolute ? tx_(n) : tx_(n) + bx;
         const QString rest = line.mid(q + 6);
         const qsizetype next = rest.indexOf(mark);

@@ -96,7 +96,7 @@ void Layout::totalsRow(const QList<Column> &cols, const QStringList &rowTexts, c
     QString Q = QStringLiteral("1");
     const QString value = QString(totalsValue).remove(u' ') + u',';
     const qsizetype comma = value.indexOf(u',');
-    const int labelColumn = toInteger(value.left(comma));
+    const int labelColumn = TextToInteger(value.left(comma));
     const QString summed = value.mid(comma);
     for (int i = 0; i < cols.size(); ++i) {
         setColumnFont(i, false);
@@ -130,7 +130,7 @@ void Layout::totalsRow(const QList<Column> &cols, const QStringList &rowTexts, c
 // The totals setting of a band of columns: the label column and the summed
 // columns renumbered within the band; a band without the label column
 // labels its first column when that one is not summed.
-static QString bandTotals(const QString &totals, int from, int count)
+static QString bandTotals(const QString &totals, const QList<int> &band)
 {
     const QString value = QString(totals).remove(u' ') + u',';
     const qsizetype comma = value.indexOf(u',');
@@ -138,11 +138,11 @@ static QString bandTotals(const QString &totals, int from, int count)
     const int label = value.left(comma).toInt(&ok);
     QStringList summed;
     for (const QString &item : value.mid(comma + 1).split(u',', Qt::SkipEmptyParts)) {
-        const int k = item.toInt();
-        if (k > from && k <= from + count)
-            summed << QString::number(k - from);
+        const int at = int(band.indexOf(item.toInt() - 1));
+        if (at >= 0)
+            summed << QString::number(at + 1);
     }
-    int local = ok && label > from && label <= from + count ? label - from : 0;
+    int local = ok ? int(band.indexOf(label - 1)) + 1 : 0;
     if (local == 0 && !summed.contains(QStringLiteral("1")))
         local = 1;
     return QString::number(local) + u',' + summed.join(u',');
@@ -224,7 +224,7 @@ void Layout::tableBlock(const QString &element, bool drawing)
         }
         if (totalsOn) {
             const QString value = QString(totalsValue).remove(u' ') + u',';
-            const int labelColumn = toInteger(value.left(value.indexOf(u',')));
+            const int labelColumn = TextToInteger(value.left(value.indexOf(u',')));
             for (int i = 0; i < n; ++i) {
                 setColumnFont(i, false);
                 if (i + 1 == labelColumn)
@@ -235,21 +235,34 @@ void Layout::tableBlock(const QString &element, bool drawing)
     }
     // 5.6 Columns that do not fit the page continue on the following pages:
     // bands of whole columns, each as wide as the page allows, one after
-    // the other, every band with its header and all the rows.
+    // the other, every band with its header, all the rows and, first, the
+    // columns that name the rows (while they take at most half the page).
     const int room = t.pageWidth - PrintOriginX;
-    QList<std::pair<int, int>> bands; // first column, column count
+    QList<QList<int>> bands;
     {
-        int from = 0, used = 0;
+        QList<int> names;
+        int namesWidth = 0;
+        for (int i = 0; i < rowNameColumns(PrintWorkFieldNames); ++i) {
+            if (2 * (namesWidth + PrintWorkWidths.at(i) + 10) > room)
+                break;
+            names << i;
+            namesWidth += PrintWorkWidths.at(i) + 10;
+        }
+        QList<int> band;
+        int used = 0;
         for (int i = 0; i < n; ++i) {
             const int w = PrintWorkWidths.at(i) + 10;
-            if (i > from && used + w > room) {
-                bands.append({from, i - from});
-                from = i;
-                used = 0;
+            if (band.size() > (bands.isEmpty() ? 0 : names.size()) && used + w > room) {
+                bands.append(band);
+                band = names;
+                used = namesWidth;
             }
+            if (!bands.isEmpty() && names.contains(i))
+                continue;
+            band << i;
             used += w;
         }
-        bands.append({from, n - from});
+        bands.append(band);
     }
     int D = 0;
     for (int i = 0; i < n; ++i)
@@ -398,21 +411,27 @@ void Layout::tableBlock(const QString &element, bool drawing)
     const QString allTotals = totalsValue;
     const int firstRow = y;
     for (int b = 0; b < bands.size(); ++b) {
-        const auto [from, count] = bands.at(b);
+        const QList<int> &band = bands.at(b);
         if (bands.size() > 1) {
-            PrintWorkFieldNames = allNames.mid(from, count);
-            PrintWorkTitles = allTitles.mid(from, count);
-            PrintWorkStyleCodes = allStyles.mid(from, count);
-            PrintWorkFontNames = allFonts.mid(from, count);
-            PrintWorkWidths = allWidths.mid(from, count);
-            PrintWorkFontSizes = allSizes.mid(from, count);
-            cols = allCols.mid(from, count);
-            grandSums = allGrand.mid(from, count);
-            pageSums = QList<double>(count, 0.0);
-            totalsValue = bandTotals(allTotals, from, count);
+            const auto pick = [&band](const auto &all) {
+                std::remove_cvref_t<decltype(all)> part;
+                for (int i : band)
+                    part << all.at(i);
+                return part;
+            };
+            PrintWorkFieldNames = pick(allNames);
+            PrintWorkTitles = pick(allTitles);
+            PrintWorkStyleCodes = pick(allStyles);
+            PrintWorkFontNames = pick(allFonts);
+            PrintWorkWidths = pick(allWidths);
+            PrintWorkFontSizes = pick(allSizes);
+            cols = pick(allCols);
+            grandSums = pick(allGrand);
+            pageSums = QList<double>(band.size(), 0.0);
+            totalsValue = bandTotals(allTotals, band);
             D = 0;
-            for (int i = 0; i < count; ++i)
-                D += PrintWorkWidths.at(i) + 10;
+            for (int w : std::as_const(PrintWorkWidths))
+                D += w + 10;
             if (b > 0) {
                 newPage();
                 x = x0();

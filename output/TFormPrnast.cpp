@@ -6,6 +6,7 @@
 #include "TFormFilV.h"
 #include "TFormTabEx.h"
 #include "TFormWord.h"
+#include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -25,8 +26,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-using PrintDirectives::toInteger;
 
 int TFormPrnast::OutputChoice = 0;
 
@@ -280,7 +279,7 @@ void TFormPrnast::FormCreate()
     LogoFile = ReadSetupValue(QStringLiteral("l!o"));
     if (!LogoFile.isEmpty()) {
         try {
-            LogoOnLeft = toInteger(ReadSetupValue(QStringLiteral("!S2")));
+            LogoOnLeft = TextToInteger(ReadSetupValue(QStringLiteral("!S2")));
         } catch (const ProcedureError &e) {
             Seams::showMessage(e.message());
             LogoOnLeft = 0;
@@ -288,14 +287,15 @@ void TFormPrnast::FormCreate()
     }
 
     // 2. The stored defaults replace whatever the job held. Without the
-    // table the window still opens with what the job has, so the job can
-    // be printed.
+    // table the opening stops at its message: the window shows its start
+    // values and nothing of the job.
     QList<PrintSetRow> rows;
     QString error;
-    if (ReadPrintSetRows(&rows, &error))
-        ApplyPrintSetRows(rows);
-    else
+    if (!ReadPrintSetRows(&rows, &error)) {
         Seams::showMessage(error);
+        return;
+    }
+    ApplyPrintSetRows(rows);
 
     // 3-4. Directive lines of a job given as texts and a table.
     if (PrintLinesReady == 0) {
@@ -343,7 +343,7 @@ void TFormPrnast::FormCreate()
         {&PrintCopies, SpinCopies}, {&PrintLeftMargin, SpinLeft}, {&PrintTopMargin, SpinTop}};
     for (const auto &[text, box] : stored) {
         try {
-            box->setValue(toInteger(*text));
+            box->setValue(TextToInteger(*text));
         } catch (const ProcedureError &e) {
             Seams::showMessage(e.message());
         }
@@ -418,9 +418,9 @@ bool TFormPrnast::takeSettings()
     int sizeAdd = 0, fixedSize = 0;
     try {
         if (RadioButton7->isChecked())
-            sizeAdd = toInteger(ComboBox4->currentText());
+            sizeAdd = TextToInteger(ComboBox4->currentText());
         if (RadioButton6->isChecked())
-            fixedSize = toInteger(ComboBox3->currentText());
+            fixedSize = TextToInteger(ComboBox3->currentText());
     } catch (const ProcedureError &e) {
         Seams::showMessage(e.message());
         return false;
@@ -566,27 +566,31 @@ void TFormPrnast::BitBtn5Click()
         }
         break;
     }
-    case 4:
-        // A job of directive lines names its table in a specification that
-        // only a layout reads: the export reads the first one itself, so it
-        // has its columns also before any print, preview or Word.
-        for (const QString &line : std::as_const(PrintLines)) {
-            const QString table = QString(line).remove(PrintDirectives::TableKey).trimmed();
-            if (line.contains(PrintDirectives::TableKey) && PrintDirectives::isTableSpec(table)) {
+    case 4: {
+        // The export reads a table file, its columns and the texts around
+        // it: a job of directive lines has them in its lines (a table view,
+        // a run-time form), also before any print, preview or Word.
+        const PrintDirectives::LinesTable first = PrintDirectives::firstTableOfLines(PrintLines);
+        if (!first.table.isEmpty()) {
+            if (PrintDirectives::isTableSpec(first.table)) {
                 try {
-                    PrintDirectives::applyTableSpec(PrintDirectives::parseTableSpec(table));
+                    PrintDirectives::applyTableSpec(PrintDirectives::parseTableSpec(first.table));
                 } catch (const ProcedureError &e) {
                     Seams::showMessage(e.message());
                     return;
                 }
-                break;
+            } else {
+                PrintTableFile = first.table;
             }
+            PrintTextBefore = first.before;
+            PrintTextAfter = first.after;
         }
         PrintFieldNames = PrintWorkFieldNames;
         PrintTitles = PrintWorkTitles;
         PrintWidths = PrintWorkWidths;
         ShowExcelExport();
         break;
+    }
     default:
         break;
     }

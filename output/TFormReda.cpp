@@ -8,6 +8,7 @@
 #include "platform/os/SafeFile.h"
 #include "platform/os/TextCodec.h"
 #include "script/ScriptEntry.h"
+#include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -48,12 +49,6 @@ const QStringList StyleNames{QStringLiteral("Нормальный"), QStringLite
 QString styleNameOf(const QFont &f)
 {
     return StyleNames.at((f.bold() ? 1 : 0) + (f.italic() ? 2 : 0));
-}
-
-// The platform's conversion message for a size that is no whole number.
-QString notAnInteger(const QString &text)
-{
-    return QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value");
 }
 
 bool toInteger(const QString &text, int *value)
@@ -260,7 +255,7 @@ void TFormReda::FormCreate()
     if (fileExists(m_file)) {
         int size = 0;
         if (!toInteger(EditorFontSize, &size) || size <= 0) {
-            Seams::showMessage(notAnInteger(EditorFontSize));
+            Seams::showMessage(NotANumberMessage(EditorFontSize));
             return; // the file stays unloaded and is never written back
         }
         m_font = QFont(IsBlank(EditorFontName) ? SystemWindow::interfaceFont().family() : EditorFontName);
@@ -564,7 +559,7 @@ void TFormReda::SizeBoxExit()
 {
     int size = 0;
     if (!toInteger(SizeBox->currentText(), &size) || size <= 0) {
-        Seams::showMessage(notAnInteger(SizeBox->currentText()));
+        Seams::showMessage(NotANumberMessage(SizeBox->currentText()));
         return;
     }
     m_font.setPointSize(size);

@@ -3,6 +3,7 @@
 #include "PrintJob.h"
 #include "platform/db/DbfTable.h"
 #include "platform/office/XlsxWorkbook.h"
+#include "shell/NumberProcedures.h"
 #include "shell/OfficeProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
@@ -15,6 +16,7 @@
 #include <malloc.h>
 #endif
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QThread>
 
 #include <cmath>
@@ -78,7 +80,12 @@ public:
             m_main = nullptr;
         if (!m_main)
             return;
-        // The panel stands in the main window's status bar, laid out there.
+        // Over the client area, 20 above the status bar, the main window's
+        // width less 20 on each side; the bar 10 inside it.
+        const int top = m_main->StatusBar1->isVisible() ? m_main->StatusBar1->y() : m_main->height();
+        m_main->Panel1->setGeometry(20, top - 20, qMax(40, m_main->width() - 40), PanelHeight);
+        m_main->ProgressBar1->setGeometry(10, 1, m_main->Panel1->width() - 20, PanelHeight - 2);
+        m_main->Panel1->raise();
         m_main->Panel1->show();
         m_main->ProgressBar1->setMinimum(0);
         m_main->ProgressBar1->setValue(0);
@@ -103,6 +110,7 @@ public:
     }
 
 private:
+    static constexpr int PanelHeight = 16;
     Tzelt_o *m_main = nullptr;
 };
 
@@ -153,7 +161,7 @@ QString TFormTabEx::prepareText(const QString &input)
             text.remove(at, 7);
         at = text.indexOf(tab);
         if (at >= 0) {
-            const int n = toInteger(text.mid(at + 2, 4));
+            const int n = TextToInteger(text.mid(at + 2, 4));
             text.replace(at, qMin<qsizetype>(6, text.size() - at), QString(qMax(0, n / 8), u' '));
         }
     }

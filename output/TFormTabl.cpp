@@ -8,6 +8,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
+#include "shell/NumberProcedures.h"
 #include "shell/RowExchange.h"
 #include "shell/TableWindow.h"
 #include "shell/Colours.h"
@@ -367,7 +368,7 @@ void TFormTabl::setUp()
         bool ok = true;
         const int w = separator ? 1 : widths.at(i).toInt(&ok);
         if (!ok) {
-            error = QStringLiteral("'") + widths.at(i) + QStringLiteral("' is not a valid integer value");
+            error = NotANumberMessage(widths.at(i));
             break;
         }
         cols << f;
@@ -480,16 +481,14 @@ void TFormTabl::setUpIndicators()
             if (ok)
                 l->move(x, l->y());
             else
-                Seams::showMessage(QStringLiteral("'") + v(base + QStringLiteral(".X.")) +
-                                   QStringLiteral("' is not a valid integer value"));
+                Seams::showMessage(NotANumberMessage(v(base + QStringLiteral(".X."))));
         }
         if (t.contains(base + QStringLiteral(".ШИРИНА."))) {
             const int w = v(base + QStringLiteral(".ШИРИНА.")).toInt(&ok);
             if (ok)
                 l->resize(w, l->height());
             else
-                Seams::showMessage(QStringLiteral("'") + v(base + QStringLiteral(".ШИРИНА.")) +
-                                   QStringLiteral("' is not a valid integer value"));
+                Seams::showMessage(NotANumberMessage(v(base + QStringLiteral(".ШИРИНА."))));
         }
         m_indicatorFields[n - 1] = v(base + QStringLiteral(".ПОЛЕ."));
     }

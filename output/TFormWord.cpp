@@ -2,6 +2,7 @@
 
 #include "PrintJob.h"
 #include "platform/db/DbfTable.h"
+#include "shell/NumberProcedures.h"
 #include "shell/OfficeProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
@@ -138,7 +139,7 @@ void TFormWord::textBlock(QString block)
     readSetting(block, TableFontStyleKey);
     s = readSetting(block, TableFontSizeKey);
     if (s.found)
-        m_tableFont.size = wordSize(toInteger(s.value));
+        m_tableFont.size = wordSize(TextToInteger(s.value));
     for (const QString &key : {HeaderFontNameKey, HeaderFontStyleKey, HeaderFontSizeKey, TableXKey, TableYKey})
         readSetting(block, key);
 
@@ -185,7 +186,7 @@ void TFormWord::textBlock(QString block)
         }
         Setting size = readSetting(line, LineFontSizeKey);
         if (size.found)
-            m_font.size = wordSize(toInteger(size.value));
+            m_font.size = wordSize(TextToInteger(size.value));
         typeText(line.startsWith(u'\n') ? TrimRight(line) : line.trimmed());
     }
 }
@@ -235,7 +236,7 @@ QList<double> leastWidths(const DocxTable &t)
 
 } // namespace
 
-QList<DocxTable> TFormWord::fitTableToPage(const DocxTable &given)
+QList<DocxTable> TFormWord::fitTableToPage(const DocxTable &given, int nameColumns)
 {
     // Text width of an A4 page between the document's margins, in points;
     // the font shrinks at most to this share of its size.
@@ -268,23 +269,37 @@ QList<DocxTable> TFormWord::fitTableToPage(const DocxTable &given)
     QList<double> widths;
     for (int c = 0; c < t.columns; ++c)
         widths << std::max(given.columnWidths.value(c) * k, scaledLeast.at(c));
+    // The columns naming the rows come again first in every further part,
+    // while they leave at least half the page to the others.
+    QList<int> names;
+    double namesWidth = 0;
+    for (int c = 0; c < std::min(nameColumns, t.columns); ++c) {
+        if (2 * (namesWidth + widths.at(c)) > LandscapeWidth || names.size() + 1 >= MaxWordColumns / 2)
+            break;
+        names << c;
+        namesWidth += widths.at(c);
+    }
     QList<DocxTable> parts;
     int from = 0;
     while (from < t.columns) {
+        QList<int> part = from == 0 ? QList<int>() : names;
+        double used = from == 0 ? 0 : namesWidth;
+        const qsizetype lead = part.size();
         int to = from;
-        double used = 0;
-        while (to < t.columns && to - from < MaxWordColumns
-               && (to == from || used + widths.at(to) <= LandscapeWidth))
-            used += widths.at(to++);
-        DocxTable part(t.rows, to - from);
-        part.borders = t.borders;
-        part.font = scaled.font;
-        for (int c = from; c < to; ++c) {
-            part.columnWidths << widths.at(c);
-            for (int r = 0; r < t.rows; ++r)
-                part.setCell(r, c - from, t.cell(r, c));
+        while (to < t.columns && part.size() < MaxWordColumns
+               && (part.size() == lead || used + widths.at(to) <= LandscapeWidth)) {
+            used += widths.at(to);
+            part << to++;
         }
-        parts << part;
+        DocxTable table(t.rows, int(part.size()));
+        table.borders = t.borders;
+        table.font = scaled.font;
+        for (int k = 0; k < part.size(); ++k) {
+            table.columnWidths << widths.at(part.at(k));
+            for (int r = 0; r < t.rows; ++r)
+                table.setCell(r, k, t.cell(r, part.at(k)));
+        }
+        parts << table;
         from = to;
     }
     return parts;
@@ -301,7 +316,7 @@ void TFormWord::tableBlock(const QString &line)
         PrintWorkTitles = commaList(sectionValue(spec + u'@', QStringLiteral("@НАЗВАНИЯ.")));
         PrintWorkWidths.clear();
         for (const QString &w : commaList(sectionValue(spec + u'@', QStringLiteral("@РАЗМЕР."))))
-            PrintWorkWidths << toInteger(w);
+            PrintWorkWidths << TextToInteger(w);
     }
     // Every column goes out; a table of more than Word takes is split.
     const int columns = int(PrintWorkTitles.size());
@@ -347,7 +362,7 @@ void TFormWord::tableBlock(const QString &line)
     // 7. Widths.
     for (int j = 0; j < columns; ++j)
         t.columnWidths << (fit ? PrintWorkWidths.at(j) * 10 : PrintWorkWidths.at(j));
-    const QList<DocxTable> parts = fitTableToPage(t);
+    const QList<DocxTable> parts = fitTableToPage(t, rowNameColumns(PrintWorkFieldNames));
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0) {
             typeText(QStringLiteral(" "));

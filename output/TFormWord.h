@@ -30,7 +30,8 @@ private:
     void FormCreate();
     void run();
     void textBlock(QString block);
-    QList<DocxTable> fitTableToPage(const DocxTable &t);
+    // nameColumns leading columns that name the rows start every part.
+    QList<DocxTable> fitTableToPage(const DocxTable &t, int nameColumns = 0);
     void tableBlock(const QString &line);
     void typeText(const QString &text);
     void flushParagraph();

@@ -1,4 +1,5 @@
 #include "TFormFilesDB.h"
+#include "shell/NumberProcedures.h"
 #include "shell/RowExchange.h"
 #include "shell/WindowPlaces.h"
 #include "shell/DataGrid.h"
@@ -471,7 +472,7 @@ void TFormFilesDB::createTable()
         bool ok = false;
         const int w = width.toInt(&ok);
         if (!ok) {
-            Seams::showMessage(QStringLiteral("'") + width + QStringLiteral("' is not a valid integer value"));
+            Seams::showMessage(NotANumberMessage(width));
             hidePanel();
             return;
         }

@@ -7,6 +7,7 @@
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/PathResolver.h"
 #include "shell/DataGrid.h"
+#include "shell/NumberProcedures.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
@@ -192,7 +193,7 @@ void TSpForm::buildColumns()
         const int width = widths.value(i).trimmed().toInt(&ok);
         if (!ok) {
             // The columns built so far stay.
-            error = QStringLiteral("'") + widths.value(i) + QStringLiteral("' не является целым числом");
+            error = NotANumberMessage(widths.value(i));
             break;
         }
         const QString name = names[i].trimmed();

@@ -1,5 +1,6 @@
 #include "DatePicker.h"
 
+#include "DateProcedures.h"
 #include "Seams.h"
 
 #include <QApplication>
@@ -64,11 +65,6 @@ void DatePicker::setDateOrBlank(const QDate &date)
 QDate DatePicker::dateOrBlank() const
 {
     return m_blankAllowed && date() == BlankDate ? QDate() : date();
-}
-
-QString DatePicker::notADateMessage(const QString &text)
-{
-    return QStringLiteral("\"") + text + QStringLiteral("\" - неверная дата");
 }
 
 QString DatePicker::draftOfShown() const
@@ -232,7 +228,7 @@ bool DatePicker::commitTyped()
         return true;
     // Told after the event that left the input, so that a click that left
     // it completes first; the previous date is already shown again.
-    const QString message = notADateMessage(typed);
+    const QString message = NotADateMessage(typed);
     QTimer::singleShot(0, qApp, [message] { Seams::showMessage(message); });
     return false;
 }

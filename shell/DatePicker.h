@@ -30,9 +30,6 @@ public:
     // when it is not a whole date.
     bool commitTyped();
 
-    // The message for a text that is not a date.
-    static QString notADateMessage(const QString &text);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

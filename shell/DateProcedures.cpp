@@ -8,6 +8,11 @@
 #include <QStringList>
 #include <cstdlib>
 
+QString NotADateMessage(const QString &text)
+{
+    return QStringLiteral("\"") + text + QStringLiteral("\" - неверная дата");
+}
+
 int DayOfDate(const QDate &date) { return date.isValid() ? date.day() : 0; }
 int MonthOfDate(const QDate &date) { return date.isValid() ? date.month() : 0; }
 int YearOfDate(const QDate &date) { return date.isValid() ? date.year() : 0; }
@@ -16,7 +21,7 @@ namespace {
 
 [[noreturn]] void notADate(const QString &text)
 {
-    throw ProcedureError(QStringLiteral("\"") + text + QStringLiteral("\" - неверная дата"));
+    throw ProcedureError(NotADateMessage(text));
 }
 
 bool allDigits(const QString &s)

@@ -13,6 +13,8 @@ int YearOfDate(const QDate &date);
 // digit year is taken within 50 years of the current one. A text that is no
 // real date raises ProcedureError.
 QDate TextToDate(const QString &text);
+// What every window says of a text that is no date: "x" - неверная дата.
+QString NotADateMessage(const QString &text);
 // The date's text "dd.MM.yyyy".
 QString DateToText(const QDate &date);
 QDate FirstDayOfMonth(const QDate &date);

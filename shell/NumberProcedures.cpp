@@ -73,8 +73,27 @@ double TextToFloatOrZero(const QString &text)
         return 0;
     const auto v = NumberText::parse(TrimText(text));
     if (!v)
-        throw ProcedureError(QStringLiteral("\"") + text + QStringLiteral("\" - неверное число"));
+        throw ProcedureError(NotANumberMessage(text));
     return *v;
+}
+
+QString NotANumberMessage(const QString &text)
+{
+    return QStringLiteral("\"") + text + QStringLiteral("\" - неверное число");
+}
+
+int TextToInteger(const QString &text)
+{
+    const QString t = TrimText(text);
+    const qsizetype first = !t.isEmpty() && (t.at(0) == u'-' || t.at(0) == u'+') ? 1 : 0;
+    bool digits = t.size() > first;
+    for (qsizetype i = first; i < t.size() && digits; ++i)
+        digits = isDigit(t.at(i));
+    bool ok = false;
+    const int v = digits ? t.toInt(&ok) : 0;
+    if (!ok)
+        throw ProcedureError(NotANumberMessage(text));
+    return v;
 }
 
 QString GroupThousands(const QString &text, int mode)

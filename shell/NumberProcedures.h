@@ -12,6 +12,13 @@ double TextToNumber(const QString &text);
 // A blank text gives 0; any other text must be a number, else
 // ProcedureError.
 double TextToFloatOrZero(const QString &text);
+// What every window says of a typed or written text that does not convert
+// to the number it should be: "x" - неверное число.
+QString NotANumberMessage(const QString &text);
+// A whole number: digits with an optional sign, blanks round them allowed;
+// any other text (the empty one too) raises ProcedureError with
+// NotANumberMessage.
+int TextToInteger(const QString &text);
 // The integer part grouped by threes with blanks; mode 1 adds two decimals
 // for money where the text has fewer than one.
 QString GroupThousands(const QString &text, int mode);

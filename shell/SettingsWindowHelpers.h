@@ -3,6 +3,7 @@
 // settings' own forms of a flag and a whole number, the service scripts it
 // runs, and the small makers of its captions, buttons and fields.
 #include "DocumentRunner.h"
+#include "NumberProcedures.h"
 #include "Seams.h"
 #include "platform/os/PathResolver.h"
 
@@ -35,7 +36,7 @@ inline std::optional<int> wholeNumber(const QString &text)
 
 inline void conversionError(const QString &text)
 {
-    Seams::showMessage(QStringLiteral("'%1' не является целым числом").arg(text));
+    Seams::showMessage(NotANumberMessage(text));
 }
 inline bool scriptExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
 

@@ -374,14 +374,15 @@ void Tzelt_o::buildStatusBar()
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         StatusBar1->addWidget(m_panels[i]);
     }
-    Panel1 = new QWidget(StatusBar1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *lay = new QHBoxLayout(Panel1);
-    lay->setContentsMargins(0, 0, 0, 0);
+    // The progress panel stands over the client area above the status bar,
+    // in no layout: showing and hiding it moves no window of the area.
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1 = panel;
     ProgressBar1 = new QProgressBar(Panel1);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    lay->addWidget(ProgressBar1);
-    StatusBar1->addPermanentWidget(Panel1, 1);
+    ProgressBar1->setTextVisible(false);
     Panel1->hide();
 }
 

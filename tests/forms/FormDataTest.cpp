@@ -747,3 +747,28 @@ TEST(InputTableWindowTest, FocusSourceSwitchAndHiding)
 }
 
 } // namespace
+
+namespace {
+
+// A typed value the column's field cannot take says so in the system's
+// words, as every window does, and stores nothing.
+TEST(InputTableWindowTest, ATypedValueThatIsNoNumberSaysSoAndStoresNothing)
+{
+    Window f;
+    writeStaff();
+    f.open(q(GridLayout), q("Без разделов\r\n"));
+    DataGrid *grid = f.grid();
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, f.cell(2, 2));
+    typeIntoGrid(grid, "12x");
+    ASSERT_TRUE(grid->editing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.folder.messages, QStringList{q("\"12x\" - неверное число")});
+    DbfTable t;
+    ASSERT_TRUE(t.open(QString(), q("STAFF.DBF")));
+    t.last();
+    EXPECT_DOUBLE_EQ(t.number(q("OKLAD")), 900);
+}
+
+} // namespace

@@ -23,12 +23,12 @@ TEST(DamagedFormTest, ElementNumbersPastTheMaximumAreTheCountingError)
     FormFolder folder;
     struct Case { const char *file; const char *error; };
     const Case cases[] = {
-        {"panel_number.frm", "'100000000' is not a valid integer value"},
-        {"text_number.frm", "'99999999' is not a valid integer value"},
-        {"frame_overflow.frm", "'99999999999' is not a valid integer value"},
-        {"number_in_value.frm", "'500000000' is not a valid integer value"},
-        {"page_number.frm", "'3000000' is not a valid integer value"},
-        {"just_over.frm", "'2001' is not a valid integer value"},
+        {"panel_number.frm", "\"100000000\" - неверное число"},
+        {"text_number.frm", "\"99999999\" - неверное число"},
+        {"frame_overflow.frm", "\"99999999999\" - неверное число"},
+        {"number_in_value.frm", "\"500000000\" - неверное число"},
+        {"page_number.frm", "\"3000000\" - неверное число"},
+        {"just_over.frm", "\"2001\" - неверное число"},
     };
     for (const Case &c : cases) {
         const QString text = fixture(c.file);
@@ -60,7 +60,7 @@ TEST(DamagedFormTest, TheWindowOpensDamagedDescriptionsWithAMessage)
         EXPECT_LE(w->model().elements.size(), 3) << file;
         if (QString(q(file)) == q("panel_number.frm")) {
             EXPECT_FALSE(w->formReady());
-            EXPECT_EQ(folder.messages, QStringList{q("'100000000' is not a valid integer value")});
+            EXPECT_EQ(folder.messages, QStringList{q("\"100000000\" - неверное число")});
         }
         w->show();
         QCoreApplication::processEvents();

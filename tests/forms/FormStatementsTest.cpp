@@ -46,7 +46,7 @@ TEST(FormTextTest, ConversionsGiveThePlatformsMessages)
             FormText::toInteger(q(bad));
             ADD_FAILURE() << bad;
         } catch (const StatementError &e) {
-            EXPECT_EQ(e.message(), q("'%1' is not a valid integer value").arg(q(bad)));
+            EXPECT_EQ(e.message(), q("\"%1\" - неверное число").arg(q(bad)));
         }
     }
     EXPECT_EQ(FormText::toDate(q("05.03.2024")), QDate(2024, 3, 5));
@@ -77,7 +77,7 @@ TEST(FormModelTest, ACountThatIsNoNumberStopsTheBuild)
 {
     Built b(q("#ВВОД-СТРОКА1.ЗНАЧЕНИЕ.:=ТЕКСТ ЗАЯВЛЕНИЯ."));
     EXPECT_FALSE(b.ok);
-    EXPECT_EQ(b.error, q("'ЗАЯВЛЕНИЯ' is not a valid integer value"));
+    EXPECT_EQ(b.error, q("\"ЗАЯВЛЕНИЯ\" - неверное число"));
     EXPECT_TRUE(b.model.elements.isEmpty());
 }
 
@@ -293,7 +293,7 @@ TEST(FormStatementsTest, ThePassEmptiesTheFileAndEndsAtABadStatement)
     RecordedActions a;
     folder.write(q("coun_frm"), q("#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ1.X.|120|#ТЕКСТ2.ВКЛЮЧИТЬ."));
     EXPECT_FALSE(FormStatements::applyPass(m, a));
-    EXPECT_EQ(folder.messages, QStringList{q("'' is not a valid integer value")});
+    EXPECT_EQ(folder.messages, QStringList{q("\"\" - неверное число")});
     EXPECT_TRUE(m.element(K::Text, 1)->visible);
     EXPECT_FALSE(m.element(K::Text, 2)->visible);
     EXPECT_TRUE(folder.read(q("coun_frm")).isEmpty());

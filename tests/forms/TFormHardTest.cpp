@@ -117,7 +117,7 @@ TEST(TFormHardTest, ABadCountEndsTheConstruction)
     Form f;
     f.open(q("#ВВОД-СТРОКА1.ЗНАЧЕНИЕ.:=ТЕКСТ ЗАЯВЛЕНИЯ."), q("#STRFILE('ran', 'yes')"));
     EXPECT_FALSE(f.window->formReady());
-    EXPECT_EQ(f.folder.messages, QStringList{q("'ЗАЯВЛЕНИЯ' is not a valid integer value")});
+    EXPECT_EQ(f.folder.messages, QStringList{q("\"ЗАЯВЛЕНИЯ\" - неверное число")});
     EXPECT_FALSE(f.folder.exists(q("ran")));
     EXPECT_EQ(f.get<QLineEdit>("Edit1"), nullptr);
 }
@@ -348,7 +348,7 @@ TEST(TFormHardTest, AnErrorInTheFillPassEndsTheConstruction)
            q("#STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.X.:=край'+CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=потеряно')\r\n"), QString(),
            q("#STRFILE('transition', 'ran')\r\n"));
     EXPECT_FALSE(f.window->formReady());
-    EXPECT_EQ(f.folder.messages, QStringList{q("'край' is not a valid integer value")});
+    EXPECT_EQ(f.folder.messages, QStringList{q("\"край\" - неверное число")});
     EXPECT_TRUE(f.get<QLabel>("Label1")->text().isEmpty());
     EXPECT_FALSE(f.folder.exists(q("transition")));
     EXPECT_TRUE(f.folder.read(q("coun_frm")).isEmpty()) << "consumed all the same";

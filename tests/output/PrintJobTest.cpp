@@ -1,5 +1,6 @@
 #include "OutputTestSupport.h"
 
+#include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
 
 #include <QFile>
@@ -43,11 +44,11 @@ TEST(PrintDirectives, ReadSetting)
 
 TEST(PrintDirectives, IntegersAndStyles)
 {
-    EXPECT_EQ(toInteger("12"), 12);
-    EXPECT_EQ(toInteger(" -3 "), -3);
-    EXPECT_EQ(toInteger("0800"), 800);
+    EXPECT_EQ(TextToInteger("12"), 12);
+    EXPECT_EQ(TextToInteger(" -3 "), -3);
+    EXPECT_EQ(TextToInteger("0800"), 800);
     for (const char *bad : {"", "1.5", "abc", "12px", "1e3"})
-        EXPECT_THROW(toInteger(QString::fromUtf8(bad)), ProcedureError) << bad;
+        EXPECT_THROW(TextToInteger(QString::fromUtf8(bad)), ProcedureError) << bad;
 
     EXPECT_EQ(styleNumberOfName("Нормальный"), 0);
     EXPECT_EQ(styleNumberOfName("Полужирный"), 1);

@@ -300,14 +300,22 @@ TEST_F(PrintSettings, ShortOrMissingTableLosesNothing)
     EXPECT_EQ(rows.at(8).value, "7");
     EXPECT_EQ(rows.at(11).value, "P");
 
-    // without the table the window still opens with the job's settings
+    // without the table the opening stops at its message: the window shows
+    // its start values, nothing of the job
     QFile::remove(dir.file("PRINTSET.DBF"));
     messages.clear();
     PrintCopies = "5";
+    PrintLinesReady = 0;
+    PrintLines.clear();
+    PrintTableFile = "LIST.DBF";
+    PrintTitles = {"Фамилия", "Имя"};
     TFormPrnast w;
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).contains("PRINTSET", Qt::CaseInsensitive)) << messages.at(0).toStdString();
-    EXPECT_EQ(w.SpinCopies->value(), 5);
+    EXPECT_EQ(w.SpinCopies->value(), 1);
+    EXPECT_EQ(w.ListBox1->count(), 0) << "no column list";
+    EXPECT_TRUE(PrintLines.isEmpty()) << "no directive lines built";
+    EXPECT_EQ(PrintCopies, "5") << "the job keeps what it had";
     QTest::mouseClick(w.BitBtn8, Qt::LeftButton);
     EXPECT_EQ(messages.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(dir.file("PRINTSET.DBF")));

@@ -94,7 +94,7 @@ TEST_F(TextEditor, BadSizeLeavesTheFileUntouched)
     writeText(QStringLiteral("a.txt"), QStringLiteral("keep me\r\n"));
     TFormReda *e = open(QStringLiteral("a.txt"), 1, QString(), QStringLiteral("big"));
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("'big' is not a valid integer value")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("\"big\" - неверное число")});
     EXPECT_FALSE(e->fileLoaded());
     e->close();
     EXPECT_TRUE(dialogs.isEmpty());

@@ -137,7 +137,7 @@ TEST_F(ExcelExport, FailuresWriteNoWorkbook)
         {"missing table", "NONE.DBF", "FAM", "", "NONE.DBF"},
         {"missing field", "LIST.DBF", "NOPE", "", "NOPE"},
         {"tab stop that is no number", "LIST.DBF", "FAM", "a&&12x4b", "12x4"},
-        {"tab stop at the end", "LIST.DBF", "FAM", "a&&", "''"},
+        {"tab stop at the end", "LIST.DBF", "FAM", "a&&", "\"\" - неверное число"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

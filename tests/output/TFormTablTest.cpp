@@ -3,11 +3,15 @@
 #include "output/PrintDefaults.h"
 #include "support/GridReadability.h"
 #include "output/TFormFilter.h"
+#include "output/TFormPrnast.h"
+#include "output/TFormTabEx.h"
 #include "output/TFormTabl.h"
+#include "platform/office/XlsxReader.h"
 #include "platform/db/DatasetModel.h"
 #include "shell/WindowRegistry.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -439,6 +443,83 @@ TEST_F(TableView, ModalFormAndReadOnlySet)
 
 
 namespace {
+
+// The Excel export of a report's table view writes what the preview and
+// Word show: the organisation and title lines above the table and the
+// totals line below it, by either road (the relayed Excel command, or the
+// print settings' "В Excel" after a preview).
+TEST_F(TableView, ExcelCarriesTheTextsAroundTheTable)
+{
+    RegisterPrintOutput();
+    table(QStringLiteral("PRINTSET.DBF"), {FieldDef(QStringLiteral("VKL"), 'C', 1), FieldDef(QStringLiteral("ZNACH"), 'C', 40)},
+          {{QString(), QStringLiteral("DejaVu Sans")}, {QString(), QStringLiteral("Нормальный")}, {QString(), QStringLiteral("10")},
+           {QString(), QStringLiteral("0")}, {QString(), QString()}, {QString(), QString()}, {QString(), QString()},
+           {QString(), QString()}, {QString(), QStringLiteral("1")}, {QString(), QStringLiteral("0")},
+           {QString(), QStringLiteral("0")}, {QString(), QStringLiteral("P")}, {QString(), QString()}});
+    Seams::setDocumentOpener([](const QString &) { return true; });
+    const QString spec = base(QStringLiteral("@ТЕКСТ ДО ТАБЛИЦЫ. ООО Ромашка\r\n          СПИСОК СОТРУДНИКОВ "
+                                             "@ТЕКСТ ПОСЛЕ ТАБЛИЦЫ. Всего сотрудников: 4 "));
+    enum Road { Relayed, Settings };
+    for (const Road road : {Relayed, Settings}) {
+        SCOPED_TRACE(road == Relayed ? "relayed" : "print settings");
+        TFormTabl *v = view(spec);
+        const QString before = TFormTabEx::lastOutputFile();
+        answer = [](QDialog *d) {
+            if (auto *p = qobject_cast<TFormPrnast *>(d)) {
+                QTest::mouseClick(p->BitBtn2, Qt::LeftButton); // Просмотр, then its Закрыть
+                QTest::mouseClick(p->BitBtn4, Qt::LeftButton); // В Excel
+                QTest::mouseClick(p->BitBtn6, Qt::LeftButton);
+            } else {
+                d->close();
+            }
+        };
+        PrintRequest = 1;
+        ExcelRequest = road == Relayed ? 1 : 0;
+        v->activateWindowHandler();
+        answer = {};
+        const QString file = TFormTabEx::lastOutputFile();
+        ASSERT_NE(file, before) << messages.join(u'\n').toStdString();
+        XlsxReader book;
+        QString error;
+        ASSERT_TRUE(book.open(file, &error)) << error.toStdString();
+        EXPECT_EQ(book.cell(1, 2).text, QStringLiteral("ООО Ромашка"));
+        EXPECT_EQ(book.cell(2, 2).text.trimmed(), QStringLiteral("СПИСОК СОТРУДНИКОВ"));
+        EXPECT_EQ(book.cell(3, 1).text, QStringLiteral("Фамилия")) << "the titles below the texts";
+        EXPECT_EQ(book.cell(4, 1).text, QStringLiteral("Иванов"));
+        EXPECT_EQ(book.cell(7, 1).text, QStringLiteral("Иваненко"));
+        EXPECT_EQ(book.cell(8, 2).text, QStringLiteral("Всего сотрудников: 4")) << "the totals line below";
+        delete v;
+    }
+    Seams::setDocumentOpener({});
+}
+
+// Numbers of the specification that are none are said in the system's
+// words, as every window says them; the view opens with what came before.
+TEST_F(TableView, NumbersThatAreNoneSaySoInTheSystemsWords)
+{
+    struct Case {
+        const char *name;
+        QString spec;
+        const char *message;
+        int columns;
+    };
+    const Case cases[] = {
+        {"width", QStringLiteral("@ВЫХОДНОЙ ФАЙЛ. REP.DBF @ПОЛЯ. FAM,OKLAD @НАЗВАНИЯ. Фамилия,Оклад @РАЗМЕР. 120,8o @"),
+         "\"8o\" - неверное число", 1},
+        {"indicator place", base(QStringLiteral("@ОБЛАСТЬ ИНДИКАТОРОВ. @ИНДИКАТОР1. @ИНДИКАТОР1.ПОЛЕ. FAM "
+                                                "@ИНДИКАТОР1.X. abc")),
+         "\"abc\" - неверное число", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        TFormTabl *v = view(c.spec);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(v->model()->columnCount(), c.columns);
+        delete v;
+    }
+}
 
 TEST_F(TableView, PrintOpensTheRealPrintSettingsWindow)
 {

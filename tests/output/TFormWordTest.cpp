@@ -268,3 +268,42 @@ TEST_F(WordOutput, AColumnHoldsItsWidestValueOnOneLine)
         EXPECT_GT(d.gridWidths[0].value(c), fm.horizontalAdvance(widest[c])) << c;
     EXPECT_GT(d.gridWidths[0].value(2), fm.horizontalAdvance(QStringLiteral("Фамилия")));
 }
+
+// A table too wide for one Word table goes on in further tables, each of
+// them starting with the columns that name the rows: row n of every block
+// is the same employee, by name and number.
+TEST_F(WordOutput, EveryBlockStartsWithTheNameColumns)
+{
+    QList<FieldDef> defs{FieldDef("NOM", 'C', 3), FieldDef("LK", 'N', 5), FieldDef("FIO", 'C', 25)};
+    PrintWorkFieldNames = {"NOM", "LK", "FIO"};
+    PrintWorkTitles = {"№№", "Т№", "ФИО"};
+    PrintWorkWidths = {24, 32, 150};
+    for (int d = 1; d <= 70; ++d) {
+        defs << FieldDef(QString("D%1").arg(d, 2, 10, QChar(u'0')), 'C', 4);
+        PrintWorkFieldNames << defs.last().name;
+        PrintWorkTitles << QString::number(d);
+        PrintWorkWidths << 28;
+    }
+    QList<QVariantList> rows;
+    for (const char *name : {"Сидорова Н.П.", "Кузнецов А.В."}) {
+        QVariantList v{QString::number(rows.size() + 1), 101 + int(rows.size()), QString::fromUtf8(name)};
+        for (int d = 1; d <= 70; ++d)
+            v << "Я";
+        rows << v;
+    }
+    table("TAB_C.DBF", defs, rows);
+    PrintLines = {"@ТАБЛИЦАTAB_C.DBF"};
+    const DocText d = run();
+    ASSERT_GE(d.tables.size(), 2);
+    QStringList days;
+    for (const auto &t : d.tables) {
+        ASSERT_EQ(t.size(), 3);
+        EXPECT_EQ(t.at(0).mid(0, 3), QStringList({"№№", "Т№", "ФИО"}));
+        EXPECT_EQ(t.at(1).mid(0, 3), QStringList({"1", "101", "Сидорова Н.П."}));
+        EXPECT_EQ(t.at(2).mid(0, 3), QStringList({"2", "102", "Кузнецов А.В."}));
+        days << t.at(0).mid(3);
+    }
+    EXPECT_EQ(days.size(), 70) << "every day once";
+    EXPECT_EQ(days.first(), "1");
+    EXPECT_EQ(days.last(), "70");
+}

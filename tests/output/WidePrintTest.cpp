@@ -256,3 +256,90 @@ TEST_F(WidePrint, FitToThePageWidthPrintsAWideListSmaller)
     ASSERT_GE(stored.size(), 6);
     EXPECT_EQ(stored[5], QStringLiteral("*")) << "the box checked and saved";
 }
+
+// A timesheet wider than the page: every band of columns after the first
+// starts again with the columns that name the rows (№, the personnel
+// number, ФИО), so that its rows read by themselves. On the preview's pages
+// and in the printed PDF.
+TEST_F(WidePrint, EveryBandStartsWithTheNameColumns)
+{
+    printSet({"|DejaVu Sans", "|Нормальный", "|8", "|0", "|", "|", "*|", "|", "|1", "|0", "|0", "|P", "|"});
+    ResetPrintJob();
+    FieldDefs fields{FieldDef(QStringLiteral("NOM"), 'C', 3), FieldDef(QStringLiteral("LK"), 'N', 5),
+                     FieldDef(QStringLiteral("FIO"), 'C', 25)};
+    QStringList titles{QStringLiteral("№№"), QStringLiteral("Т№"), QStringLiteral("ФИО")};
+    QList<int> widths{24, 32, 150};
+    for (int d = 1; d <= 31; ++d) {
+        fields << FieldDef(QStringLiteral("D%1").arg(d, 2, 10, QChar(u'0')), 'C', 4);
+        titles << QString::number(d);
+        widths << 28;
+    }
+    for (const char *t : {"ФР", "УЧ", "В#", "БАЛ", "ЧС"}) {
+        fields << FieldDef(QStringLiteral("R%1").arg(fields.size()), 'N', 6);
+        titles << QString::fromUtf8(t);
+        widths << 40;
+    }
+    QList<QVariantList> rows;
+    const QStringList names{QStringLiteral("Сидорова Н.П."), QStringLiteral("Кузнецов А.В.")};
+    for (int r = 0; r < names.size(); ++r) {
+        QVariantList v{QString::number(r + 1), 101 + r, names.at(r)};
+        for (int d = 1; d <= 31; ++d)
+            v << QStringLiteral("Я");
+        for (int k = 0; k < 5; ++k)
+            v << 500 + k;
+        rows << v;
+    }
+    table("TAB_C.DBF", fields, rows);
+    for (int i = 0; i < fields.size(); ++i) {
+        PrintFieldNames << fields.at(i).name;
+        PrintTitles << titles.at(i);
+        PrintWidths << widths.at(i);
+        PrintStyleCodes << QString();
+        PrintFontNames << QStringLiteral("DejaVu Sans");
+        PrintFontSizes << 8;
+    }
+    PrintTableFile = QStringLiteral("TAB_C.DBF");
+    PrintNumericFields = QStringLiteral("LK,");
+
+    const QString pdf = dir.file("bands.pdf");
+    PrintToPdf::printInto(pdf);
+    QList<QStringList> previewPages; // the texts of each page
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        if (auto *p = qobject_cast<TFormPrnast *>(d)) {
+            QTest::mouseClick(p->BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
+        } else if (auto *v = qobject_cast<TFormFilV *>(d)) {
+            for (const PrintPage &page : v->layout().model.pages) {
+                QStringList texts;
+                for (const PageItem &item : page.texts())
+                    texts << item.text.trimmed();
+                previewPages << texts;
+            }
+        } else if (auto *b = d->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"))) {
+            b->click(); // the width question: print
+        }
+    });
+    TFormPrnast::Run();
+    ASSERT_GE(previewPages.size(), 2) << "the days run over the page";
+    for (int p = 0; p < previewPages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        for (const QString &t : {QStringLiteral("№№"), QStringLiteral("Т№"), QStringLiteral("ФИО"), names.at(0),
+                                 names.at(1), QStringLiteral("102")})
+            EXPECT_TRUE(previewPages.at(p).contains(t)) << t.toStdString();
+    }
+    EXPECT_TRUE(previewPages.last().contains(QStringLiteral("ЧС")));
+    // Nothing lost: every day stands on some page, every total once.
+    QStringList all;
+    for (const QStringList &page : previewPages)
+        all << page;
+    for (int i = 3; i < titles.size(); ++i)
+        EXPECT_GE(all.count(titles.at(i)), 1) << titles.at(i).toStdString();
+    for (int i = titles.size() - 5; i < titles.size(); ++i)
+        EXPECT_EQ(all.count(titles.at(i)), 1) << titles.at(i).toStdString();
+
+    const QStringList pdfPages = pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GE(pdfPages.size(), 2);
+    for (int p = 0; p < pdfPages.size(); ++p)
+        for (const QString &name : names)
+            EXPECT_TRUE(pdfPages.at(p).contains(name)) << p + 1 << ": " << name.toStdString();
+}

@@ -153,6 +153,28 @@ TEST_F(FilesDBTest, NewTableFromTheTemplate)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// A width of the template that is no whole number is said in the system's
+// words, as every window says it, and no table is made.
+TEST_F(FilesDBTest, AWidthThatIsNoNumberSaysSo)
+{
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "CREATE.DBF"));
+        ASSERT_TRUE(t.first() && t.edit());
+        t.setValue("file_w", "2x");
+        ASSERT_TRUE(t.post());
+    }
+    TFormFilesDB *w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, "CREATE.DBF");
+    w->FOpen();
+    w->N5Click();
+    QTest::keyClicks(w->Edit1, "new9.DBF");
+    QTest::keyClick(w->Edit1, Qt::Key_Return);
+    EXPECT_EQ(messages, QStringList{"\"2x\" - неверное число"});
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("new9.DBF")));
+}
+
 TEST_F(FilesDBTest, SearchFindsTheCurrentRowFirstAndFindNextMovesOn)
 {
     TFormFilesDB *w = open();

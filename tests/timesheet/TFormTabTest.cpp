@@ -523,6 +523,18 @@ TEST_F(TFormTabTest, PrintAndExcelCarryEveryColumnAndTotal)
             }
     }
     ASSERT_TRUE(WriteSetupValue(S("6T&"), S("0")));
+    // The print defaults a working folder comes with.
+    {
+        ASSERT_TRUE(DbfTable::create(work, S("PRINTSET.DBF"), {FieldDef(S("VKL"), 'C', 1), FieldDef(S("ZNACH"), 'C', 40)}));
+        DbfTable set;
+        ASSERT_TRUE(set.open(work, S("PRINTSET.DBF")));
+        for (const char *row : {"|Times New Roman", "|Нормальный", "|10", "|0", "*|", "|", "*|", "|", "|1", "|0", "|0",
+                                "|P", "|"}) {
+            const QString r = QString::fromUtf8(row);
+            ASSERT_TRUE(set.append() && set.setValue(S("VKL"), r.section(u'|', 0, 0))
+                        && set.setValue(S("ZNACH"), r.section(u'|', 1)) && set.post());
+        }
+    }
     const QString pdf = work + S("/tab.pdf");
     PrintToPdf::answerWith(pdf);
     TFormTab *w = open();

@@ -1,0 +1,236 @@
+// Windows of a fresh installation where they stand and how they come back:
+// the Excel export of a report's table view with the card-file list
+// maximised returns at once, and a document kind's own form opens centred
+// in the main window's area with its contents at their own places.
+#include "FreshInstallation.h"
+
+#include "output/TFormFilV.h"
+#include "output/TFormOtc.h"
+#include "output/TFormPrnast.h"
+#include "output/TFormTabEx.h"
+#include "output/TFormTabl.h"
+#include "personnel/TFormJDoc.h"
+#include "platform/office/XlsxReader.h"
+#include "platform/os/TextCodec.h"
+#include "shell/DataGrid.h"
+
+#include <QAtomicInt>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// Ends the whole test program when the guarded steps do not come back in
+// time: a hang fails instead of running until the suite's timeout.
+class Watchdog
+{
+public:
+    explicit Watchdog(int seconds, const char *what)
+        : m_thread([this, seconds, what] {
+              for (int i = 0; i < seconds * 10 && !m_done.loadAcquire(); ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              if (!m_done.loadAcquire()) {
+                  std::fprintf(stderr, "%s did not return within %d s\n", what, seconds);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        m_done.storeRelease(1);
+        m_thread.join();
+    }
+
+private:
+    QAtomicInt m_done;
+    std::thread m_thread;
+};
+
+void writeCp1251(const QString &path, const QString &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(encodeText(text));
+}
+
+QMdiSubWindow *subOf(Tzelt_o *main, const char *className)
+{
+    for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
+        if (s->widget() && s->widget()->inherits(className))
+            return s;
+    return nullptr;
+}
+
+} // namespace
+
+// The card-file list maximised, a report opens the table view, the clerk
+// clicks into it, F5, "Просмотр", "Закрыть", "В Excel": the export shows and
+// hides the main window's progress while the area lays its windows out,
+// and everything comes back within seconds; the workbook holds the texts
+// around the table.
+TEST_F(FreshInstallation, ExcelOfAReportWithTheListMaximisedReturns)
+{
+    ASSERT_TRUE(start());
+    // The clerk's report: a table view of a table it wrote.
+    {
+        DbfTable t;
+        ASSERT_TRUE(DbfTable::create(prog, QStringLiteral("REPT.DBF"),
+                                     {FieldDef(QStringLiteral("FIO"), 'C', 30), FieldDef(QStringLiteral("DOL"), 'C', 30)}));
+        ASSERT_TRUE(t.open(prog, QStringLiteral("REPT.DBF")));
+        for (const char *fio : {"Сидорова Н.П.", "Кузнецов А.В."}) {
+            ASSERT_TRUE(t.append() && t.setValue(QStringLiteral("FIO"), QString::fromUtf8(fio))
+                        && t.setValue(QStringLiteral("DOL"), QStringLiteral("Бухгалтер")) && t.post());
+        }
+    }
+    writeCp1251(data() + QStringLiteral("/DOCUM/FRMK/REPT.FRM"),
+                QStringLiteral("#// Список для проверки\r\n"
+                               "#STRFILE('par_tabl', '@ВЫХОДНОЙ ФАЙЛ. REPT.DBF @ПОЛЯ. FIO,DOL @НАЗВАНИЯ. ФИО,Должность "
+                               "@РАЗМЕР. 200,150 @ЗАГОЛОВОК. Список @ТЕКСТ ДО ТАБЛИЦЫ. ООО Ромашка'+CHR(13)+CHR(10)+"
+                               "'СПИСОК СОТРУДНИКОВ @ТЕКСТ ПОСЛЕ ТАБЛИЦЫ. Всего сотрудников: 2 @')\r\n"));
+    {
+        DbfTable otc;
+        ASSERT_TRUE(otc.open(data(), QStringLiteral("OTCHETK.DBF")));
+        ASSERT_TRUE(otc.append() && otc.setValue(QStringLiteral("NAME"), QStringLiteral("Список для проверки"))
+                    && otc.setValue(QStringLiteral("FIEL"), QStringLiteral("REPT.FRM")) && otc.post());
+    }
+    // No program opens workbooks here: the export says where it wrote, in
+    // a message window that stands until the clerk closes it, the events
+    // of the main window going on under it.
+    Seams::setDocumentOpener([](const QString &) { return false; });
+    Seams::setMessageHandler([this](const QString &m) {
+        messages << m;
+        QEventLoop shown;
+        QTimer::singleShot(400, &shown, &QEventLoop::quit);
+        shown.exec();
+    });
+
+    main->menuItem(QStringLiteral("N7"))->trigger();
+    settle();
+    QMdiSubWindow *list = main->mdiArea()->subWindowList().value(0);
+    ASSERT_NE(list, nullptr);
+    list->showMaximized();
+    settle();
+    main->menuItem(QStringLiteral("S_MenuOtc"))->trigger();
+    settle();
+    auto *reports = qobject_cast<TFormOtc *>(main->currentChild());
+    ASSERT_NE(reports, nullptr);
+    reports->setCurrentRow(reports->DBGrid1->model()->rowCount() - 1);
+    reports->ToolButtonRunClick();
+    settle();
+    QMdiSubWindow *viewSub = subOf(main.get(), "TFormTabl");
+    ASSERT_NE(viewSub, nullptr) << messages.join(u'\n').toStdString();
+    auto *view = static_cast<TFormTabl *>(viewSub->widget());
+    QTest::mouseClick(view->DBGrid1->viewport(), Qt::LeftButton, {},
+                      view->DBGrid1->visualRect(view->DBGrid1->model()->index(0, 0)).center());
+    settle();
+
+    int previews = 0;
+    onDialog = [&](QDialog *d) {
+        if (auto *p = qobject_cast<TFormPrnast *>(d)) {
+            QTest::mouseClick(p->BitBtn2, Qt::LeftButton); // Просмотр
+            QTest::mouseClick(p->BitBtn4, Qt::LeftButton); // В Excel
+            QTest::mouseClick(p->BitBtn6, Qt::LeftButton); // Закрыть
+            return true;
+        }
+        if (auto *v = qobject_cast<TFormFilV *>(d)) {
+            ++previews;
+            QTest::mouseClick(v->ToolButton5, Qt::LeftButton); // Закрыть
+            return true;
+        }
+        return false;
+    };
+    const QString before = TFormTabEx::lastOutputFile();
+    {
+        Watchdog guard(60, "The Excel export after maximising");
+        QTest::keyClick(view->DBGrid1, Qt::Key_F5);
+        settle();
+    }
+    onDialog = {};
+    EXPECT_EQ(previews, 1);
+    const QString file = TFormTabEx::lastOutputFile();
+    ASSERT_NE(file, before) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Документ записан в файл ") + QDir::toNativeSeparators(file)))
+        << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(main->Panel1->isHidden()) << "the progress is gone";
+    XlsxReader book;
+    QString error;
+    ASSERT_TRUE(book.open(file, &error)) << error.toStdString();
+    EXPECT_EQ(book.cell(1, 2).text.trimmed(), QStringLiteral("ООО Ромашка"));
+    EXPECT_EQ(book.cell(2, 2).text.trimmed(), QStringLiteral("СПИСОК СОТРУДНИКОВ"));
+    EXPECT_EQ(book.cell(3, 1).text, QStringLiteral("ФИО"));
+    EXPECT_EQ(book.cell(4, 1).text, QStringLiteral("Сидорова Н.П."));
+    EXPECT_EQ(book.cell(6, 2).text, QStringLiteral("Всего сотрудников: 2"));
+    // The area is still the clerk's: the program answers.
+    EXPECT_NE(subOf(main.get(), "TFormTabl"), nullptr);
+    Seams::setDocumentOpener({});
+}
+
+// A document kind with its own form ("ПОЗИЦИЯ.ПО ЦЕНТРУ."), opened from the
+// journal by a double click: its frame stands centred in the main window's
+// area, inside it; its elements stand at their own places in the form.
+TEST_F(FreshInstallation, AKindsOwnFormOpensCentredInTheArea)
+{
+    ASSERT_TRUE(start());
+    const QString frmk = data() + QStringLiteral("/DOCUM/FRMK/");
+    writeCp1251(frmk + QStringLiteral("sprav1.frm"),
+                QStringLiteral("Справка\r\n#ФОРМА.ЗАГОЛОВОК.:=Справка#ФОРМА.ШИРИНА.:=420#ФОРМА.ВЫСОТА.:=246"
+                               "#ФОРМА.ПОЗИЦИЯ.ПО ЦЕНТРУ.#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ1.X.Y.:=10#ТЕКСТ1.ЗНАЧЕНИЕ.:=Фамилия"
+                               "#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.X.:=120#ВВОД-СТРОКА1.Y.:=8"));
+    writeCp1251(frmk + QStringLiteral("sprav3.frm"), QStringLiteral("Без разделов\r\n"));
+    {
+        DbfTable kinds;
+        ASSERT_TRUE(kinds.open(data(), QStringLiteral("DOCLISTK.DBF")));
+        ASSERT_TRUE(kinds.append() && kinds.setValue(QStringLiteral("N_VID"), 90)
+                    && kinds.setValue(QStringLiteral("NAZV"), QStringLiteral("Справка"))
+                    && kinds.setValue(QStringLiteral("FRM1"), QStringLiteral("sprav1.frm"))
+                    && kinds.setValue(QStringLiteral("FRM2"), QStringLiteral("sprav2.frm"))
+                    && kinds.setValue(QStringLiteral("FRM3"), QStringLiteral("sprav3.frm"))
+                    && kinds.setValue(QStringLiteral("FRM4"), QStringLiteral("sprav4.frm"))
+                    && kinds.setValue(QStringLiteral("N_SPR"), QStringLiteral("*")) && kinds.post());
+    }
+    main->menuItem(QStringLiteral("N28"))->trigger();
+    settle();
+    auto *journal = qobject_cast<TFormJDoc *>(main->currentChild());
+    ASSERT_NE(journal, nullptr) << messages.join(u'\n').toStdString();
+    QTableView *kindsGrid = journal->DBGridD;
+    int row = -1;
+    for (int r = 0; r < kindsGrid->model()->rowCount() && row < 0; ++r)
+        if (kindsGrid->model()->index(r, 0).data().toString().trimmed() == u"Справка")
+            row = r;
+    ASSERT_GE(row, 0);
+    kindsGrid->scrollTo(kindsGrid->model()->index(row, 0));
+    const QPoint cell = kindsGrid->visualRect(kindsGrid->model()->index(row, 0)).center();
+    QTest::mouseClick(kindsGrid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(kindsGrid->viewport(), Qt::LeftButton, {}, cell);
+    settle();
+    QMdiSubWindow *sub = subOf(main.get(), "TFormHard");
+    ASSERT_NE(sub, nullptr) << messages.join(u'\n').toStdString();
+    auto *form = static_cast<TFormHard *>(sub->widget());
+    const QRect area(QPoint(0, 0), main->mdiArea()->viewport()->size());
+    EXPECT_TRUE(area.contains(sub->geometry())) << "inside the area";
+    EXPECT_LE(std::abs(sub->geometry().center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(sub->geometry().center().y() - area.center().y()), 1);
+    EXPECT_EQ(form->size(), QSize(420, 220));
+    // The form fills its frame; its elements stand where the form puts them.
+    EXPECT_EQ(form->geometry(), sub->contentsRect());
+    auto *label = form->findChild<QLabel *>(QStringLiteral("Label1"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->mapTo(form, QPoint(0, 0)), QPoint(10, 10));
+    // The scripts read the form's place in the area.
+    form->ButtonSodClick();
+    QFile coun(PathResolver::resolve(prog + QStringLiteral("/coun_frm")));
+    ASSERT_TRUE(coun.open(QIODevice::ReadOnly));
+    const QString snapshot = decodeFileText(coun.readAll());
+    EXPECT_TRUE(snapshot.contains(QStringLiteral("#ФОРМА.X.|%1|").arg(sub->x()))) << snapshot.toStdString();
+    EXPECT_TRUE(snapshot.contains(QStringLiteral("#ФОРМА.Y.|%1|").arg(sub->y()))) << snapshot.toStdString();
+}
