@@ -1,9 +1,10 @@
 #pragma once
 // The floor the table benchmarks are measured against: a 100,000-row,
 // 19-field card table written once in one piece, and its decoded scan
-// (every field of every record to its value).
+// (every field of every record to what it is), with the bare loop under it.
 #include "platform/db/DbfFormat.h"
 #include "platform/db/DbfTable.h"
+#include "platform/os/TextCodec.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
 
 namespace BenchScan {
 
@@ -91,8 +94,10 @@ inline QString writeTable(const QString &folder)
 }
 
 // One decoded scan of the table in folder/fileName: open, read every
-// record, every field to its value. Returns the rows read (-1: no open);
-// fields, when given, grows by the fields decoded.
+// record, every field to what it is (a number, a date, a logical, a text
+// decoded into one reused string), as a scan of the system reads it.
+// Returns the rows read (-1: no open); fields, when given, grows by the
+// fields decoded.
 inline qint64 scanDecoded(const QString &folder, const QString &fileName, QString *error = nullptr,
                           qint64 *fields = nullptr)
 {
@@ -103,19 +108,130 @@ inline qint64 scanDecoded(const QString &folder, const QString &fileName, QStrin
         return -1;
     }
     const int n = t.fileRecordCount(), nf = t.fieldCount();
+    std::vector<FieldKind> kinds;
+    for (int i = 0; i < nf; ++i)
+        kinds.push_back(t.field(i).kind());
+    QString text;
+    double number;
+    QDate date;
     qint64 rows = 0;
     for (int rec = 1; rec <= n; ++rec) {
         const char *r = t.rawRecord(rec);
         if (DbfTable::isDeletedRecord(r))
             continue;
         for (int i = 0; i < nf; ++i) {
-            const QVariant v = t.fieldValue(r, i);
-            benchmark::DoNotOptimize(v);
+            switch (kinds[size_t(i)]) {
+            case FieldKind::Text:
+            case FieldKind::Memo:
+                t.fieldTextInto(r, i, &text);
+                benchmark::DoNotOptimize(text.constData());
+                break;
+            case FieldKind::Date:
+                benchmark::DoNotOptimize(t.fieldDateOf(r, i, &date));
+                benchmark::DoNotOptimize(date);
+                break;
+            case FieldKind::Logical:
+                benchmark::DoNotOptimize(t.fieldLogical(r, i));
+                break;
+            default:
+                benchmark::DoNotOptimize(t.fieldNumberOf(r, i, &number));
+                benchmark::DoNotOptimize(number);
+                break;
+            }
         }
         ++rows;
     }
     if (fields)
         *fields += rows * nf;
+    return rows;
+}
+
+// The floor under that: a bare loop over the same bytes (the file read
+// whole), each field decoded the plainest way: texts through a 256-entry
+// table into one buffer, number digits to a double, date digits to a day.
+// Single-byte pages and C N F D L fields only; -1 otherwise.
+inline qint64 scanBare(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray file = f.readAll();
+    const char *b = file.constData();
+    if (file.size() < 32)
+        return -1;
+    const int headerLength = quint8(b[8]) | quint8(b[9]) << 8, recordLength = quint8(b[10]) | quint8(b[11]) << 8;
+    const quint32 count = quint32(quint8(b[4])) | quint32(quint8(b[5])) << 8 | quint32(quint8(b[6])) << 16
+                          | quint32(quint8(b[7])) << 24;
+    struct Field { char type; int offset, length; };
+    std::vector<Field> fs;
+    for (int at = 32, off = 1; at + 32 <= headerLength && b[at] != '\r'; at += 32) {
+        const Field fd{b[at + 11], off, quint8(b[at + 16])};
+        if (!std::strchr("CNFDL", fd.type))
+            return -1;
+        fs.push_back(fd);
+        off += fd.length;
+    }
+    char16_t page[256];
+    for (int i = 0; i < 256; ++i) {
+        const char c = char(i);
+        const QString s = decodeText(&c, 1, DbfFormat::codePageOf(quint8(b[29])));
+        page[i] = s.isEmpty() ? u'?' : char16_t(s.at(0).unicode());
+    }
+    char16_t text[256];
+    qint64 rows = 0;
+    for (quint32 r = 0; r < count && headerLength + qint64(r + 1) * recordLength <= file.size(); ++r) {
+        const char *rec = b + headerLength + qint64(r) * recordLength;
+        if (rec[0] == '*')
+            continue;
+        for (const Field &fd : fs) {
+            const char *p = rec + fd.offset;
+            switch (fd.type) {
+            case 'C': {
+                int len = fd.length;
+                while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
+                    --len;
+                for (int i = 0; i < len; ++i)
+                    text[i] = page[quint8(p[i])];
+                benchmark::DoNotOptimize(text);
+                break;
+            }
+            case 'D': {
+                int v[3] = {0, 0, 0};
+                for (int i = 0; i < 8; ++i)
+                    v[i < 4 ? 0 : i < 6 ? 1 : 2] = v[i < 4 ? 0 : i < 6 ? 1 : 2] * 10 + (p[i] - '0');
+                // Days from the civil date.
+                const int y = v[0] - (v[1] <= 2), era = y / 400, yoe = y - era * 400;
+                const int doy = (153 * (v[1] + (v[1] > 2 ? -3 : 9)) + 2) / 5 + v[2] - 1;
+                benchmark::DoNotOptimize(era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy);
+                break;
+            }
+            case 'L':
+                benchmark::DoNotOptimize(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
+                break;
+            default: {
+                quint64 mant = 0;
+                int frac = -1;
+                bool neg = false;
+                for (int i = 0; i < fd.length; ++i) {
+                    const char c = p[i];
+                    if (c >= '0' && c <= '9') {
+                        mant = mant * 10 + quint64(c - '0');
+                        frac += frac >= 0;
+                    } else if (c == '.') {
+                        frac = 0;
+                    } else if (c == '-') {
+                        neg = true;
+                    }
+                }
+                static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+                double x = double(mant) / pow10[frac > 0 ? qMin(frac, 10) : 0];
+                benchmark::DoNotOptimize(neg ? -x : x);
+                break;
+            }
+            }
+        }
+        ++rows;
+    }
     return rows;
 }
 

@@ -7,11 +7,21 @@
 // - BM_GroupedJoin: the 100,000 employees joined with their sections by
 //   section code and grouped by section: counts, sums, the earliest date
 //   and the last surname of each;
+// - BM_ForeignFilteredOrdered, BM_ForeignFourTableJoin, BM_ForeignGroupedJoin:
+//   the same over tables python3-dbf wrote (BenchForeign.h), the grouped
+//   join in the shape SELECT P.NAME, COUNT(*), SUM(D.OKLAD) ... WHERE
+//   P.B_KOD = D.B_KOD AND D.METKA = "R" GROUP BY P.NAME ORDER BY P.NAME over
+//   100,000 cards and 30 departments;
 // - BM_QueryForeign: the single-table query over the table named by
 //   VELNOR_BENCH_TABLE (fields KOD, FAM, B_KOD, METKA, OKLAD, GR), when set.
 // Each has a Local and a Native run; the summary at the end prints both
-// times and their ratio (targets: local within twice native, the grouped
-// join within 1.2 times).
+// times and their ratio (targets over the foreign tables: filtered and
+// ordered within 1.05 times native, the joins within 1.2 times). Under
+// bench/callgrind the summary counts one run of each side instead; with
+// VELNOR_BENCH_FAULTS set it first tells each side's page faults and
+// system time (what the clock sees and instruction counts do not).
+#include "BenchCallgrind.h"
+#include "BenchForeign.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlValues.h"
@@ -26,6 +36,7 @@
 #include <functional>
 #include <regex>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -147,6 +158,8 @@ struct Fixture
     QTemporaryDir dir;
     sqlite3 *native = nullptr;
     QString foreignFolder, foreignFile;
+    // The tables python3-dbf wrote; empty without it.
+    QString written;
     bool ok = false;
 
     Fixture()
@@ -169,6 +182,15 @@ struct Fixture
              && copyToNative(native, f, u"BIG.DBF"_qs, "big") && copyToNative(native, f, u"DANN.DBF"_qs, "dann")
              && copyToNative(native, f, u"OBRS.DBF"_qs, "obrs") && copyToNative(native, f, u"SPOLS.DBF"_qs, "spols")
              && copyToNative(native, f, u"VOEN.DBF"_qs, "voen") && copyToNative(native, f, u"PODR.DBF"_qs, "podr");
+        written = BenchForeign::folder();
+        if (ok && !written.isEmpty()
+            && !(copyToNative(native, written, u"PERS.DBF"_qs, "fpers")
+                 && copyToNative(native, written, u"PODR.DBF"_qs, "fpodr")
+                 && copyToNative(native, written, u"DANN.DBF"_qs, "fdann")
+                 && copyToNative(native, written, u"OBRS.DBF"_qs, "fobrs")
+                 && copyToNative(native, written, u"SPOLS.DBF"_qs, "fspols")
+                 && copyToNative(native, written, u"VOEN.DBF"_qs, "fvoen")))
+            written.clear();
         const QString foreign = qEnvironmentVariable("VELNOR_BENCH_TABLE");
         if (ok && !foreign.isEmpty()) {
             const QFileInfo fi(foreign);
@@ -198,11 +220,36 @@ int runLocal(const QString &folder, const QString &statement)
         std::fprintf(stderr, "%s\n", qPrintable(db.errorText()));
         return -1;
     }
+    // Each value as what it is, the way a scan of the system reads fields:
+    // from the records' bytes; computed columns (groups) as values.
+    const int n = q->recordCount(), nc = q->fieldCount();
     QVariantList values;
-    const int n = q->recordCount();
+    QString text;
+    double number;
+    QDate date;
+    std::vector<FieldKind> kinds;
+    for (int c = 0; c < nc; ++c)
+        kinds.push_back(q->field(c).kind());
     for (int r = 0; r < n; ++r) {
-        q->rowValues(r, &values);
-        benchmark::DoNotOptimize(values.size());
+        for (int c = 0; c < nc; ++c) {
+            const DbfTable *t = nullptr;
+            int f = 0;
+            const char *rec = q->columnRecord(r, c, &t, &f);
+            if (!rec) {
+                if (values.isEmpty())
+                    q->rowValues(r, &values);
+                benchmark::DoNotOptimize(values.value(c));
+                continue;
+            }
+            switch (kinds[size_t(c)]) {
+            case FieldKind::Text:
+            case FieldKind::Memo: t->fieldTextInto(rec, f, &text); benchmark::DoNotOptimize(text.constData()); break;
+            case FieldKind::Date: benchmark::DoNotOptimize(t->fieldDateOf(rec, f, &date)); break;
+            case FieldKind::Logical: benchmark::DoNotOptimize(t->fieldLogical(rec, f)); break;
+            default: benchmark::DoNotOptimize(t->fieldNumberOf(rec, f, &number)); break;
+            }
+        }
+        values.clear();
     }
     return n;
 }
@@ -238,6 +285,20 @@ const QString kLocalGrouped = u"SELECT P.NAIM, COUNT(*), SUM(D.OKLAD), MIN(D.GR)
                               "FROM BIG.DBF D, PODR.DBF P WHERE P.B_KOD = D.B_KOD GROUP BY P.NAIM"_qs;
 const char *const kNativeGrouped = "SELECT P.NAIM, COUNT(*), SUM(D.OKLAD), MIN(D.GR), MAX(D.FAM) "
                                    "FROM big D, podr P WHERE P.B_KOD = D.B_KOD GROUP BY P.NAIM";
+// The issue's shapes over the tables python3-dbf wrote.
+const QString kLocalForeignFiltered =
+    u"SELECT * FROM PERS.DBF WHERE METKA = \"R\" AND OKLAD > 10000 ORDER BY FAM, KOD"_qs;
+const char *const kNativeForeignFiltered =
+    "SELECT * FROM fpers WHERE METKA = 'R' AND OKLAD > 10000 ORDER BY FAM, KOD";
+const QString kLocalForeignJoin = u"SELECT * FROM DANN.DBF D, OBRS.DBF O, SPOLS.DBF S, VOEN.DBF V "
+                                  "WHERE O.KOD = D.KOD AND S.KOD = D.KOD AND V.KOD = D.KOD ORDER BY FAM"_qs;
+const char *const kNativeForeignJoin = "SELECT * FROM fdann D, fobrs O, fspols S, fvoen V "
+                                       "WHERE O.KOD = D.KOD AND S.KOD = D.KOD AND V.KOD = D.KOD ORDER BY FAM";
+const QString kLocalForeignGrouped = u"SELECT P.NAME, COUNT(*), SUM(D.OKLAD) FROM PERS.DBF D, PODR.DBF P "
+                                     "WHERE P.B_KOD = D.B_KOD AND D.METKA = \"R\" GROUP BY P.NAME ORDER BY P.NAME"_qs;
+const char *const kNativeForeignGrouped = "SELECT P.NAME, COUNT(*), SUM(D.OKLAD) FROM fpers D, fpodr P "
+                                          "WHERE P.B_KOD = D.B_KOD AND D.METKA = 'R' GROUP BY P.NAME ORDER BY P.NAME";
+
 QString localForeign()
 {
     return u"SELECT * FROM \""_qs + fixture().foreignFile
@@ -274,6 +335,15 @@ std::vector<QueryCase> queryCases()
         {"BM_GroupedJoin", "grouped join", [] { return runLocal(fixture().dir.path(), kLocalGrouped); },
          [] { return runNative(kNativeGrouped); }},
     };
+    if (!fixture().written.isEmpty()) {
+        const auto local = [](const QString &sql) { return [sql] { return runLocal(fixture().written, sql); }; };
+        cases.push_back({"BM_ForeignFilteredOrdered", "foreign filtered", local(kLocalForeignFiltered),
+                         [] { return runNative(kNativeForeignFiltered); }});
+        cases.push_back({"BM_ForeignFourTableJoin", "foreign join", local(kLocalForeignJoin),
+                         [] { return runNative(kNativeForeignJoin); }});
+        cases.push_back({"BM_ForeignGroupedJoin", "foreign grouped", local(kLocalForeignGrouped),
+                         [] { return runNative(kNativeForeignGrouped); }});
+    }
     if (!fixture().foreignFile.isEmpty())
         cases.push_back({"BM_QueryForeign", "foreign table",
                          [] { return runLocal(fixture().foreignFolder, localForeign()); },
@@ -308,7 +378,25 @@ void time(const std::function<int()> &run, Best *b)
 
 void summary(const char *what, const std::function<int()> &local, const std::function<int()> &native)
 {
+    if (BenchCallgrind::wanted()) {
+        local(); // the tables' pages in memory, as for the timed runs
+        BenchCallgrind::counted((std::string(what) + " local").c_str(), [&] { local(); });
+        BenchCallgrind::counted((std::string(what) + " native").c_str(), [&] { native(); });
+        return;
+    }
     const int rows = local();
+    if (qEnvironmentVariableIsSet("VELNOR_BENCH_FAULTS")) {
+        for (const auto &[side, f] : {std::pair{"local", local}, std::pair{"native", native}}) {
+            rusage a{}, b{};
+            getrusage(RUSAGE_THREAD, &a);
+            f();
+            getrusage(RUSAGE_THREAD, &b);
+            std::printf("%s %s: %ld minor faults, %.1f ms system, %.1f ms user\n", what, side,
+                        b.ru_minflt - a.ru_minflt,
+                        (b.ru_stime.tv_sec - a.ru_stime.tv_sec) * 1e3 + (b.ru_stime.tv_usec - a.ru_stime.tv_usec) / 1e3,
+                        (b.ru_utime.tv_sec - a.ru_utime.tv_sec) * 1e3 + (b.ru_utime.tv_usec - a.ru_utime.tv_usec) / 1e3);
+        }
+    }
     // Taken in turns, so that both see the same load of the machine.
     Best l, n;
     for (int i = 0; i < 7; ++i) {
@@ -351,7 +439,8 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (!BenchCallgrind::wanted())
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     std::printf("\nSummary (best of 7 in turns, every value of every row read):\n");

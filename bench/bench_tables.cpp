@@ -1,17 +1,26 @@
 // Table layer figures: a decoded scan of a 100,000-row, 19-field table,
 // 100,000 appends, and seeks by index. With VELNOR_BENCH_TABLE naming a .DBF
-// file, the scans run over that file instead of our own.
+// file, the scans run over that file instead of our own. The summary at the
+// end scans the 100,000 cards python3-dbf wrote (BenchForeign.h) in turns
+// with python3-dbfread reading them in one process and with the bare loop
+// over the same bytes (targets: 40 times dbfread, within twice the bare
+// loop); under bench/callgrind it counts one scan and one bare loop.
+#include "BenchCallgrind.h"
+#include "BenchForeign.h"
 #include "BenchMain.h"
 #include "BenchScan.h"
 #include "platform/db/DbfFormat.h"
 #include "platform/db/DbfTable.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -152,6 +161,51 @@ void BM_SeekByIndex(benchmark::State &state)
 }
 BENCHMARK(BM_SeekByIndex)->Arg(0)->Arg(1);
 
+double secondsOf(const std::function<void()> &f)
+{
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void foreignScanSummary()
+{
+    const QString folder = BenchForeign::folder();
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + QStringLiteral("/PERS.DBF");
+    const auto ours = [&] { BenchScan::scanDecoded(folder, QStringLiteral("PERS.DBF")); };
+    const auto bare = [&] { BenchScan::scanBare(path); };
+    ours();
+    if (BenchCallgrind::wanted()) {
+        BenchCallgrind::counted("decoded scan", ours);
+        BenchCallgrind::counted("bare loop", bare);
+        return;
+    }
+    double o = 1e9, b = 1e9, py = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        o = qMin(o, secondsOf(ours));
+        const double p = BenchForeign::dbfreadSeconds(path, 1);
+        if (p > 0)
+            py = qMin(py, p);
+        o = qMin(o, secondsOf(ours));
+        b = qMin(b, secondsOf(bare));
+    }
+    std::printf("\ndecoded scan of 100,000 foreign cards: %.1f ms; python3-dbfread %.1f ms (%.1fx); "
+                "bare loop %.1f ms (%.2fx the bare loop)\n",
+                o * 1e3, py * 1e3, py / o, b * 1e3, o / b);
+}
+
 } // namespace
 
-VELNOR_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!BenchCallgrind::wanted())
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    foreignScanSummary();
+    return 0;
+}

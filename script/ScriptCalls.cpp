@@ -30,119 +30,57 @@ int ScriptRun::builtinId(const QString &name)
     return it == table.constEnd() ? -1 : *it;
 }
 
-// The built-ins that loops call most, given plain arguments (values
-// written in the call, defined variables, elements), read them where they
-// stand: no argument list, no copies. Another count of arguments, an
-// argument that is an expression or an undefined name takes the general
-// call, which gives every message; the conversions here give the general
-// call's own.
 namespace {
 
-// The plain value of v without a copy when v keeps it (a string).
-QStringView plainView(const ScriptValue &v, QString &hold)
+// The built-ins the shorter road calls, by name.
+int builtinNamed(const char *name)
 {
-    if (v.isString())
-        return v.content();
-    hold = v.plain();
-    return hold;
+    return builtins().value(QString::fromUtf8(name), -1);
 }
 
 } // namespace
 
 bool ScriptRun::directWithValue(int id)
 {
-    return id == FnLen || id == FnLenm || id == FnAt || id == FnSubs;
+    static const int len = builtinNamed("LEN"), lenm = builtinNamed("LENM"), at = builtinNamed("AT"),
+                     subs = builtinNamed("SUBS");
+    return id >= 0 && (id == len || id == lenm || id == at || id == subs);
 }
 
 bool ScriptRun::directAadd(int id)
 {
-    return id == FnAadd;
+    static const int aadd = builtinNamed("AADD");
+    return id >= 0 && id == aadd;
 }
 
 size_t ScriptRun::directArgCount(int id)
 {
-    switch (id) {
-    case FnLen:
-    case FnLenm:
-        return 1;
-    case FnAt:
-    case FnAadd:
-        return 2;
-    case FnSubs:
-        return 3;
-    default:
+    static const int len = builtinNamed("LEN"), lenm = builtinNamed("LENM"), at = builtinNamed("AT"),
+                     subs = builtinNamed("SUBS"), aadd = builtinNamed("AADD");
+    if (id < 0)
         return 0;
-    }
+    if (id == len || id == lenm)
+        return 1;
+    if (id == at || id == aadd)
+        return 2;
+    return id == subs ? 3 : 0;
 }
 
-bool ScriptRun::callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out)
+ScriptValue ScriptRun::callBuiltin(int id, Args &a)
 {
-    const size_t want = directArgCount(id);
-    if (want == 0 || tokens.size() != 2 * want)
-        return false;
-    const ScriptValue *v[3] = {};
-    for (size_t k = 0; k < want; ++k) {
-        if (k + 1 < want && tokens[2 * k + 2]->op != OpSep)
-            return false;
-        if (!(v[k] = directArg(*tokens[2 * k + 1])))
-            return false;
-    }
-    return directCall(id, v, out);
+    return builtinTable()[size_t(id)].fn(ScriptCall{*this, a});
 }
 
-bool ScriptRun::directCall(int id, const ScriptValue *const *v, ScriptValue &out)
+void ScriptRun::releaseArgs()
 {
-    auto whole = [&](const ScriptValue &x) -> qint64 {
-        if (qint64 w; x.readWhole(w))
-            return w;
-        // The plain value read where it stands: a string's content, or a
-        // text that does not begin with the quote code.
-        if (x.isString() || x.first() != Quote) {
-            if (const auto w = ScriptProcs::parseWhole(x.isString() ? x.content() : x.text()))
-                return *w;
-        } else if (const auto w = ScriptProcs::parseWhole(x.plain())) {
-            return *w;
+    for (size_t i = 0; i < m_args.n; ++i) {
+        m_argv[i].own.release();
+        if (m_args.plainMade[i]) {
+            m_args.plain[i] = QString();
+            m_args.plainMade[i] = 0;
         }
-        conversionError(x.plain(), "неверное целое число");
-    };
-    switch (id) {
-    case FnLen:
-        out = num(double(v[0]->isString() ? v[0]->content().size() : v[0]->plain().size()));
-        return true;
-    case FnLenm:
-        out = num(double(arrayCount(v[0]->plain())));
-        return true;
-    case FnAt: {
-        QString hold0, hold1;
-        const QStringView p = plainView(*v[0], hold0);
-        const QStringView in = plainView(*v[1], hold1);
-        // One character, the usual search, without the general search's setting up.
-        out = num(p.isEmpty() ? 0 : double((p.size() == 1 ? in.indexOf(p.front()) : in.indexOf(p)) + 1));
-        return true;
     }
-    case FnSubs: {
-        QString hold;
-        const QStringView t = plainView(*v[0], hold);
-        qint64 from = whole(*v[1]);
-        const qint64 count = whole(*v[2]);
-        if (from < 1)
-            from = 1;
-        out = from > t.size() || count <= 0
-                  ? str(QString())
-                  : str(t.mid(from - 1, qsizetype(std::min<qint64>(count, t.size()))).toString());
-        return true;
-    }
-    case FnAadd: {
-        const int array = v[0]->isString() ? arrayId(v[0]->content()) : arrayId(v[0]->plain());
-        if (qint64(m_elems.size()) >= MaxArrayElements)
-            fail(QStringLiteral("Слишком много элементов массивов"));
-        appendElement(array, m_groupCounts[size_t(m_arrays[size_t(array)].group)], *v[1]);
-        out = ScriptValue();
-        return true;
-    }
-    default:
-        return false;
-    }
+    m_args.n = 0;
 }
 
 // The value of an argument written as one token: a name's value, an
@@ -170,24 +108,29 @@ ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
 {
     if (tokens.empty())
         return {};
-    if (const int id = tokens[0]->builtin; FastPaths && id >= 0 && id < TableCallBase)
-        if (ScriptValue v; callDirect(id, tokens, v))
-            return v;
     Args &a = m_args;
-    a.name = tokens[0]->v.text();
-    a.typed.clear();
+    const QString &name = tokens[0]->v.text();
+    a.name = &name;
+    a.v = m_argv.data();
+    a.n = 0;
+    // The arguments are let go after the call: a text held here would be
+    // copied by the next statement that appends to it.
+    struct Release
+    {
+        ScriptRun &r;
+        ~Release() { r.releaseArgs(); }
+    } release{*this};
     if (tokens.size() > 1) {
         // Cut at the separators; one token is the argument itself, more are
         // evaluated by the operator evaluator.
         std::vector<const Tok *> &part = m_part;
         part.clear();
         auto flush = [&] {
-            if (part.size() == 1) {
-                a.typed.push_back(argumentOf(*part[0]));
-                part.clear();
-                return;
-            }
-            a.typed.push_back(argumentOfValue(part.empty() ? ScriptValue() : operate(part.data(), part.size())));
+            ArgValue &arg = m_argv[a.n++];
+            if (part.size() == 1)
+                arg.hold(argumentOf(*part[0]));
+            else
+                arg.hold(argumentOfValue(part.empty() ? ScriptValue() : operate(part.data(), part.size())));
             part.clear();
         };
         for (size_t i = 1; i < tokens.size(); ++i) {
@@ -198,21 +141,7 @@ ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
         }
         flush();
     }
-    a.plain.resize(a.typed.size());
-    a.plainMade.assign(a.typed.size(), 0);
-    // The arguments are let go after the call: a text held here would be
-    // copied by the next statement that appends to it.
-    struct Release
-    {
-        Args &a;
-        ~Release()
-        {
-            a.typed.clear();
-            a.plain.clear();
-        }
-    } release{a};
 
-    const QString &name = a.name;
     const int id = tokens[0]->builtin != -2 ? tokens[0]->builtin : builtinId(name);
     if (id >= 0) {
         try {
@@ -225,7 +154,7 @@ ScriptValue ScriptRun::callLibrary(std::vector<const Tok *> &tokens)
     }
     static const QString nill = QStringLiteral("NILL");
     if (tokens[0]->function >= 0) {
-        enterFunction(m_heads[size_t(tokens[0]->function)], a.typed, a.name);
+        enterFunction(m_heads[size_t(tokens[0]->function)], a, name);
         return ScriptValue(nill);
     }
     if (enterUserFunction(name, a))
@@ -244,7 +173,7 @@ bool ScriptRun::enterUserFunction(const QString &name, Args &a)
     const auto it = m_functions.constFind(name);
     if (it == m_functions.constEnd())
         return false;
-    enterFunction(m_heads[size_t(*it)], a.typed, name);
+    enterFunction(m_heads[size_t(*it)], a, name);
     return true;
 }
 
@@ -302,14 +231,19 @@ void ScriptRun::enterFunctionWhole(const FunctionHead &head, const double *args,
     m_enteredFunction = true;
 }
 
-void ScriptRun::enterFunction(const FunctionHead &head, std::vector<ScriptValue> &args, const QString &name)
+void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QString &name)
 {
+    // The values are taken before any parameter takes its own: a parameter
+    // may be a name that a later argument reads.
+    std::vector<ScriptValue> args;
+    args.reserve(a.n);
+    for (size_t i = 0; i < a.n; ++i)
+        args.push_back(a.v[i].p == &a.v[i].own ? std::move(a.v[i].own) : *a.v[i].p);
     enterCall(head, name);
     // Each parameter takes its argument as an assignment would, blanks
     // trimmed; a number stays a number.
     for (const Param &p : head.params) {
         if (p.position < args.size()) {
-            // The arguments are let go after the call: each is taken, not copied.
             ScriptValue &v = args[p.position];
             // A whole number into a name: its number is all there is to
             // store, as assign() stores it.

@@ -1,6 +1,9 @@
 #pragma once
-// What the units of the function library share: the numbers of the
-// built-ins, the bounds of texts and arrays, and the makers of values.
+// What the units of the function library share: the table of the
+// built-ins (each name beside its one implementation), the call a built-in
+// is given (its arguments where they stand, and their readings), the
+// bounds of texts and arrays, and the makers of values.
+#include "ScriptRun.h"
 #include "ScriptRunParts.h"
 #include "ScriptValue.h"
 #include "shell/DateProcedures.h"
@@ -9,6 +12,24 @@
 #include <QHash>
 #include <QString>
 #include <utility>
+#include <vector>
+
+// A built-in's call: the run it belongs to and its arguments. The readers
+// are those of the library's common call mechanism: plain values, whole
+// numbers, numbers and dates, with its messages.
+struct ScriptCall
+{
+    ScriptRun &r;
+    const ScriptRun::Args &a;
+
+    size_t count() const { return a.n; }
+    const QString &name() const { return *a.name; }
+    const QString &P(size_t i) const { return r.arg(a, i); }
+    const ScriptValue &T(size_t i) const { return r.typedArg(a, i); }
+    qint64 I(size_t i) const { return r.intArg(a, i); }
+    double N(size_t i) const { return r.numArg(a, i); }
+    QDate D(size_t i) const { return r.dateArg(a, i); }
+};
 
 namespace ScriptLibraryParts {
 
@@ -19,39 +40,21 @@ using namespace ScriptCodes;
 using ScriptRunParts::MaxTextLength;
 constexpr qint64 MaxArrayElements = 1000000;
 
-enum Fn {
-    FnNone,
-    // text
-    FnAllTrim, FnSubs, FnStrTran, FnReplicate, FnSpace, FnEmpty, FnLen, FnAt, FnRat, FnChr, FnOrd, FnUpperAll,
-    FnAnsiUpper, FnNumFormat, FnNumOnly, FnPadRight, FnPadLeft, FnNtoc, FnCton, FnCtod, FnIif, FnSumPropis,
-    FnMacros,
-    // numbers
-    FnRound, FnRound5, FnInt, FnAbs, FnSqrt, FnSqr, FnLn, FnExp, FnPower, FnPi, FnSin, FnCos, FnTan, FnCotan,
-    FnArcSin, FnArcCos, FnArcTan, FnMax, FnMin, FnRandomise,
-    // dates
-    FnDate, FnDate1, FnTime, FnDay, FnMonth, FnYear, FnMonthName, FnDow, FnBom, FnEom, FnBoy, FnKolDay,
-    // arrays
-    FnArray, FnArrayDelete, FnAadd, FnAfill, FnAscan, FnLenm, FnAsort,
-    // files and folders
-    FnFileStr, FnStrFile, FnCreateFile, FnCopyFile, FnRenameFile, FnDeleteFile, FnFileExists, FnDirName,
-    FnCreateDir, FnRemoveDir, FnSetCurrentDir, FnRandomFileName, FnAllFilesDir,
-    // settings and program-wide values
-    FnVzaSetup, FnPolSetup, FnNazvanie, FnNetPath, FnNetUst, FnNetStation, FnClientWidth, FnClientHeight,
-    FnFullWidth, FnFullHeight, FnParProg,
-    // parameters
-    FnFilParam, FnStrParam, FnBufParam, FnFilBuf, FnStrBuf, FnParIzFile,
-    // windows and programs
-    FnQuestion, FnMessage, FnChoice, FnZapros, FnCalculator, FnCalendar, FnTablica, FnRedactor, FnWordText,
-    FnWinExec, FnZapuskFrm,
-    // run control
-    FnSleep, FnProcessMessages, FnBezPokaza, FnCursorHourglass, FnCursorDefault, FnFreeForm,
-    // progress window
-    FnProgressBegin, FnProgressEnd, FnProgressMax, FnProgressPos, FnProgressStep, FnProgressNext,
-    FnProgressCount, FnProgressTek, FnProgressSoob, FnIndikator, FnIndikatorIndex,
+using BuiltinFn = ScriptValue (*)(const ScriptCall &);
+struct Builtin
+{
+    const char *name;
+    BuiltinFn fn;
 };
 
-// The built-ins by name.
+// Every built-in name with its function; a built-in's number is its place
+// here. Names that mean the same function stand beside each other.
+const std::vector<Builtin> &builtinTable();
+// The numbers by name.
 const QHash<QString, int> &builtins();
+// The parts of the table, one per unit of the library.
+std::vector<Builtin> computingBuiltins(); // text, numbers, dates, arrays
+std::vector<Builtin> hostBuiltins();      // files, settings, parameters, windows, run, progress
 
 using ScriptRunParts::startsValue;
 
@@ -60,5 +63,9 @@ inline ScriptValue str(QString &&s) { return ScriptValue::string(std::move(s)); 
 inline ScriptValue num(double x) { return ScriptValue::number(x); }
 inline ScriptValue logical(bool b) { return ScriptValue::logical(b); }
 inline ScriptValue date(const QDate &d) { return ScriptValue(DateToText(d)); }
+
+// The whole part of a number, towards zero: INT, in the library and in
+// arithmetic compiled over numbers alike.
+inline double intPart(double x) { return std::trunc(x); }
 
 } // namespace ScriptLibraryParts

@@ -608,22 +608,31 @@ bool ScriptRun::fastCallValue(const Statement &s, ScriptValue &v)
     const size_t n = c.args.size();
     if (n != directArgCount(c.builtin))
         return false;
-    if (m_argToks.size() < n)
-        m_argToks.resize(n);
-    const ScriptValue *values[3];
+    struct Release
+    {
+        ScriptRun &r;
+        ~Release() { r.releaseArgs(); }
+    } release{*this};
     for (size_t i = 0; i < n; ++i) {
         const FastArg &a = c.args[i];
+        ArgValue &arg = m_argv[i];
         if (a.slot >= 0) {
-            if (!(values[i] = directArg(row[size_t(a.slot)].tok)))
+            if (!(arg.p = directArg(row[size_t(a.slot)].tok)))
                 return false;
             continue;
         }
-        Tok &t = m_argToks[i];
-        t.v = ScriptValue();
-        if (!runArithmetic(a.plan, t.v) || !(values[i] = directArg(t)))
+        Tok t;
+        if (!runArithmetic(a.plan, t.v) || !directArg(t))
             return false;
+        arg.hold(std::move(t.v));
+        m_args.n = i + 1; // let go with the others
     }
-    return directCall(c.builtin, values, v);
+    const QString &name = row[size_t(c.first)].tok.v.text();
+    m_args.name = &name;
+    m_args.v = m_argv.data();
+    m_args.n = n;
+    v = callBuiltin(c.builtin, m_args);
+    return true;
 }
 
 // A user function called by the shorter road: its arguments as callLibrary
@@ -665,33 +674,38 @@ bool ScriptRun::fastCallUser(Statement &s)
             return suspended();
         }
     }
-    std::vector<ScriptValue> &args = m_args.typed;
-    args.clear();
+    struct Release
+    {
+        ScriptRun &r;
+        ~Release() { r.releaseArgs(); }
+    } release{*this};
+    size_t n = 0;
     for (const FastArg &arg : c.args) {
         if (arg.slot >= 0) {
             // A whole number: its number, as the lookup gives it.
             const Tok &t = s.expr.row[size_t(arg.slot)].tok;
             const ScriptValue *held = directArg(t);
             if (double x; held && held->readPending(x)) {
-                args.emplace_back().assignWhole(x);
-                continue;
+                ScriptValue w;
+                w.assignWhole(x);
+                m_argv[n++].hold(std::move(w));
+            } else {
+                m_argv[n++].hold(argumentOf(t));
             }
-            args.push_back(argumentOf(t));
+            m_args.n = n; // let go with the others
             continue;
         }
         ScriptValue v;
-        if (!runArithmetic(arg.plan, v)) {
-            args.clear();
+        if (!runArithmetic(arg.plan, v))
             return false;
-        }
-        args.push_back(argumentOfValue(std::move(v)));
+        m_argv[n++].hold(argumentOfValue(std::move(v)));
+        m_args.n = n;
     }
-    struct Release
-    {
-        std::vector<ScriptValue> &a;
-        ~Release() { a.clear(); }
-    } release{args};
-    enterFunction(head, args, s.expr.row[size_t(c.first)].tok.v.text());
+    const QString &name = s.expr.row[size_t(c.first)].tok.v.text();
+    m_args.name = &name;
+    m_args.v = m_argv.data();
+    m_args.n = n;
+    enterFunction(head, m_args, name);
     return suspended();
 }
 
@@ -734,14 +748,12 @@ bool ScriptRun::fastRun(int &loopTurns)
     while (m_current < n && fastStep(m_st[size_t(m_current)])) {
         any = true;
         ++m_current;
-        // A statement of this road stops nothing and enters no debugger:
-        // only the messages processed, or the progress shown, can.
+        // A statement that went on after a user function's return runs the
+        // operator passes, whose messages stop the run after it.
         if (++turns == MessageTurns) {
             turns = 0;
             loopTurns = 0;
             m_host.processMessages();
-        } else if (!m_progress) {
-            continue;
         }
         if (InterpStopRequested == 1 || InterpDebugMode == 1 || m_resume)
             break;

@@ -27,6 +27,11 @@ constexpr qsizetype MaxStatements = 100000;
 ScriptRun::ScriptRun(ScriptHost &host) : m_host(host), m_tables(std::make_unique<TableAliases>())
 {
     m_group.reserve(64);
+    // A call has at most one argument per slot: room that never moves.
+    m_argv.resize(size_t(MaxSlots) + 1);
+    m_args.v = m_argv.data();
+    m_args.plain.resize(m_argv.size());
+    m_args.plainMade.assign(m_argv.size(), 0);
 }
 
 ScriptRun::~ScriptRun() = default;

@@ -58,6 +58,31 @@ public:
 
     struct Failure;
 
+    // An argument of a call: its value where it stands (a variable, an
+    // element, a token, a group's value), or one made for the call and
+    // held here.
+    struct ArgValue
+    {
+        const ScriptValue *p = nullptr;
+        ScriptValue own;
+        void hold(ScriptValue v)
+        {
+            own = std::move(v);
+            p = &own;
+        }
+    };
+    // The arguments of a call in progress and its name as written.
+    struct Args
+    {
+        const QString *name = nullptr;
+        ArgValue *v = nullptr;
+        size_t n = 0;
+        // Plain values that are not there to read (a text that begins with
+        // the quote code), made when a function asks for one.
+        mutable std::vector<QString> plain;
+        mutable std::vector<char> plainMade;
+    };
+
     // The shorter roads (arithmetic over numbers compiled once): on by
     // default; tests turn them off to compare with the general passes.
     static inline bool FastPaths = true;
@@ -279,14 +304,6 @@ private:
         char type = 0;
         bool target = false, empty = false, indexed = false;
     };
-    struct Args
-    {
-        QString name;
-        std::vector<ScriptValue> typed;
-        // The plain values, made when a function asks for one.
-        mutable std::vector<QString> plain;
-        mutable std::vector<char> plainMade;
-    };
 
     // Structure and preparation.
     bool structurePass();
@@ -376,15 +393,14 @@ private:
     bool runPlan(const Expr &e, ScriptValue &result, signed char *truth);
     ScriptValue callLibrary(std::vector<const Tok *> &tokens);
     ScriptValue callBuiltin(int id, Args &a);
-    bool callDirect(int id, const std::vector<const Tok *> &tokens, ScriptValue &out);
-    // The same given the values of the arguments, as many as directArgCount.
-    bool directCall(int id, const ScriptValue *const *v, ScriptValue &out);
+    // The arguments held for a call let go, the list made empty.
+    void releaseArgs();
     static size_t directArgCount(int id); // 0: no direct call
     // The value an argument token gives a direct call where it stands, or
     // null when the general call has to read it.
     const ScriptValue *directArg(const Tok &t) const;
-    // The built-ins of callDirect that always give a value (pure functions
-    // of their arguments: calling one again changes nothing).
+    // The built-ins of the shorter road that always give a value (pure
+    // functions of their arguments: calling one again changes nothing).
     static bool directWithValue(int id);
     static bool directAadd(int id);
     static int builtinId(const QString &name);
@@ -395,7 +411,7 @@ private:
     bool tableAtEnd(int alias) const;
     bool enterUserFunction(const QString &name, Args &a);
     FunctionHead functionHead(int heading);
-    void enterFunction(const FunctionHead &head, std::vector<ScriptValue> &args, const QString &name);
+    void enterFunction(const FunctionHead &head, const Args &a, const QString &name);
     void enterFunctionWhole(const FunctionHead &head, const double *args, size_t count, const QString &name);
     void enterCall(const FunctionHead &head, const QString &name);
     void resolveFunctions(Expr &e);
@@ -449,7 +465,6 @@ private:
     qint64 intArg(const Args &a, size_t i) const;
     double numArg(const Args &a, size_t i) const;
     QDate dateArg(const Args &a, size_t i) const;
-    QString arrayName(const Args &a, size_t i) const;
 
     ScriptHost &m_host;
     std::unique_ptr<TableAliases> m_tables;
@@ -489,10 +504,10 @@ private:
     std::vector<const Tok *> m_group;
     std::vector<OpTok> m_ops;
     Args m_args;            // the call in progress (calls do not nest inside one run)
+    std::vector<ArgValue> m_argv; // its arguments, room made once
     std::vector<const Tok *> m_part;
     ScriptValue m_formula;
     ScriptValue m_planValue; // fastStep's result of a plan, empty between statements
-    std::vector<Tok> m_argToks; // the values of planned arguments of a direct call
     Tok m_callValue; // a user function's value while its caller's statement goes on
     const ScriptValue m_true = ScriptValue::logical(true), m_false = ScriptValue::logical(false);
     bool m_formulaNew = false; // m_formula set since m_lastValue took it
@@ -541,7 +556,9 @@ private:
     bool m_scriptProgress = false;
     int m_progressShown = -1;
 
+    friend struct ScriptCall;
     friend struct ScriptLibrary;
+    friend struct ScriptLibraryHost;
 };
 
 struct ScriptRun::Failure

@@ -597,7 +597,7 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
                             .arg(t.field(i).name, shownName()));
             sum += t.number(i);
         };
-        for (size_t k = 0; k < a.typed.size(); ++k) {
+        for (size_t k = 0; k < a.n; ++k) {
             const QString item = ScriptProcs::trimBlanks(arg(a, k));
             if (item.isEmpty())
                 continue;

@@ -18,6 +18,7 @@ Dataset::~Dataset() = default;
 
 const DbfTable *Dataset::recordTable(QList<int> *) const { return nullptr; }
 const char *Dataset::rowRecord(int) const { return nullptr; }
+const char *Dataset::columnRecord(int, int, const DbfTable **, int *) const { return nullptr; }
 
 FieldDefs Dataset::fields() const
 {

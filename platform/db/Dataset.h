@@ -81,6 +81,10 @@ public:
     // The bytes of a row's record (valid until the next call on the
     // dataset); nullptr when there is none.
     virtual const char *rowRecord(int row) const;
+    // The same column by column, for rows of joins: the record bytes a
+    // column of a row is a field of, with the table and the field into
+    // *table and *field; nullptr for a computed column (read its value).
+    virtual const char *columnRecord(int row, int column, const DbfTable **table, int *field) const;
 
     // --- values of the current record (the edit buffer while editing) ---
     virtual QVariant value(int index) const = 0;

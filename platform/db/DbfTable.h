@@ -205,6 +205,19 @@ public:
     QDate fieldDate(const char *record, int index) const;
     bool fieldLogical(const char *record, int index) const;
 
+    // Fields read as what they are, for scans of many records: no QVariant,
+    // a text decoded only when asked for. The same values fieldValue()
+    // gives; false (and nothing stored) where it gives a null value.
+    bool fieldNumberOf(const char *record, int index, double *out) const;
+    bool fieldDateOf(const char *record, int index, QDate *out) const;
+    // A C field's bytes in the table's page without trailing blanks (and
+    // the NULs some writers pad with); other fields and nullable or
+    // multi-byte tables, whose texts are not plain bytes, give false.
+    bool fieldBytes(const char *record, int index, QByteArrayView *out) const;
+    // Its text decoded into *out, the string's room reused: fieldText()'s
+    // value.
+    void fieldTextInto(const char *record, int index, QString *out) const;
+
     // A record with every field empty.
     QByteArray blankRecord() const;
     // Stores a value into a record's bytes (null clears the field). false

@@ -148,6 +148,8 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
         for (int i = 0; i < n; ++i) {
             const char *r = records.constData() + qsizetype(i) * length;
             if (d->cacheCount > 0 && d->cacheFirst + d->cacheCount == first + i && d->cacheCount < d->cacheCapacity) {
+                if (d->cache.size() < size_t(d->cacheCount + 1) * size_t(length))
+                    d->cache.resize(size_t(d->cacheCapacity) * size_t(length));
                 std::memcpy(d->cache.data() + size_t(d->cacheCount) * size_t(length), r, size_t(length));
                 ++d->cacheCount;
             }

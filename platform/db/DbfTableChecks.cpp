@@ -3,6 +3,7 @@
 // mended under the exclusive lock, and the file's stamp and record count
 // read again when another station changed it.
 #include "DbfTableInternal.h"
+#include "FileMap.h"
 
 #include "platform/os/SafeFile.h"
 
@@ -41,29 +42,43 @@ void DbfTable::Impl::checkFlags()
     if (L.readOnly || L.recordCount <= 0)
         return;
     const int length = L.recordLength;
-    // A block of at most 1 MB, no bigger than the table, left unfilled:
-    // this runs at every open, small tables included.
-    const int per = qMin(qMax(1, (1 << 20) / length), L.recordCount);
+    const auto flagOf = [&](int rec, char flag) {
+        if (flag == ' ' || flag == '*')
+            return true;
+        if (flag == '\x1A') {
+            endMarked.push_back(rec);
+            return true;
+        }
+        L.readOnly = true;
+        L.problem = QStringLiteral("запись %1 испорчена (признак удаления «\\x%2»)")
+                        .arg(rec)
+                        .arg(quint8(flag), 2, 16, QLatin1Char('0'));
+        return false;
+    };
+    // This runs at every open: through the kept mapping of the file only the
+    // flags are read, not every record copied.
+    const FileMap::View map = FileMap::of(fd);
+    if (map.data) {
+        for (int rec = 1; rec <= L.recordCount; ++rec) {
+            const size_t at = size_t(L.headerLength) + size_t(rec - 1) * size_t(length);
+            if (at + size_t(length) > map.size || !flagOf(rec, map.data[at]))
+                return;
+        }
+        return;
+    }
+    // A block of at most 64 KB, no bigger than the table, left unfilled:
+    // small tables are checked at every open too. A small block stays in
+    // the processor's cache and in the allocator's heap.
+    const int per = qMin(qMax(1, (1 << 16) / length), L.recordCount);
     std::unique_ptr<char[]> block(new char[size_t(per) * size_t(length)]);
     for (int first = 1; first <= L.recordCount; first += per) {
         const int n = qMin(per, L.recordCount - first + 1);
         if (!preadAll(fd, block.get(), size_t(n) * size_t(length),
                       off_t(L.headerLength) + off_t(first - 1) * length))
             return;
-        for (int i = 0; i < n; ++i) {
-            const char flag = block[size_t(i) * size_t(length)];
-            if (flag == ' ' || flag == '*')
-                continue;
-            if (flag == '\x1A') {
-                endMarked.push_back(first + i);
-                continue;
-            }
-            L.readOnly = true;
-            L.problem = QStringLiteral("запись %1 испорчена (признак удаления «\\x%2»)")
-                            .arg(first + i)
-                            .arg(quint8(flag), 2, 16, QLatin1Char('0'));
-            return;
-        }
+        for (int i = 0; i < n; ++i)
+            if (!flagOf(first + i, block[size_t(i) * size_t(length)]))
+                return;
     }
 }
 

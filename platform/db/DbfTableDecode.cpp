@@ -242,3 +242,84 @@ bool DbfTable::fieldLogical(const char *record, int index) const
     const QVariant v = fieldValue(record, index);
     return !v.isNull() && v.toBool();
 }
+
+bool DbfTable::fieldNumberOf(const char *record, int index, double *out) const
+{
+    if (!d->inRecord(record, index))
+        return false;
+    const FieldDef &f = d->L.fields[index];
+    if (d->L.nullFlagsOffset < 0) [[likely]] {
+        const char *p = record + d->L.offsets[index];
+        if (f.type == 'N' || f.type == 'F') {
+            double v;
+            if (!parseNumber(p, f.length, &v))
+                return false;
+            if (fieldKind(f) == FieldKind::Float) {
+                *out = v;
+                return true;
+            }
+            // As plainValue: an integer field holds a whole number.
+            if (!(std::fabs(v) < 9.0e18))
+                return false;
+            *out = double(qint64(v));
+            return true;
+        }
+        if (f.type == 'I' || f.type == '+') {
+            *out = double(qint32(le32(p)));
+            return true;
+        }
+    }
+    const QVariant v = d->value(record, index);
+    if (v.isNull())
+        return false;
+    *out = v.toDouble();
+    return true;
+}
+
+bool DbfTable::fieldDateOf(const char *record, int index, QDate *out) const
+{
+    if (!d->inRecord(record, index))
+        return false;
+    if (d->L.fields[index].type == 'D' && d->L.nullFlagsOffset < 0) [[likely]] {
+        int y, m, dd;
+        if (!dateDigits(record + d->L.offsets[index], &y, &m, &dd))
+            return false;
+        const QDate dt(y, m, dd);
+        if (!dt.isValid())
+            return false;
+        *out = dt;
+        return true;
+    }
+    const QVariant v = d->value(record, index);
+    if (v.typeId() != QMetaType::QDate || !v.toDate().isValid())
+        return false;
+    *out = v.toDate();
+    return true;
+}
+
+bool DbfTable::fieldBytes(const char *record, int index, QByteArrayView *out) const
+{
+    if (!d->inRecord(record, index) || d->L.fields[index].type != 'C' || d->multiByte || d->L.nullFlagsOffset >= 0)
+        return false;
+    const char *p = record + d->L.offsets[index];
+    int len = d->L.fields[index].length;
+    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
+        --len;
+    *out = QByteArrayView(p, len);
+    return true;
+}
+
+void DbfTable::fieldTextInto(const char *record, int index, QString *out) const
+{
+    QByteArrayView bytes;
+    if (!fieldBytes(record, index, &bytes)) {
+        *out = fieldText(record, index);
+        return;
+    }
+    const qsizetype len = bytes.size();
+    out->resize(len);
+    char16_t *o = reinterpret_cast<char16_t *>(out->data());
+    const char *p = bytes.data();
+    for (qsizetype i = 0; i < len; ++i)
+        o[i] = d->u16[quint8(p[i])];
+}

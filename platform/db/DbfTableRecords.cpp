@@ -11,18 +11,23 @@ const char *DbfTable::Impl::raw(int rec) const
         return nullptr;
     if (rec >= cacheFirst && rec < cacheFirst + cacheCount)
         return cache.data() + size_t(rec - cacheFirst) * size_t(L.recordLength);
-    // Walking on reads a large block; a jump (a seek, a grid row) only
-    // a few pages around the record.
+    // Walking on reads a large block; a jump (a seek, a grid row) and the
+    // first read after the open (often the only one) only a few pages
+    // around the record.
     int start = rec;
     int want = cacheCapacity;
     if (cacheCount > 0 && rec == cacheFirst - 1) {
         start = qMax(1, rec - cacheCapacity + 1);
-    } else if (cacheCount > 0 && rec != cacheFirst + cacheCount) {
+    } else if (cacheCount == 0 || rec != cacheFirst + cacheCount) {
         want = qMin(cacheCapacity, qMax(1, 16384 / L.recordLength));
         start = qMax(1, rec - want / 2);
     }
     const int count = qMin(want, L.recordCount - start + 1);
-    cache.resize(size_t(cacheCapacity) * size_t(L.recordLength));
+    // Grown only as far as a read needs, never shrunk: zeroing a large
+    // block costs as much as reading it.
+    const size_t need = size_t(count) * size_t(L.recordLength);
+    if (cache.size() < need)
+        cache.resize(want == cacheCapacity ? size_t(cacheCapacity) * size_t(L.recordLength) : need);
     const off_t off = off_t(L.headerLength) + off_t(start - 1) * L.recordLength;
     if (!preadAll(fd, cache.data(), size_t(count) * size_t(L.recordLength), off)) {
         // The file shrank under us: nothing is cached, nothing is read.

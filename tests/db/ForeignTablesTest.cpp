@@ -3,8 +3,10 @@
 // message; what opens shows every value as python3-dbfread reads it,
 // through the table and through local SQL; and nothing changes the files.
 #include "DbTestUtil.h"
+#include "platform/db/DbfTable.h"
 #include "platform/db/sql/DbfModule.h"
 #include "platform/db/sql/SqlDatabase.h"
+#include "platform/os/TextCodec.h"
 #include "support/TempDir.h"
 
 #include <QCryptographicHash>
@@ -255,6 +257,50 @@ const Expected kNotWritable[] = {
     {"136", 'R', "в заголовке 0 записей, а в файле их 2: записи после 0-й не учтены"}, // dbase3_invalid_last_update.dbf
 };
 
+// The readers of a scan (a number, a date, a text's bytes and its text)
+// give what fieldValue() gives, for every field of every record; the first
+// difference into *diff.
+bool typedReadersAgree(const DbfTable &t, QString *diff)
+{
+    QString text;
+    for (int rec = 1; rec <= t.fileRecordCount(); ++rec) {
+        const char *r = t.rawRecord(rec);
+        if (!r)
+            break;
+        for (int i = 0; i < t.fieldCount(); ++i) {
+            const QVariant v = t.fieldValue(r, i);
+            const FieldDef f = t.field(i);
+            const auto differ = [&](const QString &what, const QString &got) {
+                *diff = QStringLiteral("record %1 field %2: %3 %4, fieldValue %5")
+                            .arg(rec).arg(f.name, what, got, v.toString());
+                return false;
+            };
+            double n = 0;
+            const bool hasNumber = t.fieldNumberOf(r, i, &n);
+            const bool numeric = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong
+                                 || v.typeId() == QMetaType::Int;
+            if (f.kind() == FieldKind::Integer || f.kind() == FieldKind::SmallInt || f.kind() == FieldKind::Float) {
+                if (hasNumber != numeric || (numeric && n != v.toDouble()))
+                    return differ(QStringLiteral("number"), hasNumber ? QString::number(n, 'g', 17) : QStringLiteral("none"));
+            }
+            QDate d;
+            const bool hasDate = t.fieldDateOf(r, i, &d);
+            if (f.kind() == FieldKind::Date
+                && (hasDate != (v.typeId() == QMetaType::QDate && v.toDate().isValid()) || (hasDate && d != v.toDate())))
+                return differ(QStringLiteral("date"), d.toString(Qt::ISODate));
+            if (f.kind() == FieldKind::Text || f.kind() == FieldKind::Memo) {
+                t.fieldTextInto(r, i, &text);
+                if (text != t.fieldText(r, i))
+                    return differ(QStringLiteral("text"), text);
+                QByteArrayView bytes;
+                if (t.fieldBytes(r, i, &bytes) && decodeText(bytes.data(), bytes.size(), t.codePage()) != text)
+                    return differ(QStringLiteral("bytes"), QString::fromLatin1(bytes.toByteArray().toHex()));
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
@@ -301,6 +347,11 @@ TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
         EXPECT_EQ(outcome, want.outcome) << message.toStdString();
         if (outcome != 'W')
             EXPECT_TRUE(message.contains(QString::fromUtf8(want.message))) << message.toStdString();
+
+        if (outcome != 'X') {
+            QString diff;
+            EXPECT_TRUE(typedReadersAgree(t, &diff)) << diff.toStdString();
+        }
 
         const QJsonObject dbf = theirs.value(path);
         if (outcome != 'X' && !dbf.contains("error")) {

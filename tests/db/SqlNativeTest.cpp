@@ -175,6 +175,25 @@ QStringList statements(const QStringList &fields)
     return out;
 }
 
+// Conditions of each field against constants of every kind, the ones the
+// module tests on the records' bytes among them.
+QStringList conditionStatements(const QStringList &fields)
+{
+    const QStringList constants = {u"'Иванов'"_qs, u"''"_qs, u"'5'"_qs, u"5"_qs, u"12000.5"_qs, u"'1980-03-15'"_qs};
+    QStringList out;
+    for (const QString &f : fields)
+        for (const QString &c : constants)
+            for (const char *op : {"=", "<", ">="})
+                out << u"SELECT quote(%1) FROM {T} WHERE %1 %2 %3 AND %1 IS NOT NULL ORDER BY 1"_qs.arg(
+                    f, QString::fromLatin1(op), c);
+    // Beside a lookup of a join.
+    for (const QString &f : fields)
+        for (const QString &c : {u"5"_qs, u"'5'"_qs, u"'1980-03-15'"_qs})
+            out << u"SELECT quote(A.%1), COUNT(*) FROM {T} A, {T} B WHERE B.%1 = A.%1 AND B.%1 >= %2 "
+                   "AND A.%1 <> %2 GROUP BY 1 ORDER BY 1"_qs.arg(f, c);
+    return out;
+}
+
 // The fields of a table that SQL names as they stand.
 QStringList plainFields(const QString &folder, const QString &file)
 {
@@ -204,9 +223,15 @@ void compare(const QString &folder, const QString &file, const QStringList &more
     ASSERT_TRUE(native.copy(t, u"N"_qs, fields)) << sqlite3_errmsg(native.db);
     t.close();
     SqlDatabase db(folder);
-    for (const QString &s : statements(fields) + more) {
-        QString localError, nativeError;
-        const QStringList local = localRows(db, QString(s).replace(u"{T}"_qs, u'"' + file + u'"'), &localError);
+    for (const QString &s : statements(fields) + conditionStatements(fields) + more) {
+        QString localError, nativeError, generalError;
+        const QString sql = QString(s).replace(u"{T}"_qs, u'"' + file + u'"');
+        const QStringList local = localRows(db, sql, &localError);
+        // The same with SQLite testing every condition itself.
+        LocalSql::setTermsTestedHere(false);
+        const QStringList general = localRows(db, sql, &generalError);
+        LocalSql::setTermsTestedHere(true);
+        EXPECT_EQ(local, general) << s.toStdString();
         const QStringList expected = native.rows(QString(s).replace(u"{T}"_qs, u"N"_qs), &nativeError);
         ASSERT_TRUE(localError.isEmpty()) << s.toStdString() << ": " << localError.toStdString();
         ASSERT_TRUE(nativeError.isEmpty()) << s.toStdString() << ": " << nativeError.toStdString();
@@ -346,6 +371,13 @@ TEST(SqlNativeValues, OurTablesOfEveryKind)
         // A bare column takes the group's last row: rows of a group keep
         // the order of the records.
         u"SELECT quote(FIO), quote(TAB), quote(K) FROM {T} GROUP BY FIO"_qs,
+        // Conditions against constants the other way round, and of the
+        // remaining kinds.
+        u"SELECT quote(FIO), quote(GR) FROM {T} WHERE 'Иванов' < FIO AND GR > '1980-03-15' ORDER BY 1, 2"_qs,
+        u"SELECT quote(KOD), quote(K) FROM {T} WHERE KOD > -1 AND K <= 1.25 AND K > 0 ORDER BY 1, 2"_qs,
+        u"SELECT quote(FIO) FROM {T} WHERE FIO > 'ё' OR FIO <= 'Е' ORDER BY 1"_qs,
+        u"SELECT quote(RAB), quote(BIG) FROM {T} WHERE RAB = 1 AND BIG >= 99999999999999 ORDER BY 1, 2"_qs,
+        u"SELECT quote(TAB) FROM {T} WHERE TAB > 0.5 AND TAB < 9999999999999999 ORDER BY 1"_qs,
     };
     compare(dir.path(), u"W.DBF"_qs, joins);
     compare(dir.path(), u"D.DBF"_qs, joins);

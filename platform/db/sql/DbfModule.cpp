@@ -1,5 +1,6 @@
 #include "DbfModule.h"
 
+#include "DbfModuleFilter.h"
 #include "DbfModuleOrder.h"
 #include "DbfModuleState.h"
 #include "DbfModuleValues.h"
@@ -24,6 +25,7 @@ constexpr int kLookupBase = 100;
 // groups the rows as they come instead of sorting them all first.
 constexpr int kOrderedScan = 2;
 std::atomic<bool> orderedScans{true};
+std::atomic<bool> termsTestedHere{true};
 
 const QHash<QByteArray, QVector<int>> &lookupOf(VTab *vt, int col)
 {
@@ -113,6 +115,29 @@ int xDisconnect(sqlite3_vtab *p)
     return SQLITE_OK;
 }
 
+// The constraints (but skip, the lookup's) that the records are tested
+// against here, after the lookup's argument: idxStr "col:op,...". Costs
+// stay as they were, so the plan SQLite chooses is the same.
+void testHere(VTab *vt, sqlite3_index_info *info, int skip)
+{
+    if (!termsTestedHere)
+        return;
+    QByteArray spec;
+    int arg = skip >= 0 ? 1 : 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        if (i == skip || !canTest(vt, info, i))
+            continue;
+        info->aConstraintUsage[i].argvIndex = ++arg;
+        info->aConstraintUsage[i].omit = 1;
+        spec += (spec.isEmpty() ? "" : ",") + QByteArray::number(info->aConstraint[i].iColumn) + ':'
+                + QByteArray::number(info->aConstraint[i].op);
+    }
+    if (spec.isEmpty())
+        return;
+    info->idxStr = sqlite3_mprintf("%s", spec.constData());
+    info->needToFreeIdxStr = 1;
+}
+
 int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
 {
     auto *vt = reinterpret_cast<VTab *>(p);
@@ -153,6 +178,7 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
         info->idxNum = kLookupBase + c.iColumn;
         info->estimatedCost = 20;
         info->estimatedRows = 10;
+        testHere(vt, info, i);
         return SQLITE_OK;
     }
     info->idxNum = 0;
@@ -187,6 +213,8 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
             info->estimatedCost = 2 * double(n) + 10;
         }
     }
+    if (info->idxNum == 0)
+        testHere(vt, info, -1);
     return SQLITE_OK;
 }
 
@@ -212,7 +240,12 @@ void settle(Cursor *c)
     RecordReader &reader = c->tab->open->reader;
     if (c->lookup) {
         // Lookups hold visible records only.
-        c->rec = c->pos < c->list.size() ? c->list[c->pos] : 0;
+        for (; c->pos < c->list.size(); ++c->pos) {
+            c->rec = c->list[c->pos];
+            if (c->terms.empty() || passes(c->tab, c->terms, c->rec, reader.record(c->rec), &c->texts, &c->textRec))
+                return;
+        }
+        c->rec = 0;
         return;
     }
     while (c->rec <= c->end) {
@@ -221,7 +254,8 @@ void settle(Cursor *c)
             c->rec = c->end + 1;
             return;
         }
-        if (!DbfTable::isDeletedRecord(raw))
+        if (!DbfTable::isDeletedRecord(raw)
+            && (c->terms.empty() || passes(c->tab, c->terms, c->rec, raw, &c->texts, &c->textRec)))
             return;
         ++c->rec;
     }
@@ -236,6 +270,12 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *idxStr, int argc, sq
     c->list.clear();
     c->pos = 0;
     c->keyCol = -1;
+    c->terms.clear();
+    if (idxNum != 1 && idxNum != kOrderedScan && idxStr) {
+        const int first = idxNum >= kLookupBase ? 1 : 0;
+        c->terms = termsOf(idxStr, argv + first, argc - first);
+        argc = first;
+    }
     if (idxNum == 1 && argc == 1) {
         const sqlite3_int64 r = sqlite3_value_int64(argv[0]);
         const bool numeric = sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER;
@@ -248,7 +288,8 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *idxStr, int argc, sq
     } else if (idxNum >= kLookupBase && argc == 1) {
         const int col = idxNum - kLookupBase;
         c->lookup = true;
-        const QByteArray key = probeKey(vt, col, argv[0]);
+        QByteArray &key = c->probe;
+        probeKey(vt, col, argv[0], &key);
         const int type = sqlite3_value_type(argv[0]);
         const bool text = vt->kinds[col] == FieldKind::Text || vt->kinds[col] == FieldKind::Memo;
         if (key.isEmpty())
@@ -256,10 +297,14 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *idxStr, int argc, sq
         else if (text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
             c->list = numberMatches(lookupOf(vt, col), key, sqlite3_value_double(argv[0]));
         else {
-            c->list = lookupOf(vt, col).value(key);
+            const auto &lookup = lookupOf(vt, col);
+            const auto at = lookup.constFind(key);
+            if (at != lookup.constEnd())
+                c->list = *at;
             if (text) {
                 c->keyCol = col;
-                c->keyText = key.mid(1);
+                c->keyText.resize(key.size() - 1);
+                std::memcpy(c->keyText.data(), key.constData() + 1, size_t(key.size() - 1));
             }
         }
     } else if (idxNum == kOrderedScan && idxStr) {
@@ -499,6 +544,7 @@ QStringList columnNames(const DbfTable &t)
 }
 
 void setOrderedScans(bool on) { orderedScans = on; }
+void setTermsTestedHere(bool on) { termsTestedHere = on; }
 
 bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry)
 {

@@ -8,6 +8,9 @@
 // Equality conditions whose other side is a column of another table (the
 // joins) are answered from a lookup of that column, built on first use for
 // the statement: SQLite makes no automatic index for a virtual table.
+// Conditions of a column against a constant (METKA = "R", OKLAD > 10000) are
+// tested on the records' bytes, so a record that fails them never reaches
+// SQLite (DbfModuleFilter.h).
 // A GROUP BY over fields of one table with few distinct values reads that
 // table's records in the order of the groups, so SQLite need not sort the
 // rows (of a join, many per record).
@@ -42,6 +45,11 @@ bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry);
 // of those fields (on by default). Off, SQLite sorts the rows itself: the
 // general way, which tests compare with.
 void setOrderedScans(bool on);
+
+// Whether conditions of a column against a constant are tested on the
+// records' bytes (on by default). Off, SQLite tests them on the values: the
+// general way, which tests compare with.
+void setTermsTestedHere(bool on);
 
 // The table's columns as SQL has them: the field names, a name that
 // repeats one before it with "_2", "_3"... so every column can be named.

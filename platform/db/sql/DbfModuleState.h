@@ -11,6 +11,7 @@
 #include <QVector>
 #include <sqlite3.h>
 #include <unordered_map>
+#include <vector>
 
 namespace LocalSql::ModuleDetail {
 
@@ -54,7 +55,18 @@ struct VTab
     QHash<QByteArray, QVector<int>> orders;
 };
 
-// Scan: records rec..end. Lookup: the records of list from pos on.
+// A condition on a column tested here (DbfModuleFilter.h).
+struct Term
+{
+    int col = -1;
+    unsigned char op = 0; // SQLITE_INDEX_CONSTRAINT_EQ, _GT, _LE, _LT, _GE
+    // The constant: trimmed UTF-8 or ISO text, or a number.
+    QByteArray text;
+    double number = 0;
+};
+
+// Scan: records rec..end. Lookup: the records of list from pos on. Either
+// way only the records that pass the terms tested here.
 struct Cursor
 {
     sqlite3_vtab_cursor base;
@@ -74,6 +86,8 @@ struct Cursor
     // this text (the key without its kind mark), read from no record.
     int keyCol = -1;
     QByteArray keyText;
+    QByteArray probe; // the lookup's key, its room reused
+    std::vector<Term> terms;
 };
 
 // f(record number, record bytes) for each record that is not deleted, in

@@ -98,11 +98,13 @@ bool plainDate(const char *p, char *iso, bool *null)
     return true;
 }
 
-static QByteArray numberKey(double v)
+// Written into *key, its room reused (a lookup keys every record).
+static void numberKey(double v, QByteArray *key)
 {
     if (v == 0)
         v = 0; // -0 and 0 are one key
-    return QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+    key->truncate(0);
+    key->append(reinterpret_cast<const char *>(&v), sizeof v);
 }
 
 void recordKey(VTab *vt, const char *rec, int col, QByteArray *key)
@@ -137,7 +139,7 @@ void recordKey(VTab *vt, const char *rec, int col, QByteArray *key)
     }
     case FieldKind::Logical:
         if (!t.fieldIsNull(rec, col))
-            *key = numberKey(t.fieldLogical(rec, col) ? 1 : 0);
+            numberKey(t.fieldLogical(rec, col) ? 1 : 0, key);
         return;
     default: {
         double v;
@@ -148,21 +150,22 @@ void recordKey(VTab *vt, const char *rec, int col, QByteArray *key)
         if ((f.type == 'N' || f.type == 'F') && plainNumber(rec + vt->offsets[col], f.length, &v, &null)
             && (null || !whole || v == double(qint64(v)))) {
             if (!null)
-                *key = numberKey(v);
+                numberKey(v, key);
             return;
         }
         if (!t.fieldIsNull(rec, col))
-            *key = numberKey(whole ? double(t.fieldInteger(rec, col)) : t.fieldNumber(rec, col));
+            numberKey(whole ? double(t.fieldInteger(rec, col)) : t.fieldNumber(rec, col), key);
         return;
     }
     }
 }
 
-QByteArray probeKey(VTab *vt, int col, sqlite3_value *v)
+void probeKey(VTab *vt, int col, sqlite3_value *v, QByteArray *key)
 {
+    key->truncate(0);
     const int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL)
-        return {};
+        return;
     switch (vt->kinds[col]) {
     case FieldKind::Text:
     case FieldKind::Memo: {
@@ -170,26 +173,29 @@ QByteArray probeKey(VTab *vt, int col, sqlite3_value *v)
         int n = sqlite3_value_bytes(v);
         while (n > 0 && p[n - 1] == ' ')
             --n;
-        QByteArray key;
-        key.reserve(n + 1);
-        key.append('T');
-        key.append(p, n);
-        return key;
+        key->append('T');
+        key->append(p, n);
+        return;
     }
     case FieldKind::Date: {
         if (type != SQLITE_TEXT)
-            return {};
+            return;
         const auto d = parseDateText(reinterpret_cast<const char *>(sqlite3_value_text(v)),
                                      sqlite3_value_bytes(v));
-        return d ? isoDate(*d) : QByteArray();
+        if (d)
+            key->append(isoDate(*d));
+        return;
     }
     default: {
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return numberKey(sqlite3_value_double(v));
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            numberKey(sqlite3_value_double(v), key);
+            return;
+        }
         const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
                                             sqlite3_value_bytes(v)).trimmed();
-        const auto n = NumberText::parse(s);
-        return n ? numberKey(*n) : QByteArray();
+        if (const auto n = NumberText::parse(s))
+            numberKey(*n, key);
+        return;
     }
     }
 }

@@ -21,9 +21,9 @@ bool plainDate(const char *p, char *iso, bool *null);
 // Lookup key of a column of a record into *key; empty for null (never
 // equal).
 void recordKey(VTab *vt, const char *rec, int col, QByteArray *key);
-// Lookup key of the value compared with a column; empty when it can equal
-// no value of the column.
-QByteArray probeKey(VTab *vt, int col, sqlite3_value *v);
+// Lookup key of the value compared with a column into *key; empty when it
+// can equal no value of the column.
+void probeKey(VTab *vt, int col, sqlite3_value *v, QByteArray *key);
 
 // Records of a text column whose text is a number equal to a number
 // compared with it: SQLite compares those as numbers, so no text key finds

@@ -3,7 +3,6 @@
 #include "platform/db/DbfTable.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,6 @@ namespace LocalSql {
 
 RecordReader::~RecordReader()
 {
-    if (m_map)
-        munmap(const_cast<char *>(m_map), m_mapped);
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -30,21 +27,12 @@ bool RecordReader::attach(const DbfTable &table)
 
 bool RecordReader::remap()
 {
-    struct stat st;
-    if (fstat(m_fd, &st) != 0)
+    FileMap::View view = FileMap::of(m_fd);
+    if (view.size <= m_mapped)
         return false;
-    const size_t size = size_t(st.st_size);
-    if (size <= m_mapped)
-        return false;
-    if (m_map)
-        munmap(const_cast<char *>(m_map), m_mapped);
-    m_map = nullptr;
-    m_mapped = 0;
-    void *p = mmap(nullptr, size, PROT_READ, MAP_SHARED, m_fd, 0);
-    if (p == MAP_FAILED)
-        return false;
-    m_map = static_cast<const char *>(p);
-    m_mapped = size;
+    m_view = std::move(view);
+    m_map = m_view.data;
+    m_mapped = m_view.size;
     return true;
 }
 

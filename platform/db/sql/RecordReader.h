@@ -1,10 +1,12 @@
 #pragma once
 // Reads records of a table file by number straight from the file through a
-// read-only shared mapping: a result in ORDER BY order and the lookups of a
+// read-only shared mapping (kept for the process, FileMap.h): a result in ORDER BY order and the lookups of a
 // join jump around the file, which the table's sequential block cache is not
 // made for. Writes of the table (pwrite) are seen at once, since the mapping
 // shares the page cache. The table itself stays open (and locked) beside it,
 // so nobody can shrink the file meanwhile.
+#include "platform/db/FileMap.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -30,6 +32,7 @@ public:
 private:
     bool remap();
     int m_fd = -1;
+    FileMap::View m_view;
     const char *m_map = nullptr;
     size_t m_mapped = 0;
     qint64 m_headerLength = 0;

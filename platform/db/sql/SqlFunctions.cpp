@@ -144,6 +144,15 @@ int compareText(const char *a, int na, const char *b, int nb)
     nb = trimmedLength(b, nb);
     const int n = na < nb ? na : nb;
     int i = 0;
+    // The common start eight bytes at a time: names share long beginnings.
+    while (i + 8 <= n) {
+        quint64 x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            break;
+        i += 8;
+    }
     while (i < n && a[i] == b[i])
         ++i;
     if (i == n)

@@ -191,6 +191,19 @@ const char *SqlQuery::rowRecord(int row) const
     return d->tables[0]->reader.record(d->recNos[d->rowAt(row)]);
 }
 
+const char *SqlQuery::columnRecord(int row, int column, const DbfTable **table, int *field) const
+{
+    if (row < 0 || row >= d->count() || column < 0 || column >= d->columns.size())
+        return nullptr;
+    const Impl::Column &c = d->columns[column];
+    if (c.stored >= 0)
+        return nullptr;
+    LocalSql::OpenTable &t = *d->tables[c.slot];
+    *table = &t.table;
+    *field = c.field;
+    return t.reader.record(d->recNos[d->rowAt(row) * d->slotCount + c.slot]);
+}
+
 QVariant SqlQuery::value(int index) const
 {
     if (index < 0 || index >= d->fields.size())

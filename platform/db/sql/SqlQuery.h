@@ -41,6 +41,7 @@ public:
     bool rowValues(int row, QVariantList *values) const override;
     const DbfTable *recordTable(QList<int> *fieldOfColumn) const override;
     const char *rowRecord(int row) const override;
+    const char *columnRecord(int row, int column, const DbfTable **table, int *field) const override;
     int recNoOfRow(int row) const override;
     int rowOfRecNo(int recNo) const override;
     QVariant value(int index) const override;
