@@ -185,6 +185,19 @@ Choice departmentChoice(Dataset &table, bool withMarks)
     return c;
 }
 
+ChosenCodes firstChosen(const QString &codes)
+{
+    const QString first = codes.section(QLatin1Char('/'), 0, 0);
+    return {first.left(2), first.mid(2, 2)};
+}
+
+bool isGroupCode(const QString &code)
+{
+    const QString c = code.trimmed();
+    return c.size() == 2 && c[0].isDigit() && c[1].isDigit() && c[0].unicode() < 128 && c[1].unicode() < 128
+           && c != QLatin1String("00");
+}
+
 QString groupChoice(Dataset &table, bool withMarks)
 {
     if (!withMarks)
@@ -282,12 +295,12 @@ bool writeTimesheetTotals(const QString &dataPath, const QString &tableFile, con
         setError(error, t.errorText());
         return false;
     }
-    const QString group = chosenCodes.size() < 3 ? chosenCodes.left(2) : chosenCodes.mid(2, 2);
+    const QString group = chosenCodes.size() < 3 ? chosenCodes.left(2) : firstChosen(chosenCodes).group;
     bool set = true;
     if (!found)
         set = t.setValue(QStringLiteral("KOD"), 99999) && t.setValue(QStringLiteral("LK"), 99999) &&
               t.setValue(QStringLiteral("FIO"), QStringLiteral("итого:"));
-    set = set && t.setValue(QStringLiteral("B_KOD"), chosenCodes.left(2)) &&
+    set = set && t.setValue(QStringLiteral("B_KOD"), firstChosen(chosenCodes).department) &&
           t.setValue(QStringLiteral("BB_K"), group);
     if (!set) {
         setError(error, t.errorText());

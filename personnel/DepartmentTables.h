@@ -44,6 +44,19 @@ struct Choice
 // Without marks: the current row. With marks: every marked row from the
 // first on; the current row becomes the first marked one.
 Choice departmentChoice(Dataset &table, bool withMarks);
+
+// The codes of the first chosen department, as the lists read them: the
+// two characters of B_KOD, then those of BB_K, up to its "/". A department
+// without a group ("02/") has a blank group, not "/".
+struct ChosenCodes
+{
+    QString department;
+    QString group;
+};
+ChosenCodes firstChosen(const QString &codes);
+
+// A group code as departments and groups carry it: two digits, 01 to 99.
+bool isGroupCode(const QString &code);
 // BB_K + "/" of the current row, or of every marked row.
 QString groupChoice(Dataset &table, bool withMarks);
 

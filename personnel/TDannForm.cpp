@@ -2,6 +2,7 @@
 
 #include "personnel/CardMarkDelegate.h"
 #include "personnel/CardWorkCopy.h"
+#include "personnel/DepartmentTables.h"
 #include "personnel/EmployeeRecords.h"
 #include "personnel/TFormDelYv.h"
 #include "shell/TFormSoob.h"
@@ -96,6 +97,7 @@ TDannForm::TDannForm(QWidget *parent) : CardListWindow(parent)
     DBGridDann->verticalHeader()->hide();
     DBGridDann->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGridDann->installEventFilter(this);
+    connect(grid(), &DataGrid::columnsWidened, this, &TDannForm::followGridWidening);
     layout->addWidget(DBGridDann, 1);
     DataSourceDann = new DatasetModel(nullptr, this);
     DBGridDann->setModel(DataSourceDann);
@@ -251,8 +253,9 @@ void TDannForm::FormCreate()
         DBGridDann->setItemDelegateForColumn(lk, new Marks(this, Marks::OnTop::Dismissed));
     }
 
-    m_departmentCode = ChosenDepartmentCodes.mid(0, 2);
-    m_groupCode = ChosenDepartmentCodes.mid(2, 2);
+    const DepartmentTables::ChosenCodes chosen = DepartmentTables::firstChosen(ChosenDepartmentCodes);
+    m_departmentCode = chosen.department;
+    m_groupCode = chosen.group;
 
     if (m_mode == u"arx") {
         BitBtnDanIns->setEnabled(false);
@@ -301,44 +304,35 @@ void TDannForm::attachGrid()
     QHeaderView *header = DBGridDann->horizontalHeader();
     DataSourceDann->setDataset(m_query.get());
     if (m_gridAttachedOnce) {
+        // The arrangement back, widened to the rows that came since.
         header->restoreState(m_arrangement);
-        // A list that opened empty fitted its columns to the titles alone:
-        // once rows come, the columns widen to them (never narrow).
-        if (!m_fittedToRows && m_query->recordCount() > 0) {
-            // The list's own widening is no arrangement of the user's: when
-            // he changed nothing, closing has nothing to save.
-            const bool untouched = presentColumns() == m_snapshot;
-            QList<int> shown;
-            for (int c = 0; c < header->count(); ++c)
-                shown << DBGridDann->columnWidth(c);
-            grid()->fitColumns(shown);
-            m_fittedToRows = hasNamedRow();
-            if (untouched)
-                m_snapshot = presentColumns();
-        }
+        grid()->widenColumns();
     } else {
         // The dictionary's widths, widened to what the titles and the
-        // first rows need; the snapshot is what the list opened with.
+        // rows in view need; the snapshot is what the list opened with.
         grid()->fitColumns(m_fieldWidths);
-        m_fittedToRows = hasNamedRow();
         m_snapshot = presentColumns();
         m_gridAttachedOnce = true;
     }
     m_attached = true;
 }
 
-bool TDannForm::hasNamedRow() const
+void TDannForm::followGridWidening(const QList<int> &previousWidths)
 {
-    // The new employee of an add is an empty row until the card saves him:
-    // columns fitted to it alone would stay title-wide.
-    const int fio = m_query ? m_query->fieldIndex(QStringLiteral("FIO")) : -1;
-    if (fio < 0)
-        return m_query && m_query->recordCount() > 0;
-    QVariantList values;
-    for (int r = 0; r < qMin(m_query->recordCount(), 50); ++r)
-        if (m_query->rowValues(r, &values) && !values.value(fio).toString().trimmed().isEmpty())
-            return true;
-    return false;
+    // The list's own widening is no arrangement of the user's: when he
+    // changed nothing, closing has nothing to save.
+    QList<CardList::Column> before = presentColumns();
+    QHeaderView *header = DBGridDann->horizontalHeader();
+    for (int visual = 0, i = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || logical >= m_fields.size())
+            continue;
+        if (logical < previousWidths.size())
+            before[i].width = previousWidths.at(logical);
+        ++i;
+    }
+    if (before == m_snapshot)
+        m_snapshot = presentColumns();
 }
 
 void TDannForm::updateEmptyList()

@@ -101,7 +101,7 @@ private:
     // Re-query and stand on the employee kod; CurrentKod := kod.
     void rebuildAt(int kod);
     void attachGrid();
-    bool hasNamedRow() const;
+    void followGridWidening(const QList<int> &previousWidths);
     void showPhotograph(const QString &file);
     void setMenuItemsEnabled(bool on);
     void updateEmptyList();
@@ -122,7 +122,6 @@ private:
     // AddRequest holds the list's own mark for the card of a new employee.
     bool m_ownAddMark = false;
     bool m_gridAttachedOnce = false;
-    bool m_fittedToRows = false;
     bool m_sortedBySortField = false;
     QByteArray m_arrangement;
     int m_personnelRows = 0;

@@ -4,6 +4,9 @@
 // in the TFormKart*.cpp units beside it.
 #include "personnel/TFormKartShared.h"
 
+#include <QAbstractItemView>
+#include <QFocusEvent>
+
 using namespace KartShared;
 
 TFormKart *TFormKart::current() { return qobject_cast<TFormKart *>(WindowRegistry::openWindow(CardClass)); }
@@ -381,7 +384,13 @@ bool TFormKart::eventFilter(QObject *watched, QEvent *e)
         PoDolClick();
         return true;
     }
-    if (e->type() == QEvent::FocusIn) {
+    // The lookup lists are read afresh when the clerk enters them from
+    // another control; not while their own list drops down or closes, where
+    // a refill would take away the item being chosen.
+    const bool entered = e->type() == QEvent::FocusIn
+                         && static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason
+                         && static_cast<QFocusEvent *>(e)->reason() != Qt::ActiveWindowFocusReason;
+    if (auto *box = qobject_cast<QComboBox *>(watched); entered && box && !box->view()->isVisible()) {
         if (watched == DBComboBoxNach)
             fillLookup(DBComboBoxNach, QStringLiteral("NACH.DBF"), QStringLiteral("Nach"));
         else if (watched == DBComboBoxPol)

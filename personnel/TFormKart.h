@@ -152,7 +152,10 @@ private:
     void fillSheet1();
     void fillLookup(QComboBox *box, const QString &table, const QString &field);
     void applyCaptions();
-    void updateSeniority(QLabel *label, const QDate &start, QLineEdit *days);
+    void updateSeniority(QLabel *label, const QDate &start, QLineEdit *days, bool recomputed = false);
+    // The position shown becomes the one kept for the appointment protocol
+    // (with the appointment date too when withDate).
+    void keepShownPosition(bool withDate);
     void updateProbation();
     // A dismissal made in this card is marked " Уволен ", one read at
     // opening "    Уволен".

@@ -111,6 +111,9 @@ void TFormKart::BitBtn1Click()
                   {QStringLiteral("BB_K"), slash < 0 ? QString() : codes.mid(slash + 1, 2)},
                   {QStringLiteral("KDOL"), DBTextKdol->text()},
                   {QStringLiteral("DOL1"), numberText(TextToNumber(MaskEditN1->text()))}});
+    // The appointment shown again is the current one, not a change of the
+    // clerk's: the next save asks only when he changes it.
+    keepShownPosition(true);
     m_status = QStringLiteral("R");
     m_sheet1Saved = true;
     m_everSaved = true;

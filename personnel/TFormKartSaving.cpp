@@ -216,13 +216,21 @@ bool TFormKart::appointmentProtocol()
         return false;
     }
     ApplyRecordForm(nazn);
-    // The card's values are now those of its current appointment.
+    keepShownPosition(false);
+    return true;
+}
+
+void TFormKart::keepShownPosition(bool withDate)
+{
+    // The card's values are now those of its current appointment: the
+    // protocol asks again only about what the clerk changes from here.
     m_dol = DBEditDol->text();
     m_dol1 = TextToNumber(MaskEditN1->text());
     m_razr = DBEditRazr->text();
     m_klas = DBEditKl->text();
     m_bKod = departmentCodesText();
-    return true;
+    if (withDate)
+        CardAppointmentDate = DateTimePickerDDol->cardDate();
 }
 
 void TFormKart::BitBtn12Click()

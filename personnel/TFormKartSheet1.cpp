@@ -182,7 +182,7 @@ void TFormKart::buildSheet1()
         QLabel *l = s.second.first;
         QLineEdit *days = s.second.second;
         connect(picker, &QDateEdit::dateChanged, this, [this, picker, l, days] {
-            updateSeniority(l, picker->cardDate(), days);
+            updateSeniority(l, picker->cardDate(), days, true);
         });
     }
     connect(DBComboBoxPod, &QComboBox::activated, this, [this] {
@@ -385,23 +385,36 @@ void TFormKart::fillLookup(QComboBox *box, const QString &table, const QString &
     box->clear();
     box->addItems(items);
     const QString shown = box == DBComboBoxPod && !podName.isEmpty() ? podName : keep;
-    if (box->isEditable())
-        box->setEditText(shown);
-    else {
-        if (box->findText(shown) < 0)
+    // The box stands on the item it shows, so that the keys move on from it;
+    // a value that is no item stays as typed text.
+    const int at = box->findText(shown);
+    if (box->isEditable()) {
+        box->setCurrentIndex(at);
+        if (at < 0)
+            box->setEditText(shown);
+    } else {
+        if (at < 0)
             box->addItem(shown);
         box->setCurrentIndex(box->findText(shown));
     }
 }
 
-void TFormKart::updateSeniority(QLabel *label, const QDate &start, QLineEdit *days)
+void TFormKart::updateSeniority(QLabel *label, const QDate &start, QLineEdit *days, bool recomputed)
 {
+    const QString word = QStringLiteral("Стаж ");
     if (!start.isValid()) {
-        label->setText(QStringLiteral("Стаж "));
+        label->setText(word);
         return;
     }
+    // A length recomputed after a changed start date stands two blanks
+    // further on than the one shown at opening.
+    QString head = word;
+    if (recomputed) {
+        const qsizetype at = label->text().indexOf(word);
+        head = (at < 0 ? word : label->text().left(at + word.size())) + QStringLiteral("  ");
+    }
     const int add = int(TextToNumber(days->text()));
-    label->setText(QStringLiteral("Стаж ") + ServiceLengthText(start.addDays(add), Seams::today()));
+    label->setText(head + ServiceLengthText(start.addDays(add), Seams::today()));
 }
 
 void TFormKart::updateProbation()

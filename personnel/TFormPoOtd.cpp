@@ -603,6 +603,16 @@ void TFormPoOtd::BitBtn2Click()
     const QString name = Edit1->text();
     const QString code = Edit2->text();
     const QString group = Edit3->text();
+    // A department belongs to a group: its code is two digits, 01 to 99.
+    if (!m_groups && !DepartmentTables::isGroupCode(group)) {
+        if (group.trimmed().isEmpty())
+            ShowNotice(QStringLiteral(" Не указана группа отдела "), QStringLiteral(" Выберите группу кнопкой \"....\" "),
+                       QString(), QString());
+        else
+            ShowNotice(QStringLiteral(" Номер группы - две цифры "), QStringLiteral(" от 01 до 99 "), QString(), QString());
+        BitBtn3->setFocus();
+        return;
+    }
 
     if (m_panel == PanelMode::Adding) {
         const bool ok = Table1->append() && Table1->setValue(nameField(), name) &&

@@ -171,6 +171,7 @@ void TFormQues::FormCreate()
     int row = 1;
     int maxRight = 0;
     int labelBottom = Label[0]->y();
+    bool failed = false;
     qsizetype at = text.indexOf(directive());
     while (at >= 0) {
         const QueryLine q = readLine(text, at);
@@ -183,8 +184,10 @@ void TFormQues::FormCreate()
             const bool built = buildRow(q, row - 1, &right);
             maxRight = std::max(maxRight, right);
             labelBottom = std::max(labelBottom, Label[row - 1]->y() + Label[row - 1]->height());
-            if (!built)
+            if (!built) {
+                failed = true;
                 break;
+            }
             if (!q.kind.isEmpty())
                 m_answered.append({q.kind, row - 1});
         }
@@ -211,7 +214,11 @@ void TFormQues::FormCreate()
 
     const int bw = BitBtn1->width();
     BitBtn1->move(std::max(0, (maxRight - bw) / 2), labelBottom + 30);
-    const int width = std::max(maxRight, bw) + 20;
+    // A building that an error ended leaves a window of few rows: its
+    // caption is still read whole, beside the title bar's icon and buttons.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int caption = failed ? fontMetrics().horizontalAdvance(windowTitle()) + 4 * std::max(titleBar, 20) : 0;
+    const int width = std::max({maxRight, bw, caption}) + 20;
     setOuterWidth(width);
     setOuterHeight(BitBtn1->y() + BitBtn1->height() + 42);
     if (const QScreen *screen = this->screen()) {

@@ -15,6 +15,95 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     // Saved layouts may keep a column one pixel wide.
     horizontalHeader()->setMinimumSectionSize(1);
     viewport()->installEventFilter(this);
+    // What the user does with the columns by hand is his: the grid does not
+    // widen a column he has sized.
+    horizontalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+        if (m_headerHeld && !m_sizedByUser.contains(logical))
+            m_sizedByUser << logical;
+    });
+    // Other rows come into view.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { requestWiden(); });
+}
+
+void DataGrid::setModel(QAbstractItemModel *model)
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    // New or changed rows are measured at once, and only those of them that
+    // are in view; rows starting over are measured whole.
+    auto all = [this] { widenColumns(); };
+    m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, all)
+                       << connect(model, &QAbstractItemModel::layoutChanged, this, all)
+                       << connect(model, &QAbstractItemModel::rowsInserted, this,
+                                  [this](const QModelIndex &, int first, int last) { widenToRows(first, last); })
+                       << connect(model, &QAbstractItemModel::dataChanged, this,
+                                  [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                                      widenToRows(topLeft.row(), bottomRight.row());
+                                  });
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    requestWiden();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    requestWiden();
+}
+
+void DataGrid::requestWiden()
+{
+    // A scroll or a resize comes in many steps: measured once they passed.
+    if (!m_fitting || m_widenPending)
+        return;
+    m_widenPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_widenPending = false;
+            widenColumns();
+        },
+        Qt::QueuedConnection);
+}
+
+void DataGrid::widenColumns()
+{
+    const auto [top, bottom] = rowsInView();
+    widenToRows(top, bottom);
+}
+
+void DataGrid::widenToRows(int first, int last)
+{
+    if (!m_fitting || !model())
+        return;
+    const auto [top, bottom] = rowsInView();
+    first = qMax(first, top);
+    last = qMin(last, bottom);
+    const QHeaderView *header = horizontalHeader();
+    QList<int> previous;
+    bool widened = false;
+    for (int c = 0; c < model()->columnCount(); ++c) {
+        const int width = columnWidth(c);
+        previous << width;
+        if (isColumnHidden(c) || header->sectionResizeMode(c) != QHeaderView::Interactive
+            || m_sizedByUser.contains(c) || width <= 1) // collapsed by the layout
+            continue;
+        const int needed = neededWidth(c, first, last);
+        if (needed > width) {
+            setColumnWidth(c, needed);
+            widened = true;
+        }
+    }
+    if (widened)
+        emit columnsWidened(previous);
 }
 
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -27,6 +116,13 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_headerHeld = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerHeld = false;
+        return QTableView::eventFilter(watched, event);
+    }
     // The cell editor of a text field, whichever delegate made it, takes no
     // more characters than the field holds: the limit shows while typing.
     if (watched == viewport() && event->type() == QEvent::ChildPolished && m_editLength > 0) {
@@ -86,7 +182,9 @@ bool DataGrid::syncCurrent(Dataset *data)
     if (!data || data->recordCount() == 0)
         return false;
     int row = currentRow();
-    if (row < 0 || row >= data->recordCount())
+    if (row >= data->recordCount())
+        return false; // a new row the dataset does not hold yet
+    if (row < 0)
         row = 0;
     return data->moveToRow(row);
 }
@@ -114,13 +212,18 @@ QPair<int, int> DataGrid::rowsInView() const
 
 int DataGrid::neededWidth(int column) const
 {
+    const auto [top, bottom] = rowsInView();
+    return neededWidth(column, top, bottom);
+}
+
+int DataGrid::neededWidth(int column, int first, int last) const
+{
     if (!model())
         return 0;
     int width = qMax(0, horizontalHeader()->sectionSizeHint(column));
-    const auto [top, bottom] = rowsInView();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    for (int r = top; r <= bottom; ++r) {
+    for (int r = qMax(0, first); r <= last && r < model()->rowCount(); ++r) {
         const QModelIndex i = model()->index(r, column);
         QAbstractItemDelegate *d = itemDelegateForIndex(i);
         if (d)
@@ -150,6 +253,8 @@ void DataGrid::fitColumns(const QList<int> &fieldWidths)
 {
     if (!model())
         return;
+    m_fitting = true;
+    m_sizedByUser.clear();
     for (int c = 0; c < model()->columnCount(); ++c) {
         if (isColumnHidden(c))
             continue;

@@ -2,9 +2,10 @@
 // The grid of every table window. A cell being typed into is written to the
 // table before a command, a print or closing touches the table, as the
 // data-aware grids did. Columns are made wide enough to read: their title
-// and the values of the rows in view, in the grid's own font. The shown
-// columns in their present order are the column model of a print or an
-// export.
+// and the values of the rows in view, in the grid's own font, measured
+// again whenever the rows change or others come into view, so a value
+// added later is not cut. The shown columns in their present order are the
+// column model of a print or an export.
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -25,6 +26,7 @@ struct GridColumn
 
 class DataGrid : public QTableView
 {
+    Q_OBJECT
 public:
     explicit DataGrid(QWidget *parent = nullptr);
     using QTableView::edit;
@@ -45,31 +47,57 @@ public:
     int currentRow() const;
     // Puts the grid and the dataset on the row, keeping the column.
     bool goToRow(Dataset *data, int row);
-    // Puts the dataset on the grid's current row (the first when none).
+    // Puts the dataset on the grid's current row (the first when none);
+    // false on an empty view and on a new row the dataset does not hold yet.
     bool syncCurrent(Dataset *data);
 
     // The rows a reader sees: those in the viewport once shown, before that
     // as many from the top as the screen's height holds.
     QPair<int, int> rowsInView() const;
     // Pixels a column needs to show its title and the values of the rows
-    // in view without cutting them.
+    // in view (or of rows first to last) without cutting them.
     int neededWidth(int column) const;
+    int neededWidth(int column, int first, int last) const;
     // Sets every shown column to the larger of its field width (by logical
     // column; missing or 0: none) and what it needs. A column the layout
-    // collapsed to one pixel stays so.
+    // collapsed to one pixel stays so. From then on the columns widen by
+    // themselves to the rows in view (never narrow) when the rows change,
+    // the view scrolls or grows, except those the user has sized by hand.
     void fitColumns(const QList<int> &fieldWidths = {});
+    // Widens the fitted columns to the rows in view now: for a window that
+    // has put back widths of its own (a saved arrangement).
+    void widenColumns();
     // The shown columns in their present order. Field names come from the
     // dataset model, or from fields by logical column where given.
     QList<GridColumn> columnModel(const QStringList &fields = {}) const;
 
+    void setModel(QAbstractItemModel *model) override;
+
+signals:
+    // The grid widened columns by itself; the widths before, by logical
+    // column, so that a window can tell its own widening from the user's.
+    void columnsWidened(const QList<int> &previousWidths);
+
 protected:
     // A value typed in place widens its column when it would be cut.
     void commitData(QWidget *editor) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Widens the shown columns to the rows in view once the events that
+    // asked for it have passed; to the rows first to last of them now.
+    void requestWiden();
+    void widenToRows(int first, int last);
+
     int m_editLength = 0; // characters the cell being opened holds; 0: no limit
+    bool m_fitting = false;      // fitColumns was called: the columns follow the rows
+    bool m_widenPending = false;
+    bool m_headerHeld = false;   // the user's mouse is on the header
+    QList<int> m_sizedByUser;    // logical columns the user has sized
+    QList<QMetaObject::Connection> m_modelConnections;
 };
 
 // Incremental search of a table window: the typed text grows key by key

@@ -1,5 +1,6 @@
 #include "Seams.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -45,7 +46,12 @@ void showMessage(const QString &text)
         std::fprintf(stderr, "%s\n\n", text.toLocal8Bit().constData());
         return;
     }
-    QMessageBox box;
+    // Over the window that asks, so that the desktop keeps it above that
+    // window even when it stays on top of the others (the calendar).
+    QWidget *over = QApplication::activeWindow();
+    QMessageBox box(over);
+    if (over && over->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     buildMessageBox(box, text);
     box.exec();
 }

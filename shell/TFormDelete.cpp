@@ -64,7 +64,9 @@ void TFormDelete::Ask()
 void TFormDelete::FormCreate()
 {
     Image1->setPixmap(SystemWindow::loadPicture(QStringLiteral("MOUSE.JPG")));
-    if (ConfirmFlag == 3)
+    if (ConfirmFlag == 2)
+        setWindowTitle(QStringLiteral("Удалить столбец - ") + TrimText(WorkMode));
+    else if (ConfirmFlag == 3)
         setWindowTitle(QStringLiteral("Удалить файл - ") + TrimText(WorkMode));
 }
 

@@ -1,6 +1,8 @@
 #include "TKalendar.h"
 
+#include "DateProcedures.h"
 #include "MonthNames.h"
+#include "ProcedureError.h"
 #include "Seams.h"
 
 #include <QCalendarWidget>
@@ -121,9 +123,16 @@ void TKalendar::ComboBox1Change()
 {
     const QDate d = date();
     const int year = FirstYear + ComboBox1->currentIndex();
-    // 29 February of a common year becomes the 28th.
-    const int day = qMin(d.day(), QDate(year, d.month(), 1).daysInMonth());
-    jump(QDate(year, d.month(), day));
+    // The same day and month in the chosen year: 29 February of a common
+    // year is no date, which the conversion says; the calendar keeps its
+    // date and the list its year.
+    const QString text = QStringLiteral("%1.%2.%3").arg(d.day(), 2, 10, QLatin1Char('0')).arg(d.month(), 2, 10, QLatin1Char('0')).arg(year);
+    try {
+        jump(TextToDate(text));
+    } catch (const ProcedureError &e) {
+        Seams::showMessage(e.message());
+        ComboBox1->setCurrentIndex(d.year() - FirstYear);
+    }
 }
 
 void TKalendar::ComboBox2Change()

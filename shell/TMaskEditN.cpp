@@ -181,11 +181,15 @@ void TMaskEditN::keyPressEvent(QKeyEvent *e)
         break;
     }
     // A key that types a character is judged by the character alone: one
-    // that is discarded must not end the first-key replacement either.
+    // that is discarded must not end the first-key replacement either. The
+    // point keys are the exception: their key code is not among those that
+    // keep the replacement, so a first "." keeps the integer part and
+    // starts the decimals.
     const QString typedText = e->text();
     const bool character = typedText.size() == 1 && typedText[0].unicode() >= 32
                            && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (!character)
+    const bool point = character && (typedText[0] == u'.' || typedText[0] == u',');
+    if (!character || point)
         KeyDown(key);
     deselect();
     // The layout is written with setText, which tells nobody: a change the

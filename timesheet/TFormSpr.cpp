@@ -87,6 +87,13 @@ TFormSpr::TFormSpr(QWidget *parent) : TableWindow(parent)
     DataSourceSpr = new DatasetModel(nullptr, this);
     DataSourceSpr->setObjectName(QStringLiteral("DataSourceSpr"));
     DBGridSpr->setModel(DataSourceSpr);
+    // A new row left without a change is no row: leaving it drops it.
+    connect(DBGridSpr->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                const int draft = DataSourceSpr->draftRow();
+                if (draft >= 0 && previous.row() == draft && current.row() != draft)
+                    DataSourceSpr->dropDraftRow();
+            });
 
     PanelPraz = new QFrame(this);
     PanelPraz->setObjectName(QStringLiteral("PanelPraz"));
@@ -314,7 +321,9 @@ void TFormSpr::closeTable()
 
 void TFormSpr::TableSprBeforeClose()
 {
+    // A value typed into a new row adds it; a new row left as it came goes.
     commitGridEdit();
+    DataSourceSpr->dropDraftRow();
     if (TableSpr->state() == Dataset::State::Edit || TableSpr->state() == Dataset::State::Insert) {
         if (!TableSpr->post()) {
             showTableError();
@@ -365,8 +374,9 @@ void TFormSpr::FormActivate()
         BitBtnSprRedClick();
     if (ConfirmFlag == 1)
         BitBtnSprDelClick();
-    // The add panel that is already waiting keeps what has been typed.
-    if (AddRequest == 1 && !(m_book == Holidays && PanelPraz->isVisible() && m_panelAdding))
+    // While the holiday panel waits the request stays raised: every
+    // activation opens the panel afresh.
+    if (AddRequest == 1)
         BitBtnSprInsClick();
     if (CopyRequest == 1)
         CopyClick();
@@ -407,26 +417,34 @@ void TFormSpr::BitBtnSprInsClick()
     if (!TableSpr->isActive())
         return;
     commitGridEdit();
-    qint64 number = 0;
+    QVariantList values;
     if (m_book == Calendars) {
         // A provisional number no other calendar has, for the user to
         // replace by its own.
         const int f = TableSpr->fieldIndex(QStringLiteral("NOM"));
-        QVariantList values;
+        qint64 number = 0;
+        QVariantList row;
         for (int r = 0; r < TableSpr->recordCount(); ++r)
-            if (f >= 0 && TableSpr->rowValues(r, &values) && f < values.size())
-                number = qMax(number, values[f].toLongLong());
-        ++number;
+            if (f >= 0 && TableSpr->rowValues(r, &row) && f < row.size())
+                number = qMax(number, row[f].toLongLong());
+        if (f >= 0) {
+            values.resize(TableSpr->fieldCount());
+            values[f] = number + 1;
+        }
     }
-    if (!TableSpr->append()
-        || (m_book == Calendars && !TableSpr->setValue(QStringLiteral("NOM"), number))
-        || !TableSpr->post()) {
-        showTableError();
-        TableSpr->cancel();
+    showNewRow(values);
+}
+
+void TFormSpr::showNewRow(const QVariantList &values)
+{
+    // The table gets the row with the user's first change of it.
+    DataSourceSpr->setDraftRow(values);
+    const int row = DataSourceSpr->draftRow();
+    if (row < 0)
         return;
-    }
-    TableSprAfterPost();
-    reloadGrid(DataSourceSpr->rowOfRecNo(TableSpr->recNo()));
+    const QModelIndex at = DataSourceSpr->index(row, qMax(0, DBGridSpr->currentIndex().column()));
+    DBGridSpr->setCurrentIndex(at);
+    DBGridSpr->scrollTo(at);
     DBGridSpr->setFocus();
 }
 
@@ -453,7 +471,9 @@ void TFormSpr::BitBtnSprRedClick()
 
 void TFormSpr::BitBtnSprDelClick()
 {
-    if (TableSpr->isActive() && TableSpr->recordCount() > 0) {
+    if (DataSourceSpr->draftRow() >= 0 && currentRow() == DataSourceSpr->draftRow()) {
+        DataSourceSpr->dropDraftRow(); // the table never held it
+    } else if (TableSpr->isActive() && TableSpr->recordCount() > 0) {
         commitGridEdit();
         const int row = qMax(0, currentRow());
         TFormDelete::Ask();
@@ -476,16 +496,7 @@ void TFormSpr::CopyClick()
     QVariantList values;
     if (!TableSpr->rowValues(TableSpr->currentRow(), &values))
         return;
-    bool ok = TableSpr->append();
-    for (int i = 0; ok && i < values.size(); ++i)
-        ok = TableSpr->setValue(i, values[i]);
-    if (!ok || !TableSpr->post()) {
-        showTableError();
-        TableSpr->cancel();
-        return;
-    }
-    TableSprAfterPost();
-    reloadGrid(DataSourceSpr->rowOfRecNo(TableSpr->recNo()));
+    showNewRow(values);
 }
 
 void TFormSpr::BitBtn9Click()

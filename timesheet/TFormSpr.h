@@ -81,6 +81,8 @@ private:
     bool openTable();
     void closeTable();
     void showPanel();
+    // Shows a new row of these values (by field number) in the grid.
+    void showNewRow(const QVariantList &values);
     void reloadGrid(int row);
     // The first row becomes the grid's current one when none is.
     bool syncCurrent();

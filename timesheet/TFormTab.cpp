@@ -1,5 +1,6 @@
 #include "timesheet/TFormTab.h"
 #include "personnel/CardWorkCopy.h"
+#include "personnel/DepartmentTables.h"
 
 #include "output/GridPrint.h"
 #include "output/PrintJob.h"
@@ -218,8 +219,9 @@ void TFormTab::FormCreate()
     setMainItemsEnabled(false);
 
     m_mode = WorkMode;
-    m_departmentCode = ChosenDepartmentCodes.mid(0, 2);
-    m_groupCode = ChosenDepartmentCodes.mid(2, 2);
+    const DepartmentTables::ChosenCodes chosen = DepartmentTables::firstChosen(ChosenDepartmentCodes);
+    m_departmentCode = chosen.department;
+    m_groupCode = chosen.group;
     DBGridTab->setFont(SystemWindow::interfaceFont());
     DBGridTab->horizontalHeader()->setFont(SystemWindow::interfaceFont());
 
@@ -232,9 +234,10 @@ void TFormTab::FormCreate()
     } else {
         Seams::showMessage(error);
     }
-    // The box says what the view is: without a stored choice the view is
-    // short, and so is the box ticked.
-    CheckBox1->setChecked(ReadSetupValue(QStringLiteral("6T&")) != u"0");
+    // Ticked only by a stored "1": without a stored choice the view is
+    // short and the box clear, and its first click ticks it and keeps the
+    // short view.
+    CheckBox1->setChecked(ReadSetupValue(QStringLiteral("6T&")) == u"1");
 
     m_db = std::make_unique<SqlDatabase>(DataPath);
     if (!openView())

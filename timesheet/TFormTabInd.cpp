@@ -306,12 +306,12 @@ bool TFormTabInd::DBEdit1KeyPress(int day, QKeyEvent *e)
         m_typed = true;
     }
     if (enter) {
+        // Enter walks through the month; on its last day it saves, as the
+        // hint line "Сохранить - Enter" says.
         if (day < m_days)
             DBEdit[day]->setFocus();
-        else if (ComboBox1->isVisible() && ComboBox1->isEnabled())
-            ComboBox1->setFocus();
         else
-            BitBtn2->setFocus();
+            BitBtn2Click();
         return true;
     }
     QChar c = e->text().isEmpty() ? QChar() : e->text().at(0);

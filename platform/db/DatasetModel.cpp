@@ -16,6 +16,9 @@ struct DatasetModel::Impl
     FieldDefs defs;
     int maxBlocks = 8;
     int rows = 0;
+    bool hasDraft = false;
+    QVariantList draft;    // values of the draft row, by field number
+    bool postingDraft = false;
     // block number -> rows of values; most recently used last in lru
     mutable QHash<int, QList<QVariantList>> blocks;
     mutable QList<int> lru;
@@ -53,6 +56,8 @@ struct DatasetModel::Impl
 
     const QVariantList *row(int r) const
     {
+        if (hasDraft && r == rows)
+            return &draft;
         if (!ds || r < 0 || r >= rows)
             return nullptr;
         const int b = r / kBlockRows;
@@ -98,7 +103,11 @@ void DatasetModel::setDataset(Dataset *dataset)
         disconnect(d->ds, nullptr, this, nullptr);
     d->ds = dataset;
     if (dataset) {
-        connect(dataset, &Dataset::dataReset, this, &DatasetModel::reload);
+        connect(dataset, &Dataset::dataReset, this, [this] {
+            // The draft's own append is followed in setData.
+            if (!d->postingDraft)
+                reload();
+        });
         connect(dataset, &Dataset::recordChanged, this, [this](int recNo) {
             const int r = d->ds ? d->ds->rowOfRecNo(recNo) : -1;
             if (r < 0 || r >= d->rows) {
@@ -114,6 +123,8 @@ void DatasetModel::setDataset(Dataset *dataset)
     }
     d->rebuildColumns();
     d->drop();
+    d->hasDraft = false;
+    d->draft.clear();
     d->rows = dataset && dataset->isActive() ? dataset->recordCount() : 0;
     endResetModel();
 }
@@ -153,8 +164,73 @@ void DatasetModel::reload()
     beginResetModel();
     d->rebuildColumns();
     d->drop();
+    d->hasDraft = false;
+    d->draft.clear();
     d->rows = d->ds && d->ds->isActive() ? d->ds->recordCount() : 0;
     endResetModel();
+}
+
+void DatasetModel::setDraftRow(const QVariantList &values)
+{
+    if (!d->ds || !d->ds->isActive() || d->ds->isReadOnly())
+        return;
+    dropDraftRow();
+    QVariantList draft = values;
+    while (draft.size() < d->defs.size())
+        draft.append(QVariant());
+    beginInsertRows(QModelIndex(), d->rows, d->rows);
+    d->draft = draft;
+    d->hasDraft = true;
+    endInsertRows();
+}
+
+int DatasetModel::draftRow() const { return d->hasDraft ? d->rows : -1; }
+
+void DatasetModel::dropDraftRow()
+{
+    if (!d->hasDraft)
+        return;
+    beginRemoveRows(QModelIndex(), d->rows, d->rows);
+    d->hasDraft = false;
+    d->draft.clear();
+    endRemoveRows();
+}
+
+bool DatasetModel::postDraft(int field, const QVariant &value)
+{
+    Dataset *ds = d->ds;
+    if (!ds->append())
+        return false;
+    for (int i = 0; i < d->draft.size() && i < d->defs.size(); ++i)
+        if (!d->draft.at(i).isNull() && !ds->setValue(i, d->draft.at(i))) {
+            ds->cancel();
+            return false;
+        }
+    if (!ds->setValue(field, value)) {
+        ds->cancel();
+        return false;
+    }
+    d->postingDraft = true;
+    const bool posted = ds->post();
+    d->postingDraft = false;
+    if (!posted) {
+        ds->cancel();
+        return false;
+    }
+    // The draft has become the dataset's new record. Where it stands in the
+    // natural order, the view keeps its row and cell; elsewhere (an order or
+    // a filter) the view starts over.
+    const int row = d->rows;
+    d->hasDraft = false;
+    d->draft.clear();
+    d->drop();
+    if (ds->recordCount() == row + 1 && ds->rowOfRecNo(ds->recNo()) == row) {
+        d->rows = row + 1;
+        emit dataChanged(index(row, 0), index(row, qMax(0, columnCount() - 1)));
+    } else {
+        reload();
+    }
+    return true;
 }
 
 bool DatasetModel::setCurrentRow(int row) { return d->ds && d->ds->moveToRow(row); }
@@ -163,7 +239,7 @@ int DatasetModel::rowOfRecNo(int recNo) const { return d->ds ? d->ds->rowOfRecNo
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : d->rows;
+    return parent.isValid() ? 0 : d->rows + (d->hasDraft ? 1 : 0);
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
@@ -216,7 +292,17 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (!index.isValid() || role != Qt::EditRole || !d->ds || d->ds->isReadOnly())
         return false;
     const int f = fieldOfColumn(index.column());
-    if (f < 0 || !d->ds->moveToRow(index.row()) || !d->ds->edit())
+    if (f < 0)
+        return false;
+    if (d->hasDraft && index.row() == d->rows) {
+        // Nothing typed, nothing to add: the draft waits for a real change.
+        const bool blank = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
+        if (Dataset::valueText(d->defs[f], blank ? QVariant() : value)
+            == Dataset::valueText(d->defs[f], d->draft.value(f)))
+            return false;
+        return postDraft(f, value);
+    }
+    if (!d->ds->moveToRow(index.row()) || !d->ds->edit())
         return false;
     if (!d->ds->setValue(f, value)) {
         d->ds->cancel();

@@ -8,6 +8,10 @@
 // to the dataset (edit, set value, post) unless it is read-only. The model
 // follows the dataset's change signals: dataReset() starts over,
 // recordChanged() refreshes that row.
+//
+// A new row may be shown as a draft after the dataset's rows: the dataset
+// gets it only when one of its values is first changed through the view;
+// starting over (reload, another dataset) drops a draft left untouched.
 #include "platform/db/Dataset.h"
 
 #include <QAbstractTableModel>
@@ -41,6 +45,15 @@ public:
     // Drops the cache and starts over (after outside changes).
     void reload();
 
+    // Shows a new row after the dataset's rows with these values (by field
+    // number; missing or null: blank). The first value changed through
+    // setData appends it to the dataset with those values and posts it.
+    void setDraftRow(const QVariantList &values);
+    // The draft's row, -1 while there is none.
+    int draftRow() const;
+    // Takes an untouched draft away; the dataset never held it.
+    void dropDraftRow();
+
     // Makes the row's record current in the dataset (a grid's selection).
     bool setCurrentRow(int row);
     int rowOfRecNo(int recNo) const;
@@ -56,6 +69,9 @@ public:
     qint64 rowsFetched() const;
 
 private:
+    // Appends the draft with value in field and posts it.
+    bool postDraft(int field, const QVariant &value);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -4,9 +4,11 @@
 #include "personnel/CardList.h"
 #include "personnel/CardWorkCopy.h"
 #include "support/GridReadability.h"
+#include "support/HeaderDrag.h"
 #include "CardFileFixture.h"
 #include "support/MainWindowFixture.h"
 #include "support/TypeKeys.h"
+#include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
@@ -448,7 +450,8 @@ TEST_F(DannFormTest, SortOrdersByTheCurrentColumnAndRemembersIt)
 {
     TDannForm *w = open("ka");
     ASSERT_NE(w, nullptr);
-    w->DBGridDann->horizontalHeader()->resizeSection(6, 150);
+    HeaderDrag::sizeColumn(w->DBGridDann->horizontalHeader(), 6, 150);
+    ASSERT_EQ(w->DBGridDann->horizontalHeader()->sectionSize(6), 150);
     w->DBGridDann->setCurrentIndex(w->DBGridDann->model()->index(1, 2));
     IndexRequest = 1;
     Tzelt_o::activateChild(w);
@@ -783,6 +786,51 @@ TEST_F(DannFormTest, RowsComingToAListThatOpenedEmptyCanBeRead)
     Tzelt_o::activateChild(w);
     ASSERT_EQ(w->query()->recordCount(), 1);
     EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+}
+
+// Names that come after the list was measured are not cut: a card saved
+// with a longer name, and a long name further down scrolled into view.
+TEST_F(DannFormTest, NamesThatComeLaterCanBeRead)
+{
+    const QString longName = QStringLiteral("КУЗНЕЦОВА-ПЕТРОПАВЛОВСКАЯ А.Б.");
+    struct Case {
+        const char *what;
+        bool scrolled;
+    } cases[] = {{"a card saved", false}, {"scrolled into view", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases[0]) {
+            TearDown();
+            QDir(data()).removeRecursively();
+            SetUp();
+        }
+        SqlDatabase db(DataPath);
+        if (c.scrolled) {
+            for (int k = 10; k < 90; ++k)
+                ASSERT_TRUE(db.execute("INSERT INTO \"DANN.DBF\" (KOD, LK, FIO, METKA) VALUES (:k, :l, :f, 'R')",
+                                       {{"k", k}, {"l", 100 + k}, {"f", k == 89 ? longName : QStringLiteral("Ли А.")}}));
+            ListSortField = "LK";
+        }
+        TDannForm *w = open("ka");
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+        const int fio = w->DataSourceDann->columnOfField("FIO");
+        const int before = w->DBGridDann->columnWidth(fio);
+        if (c.scrolled) {
+            QTest::keyClick(w->DBGridDann, Qt::Key_End, Qt::ControlModifier);
+        } else {
+            // The card of the second employee saved with a longer name.
+            ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET FIO = :f WHERE KOD = 2", {{"f", longName}}));
+            CardSheet1Saved = 1;
+            Tzelt_o::activateChild(w);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_GT(w->DBGridDann->columnWidth(fio), before);
+        EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+        if (c.scrolled)
+            w->window()->grab().save(QDir::tempPath() + "/dannform_scrolled.png");
+        ListSortField.clear();
+    }
 }
 
 // Every file of a folder and below it, by its path inside the folder.

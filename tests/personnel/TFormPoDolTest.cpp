@@ -48,7 +48,7 @@ protected:
         ChooserMode = 0;
         ASSERT_TRUE(DbfTable::create(data(), "DOL.DBF",
                                      {{"dol", 'C', 40}, {"dol1", 'N', 10, 2}, {"razr", 'N', 2}, {"klas", 'N', 2},
-                                      {"kat", 'C', 2}, {"stat", 'N', 3}, {"s_stat", 'N', 3}, {"kdol", 'C', 3},
+                                      {"kat", 'C', 10}, {"stat", 'N', 3}, {"s_stat", 'N', 3}, {"kdol", 'C', 3},
                                       {"color", 'C', 15}, {"color1", 'C', 15}}));
         addPosition("Директор", 5000.5, 10, "001", "КРАСНЫЙ", "a");
         addPosition("Бухгалтер", 3000, 8, "002", "", "b");
@@ -392,6 +392,43 @@ TEST_F(PoDolTest, EveryTitleAndShownValueCanBeRead)
 } // namespace
 
 namespace {
+
+// What the row's form stores is read whole: the category, the salary and
+// the posts widen their columns, after an edit and after an add alike.
+TEST_F(PoDolTest, ValuesTheFormStoresCanBeRead)
+{
+    struct Case {
+        const char *what;
+        int *request;
+        int row;
+    } cases[] = {{"edit", &EditRequest, 1}, {"add", &AddRequest, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases[0]) {
+            TearDown();
+            QDir(data()).removeRecursively();
+            SetUp();
+        }
+        TFormPoDol *w = openSchedule();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(CutGridTexts(w->DBGrid1), QStringList());
+        const int kat = w->DataSource1->columnOfField("kat");
+        const int before = w->DBGrid1->columnWidth(kat);
+        w->goToRow(1);
+        Seams::setMessageHandler([this](const QString &m) {
+            messages << m;
+            tmp.write("doc_frm", encodeText(QStringLiteral("#DOL.ЗНАЧЕНИЕ.|Кладовщик|\r\n#KAT.ЗНАЧЕНИЕ.|специалист|\r\n"
+                                                           "#DOL1.ЗНАЧЕНИЕ.|1234567.5|\r\n#STAT.ЗНАЧЕНИЕ.|125|\r\n")));
+        });
+        main->relay(c.request);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->DataSource1->index(c.row, kat).data().toString(), "специалист");
+        EXPECT_GT(w->DBGrid1->columnWidth(kat), before);
+        EXPECT_EQ(CutGridTexts(w->DBGrid1), QStringList());
+        if (c.request == &AddRequest)
+            w->window()->grab().save(QDir::tempPath() + "/podol_kat.png");
+    }
+}
 
 TEST_F(PoDolTest, MissingScheduleLeavesNoEmptyWindow)
 {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +233,29 @@ TEST_F(TFormQuesTest, BuildingStopsAtABadRow)
         if (QString::fromUtf8(c.text).contains(QStringLiteral("passwd")))
             EXPECT_TRUE(work.messages.value(0).contains(QStringLiteral("вне рабочей папки"))) << c.text;
         EXPECT_TRUE(form.Edit[2]->isHidden()) << c.text;
+    }
+}
+
+// A list row that cannot be built leaves the window with a label alone:
+// its caption still fits the title bar beside the icon and the buttons.
+TEST_F(TFormQuesTest, TheCaptionStaysWholeWhenAListRowFails)
+{
+    const QString title = q(" Отчет о составе отдела");
+    for (const char *list : {"БАЗА.NOPE ПОЛЕ.X ФИЛЬТР.", "один;два"}) {
+        SCOPED_TRACE(list);
+        ScriptText = q("#@ЗАПРОС.Отчет о составе отдела.НАЗВАНИЕ.0.#@ЗАПРОС.Отдел.СПИСОК.60.:=") + q(list) + u'#';
+        TFormQues form;
+        form.show();
+        EXPECT_EQ(form.windowTitle(), title);
+        const int titleBar = form.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &form);
+        const int needed = form.fontMetrics().horizontalAdvance(title) + 3 * std::max(titleBar, 20);
+        if (form.answeredRows().isEmpty()) {
+            EXPECT_GE(form.outerWidth(), needed);
+            grabToPng(&form, QStringLiteral("TFormQues_failed_list"));
+        } else {
+            // Built, the window keeps its own width from its rows.
+            EXPECT_EQ(form.outerWidth(), form.ComboBox[0]->x() + form.ComboBox[0]->width() + 20);
+        }
     }
 }
 

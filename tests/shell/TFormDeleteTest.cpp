@@ -60,12 +60,24 @@ TEST(TFormDeleteTest, CaptionModes)
     struct Case {
         int flag;
         const char *caption;
-    } cases[] = {{3, "Удалить файл - OTCHET.FRM"}, {1, "            Удалить ?"}, {0, "            Удалить ?"}};
+    } cases[] = {{2, "Удалить столбец - OTCHET.FRM"},
+                 {3, "Удалить файл - OTCHET.FRM"},
+                 {1, "            Удалить ?"},
+                 {0, "            Удалить ?"}};
     for (const Case &c : cases) {
         ConfirmFlag = c.flag;
+        QString shown;
+        // Read while the window is up; "Удалить" answers 1 whatever the mode.
+        answerWith([&shown](QDialog *d) {
+            shown = d->windowTitle();
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BitBtnDel")), Qt::LeftButton);
+        });
         TFormDelete f;
-        EXPECT_EQ(f.windowTitle(), QString::fromUtf8(c.caption)) << c.flag;
+        f.exec();
+        EXPECT_EQ(shown, QString::fromUtf8(c.caption)) << c.flag;
+        EXPECT_EQ(ConfirmFlag, 1) << c.flag;
     }
+    SystemWindow::setDialogAnswerer({});
     WorkMode.clear();
 }
 

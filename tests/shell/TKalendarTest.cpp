@@ -1,7 +1,9 @@
 #include "DialogTestSupport.h"
 #include "shell/Seams.h"
 #include "shell/TKalendar.h"
+#include "support/ComboClicks.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -89,7 +91,8 @@ TEST_F(KalFixture, MonthAndYearLists)
         {QDate(2024, 1, 31), 2, 0, QDate(2024, 2, 29)},
         {QDate(2023, 1, 31), 2, 0, QDate(2023, 2, 28)},
         {QDate(2023, 3, 31), 4, 0, QDate(2023, 4, 30)},
-        {QDate(2024, 2, 29), 0, 2023, QDate(2023, 2, 28)}, // no error, the 28th
+        {QDate(2024, 2, 29), 0, 2023, QDate(2024, 2, 29)}, // no such date: refused
+        {QDate(2024, 2, 29), 0, 2028, QDate(2028, 2, 29)},
         {QDate(2024, 7, 14), 0, 1800, QDate(1800, 7, 14)},
     };
     for (const Case &c : cases) {
@@ -109,6 +112,53 @@ TEST_F(KalFixture, MonthAndYearLists)
     emit k.MonthCalendar1->clicked(QDate(2030, 9, 9));
     EXPECT_EQ(k.ComboBox1->currentText(), QStringLiteral("2030"));
     EXPECT_EQ(k.ComboBox2->currentText(), QStringLiteral("СЕНТЯБРЬ"));
+}
+
+// The year chosen with the keys or the mouse while 29 February is shown: a
+// common year has no such date, the conversion says so, and the calendar
+// keeps its date and the list its year.
+TEST_F(KalFixture, AnotherYearOn29FebruaryIsRefusedAndTheDateKept)
+{
+    TKalendar k;
+    k.show();
+    k.activateWindow();
+    k.setDate(QDate(2024, 2, 29));
+    k.MonthCalendar1Click();
+    enum Way { Arrow, Mouse, ListKeys };
+    struct Case {
+        int steps; // years down (negative) or up from 2024
+        Way way;
+        QDate shown;
+        const char *message;
+    } cases[] = {
+        {-1, Arrow, QDate(2024, 2, 29), "\"29.02.2023\" - неверная дата"},
+        {1, Mouse, QDate(2024, 2, 29), "\"29.02.2025\" - неверная дата"},
+        {4, ListKeys, QDate(2028, 2, 29), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.steps);
+        messages.clear();
+        QAbstractItemView *list = k.ComboBox1->view();
+        if (c.way == Mouse) {
+            ASSERT_TRUE(ComboClicks::choose(k.ComboBox1, k.ComboBox1->currentIndex() + c.steps));
+        } else if (c.way == ListKeys) {
+            k.ComboBox1->setFocus();
+            QTest::keyClick(k.ComboBox1, Qt::Key_Down, Qt::AltModifier);
+            ASSERT_TRUE(list->isVisible());
+            for (int i = 0; i < c.steps; ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+        } else {
+            k.ComboBox1->setFocus();
+            QTest::keyClick(k.ComboBox1, c.steps < 0 ? Qt::Key_Up : Qt::Key_Down);
+        }
+        EXPECT_EQ(k.date(), c.shown);
+        EXPECT_EQ(k.ComboBox1->currentText(), QString::number(c.shown.year()));
+        EXPECT_EQ(k.ComboBox2->currentIndex(), 1);
+        EXPECT_EQ(messages, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        if (c.steps == -1)
+            grabToPng(&k, QStringLiteral("TKalendar_29feb"));
+    }
 }
 
 TEST_F(KalFixture, ShowCalendarIsFreeStandingAndFreedOnClose)

@@ -126,6 +126,10 @@ TEST_F(MaskFixture, TypedSequencesGiveTheNumberTyped)
         {"5000.00", "1000000", "1000000     .00", "1 000 000.00"},
         {"", "z-3,5q", "          -3.50", "-3.50"},
         {"5000.00", "  12", "12          .00", "12.00"},
+        // A first "." keeps the integer part and starts the decimals.
+        {"5000.00", ".5", "       5 000.50", "5 000.50"},
+        {"5000.00", ",25", "       5 000.25", "5 000.25"},
+        {"", ".5", "           0.50", "0.50"},
     };
     for (const Case &c : cases) {
         edit->setText(FormatByMask(Mask, TextToNumber(QString::fromUtf8(c.before))));

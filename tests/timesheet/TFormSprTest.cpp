@@ -89,6 +89,33 @@ protected:
         QTest::mouseDClick(w->DBGridSpr->viewport(), Qt::LeftButton, {}, p);
     }
 
+    static void clickCell(TFormSpr *w, int row, const QString &field)
+    {
+        const QModelIndex i = w->DataSourceSpr->index(row, w->DataSourceSpr->columnOfField(field));
+        w->DBGridSpr->scrollTo(i);
+        QTest::mouseClick(w->DBGridSpr->viewport(), Qt::LeftButton, {}, w->DBGridSpr->visualRect(i).center());
+    }
+
+    // The cell editor open now (closed ones wait for their deletion).
+    static QLineEdit *openEditor(TFormSpr *w)
+    {
+        for (QLineEdit *e : w->DBGridSpr->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+
+    // Clicks the cell, types the text into it and leaves it with Tab.
+    static void typeInto(TFormSpr *w, int row, const QString &field, const QString &text)
+    {
+        clickCell(w, row, field);
+        QTest::keyClicks(w->DBGridSpr, text.left(1));
+        QLineEdit *editor = openEditor(w);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Tab);
+    }
+
     void writeHolidays(const QList<Row> &rows)
     {
         ASSERT_TRUE(writeTable(data(), "PRAZ.DBF", holidayFields(), rows));
@@ -200,10 +227,15 @@ TEST_F(SprTest, HolidayAddAndEditGoThroughThePanel)
     type(w->Edit15, "Навруз");
     grab("holiday_panel");
 
-    // An activation while the panel waits keeps what was typed.
+    // An activation while the panel waits opens it afresh: the request
+    // stays raised, the name is empty and the date today's.
     main->relay(nullptr);
-    EXPECT_EQ(w->Edit15->text(), "Навруз");
-    EXPECT_EQ(w->DateTimePicker1->date(), QDate(2025, 3, 21));
+    EXPECT_TRUE(w->PanelPraz->isVisible());
+    EXPECT_EQ(AddRequest, 1);
+    EXPECT_EQ(w->Edit15->text(), "");
+    EXPECT_EQ(w->DateTimePicker1->date(), Today);
+    w->DateTimePicker1->setDate(QDate(2025, 3, 21));
+    type(w->Edit15, "Навруз");
 
     // Another window cleared the program-wide request meanwhile: the panel
     // still adds, it does not overwrite the current holiday.
@@ -315,34 +347,50 @@ TEST_F(SprTest, CalendarCodesByDoubleClickTypingAndNewNumbers)
     EXPECT_FALSE(w->PanelPraz->isVisible());
 
     // A new calendar gets a number no other has; the request does not stay
-    // raised to add again at the next activation.
+    // raised to add again at the next activation. The grid shows it, the
+    // table gets it with its first change.
     main->relay(&AddRequest);
     EXPECT_EQ(AddRequest, 0);
     main->relay(nullptr);
+    EXPECT_EQ(w->DataSourceSpr->rowCount(), 3);
+    EXPECT_EQ(cell(w, 2, "NOM"), "8");
+    EXPECT_EQ(w->currentRow(), 2);
+    EXPECT_EQ(readRows(data(), "KAL.DBF").size(), 2);
+    typeInto(w, 2, "D01", "8");
     rows = readRows(data(), "KAL.DBF");
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[2]["NOM"], "8");
+    EXPECT_EQ(rows[2]["D01"], "8");
     EXPECT_EQ(w->currentRow(), 2);
 
-    // A copy carries every value, the number too.
+    // A copy carries every value, the number too; left untouched it goes.
     w->goToRow(0);
     main->relay(&CopyRequest);
-    rows = readRows(data(), "KAL.DBF");
-    ASSERT_EQ(rows.size(), 4);
-    QMap<QString, QString> copy = rows[3];
-    EXPECT_EQ(copy, rows[0]);
     EXPECT_EQ(w->currentRow(), 3);
+    for (const QString &f : {QStringLiteral("NOM"), QStringLiteral("MET"), QStringLiteral("D01"), QStringLiteral("D05")})
+        EXPECT_EQ(cell(w, 3, f), cell(w, 0, f)) << f.toStdString();
+    EXPECT_EQ(readRows(data(), "KAL.DBF").size(), 3);
+    clickCell(w, 1, "NOM");
+    EXPECT_EQ(w->DataSourceSpr->rowCount(), 3);
+    EXPECT_EQ(readRows(data(), "KAL.DBF").size(), 3);
 
-    // Typing into a cell; the pending edit is written when the window closes.
+    // Typing into a copied cell; the pending edit is written, and the copy
+    // with it, when the window closes.
+    w->goToRow(0);
+    main->relay(&CopyRequest);
     const QModelIndex i = w->DataSourceSpr->index(3, w->DataSourceSpr->columnOfField("D10"));
     w->DBGridSpr->setCurrentIndex(i);
     QTest::keyClick(w->DBGridSpr, '7');
-    auto *editor = w->DBGridSpr->viewport()->findChild<QLineEdit *>();
+    QLineEdit *editor = openEditor(w);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, ".5");
     closeEditor(w);
     rows = readRows(data(), "KAL.DBF");
-    EXPECT_EQ(rows[3]["D10"], "7.5");
+    ASSERT_EQ(rows.size(), 4);
+    QMap<QString, QString> copy = rows[3];
+    EXPECT_EQ(copy["D10"], "7.5");
+    copy["D10"] = rows[0]["D10"];
+    EXPECT_EQ(copy, rows[0]);
     EXPECT_EQ(main->Tag, 0);
 }
 
@@ -384,12 +432,21 @@ TEST_F(SprTest, NormComputationRunsByIndexRequestInTheNormBookOnly)
     EXPECT_EQ(readRows(data(), "PROD.DBF")[2]["D01"], "");
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 
-    // "Редактировать" only raises the request; "Добавить" appends one row.
+    // "Добавить" shows one new row; the table gets it with its first
+    // change, and a new row left untouched goes when the window closes.
     main->relay(&AddRequest);
     EXPECT_EQ(AddRequest, 0);
     main->relay(nullptr);
+    EXPECT_EQ(w->DataSourceSpr->rowCount(), 4);
+    EXPECT_EQ(readRows(data(), "PROD.DBF").size(), 3);
+    typeInto(w, 3, "DYEAR", "2027");
     EXPECT_EQ(readRows(data(), "PROD.DBF").size(), 4);
+    EXPECT_EQ(readRows(data(), "PROD.DBF")[3]["DYEAR"], "2027");
+    main->relay(&AddRequest);
+    EXPECT_EQ(w->DataSourceSpr->rowCount(), 5);
+    grab("norms_new_row");
     closeEditor(w);
+    EXPECT_EQ(readRows(data(), "PROD.DBF").size(), 4);
 
     // In the holiday book the request is only cleared.
     TFormSpr *h = open(TFormSpr::Holidays);

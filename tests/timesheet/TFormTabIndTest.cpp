@@ -193,20 +193,34 @@ TEST_F(TFormTabIndTest, TypingRules)
     shot(w, "tabind_typed.png");
 }
 
-TEST_F(TFormTabIndTest, EnterOnTheLastDayGoesToTheCodeList)
+// The hint says "Сохранить - Enter": Enter walks day by day and on the
+// month's last day saves the row, its totals recounted.
+TEST_F(TFormTabIndTest, EnterOnTheLastDaySaves)
 {
     setPeriod(D(1, 2, 2005));
     monthTable(7, {});
     TFormTabInd w(7);
     w.show();
     QApplication::setActiveWindow(&w);
-    type(w.DBEdit[27], S("8"));
-    QTest::keyClick(w.DBEdit[27], Qt::Key_Return);
-    EXPECT_TRUE(w.ComboBox1->hasFocus());
+    EXPECT_TRUE(w.Label32->text().contains(S("Сохранить - Enter")));
     // A key in the code list moves on to "Сохранить".
+    type(w.DBEdit[20], S("8"));
+    w.ComboBox1->setFocus();
     QTest::keyClick(w.ComboBox1, Qt::Key_A);
     EXPECT_TRUE(w.BitBtn2->hasFocus());
     EXPECT_FALSE(w.ComboBox1->isVisible());
+    // Enter on day 27 moves on to the 28th, the last of the month.
+    type(w.DBEdit[26], S("8"));
+    QTest::keyClick(w.DBEdit[26], Qt::Key_Return);
+    EXPECT_TRUE(w.DBEdit[27]->hasFocus());
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClicks(w.DBEdit[27], S("4"));
+    QTest::keyClick(w.DBEdit[27], Qt::Key_Return);
+    EXPECT_FALSE(w.isVisible());
+    const auto r = row(7);
+    EXPECT_EQ(days(r, 21, 28), S("8||||||8|4"));
+    EXPECT_EQ(r.value(S("H021")), S("20"));
+    EXPECT_EQ(r.value(S("R001")), S("2")); // the 28th is a Monday, "4/" is listed
 }
 
 TEST_F(TFormTabIndTest, SaveRecountsTotalsWithMarkers)

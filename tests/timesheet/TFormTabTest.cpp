@@ -19,6 +19,8 @@
 #include "shell/WindowRegistry.h"
 #include "timesheet/TFormTab.h"
 #include "personnel/TFormKart.h"
+#include "personnel/TFormPoOtd.h"
+#include <QPointer>
 #include <QMdiSubWindow>
 #include "timesheet/TimesheetComputation.h"
 
@@ -138,8 +140,12 @@ TEST_F(TFormTabTest, OpensWithTotalsCaptionAndShortView)
     EXPECT_TRUE(w->DBGridTab->isColumnHidden(w->columnOfField(S("KOD"))));
     EXPECT_TRUE(w->DBGridTab->isColumnHidden(w->columnOfField(S("NOM"))));
     EXPECT_FALSE(w->DBGridTab->isColumnHidden(w->columnOfField(S("LK"))));
-    // "Укороченный" is ticked over the short view, so the first click
-    // shows the days.
+    // "Укороченный" starts clear over the short view: the first click sets
+    // it, stores "1" and keeps the short view; the next shows the days.
+    EXPECT_FALSE(w->CheckBox1->isChecked());
+    EXPECT_LT(w->columnOfField(S("D01")), 0);
+    QTest::mouseClick(w->CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(ReadSetupValue(S("6T&")), S("1"));
     EXPECT_TRUE(w->CheckBox1->isChecked());
     EXPECT_LT(w->columnOfField(S("D01")), 0);
     QTest::mouseClick(w->CheckBox1, Qt::LeftButton);
@@ -211,6 +217,85 @@ TEST_F(TFormTabTest, DepartmentViewAndASecondTotalsRowIsDropped)
     EXPECT_EQ(v[w->view()->fieldIndex(S("FIO"))].toString().trimmed(), S("Антонов"));
     EXPECT_EQ(w->view()->recordCount(), 3);
     EXPECT_EQ(rows(data, S("T0305.DBF")).size(), 4);
+}
+
+// " ... по отделам" of the timesheets: the department chosen in the real
+// chooser, with its group or, from an older base, without one, lists its
+// employees and the totals row, which carries the department's codes.
+TEST_F(TFormTabTest, EveryDepartmentChosenListsItsEmployees)
+{
+    table(S("POD.DBF"), {FieldDef(S("POD"), 'C', 40), FieldDef(S("B_KOD"), 'C', 2), FieldDef(S("BB_K"), 'C', 2),
+                         FieldDef(S("COLOR"), 'C', 1)},
+          {{S("Бухгалтерия"), S("01"), S("1"), QString()}, {S("Цех"), S("02"), QString(), QString()}});
+    {
+        // The workshop's employee, as an older base left him: no group.
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, S("T0305.DBF")));
+        for (t.first(); !t.eof(); t.next())
+            if (t.integer(S("KOD")) == 3)
+                ASSERT_TRUE(t.edit() && t.setValue(S("BB_K"), QString()) && t.post());
+    }
+    TFormPoOtd::Register();
+    TFormTab::Register();
+    struct Case {
+        const char *department;
+        const char *code;
+        const char *totalsGroup;
+    } cases[] = {
+        {"Бухгалтерия", "01", "1"},
+        {"Цех", "02", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.department);
+        // The department's rows of the month table, and the totals row.
+        QStringList expected;
+        for (const auto &r : rows(data, S("T0305.DBF")))
+            if (r.value(S("LK")) == S("99999")
+                || (r.value(S("B_KOD")) == S(c.code) && r.value(S("BB_K")).trimmed() == S(c.totalsGroup)))
+                expected << r.value(S("FIO")).trimmed();
+        expected.sort();
+        ASSERT_GE(expected.size(), 2);
+        WorkMode = S("tao");
+        ChooserMode = 0;
+        QPointer<TFormPoOtd> chooser = qobject_cast<TFormPoOtd *>(WindowRegistry::create(S("TFormPoOtd"), nullptr));
+        ASSERT_TRUE(chooser);
+        chooser->show();
+        QAbstractItemModel *m = chooser->DBGrid1->model();
+        int row = -1;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString().trimmed() == S(c.department))
+                row = r;
+        ASSERT_GE(row, 0);
+        const QPoint at = chooser->DBGrid1->visualRect(m->index(row, 0)).center();
+        QTest::mouseClick(chooser->DBGrid1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(chooser->DBGrid1->viewport(), Qt::LeftButton, {}, at);
+        QPointer<TFormTab> tab;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<TFormTab *>(w); t && t->isVisible())
+                tab = t;
+        ASSERT_TRUE(tab);
+        tab->activateWindowHandler();
+        QStringList listed;
+        SqlQuery *q = tab->view();
+        QVariantList v;
+        for (int r = 0; r < q->recordCount(); ++r)
+            if (q->rowValues(r, &v))
+                listed << v[q->fieldIndex(S("FIO"))].toString().trimmed();
+        listed.sort();
+        EXPECT_EQ(listed, expected);
+        EXPECT_TRUE(tab->windowTitle().contains(S("ОТДЕЛ - ") + S(c.department) + S(" - ")
+                                                + QString::number(expected.size() - 1) + S(" чел.")))
+            << tab->windowTitle().toStdString();
+        const auto totals = rowOf(data, S("T0305.DBF"), 99999);
+        EXPECT_EQ(totals.value(S("BB_K")), S(c.totalsGroup));
+        EXPECT_FALSE(totals.value(S("BB_K")).contains(u'/'));
+        tab->close();
+        chooser->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    WindowRegistry::unregisterWindow(S("TFormPoOtd"));
+    WindowRegistry::unregisterWindow(S("TFormTab"));
+    ChooserMode = 0;
 }
 
 TEST_F(TFormTabTest, IncrementalSearchAndFindNext)
