@@ -55,6 +55,9 @@ protected:
         // The new employee's card is not what these tests look at.
         WindowRegistry::registerWindow("TFormKart", [](QWidget *) -> QWidget * { return nullptr; });
         StationNumber = "1";
+        // An added employee's dates start at the accounting month.
+        m_oldStart = PeriodStart;
+        PeriodStart = QDate(2024, 3, 1);
     }
     void TearDown() override
     {
@@ -63,7 +66,9 @@ protected:
             WindowRegistry::unregisterWindow(QString::fromLatin1(w));
         ChooserMode = 0;
         WorkMode.clear();
+        PeriodStart = m_oldStart;
     }
+    QDate m_oldStart;
 
     TFormPoOtd *openDepartments(int chooser, const QString &mode)
     {
