@@ -1,4 +1,5 @@
 #include "DbfFormat.h"
+#include "DbfCodePage.h"
 
 #include <QDate>
 #include <algorithm>
@@ -78,6 +79,10 @@ bool looksLikeDbase2(const char *h, int headerLength, qint64 fileSize)
     return quint8(h[0]) == 0x02 && (headerLength < 65 || headerLength > fileSize || (headerLength - 1) % 32 != 0);
 }
 
+// Records whose texts may tell a page no header names: the first of them,
+// and only those the header read holds, so the open stays fast.
+constexpr qint64 kPageSampleRecords = 500;
+
 } // namespace
 
 CodePage codePageOf(quint8 b)
@@ -102,7 +107,7 @@ quint8 languageByteOf(CodePage page)
     return 0xC9;
 }
 
-bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *problem)
+bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *problem, const QByteArray *cpg)
 {
     Layout l;
     auto fail = [problem](const QString &text) {
@@ -133,14 +138,6 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
     l.languageByte = quint8(h[29]);
     if (looksLikeDbase2(h, l.headerLength, fileSize))
         return fail(QStringLiteral("таблицы dBase II не поддерживаются"));
-    l.codePage = codePageOf(l.languageByte);
-    if (!knownCodePage(l.codePage))
-        readOnly(l.codePage == CodePage::Unknown
-                     ? QStringLiteral("неизвестная кодовая страница (байт языка 0x%1): буквы не латиницы не показываются")
-                           .arg(l.languageByte, 2, 16, QLatin1Char('0'))
-                     : QStringLiteral("кодовая страница %1 (байт языка 0x%2) не поддерживается: буквы не латиницы не показываются")
-                           .arg(int(l.codePage))
-                           .arg(l.languageByte, 2, 16, QLatin1Char('0')));
     if (l.headerLength < 32 + 1 || l.headerLength > fileSize || l.headerLength > head.size())
         return fail(QStringLiteral("неверная длина заголовка (%1)").arg(l.headerLength));
     if (l.recordLength < 1)
@@ -152,6 +149,7 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
     struct Raw
     {
         const char *f;
+        int nameLength;
         QString name;
         char type;
         int length, decimals;
@@ -165,11 +163,7 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
         int nameLen = 0;
         while (nameLen < 11 && f[nameLen] != 0)
             ++nameLen;
-        Raw r{f, decodeText(f, nameLen, l.codePage).trimmed().toUpper(), char(std::toupper(quint8(f[11]))),
-              quint8(f[16]), quint8(f[17]), quint8(f[18])};
-        if (r.name.isEmpty())
-            return fail(QStringLiteral("поле без имени"));
-        raws.append(r);
+        raws.append(Raw{f, nameLen, QString(), char(std::toupper(quint8(f[11]))), quint8(f[16]), quint8(f[17]), quint8(f[18])});
     }
     if (raws.isEmpty())
         return fail(QStringLiteral("в таблице нет полей"));
@@ -182,6 +176,39 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
         wide += r.type == 'C' ? r.length + 256 * r.decimals : r.length;
     }
     const bool longText = wide != plain && wide == l.recordLength;
+    const auto widthOf = [longText](const Raw &r) { return r.type == 'C' && longText ? r.length + 256 * r.decimals : r.length; };
+
+    // The page, before the names are read in it. The texts it may be told
+    // by are the character fields of the records the bytes read hold.
+    const auto sample = [&]() {
+        QList<QByteArrayView> values;
+        const qint64 inHead = l.recordLength > 0 ? qMax<qint64>(0, head.size() - l.headerLength) / l.recordLength : 0;
+        const qint64 records = qMin<qint64>(qMin<qint64>(l.headerCount, inHead), kPageSampleRecords);
+        for (qint64 rec = 0; rec < records; ++rec) {
+            const char *r = h + l.headerLength + rec * l.recordLength;
+            int offset = 1;
+            for (const Raw &f : raws) {
+                const int width = widthOf(f);
+                if (f.type == 'C' && offset + width <= l.recordLength) {
+                    int len = width;
+                    while (len > 0 && (r[offset + len - 1] == ' ' || r[offset + len - 1] == '\0'))
+                        --len;
+                    values.append(QByteArrayView(r + offset, len));
+                }
+                offset += width;
+            }
+        }
+        return values;
+    };
+    const PageChoice page = choosePage(l.languageByte, cpg, sample);
+    l.codePage = page.page;
+    if (!page.problem.isEmpty())
+        readOnly(page.problem);
+    for (Raw &r : raws) {
+        r.name = decodeText(r.f, r.nameLength, l.codePage).trimmed().toUpper();
+        if (r.name.isEmpty())
+            return fail(QStringLiteral("поле без имени"));
+    }
 
     // Null and length bits only where there is a _NullFlags field to hold them.
     const bool flagsField = visualFox && std::any_of(raws.begin(), raws.end(), [](const Raw &r) { return r.type == '0'; });
@@ -193,8 +220,7 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
         int length = r.length;
         int decimals = r.decimals;
         if (type == 'C') {
-            if (longText)
-                length += decimals * 256;
+            length = widthOf(r);
             decimals = 0;
         }
         const QString &name = r.name;

@@ -42,13 +42,17 @@ struct Layout
 // Language byte of the header -> code page, for every byte dBase, FoxPro
 // and Visual FoxPro define; 0 (not set) is taken as Windows Cyrillic, the
 // code page of the system's own tables; CodePage::Unknown for the rest.
+// What a table is read in is choosePage()'s (DbfCodePage.h) to say.
 CodePage codePageOf(quint8 languageByte);
 quint8 languageByteOf(CodePage page);
 
 // Parses a header. head holds the first bytes of the file (at least the
-// whole header when the file has it); fileSize is the file's real size.
-// false with a message when the bytes are no table or too damaged to read.
-bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *problem);
+// whole header when the file has it, and the records after it that the
+// page may be told by); fileSize is the file's real size; cpg the text of
+// the ".cpg" file beside the table, nullptr when there is none. false with
+// a message when the bytes are no table or too damaged to read.
+bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *problem,
+                 const QByteArray *cpg = nullptr);
 
 // Records past the header's count that are no append of ours in progress
 // (an append writes the end mark into the first new record's flag until it

@@ -5,12 +5,15 @@
 #include "DbfTableInternal.h"
 #include "FileMap.h"
 
+#include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -109,7 +112,23 @@ bool DbfTable::Impl::readLayout(DbfFormat::Layout *l, QString *problem)
         *problem = errnoText(errno);
         return false;
     }
-    return DbfFormat::parseHeader(head, qMax<qint64>(sb.st_size, got), l, problem);
+    const std::optional<QByteArray> cpg = readCpg();
+    return DbfFormat::parseHeader(head, qMax<qint64>(sb.st_size, got), l, problem, cpg ? &*cpg : nullptr);
+}
+
+// The ".cpg" file GIS tools write beside a table to name its page; none
+// when there is no such file. One that cannot be read names no page, and
+// the table opens read-only saying so.
+std::optional<QByteArray> DbfTable::Impl::readCpg() const
+{
+    const QFileInfo fi(path);
+    const QString p = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QStringLiteral(".cpg"));
+    QFile f(p);
+    if (!f.exists())
+        return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.read(256);
 }
 
 bool DbfTable::Impl::loadLayout(QString *problem)

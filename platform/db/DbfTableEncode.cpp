@@ -140,7 +140,14 @@ bool DbfTable::Impl::setValueOf(QByteArray *rec, int i, const QVariant &v, bool 
         QByteArray b;
         if (!encodeFor(f, t, &b))
             return false;
-        // A Far East letter is never cut in half.
+        // A letter of several bytes is never cut in half: UTF-8 is cut
+        // before the first byte of the character that does not fit.
+        if (L.codePage == CodePage::Utf8 && b.size() > len) {
+            qsizetype cut = len;
+            while (cut > 0 && (quint8(b[cut]) & 0xC0) == 0x80)
+                --cut;
+            b.truncate(cut);
+        }
         while (multiByte && b.size() > len && !t.isEmpty()) {
             t.chop(t.size() > 1 && t.back().isLowSurrogate() ? 2 : 1);
             encodeTextExact(t, L.codePage, &b);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -241,7 +242,7 @@ struct DbfTable::Impl : DiskIo::Flusher
     QByteArray u8[256];
     // u8 packed for the text reader: up to four bytes and their count.
     struct Utf8Of { char bytes[4]; quint8 size; } u8packed[256];
-    bool multiByte = false; // a Far East page: texts decode as a whole
+    bool multiByte = false; // a Far East page or UTF-8: texts decode as a whole
     bool headerTouched = false;
     qint64 stampSize = -1, stampTime = -1;
     // Written and not yet flushed: the table, its memo file; the count of
@@ -351,6 +352,7 @@ struct DbfTable::Impl : DiskIo::Flusher
     inline bool changedOutside();
     void checkFlags();
     inline bool readLayout(DbfFormat::Layout *l, QString *problem);
+    std::optional<QByteArray> readCpg() const;
     bool loadLayout(QString *problem);
     void repairTail();
     void rereadCount();

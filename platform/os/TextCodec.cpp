@@ -103,6 +103,8 @@ const char *icuName(CodePage page)
     case 10006: return "x-mac-greek";
     case 10007: return "x-mac-cyrillic";
     case 10029: return "x-mac-centraleurroman";
+    case 20866: return "KOI8-R";
+    case 28595: return "ISO-8859-5";
     default: return nullptr;
     }
 }
@@ -205,14 +207,19 @@ QString decodeFarEast(const char *data, qsizetype size, CodePage page)
 
 bool knownCodePage(CodePage page)
 {
-    if (tableOf(page) || page == CodePage::Latin1)
+    if (tableOf(page) || page == CodePage::Latin1 || page == CodePage::Utf8)
         return true;
     if (farEast(page))
         return converterOf(page) != nullptr;
     return singlePageOf(page) != nullptr;
 }
 
-bool singleByteCodePage(CodePage page) { return !farEast(page); }
+bool singleByteCodePage(CodePage page) { return !farEast(page) && page != CodePage::Utf8; }
+
+QString codePageName(CodePage page)
+{
+    return page == CodePage::Utf8 ? QStringLiteral("UTF-8") : QString::number(int(page));
+}
 
 bool encodeTextExact(QStringView text, CodePage page, QByteArray *out, QChar *bad)
 {
@@ -221,6 +228,17 @@ bool encodeTextExact(QStringView text, CodePage page, QByteArray *out, QChar *ba
             *bad = c;
         return false;
     };
+    if (page == CodePage::Utf8) {
+        // Every character has its bytes; a lone surrogate is no character.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                return refuse(text[i]);
+        }
+        *out = text.toUtf8();
+        return true;
+    }
     if (farEast(page)) {
         UConverter *c = converterOf(page);
         if (!c) {
@@ -301,6 +319,8 @@ QByteArray encodeText(QStringView text, CodePage page)
 
 QString decodeText(const char *data, qsizetype size, CodePage page)
 {
+    if (page == CodePage::Utf8)
+        return QString::fromUtf8(data, size);
     if (farEast(page)) {
         if (converterOf(page))
             return decodeFarEast(data, size, page);

@@ -14,6 +14,7 @@ enum class CodePage : quint16 {
     Windows1251 = 1251, // Windows Cyrillic: settings, work files, new tables
     Dos866 = 866,       // DOS Cyrillic: old tables
     Latin1 = 28591,     // ISO 8859-1
+    Utf8 = 65001,       // tables of GIS tools and office suites, named by a .cpg
 };
 
 // Characters the page cannot hold become "?".
@@ -30,8 +31,10 @@ QString decodeText(const char *data, qsizetype size, CodePage page = CodePage::W
 
 // A converter for the page is at hand.
 bool knownCodePage(CodePage page);
-// One byte is one character (everything but the Far East pages).
+// One byte is one character (everything but the Far East pages and UTF-8).
 bool singleByteCodePage(CodePage page);
+// The page as messages name it: "1251", "866", "UTF-8".
+QString codePageName(CodePage page);
 
 // Files edited with Linux tools are UTF-8: a text that is valid UTF-8 and
 // holds at least one multi-byte sequence is read as UTF-8, anything else as

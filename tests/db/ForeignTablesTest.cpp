@@ -90,7 +90,9 @@ QByteArray digestOf(const QString &folder)
     return h.result();
 }
 
-// dbfread's reading of the tables (see dbfread_dump.py), by path.
+// dbfread's reading of the tables (see dbfread_dump.py), by path. The
+// arguments are paths, each after "--encoding" and a page where one is
+// given (see readAs()).
 QHash<QString, QJsonObject> dbfreadReading(const QString &python, const QStringList &paths, QString *error)
 {
     QProcess p;
@@ -103,6 +105,25 @@ QHash<QString, QJsonObject> dbfreadReading(const QString &python, const QStringL
     for (const QJsonValue &v : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
         out.insert(v.toObject().value("path").toString(), v.toObject());
     return out;
+}
+
+// dbfread's arguments for a table read here in page: a table whose header
+// names no page is read by dbfread as ASCII, so it is given the page the
+// texts told here (which the expectations below check).
+// The header names no page (its language byte is 0).
+bool noPageNamed(const QString &path)
+{
+    QFile f(path);
+    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(32) : QByteArray();
+    return head.size() == 32 && head[29] == 0;
+}
+
+QStringList readAs(const QString &path, CodePage page)
+{
+    if (!noPageNamed(path) || page == CodePage::Windows1251)
+        return {path};
+    return {QStringLiteral("--encoding"),
+            page == CodePage::Utf8 ? QStringLiteral("utf-8") : QStringLiteral("cp%1").arg(int(page)), path};
 }
 
 // Our value against dbfread's tagged one; *skip when dbfread refuses it.
@@ -255,6 +276,35 @@ const Expected kNotWritable[] = {
     {"134", 'X', "поле N_DECIMAL нулевой длины"}, // dbase3_invalid_fields.dbf
     {"135", 'X', "поле N_DECIMAL нулевой длины"}, // dbase3_invalid_fields_type.dbf
     {"136", 'R', "в заголовке 0 записей, а в файле их 2: записи после 0-й не учтены"}, // dbase3_invalid_last_update.dbf
+    // No page named, and the texts are of none the program tells apart.
+    {"012", 'R', "тексты не похожи ни на 1251, ни на 866, ни на UTF-8"}, // dbase_f5.dbf, Catalan in 850
+    {"069", 'R', "не определяется наверняка: вероятнее всего 1251"}, // WSPMST.DBF, Thai
+    {"073", 'R', "не определяется наверняка: вероятнее всего 866"}, // dbase_not_latin1.dbf, Chinese
+    {"108", 'R', "не определяется наверняка: вероятнее всего 866"}, // MS__KHDM.DBF
+    {"119", 'R', "не определяется наверняка: вероятнее всего 866"}, // latin1.dbf
+};
+
+// Tables whose header names no page and whose texts tell one other than
+// Windows Cyrillic; every other such table is read as Windows Cyrillic.
+const struct
+{
+    const char *id;
+    CodePage page;
+} kToldByTexts[] = {
+    {"025", CodePage::Dos866}, // dBaseIII_nomemo.dbf: "1А106051", one letter among digits
+    {"031", CodePage::Dos866}, // cbrf_122019N1.dbf
+    {"054", CodePage::Dos866}, // a3.dbf
+    {"057", CodePage::Dos866}, // 060.dbf
+    {"073", CodePage::Dos866}, // dbase_not_latin1.dbf (read-only)
+    {"103", CodePage::Utf8},   // utf8-property.dbf, Greek
+    {"104", CodePage::Dos866}, // SPXXXX0159.dbf
+    {"108", CodePage::Dos866}, // MS__KHDM.DBF (read-only)
+    {"119", CodePage::Dos866}, // latin1.dbf (read-only)
+    {"121", CodePage::Utf8},   // 111.dbf
+    {"124", CodePage::Dos866}, // gds_im.dbf
+    {"125", CodePage::Dos866}, // tir_im.dbf
+    {"126", CodePage::Dos866}, // gds_im.dbf
+    {"127", CodePage::Dos866}, // tir_im.dbf
 };
 
 // The readers of a scan (a number, a date, a text's bytes and its text)
@@ -314,8 +364,11 @@ TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
     TempDir tmp;
     ASSERT_TRUE(copyTree(collection() + QStringLiteral("/files"), tmp.path()));
     QStringList paths;
-    for (const Foreign &f : tables)
-        paths << tmp.path() + u'/' + f.id + u'/' + f.table;
+    for (const Foreign &f : tables) {
+        const QString path = tmp.path() + u'/' + f.id + u'/' + f.table;
+        DbfTable t;
+        paths << (t.open(tmp.path() + u'/' + f.id, f.table) ? readAs(path, t.codePage()) : QStringList{path});
+    }
     QString pyError;
     const QHash<QString, QJsonObject> theirs = dbfreadReading(python, paths, &pyError);
     ASSERT_FALSE(theirs.isEmpty()) << "dbfread: " << pyError.toStdString();
@@ -323,6 +376,9 @@ TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
     QHash<QString, Expected> expected;
     for (const Expected &e : kNotWritable)
         expected.insert(QString::fromLatin1(e.id), e);
+    QHash<QString, CodePage> told;
+    for (const auto &e : kToldByTexts)
+        told.insert(QString::fromLatin1(e.id), e.page);
 
     int writable = 0, readOnly = 0, refused = 0, compared = 0, refusedValues = 0;
     QStringList report, differences;
@@ -351,6 +407,8 @@ TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
         if (outcome != 'X') {
             QString diff;
             EXPECT_TRUE(typedReadersAgree(t, &diff)) << diff.toStdString();
+            if (noPageNamed(path))
+                EXPECT_EQ(int(t.codePage()), int(told.value(f.id, CodePage::Windows1251)));
         }
 
         const QJsonObject dbf = theirs.value(path);
@@ -489,6 +547,7 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
         int textField = -1;
         QString editedText;
         QString encoding;        // for GDAL, when the header names none
+        CodePage page = CodePage::Windows1251;
     };
     QList<Trip> trips;
     QSet<QString> kinds;
@@ -520,7 +579,10 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
 
         Trip trip;
         trip.path = t.path();
-        trip.encoding = quint8(head[29]) == 0 ? QStringLiteral("CP1251") : QString();
+        trip.encoding = quint8(head[29]) == 0 ? (t.codePage() == CodePage::Utf8 ? QStringLiteral("UTF-8")
+                                                                                : QStringLiteral("CP%1").arg(int(t.codePage())))
+                                              : QString();
+        trip.page = t.codePage();
         const QString letter = letterOf(t.codePage());
         ASSERT_TRUE(t.append()) << t.errorText().toStdString();
         for (int i = 0; i < t.fieldCount(); ++i) {
@@ -547,7 +609,7 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
 
     QStringList paths;
     for (const Trip &t : trips)
-        paths << t.path;
+        paths << readAs(t.path, t.page);
     QString pyError;
     const QHash<QString, QJsonObject> theirs = dbfreadReading(python, paths, &pyError);
     ASSERT_EQ(theirs.size(), trips.size()) << pyError.toStdString();

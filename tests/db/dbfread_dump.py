@@ -21,9 +21,10 @@ dbfread's reading with what it lacks made up here, each named where it is:
   file holds);
 - Visual FoxPro's _NullFlags are given as raw bytes and V fields with their
   length byte: the flags are applied here, and W and Q fields read;
-- a table without a language byte is read as Windows Cyrillic (the program's
-  rule), one whose byte names no page dbfread knows with every byte past
-  0x7F as U+FFFD.
+- a table without a language byte is read as Windows Cyrillic, or in the
+  page given before its path as "--encoding NAME" (dbfread reads such a
+  table as ASCII and knows no .cpg file); one whose byte names no page
+  dbfread knows, with every byte past 0x7F as U+FFFD.
 """
 import datetime
 import decimal
@@ -119,11 +120,13 @@ def tag(v):
     return 'S:' + str(v)
 
 
-def dump(path):
+def dump(path, given=None):
     with open(path, 'rb') as f:
         head = f.read(32)
     lang = head[29] if len(head) > 29 else 0
-    if lang == 0:
+    if given:
+        encoding = given
+    elif lang == 0:
         encoding = 'cp1251'
     elif lang in codepages:
         encoding = codepages[lang][0]
@@ -198,11 +201,18 @@ def dump(path):
 
 def main():
     out = []
-    for path in sys.argv[1:]:
+    args = sys.argv[1:]
+    given = None
+    while args:
+        path = args.pop(0)
+        if path == '--encoding' and args:
+            given = args.pop(0)
+            continue
         try:
-            out.append(dump(path))
+            out.append(dump(path, given))
         except Exception as e:  # dbfread cannot read it: say why
             out.append({'path': path, 'error': '%s: %s' % (type(e).__name__, e)})
+        given = None
     json.dump(out, sys.stdout, ensure_ascii=True)
 
 
