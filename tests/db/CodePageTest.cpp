@@ -87,20 +87,34 @@ void writeTable(const QString &folder, const QString &name, quint8 language, con
     }
 }
 
-// dbfread's texts of the FIO field of a table read in a page.
-QStringList dbfreadTexts(const QString &python, const QString &path, CodePage page, QString *error)
+struct Read
 {
+    QString path;
+    CodePage page;
+};
+
+// dbfread's texts of the FIO field of each table, read in its page; by
+// path.
+QHash<QString, QStringList> dbfreadTexts(const QString &python, const QList<Read> &tables, QString *error)
+{
+    QStringList args{QStringLiteral(VELNOR_TEST_DIR "/dbfread_dump.py")};
+    for (const Read &r : tables)
+        args << QStringLiteral("--encoding") << pythonName(r.page) << r.path;
     QProcess p;
-    p.start(python, {QStringLiteral(VELNOR_TEST_DIR "/dbfread_dump.py"), QStringLiteral("--encoding"), pythonName(page), path});
-    QStringList out;
+    p.start(python, args);
+    QHash<QString, QStringList> out;
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         *error = QString::fromUtf8(p.readAllStandardError());
         return out;
     }
-    const QJsonObject t = QJsonDocument::fromJson(p.readAllStandardOutput()).array().first().toObject();
-    *error = t.value("error").toString();
-    for (const QJsonValue &r : t.value("records").toArray())
-        out << r.toArray().first().toString().mid(2);
+    for (const QJsonValue &v : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        const QJsonObject t = v.toObject();
+        QStringList &texts = out[t.value("path").toString()];
+        if (t.contains("error"))
+            texts << t.value("error").toString();
+        for (const QJsonValue &r : t.value("records").toArray())
+            texts << r.toArray().first().toString().mid(2);
+    }
     return out;
 }
 
@@ -208,7 +222,9 @@ TEST(CodePages, EditsOfWritableTablesAreWrittenInTheirPageAndDbfreadReadsThem)
     TempDir tmp;
     const QString edited = QStringLiteral("Ёжикова-Щербакова Юлия");
     const QString added = QStringLiteral("Чайковский Пётр");
-    int k = 0, tripped = 0;
+    int k = 0;
+    QList<Read> tables;
+    QHash<QString, QStringList> wanted;
     for (const Case &c : cases()) {
         const QString name = QStringLiteral("W%1").arg(k++);
         if (c.reason)
@@ -239,11 +255,15 @@ TEST(CodePages, EditsOfWritableTablesAreWrittenInTheirPageAndDbfreadReadsThem)
         DbfTable again;
         ASSERT_TRUE(again.open(tmp.path(), name));
         EXPECT_EQ(dump(again, "FIO"), want);
-        QString error;
-        EXPECT_EQ(dbfreadTexts(python, again.path(), c.shown, &error), want) << error.toStdString();
-        ++tripped;
+        tables.append({again.path(), c.shown});
+        wanted.insert(again.path(), want);
     }
-    EXPECT_EQ(tripped, 11);
+    EXPECT_EQ(tables.size(), 11);
+    QString error;
+    const QHash<QString, QStringList> theirs = dbfreadTexts(python, tables, &error);
+    ASSERT_EQ(theirs.size(), tables.size()) << error.toStdString();
+    for (const Read &r : tables)
+        EXPECT_EQ(theirs.value(r.path), wanted.value(r.path)) << r.path.toStdString();
 }
 
 // A write into a UTF-8 table that the disk refuses is refused with its
