@@ -62,8 +62,10 @@ struct Row
 constexpr int kWidth = 41;
 
 // A table of a text field and a number field holding the rows' bytes as
-// they are, its language byte set, and a ".cpg" beside it when cpg is set.
-void writeTable(const QString &folder, const QString &name, quint8 language, const char *cpg, const QList<Row> &rows)
+// they are, its language byte set, and a ".cpg" (or cpgExt) beside it when
+// cpg is set.
+void writeTable(const QString &folder, const QString &name, quint8 language, const char *cpg, const QList<Row> &rows,
+                const char *cpgExt = ".cpg")
 {
     ASSERT_TRUE(DbfTable::create(folder, name, {FieldDef("FIO", 'C', kWidth), FieldDef("NOM", 'N', 4)}));
     {
@@ -82,7 +84,7 @@ void writeTable(const QString &folder, const QString &name, quint8 language, con
     ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(29) && f.putChar(char(language)));
     f.close();
     if (cpg) {
-        QFile c(folder + u'/' + name + QStringLiteral(".cpg"));
+        QFile c(folder + u'/' + name + QString::fromLatin1(cpgExt));
         ASSERT_TRUE(c.open(QIODevice::WriteOnly) && c.write(cpg) == qint64(qstrlen(cpg)));
     }
 }
@@ -136,6 +138,7 @@ struct Case
     QList<Row> rows;
     CodePage shown;      // the page the texts are read in
     const char *reason;  // nullptr: writable; else part of why it is read-only
+    const char *cpgExt = ".cpg";
 };
 
 const QList<Case> &cases()
@@ -172,6 +175,8 @@ const QList<Case> &cases()
         {".cpg naming a page without a converter", 0x00, "88592", {{QStringLiteral("Ivanov"), In::Cp1251}}, CodePage(28592),
          "кодовая страница 28592 из файла .cpg не поддерживается"},
         {"byte 0x26 (866), no .cpg", 0x26, nullptr, names(In::Cp866), CodePage::Dos866, nullptr},
+        {".CPG in capitals, disagreeing with byte 0x26", 0x26, "1251", names(In::Cp1251), CodePage::Windows1251,
+         "расходится с файлом .cpg (1251)", ".CPG"},
     };
     return all;
 }
@@ -187,7 +192,7 @@ TEST(CodePages, EachTableIsReadInItsPageAndOpensWritableOnlyWhenThePageIsPlain)
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.what);
         const QString name = QStringLiteral("T%1").arg(k++);
-        writeTable(tmp.path(), name, c.language, c.cpg, c.rows);
+        writeTable(tmp.path(), name, c.language, c.cpg, c.rows, c.cpgExt);
         DbfTable t;
         ASSERT_TRUE(t.open(tmp.path(), name)) << t.errorText().toStdString();
         EXPECT_EQ(int(t.codePage()), int(c.shown));
