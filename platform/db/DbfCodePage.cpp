@@ -275,6 +275,8 @@ PageChoice choosePage(quint8 languageByte, const QByteArray *cpg,
     const TextGuess g = guessTextPage(sample());
     switch (g.kind) {
     case TextGuess::NoText:
+        c.untold = true;
+        break;
     case TextGuess::Plain:
         c.page = g.page;
         break;

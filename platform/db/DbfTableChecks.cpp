@@ -161,6 +161,12 @@ bool DbfTable::Impl::loadLayout(QString *problem)
         }
         break;
     }
+    // A table read again after it was written anew (emptied, say) keeps the
+    // page its texts told before, if nothing names one and no text is left.
+    if (l.pageUntold && !L.fields.isEmpty()) {
+        l.codePage = L.codePage;
+        l.pageUntold = L.pageUntold;
+    }
     L = l;
     byName.clear();
     floatField.assign(size_t(L.fields.size()), false);

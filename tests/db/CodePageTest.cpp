@@ -271,6 +271,22 @@ TEST(CodePages, EditsOfWritableTablesAreWrittenInTheirPageAndDbfreadReadsThem)
         EXPECT_EQ(theirs.value(r.path), wanted.value(r.path)) << r.path.toStdString();
 }
 
+// A DOS Cyrillic table emptied keeps its page for what is written next,
+// though no text is left to tell it.
+TEST(CodePages, AnEmptiedTableKeepsThePageItsTextsTold)
+{
+    TempDir tmp;
+    writeTable(tmp.path(), "D", 0x00, nullptr, names(In::Cp866));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "D", OpenMode::Exclusive));
+    ASSERT_TRUE(t.emptyTable()) << t.errorText().toStdString();
+    EXPECT_EQ(t.codePage(), CodePage::Dos866);
+    ASSERT_TRUE(t.append());
+    ASSERT_TRUE(t.setValue("FIO", kIvanov));
+    ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+    EXPECT_EQ(QByteArray(t.rawRecord(1) + 1, kWidth), bytesOf(kIvanov, In::Cp866).leftJustified(kWidth, ' '));
+}
+
 // A write into a UTF-8 table that the disk refuses is refused with its
 // message, and the record stays as it was.
 TEST(CodePages, AFailedEditOfAUtf8TableLeavesTheRecordAsItWas)
