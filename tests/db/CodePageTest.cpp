@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iostream>
 
 using namespace dbtest;
 
@@ -189,12 +190,16 @@ TEST(CodePages, EachTableIsReadInItsPageAndOpensWritableOnlyWhenThePageIsPlain)
 {
     TempDir tmp;
     int k = 0;
+    QStringList report;
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.what);
         const QString name = QStringLiteral("T%1").arg(k++);
         writeTable(tmp.path(), name, c.language, c.cpg, c.rows, c.cpgExt);
         DbfTable t;
         ASSERT_TRUE(t.open(tmp.path(), name)) << t.errorText().toStdString();
+        report << QStringLiteral("%1: %2, shows «%3», %4 %5")
+                      .arg(QString::fromUtf8(c.what), codePageName(t.codePage()), t.text("FIO"),
+                           t.isReadOnly() ? QStringLiteral("read-only:") : QStringLiteral("writable"), t.readOnlyReason());
         EXPECT_EQ(int(t.codePage()), int(c.shown));
         EXPECT_EQ(t.recordCount(), c.rows.size());
         int row = 0;
@@ -213,6 +218,7 @@ TEST(CodePages, EachTableIsReadInItsPageAndOpensWritableOnlyWhenThePageIsPlain)
             EXPECT_FALSE(t.edit());
         }
     }
+    std::cout << report.join(u'\n').toStdString() << std::endl;
 }
 
 // The writable ones take an edit and an append in their own page: the
