@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace DbfFormat {
@@ -275,6 +276,8 @@ PageChoice choosePage(quint8 languageByte, const QByteArray *cpg,
     const TextGuess g = guessTextPage(sample());
     switch (g.kind) {
     case TextGuess::NoText:
+        c.untold = true;
+        break;
     case TextGuess::Plain:
         c.page = g.page;
         break;

@@ -38,6 +38,7 @@ struct PageChoice
 {
     CodePage page = CodePage::Windows1251;
     QString problem; // not empty: the table is read-only, for this reason
+    bool untold = false; // nothing names the page and no text tells it
 };
 // The page of a table from its language byte, the text of the ".cpg" file
 // beside it (nullptr when there is none) and, only when neither names a

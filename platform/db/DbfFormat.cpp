@@ -202,6 +202,7 @@ bool parseHeader(const QByteArray &head, qint64 fileSize, Layout *out, QString *
     };
     const PageChoice page = choosePage(l.languageByte, cpg, sample);
     l.codePage = page.page;
+    l.pageUntold = page.untold;
     if (!page.problem.isEmpty())
         readOnly(page.problem);
     for (Raw &r : raws) {

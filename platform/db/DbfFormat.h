@@ -23,6 +23,7 @@ struct Layout
     int headerLength = 0;
     int recordLength = 0;
     CodePage codePage = CodePage::Windows1251;
+    bool pageUntold = false;    // nothing names it, and no text tells it
     bool foxPro = false;        // by the version byte
     MemoKind memo = MemoKind::None;
     FieldDefs fields;

@@ -5,7 +5,6 @@
 #include "DbfTableInternal.h"
 #include "FileMap.h"
 
-#include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 
 #include <QDir>
@@ -118,17 +117,22 @@ bool DbfTable::Impl::readLayout(DbfFormat::Layout *l, QString *problem)
 
 // The ".cpg" file GIS tools write beside a table to name its page; none
 // when there is no such file. One that cannot be read names no page, and
-// the table opens read-only saying so.
+// the table opens read-only saying so. They name it as the table with
+// ".cpg" (or ".CPG" where the names are upper case): the two are looked
+// for by name, since a search of the folder at every open would cost more
+// than all the rest of the open in a folder of many files.
 std::optional<QByteArray> DbfTable::Impl::readCpg() const
 {
     const QFileInfo fi(path);
-    const QString p = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QStringLiteral(".cpg"));
-    QFile f(p);
-    if (!f.exists())
-        return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.read(256);
+    for (const QString &ext : {QStringLiteral(".cpg"), QStringLiteral(".CPG")}) {
+        QFile f(fi.absolutePath() + u'/' + fi.completeBaseName() + ext);
+        if (!f.exists())
+            continue;
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return f.read(256);
+    }
+    return std::nullopt;
 }
 
 bool DbfTable::Impl::loadLayout(QString *problem)
@@ -156,6 +160,12 @@ bool DbfTable::Impl::loadLayout(QString *problem)
             l.problem = tail;
         }
         break;
+    }
+    // A table read again after it was written anew (emptied, say) keeps the
+    // page its texts told before, if nothing names one and no text is left.
+    if (l.pageUntold && !L.fields.isEmpty()) {
+        l.codePage = L.codePage;
+        l.pageUntold = L.pageUntold;
     }
     L = l;
     byName.clear();

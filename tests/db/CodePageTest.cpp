@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iostream>
 
 using namespace dbtest;
 
@@ -62,8 +63,10 @@ struct Row
 constexpr int kWidth = 41;
 
 // A table of a text field and a number field holding the rows' bytes as
-// they are, its language byte set, and a ".cpg" beside it when cpg is set.
-void writeTable(const QString &folder, const QString &name, quint8 language, const char *cpg, const QList<Row> &rows)
+// they are, its language byte set, and a ".cpg" (or cpgExt) beside it when
+// cpg is set.
+void writeTable(const QString &folder, const QString &name, quint8 language, const char *cpg, const QList<Row> &rows,
+                const char *cpgExt = ".cpg")
 {
     ASSERT_TRUE(DbfTable::create(folder, name, {FieldDef("FIO", 'C', kWidth), FieldDef("NOM", 'N', 4)}));
     {
@@ -82,25 +85,39 @@ void writeTable(const QString &folder, const QString &name, quint8 language, con
     ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(29) && f.putChar(char(language)));
     f.close();
     if (cpg) {
-        QFile c(folder + u'/' + name + QStringLiteral(".cpg"));
+        QFile c(folder + u'/' + name + QString::fromLatin1(cpgExt));
         ASSERT_TRUE(c.open(QIODevice::WriteOnly) && c.write(cpg) == qint64(qstrlen(cpg)));
     }
 }
 
-// dbfread's texts of the FIO field of a table read in a page.
-QStringList dbfreadTexts(const QString &python, const QString &path, CodePage page, QString *error)
+struct Read
 {
+    QString path;
+    CodePage page;
+};
+
+// dbfread's texts of the FIO field of each table, read in its page; by
+// path.
+QHash<QString, QStringList> dbfreadTexts(const QString &python, const QList<Read> &tables, QString *error)
+{
+    QStringList args{QStringLiteral(VELNOR_TEST_DIR "/dbfread_dump.py")};
+    for (const Read &r : tables)
+        args << QStringLiteral("--encoding") << pythonName(r.page) << r.path;
     QProcess p;
-    p.start(python, {QStringLiteral(VELNOR_TEST_DIR "/dbfread_dump.py"), QStringLiteral("--encoding"), pythonName(page), path});
-    QStringList out;
+    p.start(python, args);
+    QHash<QString, QStringList> out;
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         *error = QString::fromUtf8(p.readAllStandardError());
         return out;
     }
-    const QJsonObject t = QJsonDocument::fromJson(p.readAllStandardOutput()).array().first().toObject();
-    *error = t.value("error").toString();
-    for (const QJsonValue &r : t.value("records").toArray())
-        out << r.toArray().first().toString().mid(2);
+    for (const QJsonValue &v : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        const QJsonObject t = v.toObject();
+        QStringList &texts = out[t.value("path").toString()];
+        if (t.contains("error"))
+            texts << t.value("error").toString();
+        for (const QJsonValue &r : t.value("records").toArray())
+            texts << r.toArray().first().toString().mid(2);
+    }
     return out;
 }
 
@@ -122,6 +139,7 @@ struct Case
     QList<Row> rows;
     CodePage shown;      // the page the texts are read in
     const char *reason;  // nullptr: writable; else part of why it is read-only
+    const char *cpgExt = ".cpg";
 };
 
 const QList<Case> &cases()
@@ -158,6 +176,8 @@ const QList<Case> &cases()
         {".cpg naming a page without a converter", 0x00, "88592", {{QStringLiteral("Ivanov"), In::Cp1251}}, CodePage(28592),
          "кодовая страница 28592 из файла .cpg не поддерживается"},
         {"byte 0x26 (866), no .cpg", 0x26, nullptr, names(In::Cp866), CodePage::Dos866, nullptr},
+        {".CPG in capitals, disagreeing with byte 0x26", 0x26, "1251", names(In::Cp1251), CodePage::Windows1251,
+         "расходится с файлом .cpg (1251)", ".CPG"},
     };
     return all;
 }
@@ -170,12 +190,16 @@ TEST(CodePages, EachTableIsReadInItsPageAndOpensWritableOnlyWhenThePageIsPlain)
 {
     TempDir tmp;
     int k = 0;
+    QStringList report;
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.what);
         const QString name = QStringLiteral("T%1").arg(k++);
-        writeTable(tmp.path(), name, c.language, c.cpg, c.rows);
+        writeTable(tmp.path(), name, c.language, c.cpg, c.rows, c.cpgExt);
         DbfTable t;
         ASSERT_TRUE(t.open(tmp.path(), name)) << t.errorText().toStdString();
+        report << QStringLiteral("%1: %2, shows «%3», %4 %5")
+                      .arg(QString::fromUtf8(c.what), codePageName(t.codePage()), t.text("FIO"),
+                           t.isReadOnly() ? QStringLiteral("read-only:") : QStringLiteral("writable"), t.readOnlyReason());
         EXPECT_EQ(int(t.codePage()), int(c.shown));
         EXPECT_EQ(t.recordCount(), c.rows.size());
         int row = 0;
@@ -194,6 +218,7 @@ TEST(CodePages, EachTableIsReadInItsPageAndOpensWritableOnlyWhenThePageIsPlain)
             EXPECT_FALSE(t.edit());
         }
     }
+    std::cout << report.join(u'\n').toStdString() << std::endl;
 }
 
 // The writable ones take an edit and an append in their own page: the
@@ -208,7 +233,9 @@ TEST(CodePages, EditsOfWritableTablesAreWrittenInTheirPageAndDbfreadReadsThem)
     TempDir tmp;
     const QString edited = QStringLiteral("Ёжикова-Щербакова Юлия");
     const QString added = QStringLiteral("Чайковский Пётр");
-    int k = 0, tripped = 0;
+    int k = 0;
+    QList<Read> tables;
+    QHash<QString, QStringList> wanted;
     for (const Case &c : cases()) {
         const QString name = QStringLiteral("W%1").arg(k++);
         if (c.reason)
@@ -239,11 +266,31 @@ TEST(CodePages, EditsOfWritableTablesAreWrittenInTheirPageAndDbfreadReadsThem)
         DbfTable again;
         ASSERT_TRUE(again.open(tmp.path(), name));
         EXPECT_EQ(dump(again, "FIO"), want);
-        QString error;
-        EXPECT_EQ(dbfreadTexts(python, again.path(), c.shown, &error), want) << error.toStdString();
-        ++tripped;
+        tables.append({again.path(), c.shown});
+        wanted.insert(again.path(), want);
     }
-    EXPECT_EQ(tripped, 11);
+    EXPECT_EQ(tables.size(), 11);
+    QString error;
+    const QHash<QString, QStringList> theirs = dbfreadTexts(python, tables, &error);
+    ASSERT_EQ(theirs.size(), tables.size()) << error.toStdString();
+    for (const Read &r : tables)
+        EXPECT_EQ(theirs.value(r.path), wanted.value(r.path)) << r.path.toStdString();
+}
+
+// A DOS Cyrillic table emptied keeps its page for what is written next,
+// though no text is left to tell it.
+TEST(CodePages, AnEmptiedTableKeepsThePageItsTextsTold)
+{
+    TempDir tmp;
+    writeTable(tmp.path(), "D", 0x00, nullptr, names(In::Cp866));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "D", OpenMode::Exclusive));
+    ASSERT_TRUE(t.emptyTable()) << t.errorText().toStdString();
+    EXPECT_EQ(t.codePage(), CodePage::Dos866);
+    ASSERT_TRUE(t.append());
+    ASSERT_TRUE(t.setValue("FIO", kIvanov));
+    ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+    EXPECT_EQ(QByteArray(t.rawRecord(1) + 1, kWidth), bytesOf(kIvanov, In::Cp866).leftJustified(kWidth, ' '));
 }
 
 // A write into a UTF-8 table that the disk refuses is refused with its

@@ -41,8 +41,9 @@ TEST(TextCodec, FileTextIsUtf8OnlyWithValidMultiByteSequences)
 
 TEST(TextCodec, EveryPageOfTheTablesLanguageBytesRoundTripsWhatItDefines)
 {
+    // With the Cyrillic pages a .cpg may name (KOI8-R, ISO 8859-5).
     for (int n : {437, 737, 850, 852, 857, 860, 861, 863, 865, 866, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
-                  1257, 10000, 10006, 10007, 10029}) {
+                  1257, 10000, 10006, 10007, 10029, 20866, 28595}) {
         const CodePage page = CodePage(n);
         ASSERT_TRUE(knownCodePage(page)) << n;
         EXPECT_TRUE(singleByteCodePage(page)) << n;
@@ -61,13 +62,14 @@ TEST(TextCodec, EveryPageOfTheTablesLanguageBytesRoundTripsWhatItDefines)
     EXPECT_EQ(decodeText("\x9D\xA5", CodePage(852)), QStringLiteral("Łą"));
 }
 
-TEST(TextCodec, FarEastPagesDecodeAndEncodeWholeTexts)
+TEST(TextCodec, FarEastPagesAndUtf8DecodeAndEncodeWholeTexts)
 {
     const struct { int page; const char *bytes; const char16_t *text; } cases[] = {
         {936, "\xD6\xD0\xCE\xC4 ok", u"中文 ok"},
         {950, "\xA4\xA4\xA4\xE5", u"中文"},
         {932, "\x93\xFA\x96\x7B", u"日本"},
         {949, "\xC7\xD1\xB1\xB9", u"한국"},
+        {65001, "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x84\x96", u"Ёлка №"},
     };
     for (const auto &c : cases) {
         const CodePage page = CodePage(c.page);
@@ -88,6 +90,10 @@ TEST(TextCodec, ACharacterThePageHasNotIsRefusedAndNamed)
     EXPECT_EQ(out, QByteArray("kept"));
     EXPECT_FALSE(encodeTextExact(QStringLiteral("ab中"), CodePage::Windows1251, &out, &bad));
     EXPECT_EQ(bad, QChar(u'中'));
+    // UTF-8 holds every character, but half of one is none.
+    EXPECT_FALSE(encodeTextExact(QString(QChar(0xD800)) + u'a', CodePage::Utf8, &out, &bad));
+    EXPECT_EQ(bad, QChar(0xD800));
+    EXPECT_EQ(out, QByteArray("kept"));
     // Pages without a converter (Mazovia, Kamenicky, bytes no program
     // defines): ASCII only, the rest shown as unknown.
     for (CodePage page : {CodePage(620), CodePage(895), CodePage::Unknown}) {
