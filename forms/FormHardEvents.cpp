@@ -112,7 +112,9 @@ bool TFormHard::ButtonKnopClick()
     // snapshot as it found it has no statements for the closing window.
     const QString snapshot = m_closing ? ReadTextFile(FormStatements::StatementsFile) : QString();
     InterpStopRequested = 0; // a run that never starts leaves no stop behind
-    ScriptEntry::RunFormula(*m_host, text);
+    // The messages of the run count the lines of the processing file.
+    const int firstLine = int(QStringView(ProcessingText).left(at + hash).count(u'\n')) + 1;
+    ScriptEntry::RunFormula(*m_host, text, firstLine);
     if (m_closing && fileExists(FormStatements::StatementsFile) &&
         ReadTextFile(FormStatements::StatementsFile) == snapshot)
         WriteTextFile(FormStatements::StatementsFile, QString());
