@@ -21,6 +21,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -186,6 +187,10 @@ void TFormHard::focusLeft(const QString &name)
 
 bool TFormHard::eventFilter(QObject *watched, QEvent *event)
 {
+    // Maximised or restored with the area's windows: the form takes its
+    // size again once the frame has taken its new state.
+    if (event->type() == QEvent::WindowStateChange && watched == areaFrame())
+        QTimer::singleShot(0, this, [this] { syncWindow(); });
     // A page takes its size when the notebook is laid out (its first
     // showing, a new size, another page made current).
     if (event->type() == QEvent::Resize && m_notebook && watched->parent() &&
