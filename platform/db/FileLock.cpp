@@ -3,13 +3,6 @@
 #include "platform/os/DiskIo.h"
 #include "platform/os/SafeFile.h"
 
-namespace DiskIo {
-// A rename that never replaces: false with EEXIST when to exists
-// (renameat2 where the file system has it, a hard link elsewhere: NFS,
-// SMB). Counted and faulted as a rename.
-bool renameNoReplace(const QByteArray &from, const QByteArray &to);
-} // namespace DiskIo
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

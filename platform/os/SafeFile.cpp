@@ -13,13 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace DiskIo {
-// A rename that never replaces: false with EEXIST when to exists
-// (renameat2 where the file system has it, a hard link elsewhere: NFS,
-// SMB). Counted and faulted as a rename.
-bool renameNoReplace(const QByteArray &from, const QByteArray &to);
-} // namespace DiskIo
-
 namespace SafeFile {
 
 namespace {
