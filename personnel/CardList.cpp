@@ -6,6 +6,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
+#include "platform/os/DiskIo.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
@@ -215,8 +216,15 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
     const int fd = SafeFile::createTemporary(target, &tmp, error);
     if (fd < 0)
         return false;
-    QFile out;
-    bool ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && out.write(header) == header.size();
+    // Written through the disk layer, one sequential run from the start.
+    off_t at = 0;
+    auto put = [fd, &at](const QByteArray &bytes) {
+        if (!DiskIo::writeAll(fd, bytes.constData(), size_t(bytes.size()), at))
+            return false;
+        at += bytes.size();
+        return true;
+    };
+    bool ok = put(header);
     const QByteArray blank = copy.blankRecord();
     QByteArray block;
     block.reserve(qMax<qsizetype>(blank.size(), 1 << 20) + blank.size());
@@ -285,25 +293,23 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
         block += record;
         ++count;
         if (block.size() >= (1 << 20)) {
-            ok = out.write(block) == block.size();
+            ok = put(block);
             block.resize(0); // keeps the capacity
         }
     }
     block += '\x1A';
-    ok = ok && out.write(block) == block.size();
+    ok = ok && put(block);
     if (ok && count > 0) {
         // The count and the date of the last change, as an append leaves them.
         const QDate today = QDate::currentDate();
         char h[7] = {char(today.year() - 1900), char(today.month()), char(today.day()), char(count & 0xFF),
                      char((count >> 8) & 0xFF), char((count >> 16) & 0xFF), char((count >> 24) & 0xFF)};
-        ok = out.seek(1) && out.write(h, 7) == 7;
+        ok = DiskIo::writeAll(fd, h, 7, 1);
     }
-    ok = ok && out.flush();
-    out.close();
     copy.close();
     if (!ok) {
         ::close(fd);
-        QFile::remove(QFile::decodeName(tmp));
+        DiskIo::remove(tmp);
         if (error)
             *error = QStringLiteral("Ошибка записи файла %1").arg(target);
         return false;
@@ -350,8 +356,17 @@ bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QStr
     bool memo = false;
     for (int to = 0; to < copy.fieldCount(); ++to)
         memo = memo || copy.field(to).kind() == FieldKind::Memo;
+    // Done only once the operation's flushes are.
+    auto finished = [&](bool ok) {
+        if (!operation.finish() && ok) {
+            if (error)
+                *error = QStringLiteral("Ошибка записи файла %1").arg(name);
+            return false;
+        }
+        return ok;
+    };
     if (!memo)
-        return writeCopyAtOnce(copy, list, from, nom, error);
+        return finished(writeCopyAtOnce(copy, list, from, nom, error));
     QVariantList values;
     for (int r = 0; r < list.recordCount(); ++r) {
         if (!list.rowValues(r, &values) || !copy.append())
@@ -376,7 +391,11 @@ bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QStr
             return false;
         }
     }
-    return true;
+    const bool flushed = copy.flush();
+    if (!flushed && error)
+        *error = copy.errorText();
+    copy.close();
+    return finished(flushed);
 }
 
 QString exactConditionAt(Dataset &list, int row, const QString &field)

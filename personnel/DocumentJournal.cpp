@@ -14,7 +14,7 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <unistd.h>
+#include <cerrno>
 
 namespace DocumentJournal {
 
@@ -52,22 +52,14 @@ QString memoBeside(const QString &tablePath)
     return QString();
 }
 
-// Copies src to dst only when dst does not exist: the copy is made beside
-// dst and linked into place, which fails if someone else was quicker.
+// Copies src to dst only when dst does not exist: the copy is made whole
+// and placed without replacing, so if someone else was quicker theirs stays.
 bool copyIfMissing(const QString &src, const QString &dst, QString *error)
 {
-    QByteArray bytes;
-    if (!SafeFile::readAll(src, &bytes, error))
-        return false;
-    const QString tmp = dst + QStringLiteral(".%1.tmp").arg(::getpid());
-    if (!SafeFile::writeAtomic(tmp, bytes, error))
-        return false;
-    const int rc = ::link(QFile::encodeName(tmp).constData(), QFile::encodeName(dst).constData());
-    const int err = errno;
-    QFile::remove(tmp);
-    if (rc != 0 && err != EEXIST)
-        return fail(error, QStringLiteral("Не создана база %1").arg(QFileInfo(dst).fileName()));
-    return true;
+    QString why;
+    if (SafeFile::copyNew(src, dst, &why) || errno == EEXIST)
+        return true;
+    return fail(error, QStringLiteral("Не создана база %1: %2").arg(QFileInfo(dst).fileName(), why));
 }
 
 int findRow(DbfTable &t, qint64 lichN)

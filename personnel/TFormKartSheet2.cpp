@@ -1,6 +1,9 @@
 // Sheet 2 of the personnel card: the user fields the card dictionary
 // describes, built on showing the sheet, and their saving.
 #include "personnel/TFormKartShared.h"
+#include "platform/os/SafeFile.h"
+
+#include <cerrno>
 
 using namespace KartShared;
 
@@ -110,13 +113,16 @@ void TFormKart::TabSheet3Show()
         } else if (r.file_s.contains(QStringLiteral(".DBF"), Qt::CaseInsensitive)) {
             const QString table = r.file_s.trimmed();
             if (!fileInData(table)) {
-                if (!QFileInfo(PathResolver::resolve(table)).isFile()) {
-                    QString error;
-                    DbfTable::create(QString(), table,
-                                     {FieldDef(QStringLiteral("ZNACH"), 'C', qMax(1, int(TextToNumber(r.file_w))))},
-                                     TableFormat::FoxPro, &error);
-                }
-                QFile::copy(PathResolver::resolve(table), PathResolver::resolve(DataPath + table));
+                QString error;
+                if (!QFileInfo(PathResolver::resolve(table)).isFile()
+                    && !DbfTable::create(QString(), table,
+                                         {FieldDef(QStringLiteral("ZNACH"), 'C', qMax(1, int(TextToNumber(r.file_w))))},
+                                         TableFormat::FoxPro, &error))
+                    Seams::showMessage(error);
+                // Another workstation may have placed its own meanwhile: it stays.
+                else if (!SafeFile::copyNew(PathResolver::resolve(table), PathResolver::resolve(DataPath + table), &error)
+                         && errno != EEXIST)
+                    Seams::showMessage(error);
             }
             CopyTableName = table;
             CopyTableToWorkFolder(CopyTableName);

@@ -70,6 +70,10 @@ ScriptRun::Expr *ScriptRun::compile(const QString &f)
         texts.emplace_back();
     };
     for (const QChar c : f) {
+        // Past the limit the statement is refused whatever follows: a
+        // runaway expression is not read to its end first.
+        if (e.row.size() > size_t(MaxSlots))
+            break;
         if (c == Quote)
             inQuotes = !inQuotes;
         else if (!inQuotes && c == u' ') {

@@ -121,12 +121,12 @@ struct ScriptLibraryHost
     }
     static ScriptValue renameFile(C c)
     {
-        return logical(QFile::rename(PathResolver::resolve(c.P(0)), PathResolver::resolve(c.P(1))));
+        return logical(SafeFile::renameFile(PathResolver::resolve(c.P(0)), PathResolver::resolve(c.P(1))));
     }
     static ScriptValue deleteFile(C c)
     {
         const QString p = PathResolver::resolve(c.P(0));
-        return logical(QFileInfo(p).isFile() && QFile::remove(p));
+        return logical(QFileInfo(p).isFile() && SafeFile::removeFile(p));
     }
     static ScriptValue fileExists(C c) { return logical(QFileInfo(PathResolver::resolve(c.P(0))).isFile()); }
     static ScriptValue dirName(C)

@@ -1,4 +1,5 @@
 #include "Starter.h"
+#include "StarterPictures.h"
 
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
@@ -6,16 +7,16 @@
 #include "platform/os/SafeFile.h"
 #include "platform/os/TextCodec.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
-#include <QLinearGradient>
-#include <QPainterPath>
 #include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <memory>
 
 static void initStarterResources() { Q_INIT_RESOURCE(starter); }
 
@@ -40,149 +41,6 @@ bool isBinary(const QString &name)
                                       QStringLiteral("dbt"), QStringLiteral("html"), QStringLiteral("htm"),
                                       QStringLiteral("css"), QStringLiteral("qm")};
     return kinds.contains(QFileInfo(name).suffix().toLower());
-}
-
-QByteArray encodePicture(const QImage &img, const QString &name)
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    const bool bmp = name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
-    img.save(&buf, bmp ? "BMP" : "JPG", 90);
-    return bytes;
-}
-
-// The splash picture: the program's title on a calm ground.
-QImage drawSplash()
-{
-    QImage img(543, 378, QImage::Format_RGB32);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 378);
-    g.setColorAt(0, QColor(0x2f, 0x5f, 0x98));
-    g.setColorAt(1, QColor(0x16, 0x30, 0x52));
-    p.fillRect(img.rect(), g);
-    p.setPen(QPen(QColor(0xf4, 0xf1, 0xe8), 2));
-    p.drawRect(QRectF(12, 12, 519, 354));
-    QFont f = p.font();
-    f.setPixelSize(40);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(20, 110, 503, 70), Qt::AlignCenter, QStringLiteral("QZV-Отдел кадров"));
-    f.setPixelSize(20);
-    f.setBold(false);
-    p.setFont(f);
-    p.drawText(QRect(20, 190, 503, 40), Qt::AlignCenter, QStringLiteral("Картотека · Штаты · Табели · Документы"));
-    return img;
-}
-
-// The grid's markers, 12 pixels square: a tick for entered timesheet data,
-// a cross for a dismissed employee, a folder mark for a user's book.
-QImage drawMarker(const QString &kind)
-{
-    QImage img(12, 12, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (kind == u"CHECK") {
-        p.setPen(QPen(QColor(0x1f, 0x8a, 0x2f), 2.2));
-        p.drawPolyline(QPolygonF({QPointF(2, 6.5), QPointF(5, 9.5), QPointF(10, 2.5)}));
-    } else if (kind == u"DISMISSED") {
-        p.setPen(QPen(QColor(0xc0, 0x20, 0x20), 2.2));
-        p.drawLine(QPointF(2.5, 2.5), QPointF(9.5, 9.5));
-        p.drawLine(QPointF(9.5, 2.5), QPointF(2.5, 9.5));
-    } else {
-        p.setPen(QPen(QColor(0x8a, 0x5a, 0x10), 1));
-        p.setBrush(QColor(0xf0, 0xc0, 0x40));
-        p.drawRect(QRectF(1.5, 3.5, 9, 7));
-        p.drawRect(QRectF(1.5, 2, 4, 1.5));
-    }
-    return img;
-}
-
-// The picture shown for an employee without a photograph.
-QImage drawNoPhoto()
-{
-    QImage img(120, 150, QImage::Format_RGB32);
-    img.fill(QColor(0xe8, 0xe8, 0xe8));
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xb8, 0xb8, 0xb8));
-    p.drawEllipse(QPointF(60, 55), 26, 30);
-    p.drawChord(QRectF(18, 92, 84, 100), 0, 180 * 16);
-    return img;
-}
-
-// Pictures of the dialogs: a question mark for questions, an exclamation
-// for messages, a cross for deletion, a star for holidays.
-QImage drawSign(const QString &kind)
-{
-    QImage img(138, 130, QImage::Format_RGB32);
-    img.fill(QColor(0xf4, 0xf1, 0xe8));
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor colour(0x2f, 0x6f, 0xb0);
-    QString sign = QStringLiteral("?");
-    if (kind == u"SOOB")
-        colour = QColor(0xd0, 0x8a, 0x10), sign = QStringLiteral("!");
-    else if (kind == u"DEL")
-        colour = QColor(0xb0, 0x30, 0x30), sign = QStringLiteral("×");
-    else if (kind == u"PRAZ")
-        colour = QColor(0xc0, 0x20, 0x50), sign = QString();
-    p.setPen(QPen(colour.darker(140), 3));
-    p.setBrush(colour);
-    if (kind == u"PRAZ") {
-        QPainterPath star;
-        for (int i = 0; i < 10; ++i) {
-            const double r = i % 2 ? 24 : 56;
-            const double a = -M_PI / 2 + i * M_PI / 5;
-            const QPointF pt(69 + r * std::cos(a), 67 + r * std::sin(a));
-            i ? star.lineTo(pt) : star.moveTo(pt);
-        }
-        star.closeSubpath();
-        p.drawPath(star);
-    } else {
-        p.drawEllipse(QPointF(69, 65), 52, 52);
-        QFont f = p.font();
-        f.setPixelSize(72);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(17, 13, 104, 104), Qt::AlignCenter, sign);
-    }
-    return img;
-}
-
-QByteArray drawPicture(const QString &kind, const QString &name)
-{
-    if (kind == u"SPLASH")
-        return encodePicture(drawSplash(), name);
-    if (kind == u"NOPHOTO")
-        return encodePicture(drawNoPhoto(), name);
-    if (kind == u"CHECK" || kind == u"DISMISSED" || kind == u"BOOK")
-        return encodePicture(drawMarker(kind), name);
-    return encodePicture(drawSign(kind), name);
-}
-
-struct Picture
-{
-    QString set, name, kind;
-};
-
-const QList<Picture> &pictures()
-{
-    static const QList<Picture> list = {
-        {QStringLiteral("program"), QStringLiteral("MOUSE.JPG"), QStringLiteral("MOUSE")},
-        {QStringLiteral("program"), QStringLiteral("SOOB.JPG"), QStringLiteral("SOOB")},
-        {QStringLiteral("program"), QStringLiteral("PRAZ.JPG"), QStringLiteral("PRAZ")},
-        {QStringLiteral("program"), QStringLiteral("ZASTAVK.JPG"), QStringLiteral("SPLASH")},
-        {QStringLiteral("program"), QStringLiteral("check.bmp"), QStringLiteral("CHECK")},
-        {QStringLiteral("program"), QStringLiteral("skrprv.bmp"), QStringLiteral("DISMISSED")},
-        {QStringLiteral("program"), QStringLiteral("glav.bmp"), QStringLiteral("BOOK")},
-        {QStringLiteral("data"), QStringLiteral("FOTO/EMPTY.BMP"), QStringLiteral("NOPHOTO")},
-    };
-    return list;
 }
 
 bool exists(const QString &folder, const QString &name)
@@ -220,10 +78,11 @@ public:
         m_keys.insert(entry.toLower());
         m_changed = true;
     }
-    void save()
+    bool save(QString *error)
     {
-        if (m_changed)
-            SafeFile::writeAtomic(m_path, encodeText(m_entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        return !m_changed
+            || SafeFile::writeAtomic(m_path, encodeText(m_entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
+                                     error);
     }
 
 private:
@@ -234,6 +93,146 @@ private:
     bool m_changed = false;
 };
 
+// Every lay-out makes its files in a hidden scratch folder of this name
+// and moves each into place once whole, so that a start cut short leaves
+// nothing half-made for the next one to take as done.
+const QString ScratchTag = QStringLiteral("starter");
+
+enum class Placed { New, Existed, Failed };
+
+bool setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool sameBytes(const QString &a, const QString &b)
+{
+    QByteArray x, y;
+    return SafeFile::readAll(a, &x) && SafeFile::readAll(b, &y) && x == y;
+}
+
+bool parseTableText(const QString &text, const QString &fileName, FieldDefs *fields, QList<QStringList> *rows,
+                    QString *error)
+{
+    const QStringList lines = text.split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.startsWith(u'#') || (line.isEmpty() && fields->isEmpty()))
+            continue;
+        if (line.startsWith(QStringLiteral("@FIELDS "))) {
+            for (const QString &spec : line.mid(8).split(u'|')) {
+                const QStringList parts = spec.split(u' ', Qt::SkipEmptyParts);
+                if (parts.size() < 2 || parts[1].size() != 1)
+                    return setError(error, QStringLiteral("Неверное описание поля ") + spec);
+                *fields << FieldDef(parts[0], parts[1].at(0).toLatin1(), parts.value(2).toInt(), parts.value(3).toInt());
+            }
+            continue;
+        }
+        if (fields->isEmpty())
+            continue;
+        if (line.isEmpty() && fields->size() > 1)
+            continue;
+        *rows << line.split(u'|');
+    }
+    // The line break that ends the text is no row of its own.
+    if (!rows->isEmpty() && fields->size() == 1 && text.endsWith(u'\n') && rows->last() == QStringList{QString()})
+        rows->removeLast();
+    if (fields->isEmpty())
+        return setError(error, QStringLiteral("Нет описания полей таблицы ") + fileName);
+    return true;
+}
+
+// The table with its rows, in folder (a scratch folder), on disk when true.
+bool buildTable(const QString &folder, const QString &fileName, const FieldDefs &fields, const QList<QStringList> &rows,
+                QString *error)
+{
+    if (!DbfTable::create(folder, fileName, fields, TableFormat::DBase, error))
+        return false;
+    DbfTable t;
+    if (!t.open(folder, fileName, OpenMode::Exclusive))
+        return setError(error, t.errorText());
+    // Flushed once, at the end: nobody sees the table before it is whole.
+    DbfTable::Operation rowsAtOnce;
+    for (const QStringList &row : rows) {
+        if (!t.append())
+            return setError(error, t.errorText());
+        for (int i = 0; i < fields.size() && i < row.size(); ++i) {
+            if (row[i].isEmpty())
+                continue;
+            const FieldKind k = fields[i].kind();
+            bool set;
+            if (k == FieldKind::Text || k == FieldKind::Memo)
+                set = t.setValue(i, row[i]);
+            else if (k == FieldKind::Date)
+                set = t.setValue(i, QDate::fromString(row[i], QStringLiteral("dd.MM.yyyy")));
+            else if (k == FieldKind::Logical)
+                set = t.setValue(i, row[i] == u"T");
+            else
+                set = t.setValue(i, NumberText::parse(row[i]).value_or(0));
+            if (!set)
+                return setError(error, t.errorText());
+        }
+        if (!t.post())
+            return setError(error, t.errorText());
+    }
+    if (!t.flush())
+        return setError(error, t.errorText());
+    t.close();
+    if (!rowsAtOnce.finish())
+        return setError(error, QStringLiteral("Не удаётся записать таблицу %1").arg(fileName));
+    return true;
+}
+
+// Makes the table whole in the scratch folder and moves it into folder, its
+// memo first and the table last: only a whole table ever stands under its
+// name. Without replace an existing table is left as it is (Existed); a
+// memo file without its table is what a start cut short placed, taken when
+// it is the same.
+Placed makeTable(const SafeFile::ScratchFolder &scratch, const QString &folder, const QString &fileName,
+                 const FieldDefs &fields, const QList<QStringList> &rows, bool replace, QString *error)
+{
+    scratch.clear();
+    if (!buildTable(scratch.path(), fileName, fields, rows, error))
+        return Placed::Failed;
+    const QString table = QFileInfo(DbfTable::tablePath(scratch.path(), fileName)).fileName();
+    QStringList files = QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(table);
+    files << table;
+    // A table replaced is held exclusively meanwhile: nobody has it open.
+    std::unique_ptr<DbfTable> old;
+    if (replace && QFileInfo::exists(DbfTable::tablePath(folder, fileName))) {
+        old = std::make_unique<DbfTable>();
+        if (!old->open(folder, fileName, OpenMode::Exclusive)) {
+            setError(error, old->errorText());
+            return Placed::Failed;
+        }
+    }
+    for (const QString &f : files) {
+        const QString from = scratch.path() + u'/' + f;
+        const QString to = PathResolver::resolveIn(folder, f);
+        QString e;
+        if (replace ? SafeFile::placeOver(from, to, &e) : SafeFile::placeNew(from, to, &e))
+            continue;
+        if (errno == EEXIST && f == table)
+            return Placed::Existed;
+        if (errno == EEXIST && sameBytes(from, to))
+            continue;
+        setError(error, QStringLiteral("Не удаётся создать таблицу %1: %2").arg(DbfTable::tablePath(folder, fileName), e));
+        return Placed::Failed;
+    }
+    return Placed::New;
+}
+
+Placed makeFile(const SafeFile::ScratchFolder &scratch, const QString &target, const QByteArray &bytes, QString *error)
+{
+    if (scratch.writeNew(target, bytes, error))
+        return Placed::New;
+    return errno == EEXIST ? Placed::Existed : Placed::Failed;
+}
+
 } // namespace
 
 namespace Starter {
@@ -242,85 +241,104 @@ bool createTableFromText(const QString &text, const QString &folder, const QStri
 {
     FieldDefs fields;
     QList<QStringList> rows;
-    const QStringList lines = text.split(u'\n');
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.startsWith(u'#') || (line.isEmpty() && fields.isEmpty()))
-            continue;
-        if (line.startsWith(QStringLiteral("@FIELDS "))) {
-            for (const QString &spec : line.mid(8).split(u'|')) {
-                const QStringList parts = spec.split(u' ', Qt::SkipEmptyParts);
-                if (parts.size() < 2 || parts[1].size() != 1) {
-                    if (error)
-                        *error = QStringLiteral("Неверное описание поля ") + spec;
-                    return false;
-                }
-                fields << FieldDef(parts[0], parts[1].at(0).toLatin1(), parts.value(2).toInt(),
-                                   parts.value(3).toInt());
-            }
-            continue;
-        }
-        if (fields.isEmpty())
-            continue;
-        if (line.isEmpty() && fields.size() > 1)
-            continue;
-        rows << line.split(u'|');
-    }
-    // The line break that ends the text is no row of its own.
-    if (!rows.isEmpty() && fields.size() == 1 && text.endsWith(u'\n') && rows.last() == QStringList{QString()})
-        rows.removeLast();
-    if (fields.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Нет описания полей таблицы ") + fileName;
-        return false;
-    }
-    return createTable(folder, fileName, fields, rows, error);
+    return parseTableText(text, fileName, &fields, &rows, error) && createTable(folder, fileName, fields, rows, error);
 }
 
 bool createTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
                  const QList<QStringList> &rows, QString *error)
 {
-    if (!DbfTable::create(folder, fileName, fields, TableFormat::DBase, error))
-        return false;
-    DbfTable t;
-    if (!t.open(folder, fileName, OpenMode::Exclusive)) {
-        if (error)
-            *error = t.errorText();
+    const SafeFile::ScratchFolder scratch(QFileInfo(DbfTable::tablePath(folder, fileName)).absolutePath(), ScratchTag);
+    if (!scratch.isValid())
+        return setError(error, scratch.errorText());
+    return makeTable(scratch, folder, fileName, fields, rows, true, error) == Placed::New;
+}
+
+bool createNewTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
+                    const QList<QStringList> &rows, bool *existed, QString *error)
+{
+    *existed = false;
+    if (QFileInfo::exists(DbfTable::tablePath(folder, fileName))) {
+        *existed = true;
         return false;
     }
-    for (const QStringList &row : rows) {
-        if (!t.append())
-            return false;
-        for (int i = 0; i < fields.size() && i < row.size(); ++i) {
-            if (row[i].isEmpty())
-                continue;
-            const FieldKind k = fields[i].kind();
-            if (k == FieldKind::Text || k == FieldKind::Memo)
-                t.setValue(i, row[i]);
-            else if (k == FieldKind::Date)
-                t.setValue(i, QDate::fromString(row[i], QStringLiteral("dd.MM.yyyy")));
-            else if (k == FieldKind::Logical)
-                t.setValue(i, row[i] == u"T");
-            else
-                t.setValue(i, NumberText::parse(row[i]).value_or(0));
-        }
-        if (!t.post()) {
-            if (error)
-                *error = t.errorText();
-            return false;
-        }
-    }
-    return true;
+    const SafeFile::ScratchFolder scratch(QFileInfo(DbfTable::tablePath(folder, fileName)).absolutePath(), ScratchTag);
+    if (!scratch.isValid())
+        return setError(error, scratch.errorText());
+    const Placed p = makeTable(scratch, folder, fileName, fields, rows, false, error);
+    *existed = p == Placed::Existed;
+    return p == Placed::New;
+}
+
+bool leftToLayOut(const QString &set, const QString &folder, const QString &fileName)
+{
+    initStarterResources();
+    const QStringList names = QDir(QStringLiteral(":/starter/") + set).entryList(QDir::Files);
+    const bool brings = std::any_of(names.begin(), names.end(), [&](const QString &n) {
+        return n.compare(fileName, Qt::CaseInsensitive) == 0
+            || n.compare(fileName + QStringLiteral(".txt"), Qt::CaseInsensitive) == 0;
+    });
+    return brings && !LaidOutList(folder).contains(fileName);
 }
 
 QStringList layOut(const QString &set, const QString &folder, QString *error)
 {
     initStarterResources();
     QStringList written;
-    const QString root = QStringLiteral(":/starter/") + set;
-    QDir().mkpath(folder);
+    QString firstError;
+    auto failed = [&firstError](const QString &e) {
+        if (firstError.isEmpty())
+            firstError = e;
+    };
+    auto finish = [&]() {
+        if (error)
+            *error = firstError;
+        return written;
+    };
+    QString e;
+    if (!SafeFile::makePath(folder, &e)) {
+        failed(e);
+        return finish();
+    }
+    // What a start cut short left behind goes before anything is looked at.
+    SafeFile::ScratchFolder::removeAbandoned(folder, ScratchTag);
     LaidOutList list(folder);
+    // Made at the first file to lay out: a folder that lacks nothing (a
+    // read-only one too) is only looked at.
+    std::unique_ptr<SafeFile::ScratchFolder> scratchFolder;
+    using Maker = std::function<Placed(const SafeFile::ScratchFolder &scratch, const QString &dir, QString *error)>;
+    // One file of the set: laid out unless listed or there; new or found
+    // there meanwhile, it goes on the list.
+    auto layOne = [&](const QString &relDir, const QString &name, const QString &entry, const QString &shown,
+                      const Maker &make) {
+        if (list.contains(entry))
+            return; // laid out once already: a file removed since stays removed
+        const QString dir = relDir.isEmpty() ? folder : PathResolver::resolveIn(folder, relDir);
+        QString why;
+        if (!SafeFile::makePath(dir, &why)) {
+            failed(why);
+            return;
+        }
+        if (exists(dir, name)) {
+            list.add(entry);
+            return;
+        }
+        if (!scratchFolder)
+            scratchFolder = std::make_unique<SafeFile::ScratchFolder>(folder, ScratchTag);
+        if (!scratchFolder->isValid()) {
+            failed(scratchFolder->errorText());
+            return;
+        }
+        const Placed p = make(*scratchFolder, dir, &why);
+        if (p == Placed::Failed) {
+            failed(why);
+            return;
+        }
+        if (p == Placed::New)
+            written << shown;
+        list.add(entry);
+    };
+
+    const QString root = QStringLiteral(":/starter/") + set;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QStringList sources;
     while (it.hasNext())
@@ -332,58 +350,51 @@ QStringList layOut(const QString &set, const QString &folder, QString *error)
         const QString name = QFileInfo(rel).fileName();
         if (name == u".keep") {
             // Only the folder is wanted.
-            if (!list.contains(relDir + u'/') && QDir().mkpath(PathResolver::resolveIn(folder, relDir)))
+            QString why;
+            if (list.contains(relDir + u'/'))
+                continue;
+            if (SafeFile::makePath(PathResolver::resolveIn(folder, relDir), &why))
                 list.add(relDir + u'/');
+            else
+                failed(why);
             continue;
         }
         const bool isTable = name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)
                              && name.chopped(4).endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive);
         const QString target = isTable ? name.chopped(4) : name;
         const QString entry = relDir.isEmpty() ? target : relDir + u'/' + target;
-        if (list.contains(entry))
-            continue; // laid out once already: a file removed since stays removed
-        const QString dir = relDir.isEmpty() ? folder : PathResolver::resolveIn(folder, relDir);
-        QDir().mkpath(dir);
-        if (exists(dir, target)) {
-            list.add(entry);
-            continue;
-        }
         if (isTable) {
-            QString e;
-            if (!createTableFromText(readResource(src), dir, target, &e)) {
-                if (error)
-                    *error = e;
-                continue;
-            }
-            written << entry;
-            list.add(entry);
-            continue;
-        }
-        // Texts of the system are single-byte Windows Cyrillic.
-        const QByteArray bytes = isBinary(name) ? readBytes(src) : encodeText(readResource(src));
-        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), bytes)) {
-            written << rel;
-            list.add(entry);
+            layOne(relDir, target, entry, entry, [&](const SafeFile::ScratchFolder &scratch, const QString &dir, QString *why) {
+                FieldDefs fields;
+                QList<QStringList> rows;
+                if (!parseTableText(readResource(src), target, &fields, &rows, why))
+                    return Placed::Failed;
+                return makeTable(scratch, dir, target, fields, rows, false, why);
+            });
+        } else {
+            layOne(relDir, name, entry, rel, [&](const SafeFile::ScratchFolder &scratch, const QString &dir, QString *why) {
+                // Texts of the system are single-byte Windows Cyrillic.
+                const QByteArray bytes = isBinary(name) ? readBytes(src) : encodeText(readResource(src));
+                return makeFile(scratch, PathResolver::resolveIn(dir, name), bytes, why);
+            });
         }
     }
-    for (const Picture &pic : pictures()) {
-        if (pic.set != set || list.contains(pic.name))
+    // A picture the set ships is not drawn: whichever came first would win.
+    QSet<QString> shipped;
+    for (const QString &src : sources)
+        shipped.insert(src.mid(root.size() + 1).toLower());
+    for (const StarterPictures::Picture &pic : StarterPictures::pictures()) {
+        if (pic.set != set || shipped.contains(pic.name.toLower()))
             continue;
         const QString relDir = QFileInfo(pic.name).path() == u"." ? QString() : QFileInfo(pic.name).path();
-        const QString dir = relDir.isEmpty() ? folder : PathResolver::resolveIn(folder, relDir);
         const QString name = QFileInfo(pic.name).fileName();
-        if (exists(dir, name)) {
-            list.add(pic.name);
-            continue;
-        }
-        QDir().mkpath(dir);
-        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), drawPicture(pic.kind, name))) {
-            written << pic.name;
-            list.add(pic.name);
-        }
+        layOne(relDir, name, pic.name, pic.name, [&](const SafeFile::ScratchFolder &scratch, const QString &dir, QString *why) {
+            return makeFile(scratch, PathResolver::resolveIn(dir, name), StarterPictures::draw(pic.kind, name), why);
+        });
     }
-    list.save();
-    return written;
+    if (!list.save(&e))
+        failed(e);
+    return finish();
 }
 
 } // namespace Starter

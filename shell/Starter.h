@@ -13,8 +13,16 @@
 namespace Starter {
 
 // Lays out the starter files of "program" or "data" into the folder
-// (created when missing); returns the files written.
+// (created when missing); returns the files written. Each file is made
+// whole aside and moved into place, never over an existing one, so a start
+// cut short (a full disk) leaves no half file and the next start lays out
+// what is missing. *error: the first failure, empty when none.
 QStringList layOut(const QString &set, const QString &folder, QString *error = nullptr);
+
+// The set brings the file and the folder has not had it laid out yet: it
+// is the lay-out's to make, whole with its rows, at this start or, when
+// this one could not, at the next.
+bool leftToLayOut(const QString &set, const QString &folder, const QString &fileName);
 
 // Creates one table from its text description; false when the text is
 // wrong or the table cannot be written.
@@ -22,8 +30,14 @@ bool createTableFromText(const QString &text, const QString &folder, const QStri
                          QString *error = nullptr);
 
 // Creates a dBase table with the rows given as the text description writes
-// them (a field's text, "" left blank); false when it cannot be written.
+// them (a field's text, "" left blank), made whole aside and moved into
+// place with its memo file; an existing table is replaced only while
+// nobody holds it. false when it cannot be written.
 bool createTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
                  const QList<QStringList> &rows, QString *error = nullptr);
+// The same for a table that must not exist yet: an existing one (another
+// workstation's too, made meanwhile) is left as it is, *existed set.
+bool createNewTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
+                    const QList<QStringList> &rows, bool *existed, QString *error = nullptr);
 
 } // namespace Starter

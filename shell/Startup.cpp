@@ -18,6 +18,7 @@
 #include "shell/TableCopy.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/FileLock.h"
+#include "platform/db/TableNotice.h"
 #include "platform/db/TableUndo.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
@@ -105,18 +106,35 @@ FieldDefs columnsOf(const QString &list)
     return defs;
 }
 
-// A table of the start-up, created when missing (a dBase table, as the
-// table statements make them).
-bool createTableIfMissing(const QString &folder, const QString &name, const QString &columns)
+// A table of the start-up, created when missing with its rows (a dBase
+// table, as the table statements make them), whole or not at all.
+bool createTableIfMissing(const QString &folder, const QString &name, const QString &columns,
+                          const QList<QStringList> &rows = {})
 {
     if (QFileInfo(DbfTable::tablePath(folder, name)).isFile())
         return false;
+    // Not made empty in place of one the new base brings with its rows.
+    if (Starter::leftToLayOut(QStringLiteral("data"), folder, name))
+        return false;
     QString error;
-    if (!DbfTable::create(folder, name, columnsOf(columns), TableFormat::DBase, &error)) {
-        Seams::showMessage(error);
+    bool existed = false;
+    if (!Starter::createNewTable(folder, name, columnsOf(columns), rows, &existed, &error)) {
+        if (!existed)
+            Seams::showMessage(error);
         return false;
     }
     return true;
+}
+
+// The starter files a folder lacks; a failure is told, the start goes on
+// and the next one lays out what is still missing.
+QStringList layOutStarter(const QString &set, const QString &folder)
+{
+    QString error;
+    const QStringList written = Starter::layOut(set, folder, &error);
+    if (!error.isEmpty())
+        Seams::showMessage(error);
+    return written;
 }
 
 bool folderHasTable(const QString &folder)
@@ -319,7 +337,7 @@ bool Tzelt_o::FormCreate()
 
     // A program folder that lacks some of the files the installation brings
     // gets them; nothing that exists is touched.
-    Starter::layOut(QStringLiteral("program"), QDir::currentPath());
+    layOutStarter(QStringLiteral("program"), QDir::currentPath());
 
     // 5. The local settings file.
     if (!fileExists(LocalSetupFileName()))
@@ -351,7 +369,7 @@ bool Tzelt_o::FormCreate()
         const QString dataDir = PathResolver::resolve(DataPath);
         if (!QFileInfo(dataDir).exists()) {
             if (DataPath.compare(DefaultDataPath(), Qt::CaseInsensitive) == 0) {
-                m_dataLaidOut = Starter::layOut(QStringLiteral("data"), dataDir);
+                m_dataLaidOut = layOutStarter(QStringLiteral("data"), dataDir);
                 m_dataFolderNew = true;
             }
         } else if (QFileInfo(dataDir).isDir()) {
@@ -363,7 +381,7 @@ bool Tzelt_o::FormCreate()
                 return false;
             }
             // What the folder lacks of a new base is added file by file.
-            m_dataLaidOut = Starter::layOut(QStringLiteral("data"), dataDir);
+            m_dataLaidOut = layOutStarter(QStringLiteral("data"), dataDir);
         }
     }
 
@@ -541,17 +559,9 @@ bool Tzelt_o::FormCreate()
     StartupSteps::run(StartupSteps::CardDictionary);
     if (StationNumber == u"1")
         serviceLengthPass();
-    if (createTableIfMissing(dataFolder(), QStringLiteral("KOD_IND.DBF"),
-                             QStringLiteral("kod INTEGER, b_kod CHARACTER(2), bb_k CHARACTER(2), kdol CHARACTER(3)"))) {
-        DbfTable k;
-        if (k.open(dataFolder(), QStringLiteral("KOD_IND.DBF"), OpenMode::Exclusive) && k.append()) {
-            k.setValue(QStringLiteral("KOD"), qint64(0));
-            k.setValue(QStringLiteral("B_KOD"), QStringLiteral("00"));
-            k.setValue(QStringLiteral("BB_K"), QStringLiteral("00"));
-            k.setValue(QStringLiteral("KDOL"), QStringLiteral("000"));
-            k.post();
-        }
-    }
+    createTableIfMissing(dataFolder(), QStringLiteral("KOD_IND.DBF"),
+                         QStringLiteral("kod INTEGER, b_kod CHARACTER(2), bb_k CHARACTER(2), kdol CHARACTER(3)"),
+                         {{QStringLiteral("0"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("000")}});
     StartupSteps::run(StartupSteps::AppointmentHistory);
     for (const char *t : {"OTPU.DBF", "DOL.DBF", "POD.DBF", "BPOD.DBF", "INFORG.DBF"}) {
         CopyTableName = QString::fromLatin1(t);
@@ -697,6 +707,11 @@ int RunVelnor(QApplication &app)
     QDir::setCurrent(folder);
     // The table workers report a busy table in the message window.
     setTableWorkerNotice([](const QString &l1, const QString &l2) { ShowNotice(l1, l2, QString(), QString()); });
+    // Damage found while a grid paints or a script reads: told once the
+    // event at hand is done, not in the middle of it.
+    TableNotice::setDamageNotice([](const QString &message) {
+        QMetaObject::invokeMethod(qApp, [message] { Seams::showMessage(message); }, Qt::QueuedConnection);
+    });
     Tzelt_o window;
     zelt_o = &window;
     if (!window.FormCreate()) {

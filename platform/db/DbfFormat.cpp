@@ -376,9 +376,21 @@ bool checkNewFields(FieldDefs *fields, QString *problem)
     }
     if (total > 65535)
         return fail(QStringLiteral("запись длиннее 65535 байт"));
+    // Integer fields exist only in Visual FoxPro tables (the one version
+    // other programs read them in), whose memo fields hold their block
+    // numbers in four bytes.
+    if (hasIntegerField(*fields))
+        for (FieldDef &f : *fields)
+            if (f.type == 'M')
+                f.length = 4;
     if (fields->size() > 1000)
         return fail(QStringLiteral("слишком много полей"));
     return true;
+}
+
+bool hasIntegerField(const FieldDefs &fields)
+{
+    return std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == 'I'; });
 }
 
 QByteArray buildHeader(const FieldDefs &fields, bool foxPro, quint32 recordCount)
@@ -389,10 +401,16 @@ QByteArray buildHeader(const FieldDefs &fields, bool foxPro, quint32 recordCount
         memo = memo || f.type == 'M';
         recordLength += f.length;
     }
-    const int headerLength = 32 + 32 * int(fields.size()) + 1;
+    // Visual FoxPro: the version that has integer fields, its header ending
+    // in the back link to a database (none here).
+    const bool visual = hasIntegerField(fields);
+    const int descriptorsEnd = 32 + 32 * int(fields.size());
+    const int headerLength = descriptorsEnd + 1 + (visual ? 263 : 0);
     QByteArray h(headerLength, '\0');
     char *p = h.data();
-    p[0] = char(memo ? (foxPro ? 0xF5 : 0x83) : 0x03);
+    p[0] = char(visual ? 0x30 : memo ? (foxPro ? 0xF5 : 0x83) : 0x03);
+    if (visual && memo)
+        p[28] = 0x02;
     const QDate today = QDate::currentDate();
     p[1] = char(today.year() - 1900);
     p[2] = char(today.month());
@@ -410,14 +428,14 @@ QByteArray buildHeader(const FieldDefs &fields, bool foxPro, quint32 recordCount
         const QByteArray name = encodeText(fields[i].name);
         memcpy(f, name.constData(), size_t(qMin<qsizetype>(name.size(), 10)));
         f[11] = fields[i].type;
-        if (foxPro)
+        if (foxPro || visual)
             for (int k = 0; k < 4; ++k)
                 f[12 + k] = char(offset >> (8 * k));
         f[16] = char(fields[i].length & 0xFF);
         f[17] = char(fields[i].decimals);
         offset += fields[i].length;
     }
-    p[headerLength - 1] = 0x0D;
+    p[descriptorsEnd] = 0x0D;
     return h;
 }
 

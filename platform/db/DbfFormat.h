@@ -63,7 +63,10 @@ bool uncountedTail(const Layout &layout, qint64 fileSize, char byteAfterCount, Q
 // Field definitions checked for a new table; normalised (upper-case names,
 // fixed widths of D, L, I, M). false with a message when one is wrong.
 bool checkNewFields(FieldDefs *fields, QString *problem);
-// Header bytes of a new empty table.
+// The table has an I field.
+bool hasIntegerField(const FieldDefs &fields);
+// Header bytes of a new empty table (Visual FoxPro when it has an I
+// field, the one version that has them).
 QByteArray buildHeader(const FieldDefs &fields, bool foxPro, quint32 recordCount);
 
 } // namespace DbfFormat

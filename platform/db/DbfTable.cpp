@@ -121,6 +121,7 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
         const QByteArray mp = QFile::encodeName(memoPath);
         d->memoFd = ::open(mp.constData(), (d->writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
         d->memoWritable = d->writable && d->memoFd >= 0;
+        d->memoDamageTold = false;
         if (d->memoFd < 0 && d->writable)
             d->memoFd = ::open(mp.constData(), O_RDONLY | O_CLOEXEC);
         if (d->memoFd >= 0) {

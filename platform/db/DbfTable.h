@@ -86,10 +86,11 @@ public:
               OpenMode mode = OpenMode::Shared, TableFormat format = TableFormat::Auto);
     void close();
 
-    // Creates a new empty table (dBase unless FoxPro is asked for, Windows
-    // Cyrillic). An existing file is replaced only when nobody holds it, and
-    // through a temporary file. Field names are upper-cased; lengths of D, L,
-    // I and M fields may be left 0.
+    // Creates a new empty table (dBase unless FoxPro is asked for, Visual
+    // FoxPro when it has an I field, Windows Cyrillic). An existing file is
+    // replaced only when nobody holds it, and through a temporary file.
+    // Field names are upper-cased; lengths of D, L, I and M fields may be
+    // left 0.
     static bool create(const QString &folder, const QString &fileName, const FieldDefs &fields,
                        TableFormat format = TableFormat::DBase, QString *error = nullptr);
     // Path the resolver gives for a table name (with ".DBF" added when it has

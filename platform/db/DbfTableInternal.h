@@ -259,6 +259,7 @@ struct DbfTable::Impl : DiskIo::Flusher
     int memoFd = -1;
     bool memoWritable = false;
     int memoBlock = 512;
+    mutable bool memoDamageTold = false; // once per open
 
     // block cache of raw records
     mutable std::vector<char> cache;
@@ -376,6 +377,7 @@ struct DbfTable::Impl : DiskIo::Flusher
     // DbfTableMemo.cpp: memo blocks
     QString memoText(const char *p, int len) const;
     QVariant memoValue(const char *p, int len, bool binary = false) const;
+    QVariant memoDamaged(const QString &what) const;
     bool writeMemo(const FieldDef &f, char *p, int len, const QString &value);
 
     // DbfTableDecode.cpp: field decoding

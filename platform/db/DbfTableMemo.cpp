@@ -2,6 +2,7 @@
 // block read as text or bytes, and a text written to new blocks allocated
 // under the header lock.
 #include "DbfTableInternal.h"
+#include "TableNotice.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +10,30 @@ namespace {
 
 constexpr qint64 kMaxMemo = 16 * 1024 * 1024;
 
+std::function<void(const QString &)> &damageNotice()
+{
+    static std::function<void(const QString &)> notice;
+    return notice;
+}
+
 } // namespace
+
+void TableNotice::setDamageNotice(std::function<void(const QString &)> notice) { damageNotice() = std::move(notice); }
+
+void TableNotice::tellDamage(const QString &message)
+{
+    if (damageNotice())
+        damageNotice()(message);
+}
+
+QVariant DbfTable::Impl::memoDamaged(const QString &what) const
+{
+    if (!memoDamageTold) {
+        memoDamageTold = true;
+        TableNotice::tellDamage(QStringLiteral("Файл примечаний таблицы %1 повреждён: %2").arg(path, what));
+    }
+    return QString();
+}
 
 QString DbfTable::Impl::memoText(const char *p, int len) const
 {
@@ -38,11 +62,13 @@ QVariant DbfTable::Impl::memoValue(const char *p, int len, bool binary) const
         return QString();
     const qint64 off = block * memoBlock;
     if (off >= sb.st_size)
-        return QString();
+        return memoDamaged(QStringLiteral("примечание в блоке %1 за концом файла").arg(block));
     QByteArray data;
     if (L.memo == DbfFormat::MemoKind::Fpt || L.memo == DbfFormat::MemoKind::Dbt4) {
         char h[8];
-        if (off + 8 > sb.st_size || !preadAll(memoFd, h, 8, off))
+        if (off + 8 > sb.st_size)
+            return memoDamaged(QStringLiteral("примечание в блоке %1 за концом файла").arg(block));
+        if (!preadAll(memoFd, h, 8, off))
             return QString();
         qint64 n = 0;
         if (L.memo == DbfFormat::MemoKind::Fpt) {
@@ -53,7 +79,11 @@ QVariant DbfTable::Impl::memoValue(const char *p, int len, bool binary) const
         } else {
             goto dbase3;
         }
-        n = qBound<qint64>(0, n, qMin<qint64>(kMaxMemo, sb.st_size - off - 8));
+        // A length past the end of the file is no memo of this file: the
+        // blocks after it belong to other records.
+        if (n < 0 || n > sb.st_size - off - 8)
+            return memoDamaged(QStringLiteral("примечание в блоке %1 длиной %2 байт выходит за конец файла").arg(block).arg(n));
+        n = qMin<qint64>(n, kMaxMemo);
         data.resize(n);
         if (n > 0 && !preadAll(memoFd, data.data(), size_t(n), off + 8))
             return QString();

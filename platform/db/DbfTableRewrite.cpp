@@ -25,7 +25,8 @@ bool DbfTable::create(const QString &folder, const QString &fileName, const Fiel
     QString problem;
     if (!DbfFormat::checkNewFields(&fields, &problem))
         return fail(QStringLiteral("Не удаётся создать таблицу %1: %2").arg(p, problem));
-    const bool fox = format == TableFormat::FoxPro;
+    // A table with an integer field is a Visual FoxPro one, whatever was asked.
+    const bool fox = format == TableFormat::FoxPro || DbfFormat::hasIntegerField(fields);
 
     // An existing table is replaced only while nobody holds it; our lock on
     // it is kept until the new file stands in its place.

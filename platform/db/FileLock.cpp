@@ -1,5 +1,6 @@
 #include "platform/db/FileLock.h"
 
+#include "platform/os/DiskIo.h"
 #include "platform/os/SafeFile.h"
 
 #include <QDir>
@@ -33,22 +34,6 @@ bool sameFile(int fd, const QByteArray &path)
 {
     struct stat a, b;
     return fstat(fd, &a) == 0 && ::stat(path.constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Renames without ever replacing: renameat2 where the file system has it,
-// a hard link elsewhere (NFS, SMB).
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
-{
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return -1;
-#endif
-    if (::link(from.constData(), to.constData()) != 0)
-        return -1;
-    ::unlink(from.constData());
-    return 0;
 }
 
 QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
@@ -98,7 +83,7 @@ bool HeldLockFile::take(bool create)
         if (tfd < 0)
             return false;
         lockWhole(tfd);
-        if (renameNoReplace(temp, native) == 0) {
+        if (DiskIo::renameNoReplace(temp, native)) {
             m_fd = tfd;
             return true;
         }

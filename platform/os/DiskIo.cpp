@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -55,8 +56,9 @@ bool syncFolderNow(const QString &folder)
     if (injectFault(FaultPlan::FolderSync))
         return false;
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A scratch folder removed before the batch ended has nothing to keep.
     if (fd < 0)
-        return false;
+        return errno == ENOENT;
     int r;
     do {
         r = ::fsync(fd);
@@ -223,6 +225,27 @@ bool rename(const QByteArray &from, const QByteArray &to)
         return false;
     if (::rename(from.constData(), to.constData()) != 0)
         return false;
+    if (g_observer)
+        g_observer->renamed(from, to);
+    return true;
+}
+
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (injectFault(FaultPlan::Rename))
+        return false;
+    bool done = false;
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        done = true;
+    else if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+#endif
+    if (!done) {
+        if (::link(from.constData(), to.constData()) != 0)
+            return false;
+        ::unlink(from.constData());
+    }
     if (g_observer)
         g_observer->renamed(from, to);
     return true;

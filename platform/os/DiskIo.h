@@ -81,6 +81,10 @@ int createTemporary(char *pathTemplate);
 // rename(2) / unlink(2), the folder left unflushed.
 bool rename(const QByteArray &from, const QByteArray &to);
 bool remove(const QByteArray &path);
+// A rename that never replaces: false with EEXIST when to exists
+// (renameat2 where the file system has it, a hard link elsewhere: NFS,
+// SMB). Counted and faulted as a rename.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to);
 // The folder's entries on disk (at the end of the batch while one is open).
 bool syncFolder(const QString &folder);
 // The folder of path, as syncFolder.

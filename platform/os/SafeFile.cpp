@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,19 +93,95 @@ int createTemporary(const QString &targetIn, QByteArray *tempPath, QString *erro
     return fd;
 }
 
-bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error)
+namespace {
+
+QString writeFailed(const QString &target, int e)
 {
-    // The content on disk before the name points to it, and the name on
-    // disk before the caller goes on.
+    return QStringLiteral("Не удаётся записать файл %1: %2").arg(target, errnoText(e));
+}
+
+// A finished file to its name (over an existing one only when replace);
+// false with errno and the message.
+bool moveInto(const QByteArray &from, const QString &target, bool replace, QString *error)
+{
+    const QByteArray to = QFile::encodeName(target);
+    if (replace ? DiskIo::rename(from, to) : DiskIo::renameNoReplace(from, to))
+        return true;
+    const int e = errno;
+    setError(error, e == EEXIST && !replace ? QStringLiteral("Файл %1 уже существует").arg(target) : writeFailed(target, e));
+    errno = e;
+    return false;
+}
+
+// The content on disk before the name points to it, and the name on disk
+// before the caller goes on; on failure the temporary file goes, errno
+// kept.
+bool commit(int fd, const QByteArray &tempPath, const QString &target, bool replace, QString *error)
+{
     const QString real = realTarget(target);
-    if (!DiskIo::sync(fd) || !DiskIo::rename(tempPath, QFile::encodeName(real))) {
+    if (!DiskIo::sync(fd)) {
         const int e = errno;
         DiskIo::remove(tempPath);
-        setError(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(target, errnoText(e)));
+        setError(error, writeFailed(target, e));
+        errno = e;
+        return false;
+    }
+    if (!moveInto(tempPath, real, replace, error)) {
+        const int e = errno;
+        DiskIo::remove(tempPath);
+        errno = e;
         return false;
     }
     if (!DiskIo::syncFolderOf(real)) {
-        setError(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(target, errnoText(errno)));
+        setError(error, writeFailed(target, errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error)
+{
+    return commit(fd, tempPath, target, true, error);
+}
+
+bool commitNew(int fd, const QByteArray &tempPath, const QString &target, QString *error)
+{
+    return commit(fd, tempPath, target, false, error);
+}
+
+namespace {
+bool place(const QString &from, const QString &target, bool replace, QString *error)
+{
+    if (!moveInto(QFile::encodeName(from), target, replace, error))
+        return false;
+    if (!DiskIo::syncFolderOf(target)) {
+        setError(error, writeFailed(target, errno));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool placeNew(const QString &from, const QString &target, QString *error) { return place(from, target, false, error); }
+
+bool placeOver(const QString &from, const QString &target, QString *error) { return place(from, target, true, error); }
+
+bool makePath(const QString &folder, QString *error)
+{
+    const QFileInfo fi(folder);
+    if (fi.isDir())
+        return true;
+    const QString parent = fi.absolutePath();
+    if (parent != fi.absoluteFilePath() && !makePath(parent, error))
+        return false;
+    if (::mkdir(QFile::encodeName(fi.absoluteFilePath()).constData(), 0777) != 0 && errno != EEXIST) {
+        setError(error, QStringLiteral("Не удаётся создать папку %1: %2").arg(folder, errnoText(errno)));
+        return false;
+    }
+    if (!DiskIo::syncFolder(parent)) {
+        setError(error, QStringLiteral("Не удаётся создать папку %1: %2").arg(folder, errnoText(errno)));
         return false;
     }
     return true;
@@ -143,9 +220,10 @@ QStringList leftovers(const QString &folder, const QStringList &fileNames)
 }
 
 namespace {
-// The temporary file tmp, open as fd, replaces path when all was written
-// into it, else it goes; fd is closed either way.
-bool finishTemporary(int fd, const QByteArray &tmp, const QString &path, bool written, QString *error)
+// The temporary file tmp, open as fd, takes the place of path when all was
+// written into it (over an existing file only when replace), else it goes;
+// fd is closed either way.
+bool finishTemporary(int fd, const QByteArray &tmp, const QString &path, bool written, bool replace, QString *error)
 {
     bool ok = written;
     if (!ok) {
@@ -153,36 +231,27 @@ bool finishTemporary(int fd, const QByteArray &tmp, const QString &path, bool wr
         DiskIo::remove(tmp);
         setError(error, QStringLiteral("Ошибка записи файла %1: %2").arg(path, errnoText(e)));
     } else {
-        ok = commitTemporary(fd, tmp, path, error);
+        ok = commit(fd, tmp, path, replace, error);
     }
+    const int e = errno;
     ::close(fd);
+    errno = e;
     return ok;
 }
-} // namespace
 
-bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error)
+// The temporary file is made beside tempBeside (path itself, or a name in
+// a scratch folder).
+bool write(const QString &tempBeside, const QString &path, const QByteArray &bytes, bool replace, QString *error)
 {
     QByteArray tmp;
-    const int fd = createTemporary(path, &tmp, error);
+    const int fd = createTemporary(tempBeside, &tmp, error);
     if (fd < 0)
         return false;
     off_t at = 0;
-    return finishTemporary(fd, tmp, path, writeAllTo(fd, bytes.constData(), bytes.size(), &at), error);
+    return finishTemporary(fd, tmp, path, writeAllTo(fd, bytes.constData(), bytes.size(), &at), replace, error);
 }
 
-bool readAll(const QString &path, QByteArray *bytes, QString *error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    *bytes = f.readAll();
-    return true;
-}
-
-bool copyAtomic(const QString &src, const QString &dst, QString *error)
+bool copy(const QString &src, const QString &dst, bool replace, QString *error)
 {
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -199,18 +268,127 @@ bool copyAtomic(const QString &src, const QString &dst, QString *error)
     QByteArray chunk;
     while (ok && !(chunk = in.read(1 << 20)).isEmpty())
         ok = writeAllTo(fd, chunk.constData(), chunk.size(), &at);
-    return finishTemporary(fd, tmp, dst, ok && in.error() == QFileDevice::NoError, error);
+    return finishTemporary(fd, tmp, dst, ok && in.error() == QFileDevice::NoError, replace, error);
 }
 
-bool createLockFile(const QString &path)
+} // namespace
+
+bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
+    return write(path, path, bytes, true, error);
+}
+
+bool writeNew(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return write(path, path, bytes, false, error);
+}
+
+bool readAll(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
         return false;
-    ::close(fd);
+    }
+    *bytes = f.readAll();
     return true;
 }
 
-bool removeLockFile(const QString &path) { return QFile::remove(path); }
+bool copyAtomic(const QString &src, const QString &dst, QString *error) { return copy(src, dst, true, error); }
+
+bool copyNew(const QString &src, const QString &dst, QString *error) { return copy(src, dst, false, error); }
+
+bool renameFile(const QString &from, const QString &to, QString *error)
+{
+    if (DiskIo::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to))) {
+        const QString fromFolder = QFileInfo(from).absolutePath();
+        const QString toFolder = QFileInfo(to).absolutePath();
+        if (!DiskIo::syncFolder(toFolder) || (fromFolder != toFolder && !DiskIo::syncFolder(fromFolder))) {
+            setError(error, QStringLiteral("Не удаётся переименовать файл %1: %2").arg(from, errnoText(errno)));
+            return false;
+        }
+        return true;
+    }
+    const int e = errno;
+    // Another file system: the whole copy first, then the original goes.
+    if (e == EXDEV)
+        return copyNew(from, to, error) && removeFile(from, error);
+    setError(error, e == EEXIST ? QStringLiteral("Файл %1 уже существует").arg(to)
+                                : QStringLiteral("Не удаётся переименовать файл %1: %2").arg(from, errnoText(e)));
+    errno = e;
+    return false;
+}
+
+bool createLockFile(const QString &path) { return writeNew(path, QByteArray()); }
+
+bool removeLockFile(const QString &path) { return removeFile(path); }
+
+namespace {
+
+QString scratchPrefix(const QString &tag) { return u'.' + tag + u'.'; }
+
+bool removeIfUnheld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (unheld)
+        QDir(path).removeRecursively();
+    ::close(fd);
+    return unheld;
+}
+
+} // namespace
+
+ScratchFolder::ScratchFolder(const QString &folder, const QString &tag)
+{
+    QByteArray tmpl = QFile::encodeName(QDir(folder).absolutePath() + u'/' + scratchPrefix(tag) + QStringLiteral("XXXXXX"));
+    if (!::mkdtemp(tmpl.data())) {
+        m_error = QStringLiteral("Не удаётся создать временную папку в папке %1: %2").arg(folder, errnoText(errno));
+        return;
+    }
+    m_path = QFile::decodeName(tmpl);
+    m_fd = ::open(tmpl.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_error = QStringLiteral("Не удаётся открыть временную папку %1: %2").arg(m_path, errnoText(errno));
+        QDir(m_path).removeRecursively();
+        return;
+    }
+    // Where the file system has no flock, nobody can take the folder for
+    // abandoned: it stays behind rather than one in use going.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (!m_path.isEmpty() && m_fd >= 0)
+        QDir(m_path).removeRecursively();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool ScratchFolder::writeNew(const QString &target, const QByteArray &bytes, QString *error) const
+{
+    return write(m_path + u'/' + QFileInfo(target).fileName(), target, bytes, false, error);
+}
+
+void ScratchFolder::clear() const
+{
+    QDir dir(m_path);
+    for (const QString &n : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!dir.remove(n))
+            QDir(dir.filePath(n)).removeRecursively();
+}
+
+void ScratchFolder::removeAbandoned(const QString &folder, const QString &tag)
+{
+    const QDir dir(folder);
+    const QString prefix = scratchPrefix(tag);
+    for (const QString &n : dir.entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (n.size() == prefix.size() + 6 && isTemporarySuffix(QStringView(n).right(6)))
+            removeIfUnheld(dir.filePath(n));
+}
 
 } // namespace SafeFile

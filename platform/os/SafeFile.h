@@ -16,6 +16,14 @@ namespace SafeFile {
 bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 // Copies src over dst through a temporary file beside dst.
 bool copyAtomic(const QString &src, const QString &dst, QString *error = nullptr);
+// The same for a file that must not exist yet: it is never replaced, not
+// even one another workstation made meanwhile (false, errno EEXIST).
+bool writeNew(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+bool copyNew(const QString &src, const QString &dst, QString *error = nullptr);
+// Renames (moves) a file, never over an existing one (false, errno
+// EEXIST); both folders flushed. Across file systems the file is copied
+// whole, then the original removed.
+bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
 // Reads a whole file; false when it cannot be opened.
 bool readAll(const QString &path, QByteArray *bytes, QString *error = nullptr);
 
@@ -28,6 +36,16 @@ int createTemporary(const QString &target, QByteArray *tempPath, QString *error 
 // stays open (the caller closes it). On failure the temporary file is
 // removed.
 bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
+// As commitTemporary, but never over an existing target: false with errno
+// EEXIST when there is one (the temporary file removed).
+bool commitNew(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
+// Moves a finished, flushed file to target (same file system), never over
+// an existing one (false, errno EEXIST); target's folder flushed.
+bool placeNew(const QString &from, const QString &target, QString *error = nullptr);
+// The same over an existing target.
+bool placeOver(const QString &from, const QString &target, QString *error = nullptr);
+// Creates a folder and the missing ones above it, each new entry flushed.
+bool makePath(const QString &folder, QString *error = nullptr);
 // Removes a file and flushes its folder; a missing file is no failure.
 bool removeFile(const QString &path, QString *error = nullptr);
 // The pattern of the temporary names of target's writes, for QDir filters.
@@ -37,9 +55,36 @@ QString temporaryPattern(const QString &fileName);
 // can be writing one, i.e. under the owner's exclusive lock.
 QStringList leftovers(const QString &folder, const QStringList &fileNames);
 
-// A lock file that exists only while someone holds it: created with
-// O_EXCL, so of two workstations only one succeeds.
+// A lock file that exists only while someone holds it: created never over
+// an existing one, so of two workstations only one succeeds.
 bool createLockFile(const QString &path);
 bool removeLockFile(const QString &path);
+
+// A hidden folder ".<tag>.XXXXXX" inside folder where files are made whole
+// before they are placed beside it (placeNew), so that a killed maker
+// leaves nothing half-made among the real files. Held (flock) while it
+// lives and removed with what is left in it at its end; removeAbandoned()
+// clears the ones of tag that nobody holds.
+class ScratchFolder
+{
+public:
+    ScratchFolder(const QString &folder, const QString &tag);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+    bool isValid() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    QString errorText() const { return m_error; }
+    // writeNew() with the temporary file made in here.
+    bool writeNew(const QString &target, const QByteArray &bytes, QString *error = nullptr) const;
+    // The folder's entries emptied, for the next file made in it.
+    void clear() const;
+    static void removeAbandoned(const QString &folder, const QString &tag);
+
+private:
+    QString m_path;
+    QString m_error;
+    int m_fd = -1;
+};
 
 } // namespace SafeFile

@@ -1,5 +1,6 @@
 #include "DbTestUtil.h"
 #include "fuzz/FuzzDbf.h"
+#include "platform/db/TableNotice.h"
 #include "support/TempDir.h"
 
 #include <QRandomGenerator>
@@ -203,4 +204,68 @@ TEST(DamagedTables, HostileExpressionsNeverCrash)
             e += pieces[rng.bounded(int(std::size(pieces)))];
         exerciseTableBytes((round % 3 ? good : damaged) + "#EXPR#" + e, work.path(), round % 10 == 0);
     }
+}
+
+// A memo field pointing where the memo file has no block of it (past its
+// end, or a block whose length runs past the end): the field reads empty,
+// the record's other fields as they are, and the damage is told once.
+TEST(DamagedTables, AMemoBlockThatIsNotThereReadsEmptyAndIsTold)
+{
+    struct Case
+    {
+        const char *what;
+        TableFormat format;
+        const char *memoFile;
+        bool pastEnd; // else the block's length
+    };
+    const Case cases[] = {
+        {"dBase pointer past the end", TableFormat::DBase, "M.DBT", true},
+        {"FoxPro pointer past the end", TableFormat::FoxPro, "M.FPT", true},
+        {"FoxPro block claiming 2 GB", TableFormat::FoxPro, "M.FPT", false},
+    };
+    QStringList told;
+    TableNotice::setDamageNotice([&told](const QString &m) { told << m; });
+    for (const Case &c : cases) {
+        TempDir tmp;
+        ASSERT_TRUE(makeTable(tmp.path(), "M", {FieldDef("KOD", 'N', 5), FieldDef("TXT", 'M')},
+                              {{1, QStringLiteral("один")}, {2, QStringLiteral("два")}, {3, QStringLiteral("три")}},
+                              c.format));
+        QByteArray dbf = tmp.read("M.DBF");
+        QByteArray memo = tmp.read(QString::fromLatin1(c.memoFile));
+        const int header = int(quint8(dbf[8])) | int(quint8(dbf[9])) << 8;
+        const int record = int(quint8(dbf[10])) | int(quint8(dbf[11])) << 8;
+        const int pointer = header + record + 1 + 5; // record 2's memo field
+        if (c.pastEnd) {
+            dbf.replace(pointer, 10, "     99999");
+        } else {
+            const int block = dbf.mid(pointer, 10).trimmed().toInt();
+            const int size = int(quint8(memo[6])) << 8 | int(quint8(memo[7]));
+            const char huge[4] = {char(0x7F), char(0xFF), char(0xFF), char(0xFF)};
+            memo.replace(block * size + 4, 4, huge, 4);
+        }
+        tmp.write("M.DBF", dbf);
+        tmp.write(QString::fromLatin1(c.memoFile), memo);
+        told.clear();
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "M")) << c.what;
+        QStringList texts, kods;
+        for (int round = 0; round < 2; ++round)
+            for (t.first(); !t.eof(); t.next()) {
+                texts << t.text("TXT");
+                kods << t.text("KOD");
+            }
+        EXPECT_EQ(texts, QStringList({"один", "", "три", "один", "", "три"})) << c.what;
+        EXPECT_EQ(kods, QStringList({"1", "2", "3", "1", "2", "3"})) << c.what;
+        ASSERT_EQ(told.size(), 1) << c.what;
+        EXPECT_TRUE(told[0].contains(QStringLiteral("повреждён"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(t.path())) << told[0].toStdString();
+        // Opened again, it is told again.
+        t.close();
+        ASSERT_TRUE(t.open(tmp.path(), "M"));
+        t.first();
+        t.next();
+        EXPECT_EQ(t.text("TXT"), QString());
+        EXPECT_EQ(told.size(), 2) << c.what;
+    }
+    TableNotice::setDamageNotice({});
 }

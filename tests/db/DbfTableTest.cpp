@@ -4,6 +4,8 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -479,4 +481,76 @@ TEST(DbfTable, FieldCopyGivesTheBytesOfTheLongWay)
     EXPECT_EQ(target.errorText(),
               QStringLiteral("Значение 123456789.12 не помещается в поле T таблицы %1").arg(target.path()));
     EXPECT_EQ(record, target.blankRecord());
+}
+
+// An integer field exists only in Visual FoxPro tables: a table with one
+// is written as Visual FoxPro, whatever format was asked (its memo fields
+// then four bytes), so other programs read it whole; the rest as before.
+TEST(DbfTable, IntegerFieldsOnlyInTheVersionThatHasThem)
+{
+    struct Case
+    {
+        const char *what;
+        TableFormat format;
+        bool memo;
+        bool integer;
+        int version;
+    };
+    const Case cases[] = {
+        {"dBase with I", TableFormat::DBase, false, true, 0x30},
+        {"dBase with I and memo", TableFormat::DBase, true, true, 0x30},
+        {"FoxPro with I", TableFormat::FoxPro, false, true, 0x30},
+        {"FoxPro with I and memo", TableFormat::FoxPro, true, true, 0x30},
+        {"dBase", TableFormat::DBase, false, false, 0x03},
+        {"dBase with memo", TableFormat::DBase, true, false, 0x83},
+        {"FoxPro with memo", TableFormat::FoxPro, true, false, 0xF5},
+    };
+    const QString python = pythonWithDbf();
+    for (const Case &c : cases) {
+        TempDir tmp;
+        FieldDefs fields = {FieldDef("FIO", 'C', 12)};
+        if (c.integer)
+            fields << FieldDef("KOD", 'I');
+        if (c.memo)
+            fields << FieldDef("TXT", 'M');
+        QString error;
+        ASSERT_TRUE(DbfTable::create(tmp.path(), "T", fields, c.format, &error)) << c.what << error.toStdString();
+        EXPECT_EQ(int(quint8(tmp.read("T.DBF")[0])), c.version) << c.what;
+        {
+            DbfTable t;
+            ASSERT_TRUE(t.open(tmp.path(), "T", OpenMode::Exclusive)) << c.what;
+            EXPECT_FALSE(t.isReadOnly()) << c.what << t.readOnlyReason().toStdString();
+            ASSERT_TRUE(t.append());
+            t.setValue("FIO", QStringLiteral("Иванов"));
+            if (c.integer)
+                t.setValue("KOD", -123456);
+            if (c.memo)
+                t.setValue("TXT", QStringLiteral("примечание"));
+            ASSERT_TRUE(t.post()) << c.what << t.errorText().toStdString();
+        }
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "T")) << c.what;
+        t.first();
+        EXPECT_EQ(t.text("FIO"), QStringLiteral("Иванов")) << c.what;
+        if (c.integer)
+            EXPECT_EQ(t.integer("KOD"), -123456) << c.what;
+        if (c.memo)
+            EXPECT_EQ(t.text("TXT"), QStringLiteral("примечание")) << c.what;
+        // The dbf package, which refuses a field its version has not, reads
+        // it whole.
+        if (python.isEmpty())
+            continue;
+        QProcess p;
+        p.start(python, {"-c", "import dbf, sys\nt = dbf.Table(sys.argv[1])\nt.open()\n"
+                               "print('|'.join(str(v).strip() for v in t[0]))",
+                         t.path()});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        QStringList want = {QStringLiteral("Иванов")};
+        if (c.integer)
+            want << QStringLiteral("-123456");
+        if (c.memo)
+            want << QStringLiteral("примечание");
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), want.join(u'|'))
+            << c.what << p.readAllStandardError().toStdString();
+    }
 }

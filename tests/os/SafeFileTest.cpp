@@ -1,9 +1,12 @@
+#include "platform/os/DiskIo.h"
 #include "platform/os/SafeFile.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <functional>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -60,4 +63,105 @@ TEST(SafeFile, OneTemporaryNamingSchemeThatTheCleanUpKnows)
     QStringList found = SafeFile::leftovers(tmp.path(), {"KADR.DBF", "KADR.MDX", "KADR.DBT"});
     found.sort();
     EXPECT_EQ(found, QStringList({".KADR.DBF.a1B2c3", ".kadr.mdx.Zz9999"}));
+}
+
+// The writes that must never take another's place: an existing file stays
+// as it is (errno EEXIST), a missing one is made whole.
+TEST(SafeFile, NewFilesAndRenamesNeverReplaceAnExistingOne)
+{
+    TempDir tmp;
+    const QString a = tmp.write(QStringLiteral("a"), "old a");
+    const QString b = tmp.write(QStringLiteral("b"), "old b");
+    errno = 0;
+    EXPECT_FALSE(SafeFile::writeNew(a, "new"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_FALSE(SafeFile::copyNew(b, a));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_FALSE(SafeFile::renameFile(b, a));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(tmp.read(QStringLiteral("a")), "old a");
+    EXPECT_EQ(tmp.read(QStringLiteral("b")), "old b");
+
+    EXPECT_TRUE(SafeFile::writeNew(tmp.file(QStringLiteral("c")), "c"));
+    EXPECT_TRUE(SafeFile::copyNew(a, tmp.file(QStringLiteral("d"))));
+    QDir().mkpath(tmp.file(QStringLiteral("sub")));
+    EXPECT_TRUE(SafeFile::renameFile(b, tmp.file(QStringLiteral("sub/e"))));
+    EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_EQ(tmp.read(QStringLiteral("sub/e")), "old b");
+    EXPECT_EQ(tmp.read(QStringLiteral("d")), "old a");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a", "c", "d"}));
+
+    // A folder made with its parents.
+    EXPECT_TRUE(SafeFile::makePath(tmp.file(QStringLiteral("x/y/z"))));
+    EXPECT_TRUE(QFileInfo(tmp.file(QStringLiteral("x/y/z"))).isDir());
+}
+
+// Each routine once with a fault at each of its calls: the old file whole
+// (or the new one, when only the last folder flush failed), the failure
+// told, no temporary file left.
+TEST(SafeFile, EveryRoutineUnderAFaultLeavesTheOldFileWhole)
+{
+    struct Routine
+    {
+        const char *what;
+        std::function<bool(const TempDir &, QString *)> run;
+        const char *target;      // the file it writes
+        QByteArray old, done;    // before, and after a success
+    };
+    const QByteArray big(70'000, 'n');
+    const Routine routines[] = {
+        {"writeAtomic", [&](const TempDir &t, QString *e) { return SafeFile::writeAtomic(t.file("t"), big, e); }, "t", "old", big},
+        {"copyAtomic", [&](const TempDir &t, QString *e) { return SafeFile::copyAtomic(t.file("src"), t.file("t"), e); }, "t", "old", big},
+        {"writeNew", [&](const TempDir &t, QString *e) { return SafeFile::writeNew(t.file("n"), big, e); }, "n", "", big},
+        {"copyNew", [&](const TempDir &t, QString *e) { return SafeFile::copyNew(t.file("src"), t.file("n"), e); }, "n", "", big},
+        {"renameFile", [&](const TempDir &t, QString *e) { return SafeFile::renameFile(t.file("src"), t.file("n"), e); }, "n", "", big},
+        {"createLockFile", [&](const TempDir &t, QString *) { return SafeFile::createLockFile(t.file("n")); }, "n", "", ""},
+        {"removeLockFile", [&](const TempDir &t, QString *) { return SafeFile::removeLockFile(t.file("t")); }, "t", "old", ""},
+    };
+    auto prepare = [&](const TempDir &t) {
+        t.write("t", "old");
+        t.write("src", big);
+        QFile::remove(t.file("n"));
+    };
+    for (const Routine &r : routines) {
+        int calls = 0;
+        {
+            TempDir t;
+            prepare(t);
+            DiskIo::FaultPlan count;
+            count.nth = 1 << 30;
+            DiskIo::setFaultPlan(&count);
+            QString e;
+            EXPECT_TRUE(r.run(t, &e)) << r.what << e.toStdString();
+            calls = DiskIo::faultCallsCounted();
+            DiskIo::setFaultPlan(nullptr);
+        }
+        ASSERT_GE(calls, 1) << r.what;
+        for (int error : {ENOSPC, EIO}) {
+            for (int n = 1; n <= calls; ++n) {
+                SCOPED_TRACE(testing::Message() << r.what << ", errno " << error << ", call " << n);
+                TempDir t;
+                prepare(t);
+                DiskIo::FaultPlan plan;
+                plan.nth = n;
+                plan.error = error;
+                plan.partial = true;
+                DiskIo::setFaultPlan(&plan);
+                QString message;
+                const bool ok = r.run(t, &message);
+                DiskIo::setFaultPlan(nullptr);
+                EXPECT_FALSE(ok);
+                const QString target = t.file(QString::fromLatin1(r.target));
+                const bool there = QFileInfo::exists(target);
+                const QByteArray now = t.read(QString::fromLatin1(r.target));
+                const bool old = r.old.isEmpty() && std::string(r.target) == "n" ? !there : there && now == r.old;
+                const bool done = std::string(r.what) == "removeLockFile" ? !there : there && now == r.done;
+                EXPECT_TRUE(old || done) << now.left(20).constData();
+                EXPECT_TRUE(SafeFile::leftovers(t.path(), {"t", "n"}).isEmpty());
+                // A rename cut short keeps the file under one of its names.
+                if (std::string(r.what) == "renameFile")
+                    EXPECT_NE(QFileInfo::exists(t.file("src")), done);
+            }
+        }
+    }
 }

@@ -1,9 +1,12 @@
 #include "JournalFixture.h"
 
 #include "personnel/DocumentJournal.h"
+#include "platform/os/DiskIo.h"
+#include "platform/os/SafeFile.h"
 #include "shell/TextProcedures.h"
 
 #include <QFile>
+#include <cerrno>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -346,3 +349,54 @@ TEST_F(JournalStore, TwoProcessesNeverShareANumber)
 }
 
 } // namespace
+
+// The year's table made while the disk fails at any of its calls (full
+// from then on, or one call refused): none or a whole one, the failure
+// named, and the next opening makes it.
+TEST_F(JournalStore, AYearTableCutShortByTheDiskIsMadeNextTime)
+{
+    const QByteArray tpl = [&] {
+        QFile f(data() + "/PRIKAZ.DBF");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(tpl.isEmpty());
+    struct Fault
+    {
+        int calls, error;
+        bool sticky;
+    };
+    int year = 2030;
+    for (const Fault &f : {Fault{DiskIo::FaultPlan::Write, ENOSPC, true}, Fault{DiskIo::FaultPlan::Any, EIO, false}}) {
+        QString error;
+        DiskIo::FaultPlan count;
+        count.calls = f.calls;
+        count.nth = 1 << 30;
+        DiskIo::setFaultPlan(&count);
+        ASSERT_TRUE(DJ::ensureYearTable(data(), QString::number(year++), &error));
+        const int calls = DiskIo::faultCallsCounted();
+        DiskIo::setFaultPlan(nullptr);
+        ASSERT_GT(calls, 0);
+        for (int n = 1; n <= calls; ++n) {
+            const QString y = QString::number(year++);
+            const QString name = "PRI_" + y + ".DBF";
+            DiskIo::FaultPlan plan = count;
+            plan.nth = n;
+            plan.error = f.error;
+            plan.sticky = f.sticky;
+            plan.partial = true;
+            DiskIo::setFaultPlan(&plan);
+            const bool made = DJ::ensureYearTable(data(), y, &error);
+            DiskIo::setFaultPlan(nullptr);
+            EXPECT_FALSE(made) << n;
+            EXPECT_TRUE(error.contains(name)) << error.toStdString();
+            QFile t(data() + "/" + name);
+            if (t.open(QIODevice::ReadOnly))
+                EXPECT_EQ(t.readAll(), tpl) << n;
+            t.close();
+            ASSERT_TRUE(DJ::ensureYearTable(data(), y, &error)) << n << error.toStdString();
+            ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+            EXPECT_EQ(t.readAll(), tpl) << n;
+            EXPECT_TRUE(SafeFile::leftovers(data(), {name}).isEmpty()) << n;
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
+#include "platform/os/DiskIo.h"
 #include "platform/os/SafeFile.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <cerrno>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -562,6 +564,46 @@ TEST_F(DannFormTest, PrintCopyWrittenAtOnceEqualsRecordByRecord)
     ASSERT_TRUE(copy.append());
     ASSERT_TRUE(copy.post());
     EXPECT_EQ(copy.recordCount(), 4);
+}
+
+// The print copy written while the disk fails at any of its calls: false
+// with the message, and what stands under the name is a whole table (the
+// former copy or a new one), never half of one.
+TEST_F(DannFormTest, PrintCopyUnderADiskFaultLeavesNoHalfTable)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    SqlQuery &list = *w->query();
+    QString error;
+    DiskIo::FaultPlan count;
+    count.nth = 1 << 30;
+    DiskIo::setFaultPlan(&count);
+    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
+    const int calls = DiskIo::faultCallsCounted();
+    DiskIo::setFaultPlan(nullptr);
+    QByteArray whole;
+    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &whole));
+    for (int n = 1; n <= calls; ++n) {
+        DiskIo::FaultPlan plan;
+        plan.nth = n;
+        plan.error = EIO;
+        plan.partial = true;
+        DiskIo::setFaultPlan(&plan);
+        error.clear();
+        const bool built = CardList::buildPrintCopy(w->dictionary(), list, &error);
+        DiskIo::setFaultPlan(nullptr);
+        EXPECT_FALSE(built) << n;
+        EXPECT_FALSE(error.isEmpty()) << n;
+        DbfTable copy;
+        ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF")) << n << copy.errorText().toStdString();
+        EXPECT_FALSE(copy.isDamaged()) << n;
+        EXPECT_TRUE(copy.recordCount() == 0 || copy.recordCount() == 3) << n;
+        copy.close();
+        ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
+    }
+    QByteArray again;
+    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &again));
+    EXPECT_EQ(again.size(), whole.size());
 }
 
 // A filtered list copies only its rows, in its order, with the same bytes.

@@ -185,4 +185,28 @@ TEST(Expression, TooManySlotsIsAnError)
     EXPECT_EQ(r2->var(QStringLiteral("X")), QStringLiteral("99"));
 }
 
+// A runaway nesting is refused as soon as the limit is passed, not read to
+// its end first (a million levels once took seconds and a gigabyte).
+TEST(Expression, DeepNestingIsRefusedAtTheLimit)
+{
+    struct Case
+    {
+        const char *what, *open, *close;
+        int depth;
+    };
+    const Case cases[] = {
+        {"IIF( a million deep", "IIF(.T., ", ", 0)", 1'000'000},
+        {"parentheses a million deep", "(", ")", 1'000'000},
+        {"IIF( just past the limit", "IIF(.T., ", ", 0)", 60},
+    };
+    for (const Case &c : cases) {
+        const QString e = QStringLiteral("#X:=") + QString::fromLatin1(c.open).repeated(c.depth) + u'1'
+                          + QString::fromLatin1(c.close).repeated(c.depth) + QStringLiteral("#Y:=1");
+        auto r = runScript(e);
+        ASSERT_EQ(r->host.notices.size(), 1) << c.what << r->messages().toStdString();
+        EXPECT_TRUE(r->host.notices[0].startsWith(QStringLiteral("Ошибка в строке 1|Выражение длиннее 201"))) << c.what;
+        EXPECT_FALSE(r->run->hasVariable(QStringLiteral("Y"))) << c.what;
+    }
+}
+
 } // namespace

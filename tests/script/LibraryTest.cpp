@@ -1,11 +1,13 @@
 #include "ScriptTestSupport.h"
 #include "platform/db/DbfTable.h"
+#include "platform/os/DiskIo.h"
 #include "platform/os/TextCodec.h"
 #include "shell/Seams.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -348,3 +350,70 @@ TEST(Windows, CallsReachTheHost)
 }
 
 } // namespace
+
+// The file functions with the disk failing at each of their calls: false,
+// and the files as before (or as after, when only the last flush failed);
+// never a half file.
+TEST_F(InFolder, FileFunctionsUnderADiskFaultLeaveNoHalfFile)
+{
+    struct Case
+    {
+        const char *script;
+        const char *before, *after; // "file=content;..." as they stand
+    };
+    const Case cases[] = {
+        {"#R:=COPYFILE('new.txt', 'old.txt')", "old.txt=old;new.txt=new", "old.txt=new;new.txt=new"},
+        {"#R:=COPYFILE('new.txt', 'third.txt')", "old.txt=old;new.txt=new", "old.txt=old;new.txt=new;third.txt=new"},
+        {"#R:=RENAMEFILE('new.txt', 'moved.txt')", "old.txt=old;new.txt=new", "old.txt=old;moved.txt=new"},
+        {"#R:=DELETEFILE('old.txt')", "old.txt=old;new.txt=new", "new.txt=new"},
+        {"#R:=CREATEFILE('old.txt')#R:=.F.", "old.txt=old;new.txt=new", "old.txt=;new.txt=new"},
+    };
+    auto files = [&] {
+        QStringList out;
+        for (const QString &n : QDir(m_tmp.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            out << n + u'=' + QString::fromLatin1(m_tmp.read(n));
+        return out.join(u';');
+    };
+    auto state = [](const char *s) {
+        QStringList l = QString::fromLatin1(s).split(u';');
+        l.sort();
+        return l.join(u';');
+    };
+    for (const Case &c : cases) {
+        auto prepare = [&] {
+            for (const QString &n : QDir(m_tmp.path()).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(m_tmp.file(n));
+            m_tmp.write(QStringLiteral("old.txt"), "old");
+            m_tmp.write(QStringLiteral("new.txt"), "new");
+        };
+        prepare();
+        DiskIo::FaultPlan count;
+        count.nth = 1 << 30;
+        DiskIo::setFaultPlan(&count);
+        runScript(QString::fromLatin1(c.script));
+        const int calls = DiskIo::faultCallsCounted();
+        DiskIo::setFaultPlan(nullptr);
+        EXPECT_EQ(files(), state(c.after)) << c.script;
+        ASSERT_GT(calls, 0) << c.script;
+        for (int n = 1; n <= calls; ++n) {
+            prepare();
+            DiskIo::FaultPlan plan;
+            plan.nth = n;
+            plan.error = ENOSPC;
+            plan.partial = true;
+            DiskIo::setFaultPlan(&plan);
+            auto r = runScript(QString::fromLatin1(c.script));
+            DiskIo::setFaultPlan(nullptr);
+            EXPECT_EQ(r->var(QStringLiteral("R")), QStringLiteral(".F.")) << c.script << " call " << n;
+            const QString now = files();
+            EXPECT_TRUE(now == state(c.before) || now == state(c.after)) << c.script << " call " << n << ": " << now.toStdString();
+        }
+    }
+    // A rename never takes the place of an existing file.
+    m_tmp.write(QStringLiteral("old.txt"), "old");
+    m_tmp.write(QStringLiteral("new.txt"), "new");
+    auto r = runScript(QStringLiteral("#R:=RENAMEFILE('new.txt', 'old.txt')"));
+    EXPECT_EQ(r->var(QStringLiteral("R")), QStringLiteral(".F."));
+    EXPECT_EQ(m_tmp.read(QStringLiteral("old.txt")), "old");
+    EXPECT_EQ(m_tmp.read(QStringLiteral("new.txt")), "new");
+}

@@ -1,0 +1,114 @@
+// The first start of a new installation with the disk failing part-way:
+// the next start leaves every table the new base brings whole.
+#include "StartupEnv.h"
+#include "platform/os/DiskIo.h"
+
+#include <cerrno>
+#include <climits>
+#include <iostream>
+
+namespace {
+
+// The tables a new base is laid out with, by the start-up itself or from
+// the starter files: every record's bytes.
+QMap<QString, QList<QByteArray>> baseTables(const QString &data)
+{
+    QStringList names = {"KOD_IND.DBF", "PRAZ.DBF", "OTCHETK.DBF", "TEL_KN.DBF"};
+    for (const QString &n : QDir(QStringLiteral(VELNOR_SOURCE_DIR "/starter/data")).entryList({"*.txt"}, QDir::Files))
+        names << n.chopped(4);
+    QMap<QString, QList<QByteArray>> out;
+    for (const QString &n : names) {
+        DbfTable t;
+        if (!t.open(data, n)) {
+            out[n] = {"cannot open: " + t.errorText().toUtf8()};
+            continue;
+        }
+        QList<QByteArray> records;
+        for (int r = 1; r <= t.fileRecordCount(); ++r)
+            records << QByteArray(t.rawRecord(r), t.recordLength());
+        out[n] = records;
+    }
+    return out;
+}
+
+class StartupFaults : public StartupEnv
+{
+protected:
+    void SetUp() override
+    {
+        StartupEnv::SetUp();
+        questionAnswer = 1; // an empty data folder left behind becomes the base
+    }
+    void TearDown() override
+    {
+        DiskIo::setFaultPlan(nullptr);
+        StartupEnv::TearDown();
+    }
+    void start()
+    {
+        Tzelt_o w;
+        w.FormCreate();
+        w.FormClose();
+    }
+};
+
+TEST_F(StartupFaults, AFirstStartCutShortLeavesTheNextOneEveryTableWhole)
+{
+    writeSetup({});
+    start();
+    const auto whole = baseTables(data());
+    ASSERT_FALSE(whole.isEmpty());
+    for (auto it = whole.begin(); it != whole.end(); ++it)
+        ASSERT_FALSE(it.value().value(0).startsWith("cannot open")) << it.key().toStdString();
+
+    struct Fault
+    {
+        const char *what;
+        int calls, error;
+        bool sticky;
+    };
+    const Fault faults[] = {
+        {"a full disk", DiskIo::FaultPlan::Write, ENOSPC, true},
+        {"EIO", DiskIo::FaultPlan::Write | DiskIo::FaultPlan::Sync, EIO, false},
+        {"a failed fsync", DiskIo::FaultPlan::Sync | DiskIo::FaultPlan::FolderSync, EIO, false},
+    };
+    int runs = 0;
+    for (const Fault &f : faults) {
+        auto fresh = [&] {
+            QDir(home + "/QZV_ZELT").removeRecursively();
+            writeSetup({});
+        };
+        fresh();
+        DiskIo::FaultPlan plan;
+        plan.calls = f.calls;
+        plan.nth = INT_MAX;
+        DiskIo::setFaultPlan(&plan);
+        start();
+        const int calls = DiskIo::faultCallsCounted();
+        DiskIo::setFaultPlan(nullptr);
+        ASSERT_GT(calls, 0) << f.what;
+        const int stride = std::max(1, calls / 12);
+        for (int nth = 1; nth <= calls; nth += stride) {
+            fresh();
+            plan.nth = nth;
+            plan.error = f.error;
+            plan.sticky = f.sticky;
+            plan.partial = true;
+            DiskIo::setFaultPlan(&plan);
+            start();
+            DiskIo::setFaultPlan(nullptr);
+            messages.clear();
+            start();
+            ++runs;
+            const auto now = baseTables(data());
+            for (auto it = whole.begin(); it != whole.end(); ++it)
+                EXPECT_TRUE(now.value(it.key()) == it.value())
+                    << f.what << " at call " << nth << ": " << it.key().toStdString() << " has "
+                    << now.value(it.key()).size() << " of " << it.value().size() << " records; "
+                    << messages.join("\n").toStdString();
+        }
+    }
+    std::cout << "first starts cut short: " << runs << "\n";
+}
+
+} // namespace
