@@ -558,7 +558,7 @@ TimesheetRunResult TimesheetComputation::run()
         // The totals row's key is never an employee's.
         if (started && !IsBlank(fio) && status && card.kod != TimesheetTotalsKod) {
             int &recNo = rows[card.kod];
-            QByteArray rec = recNo > 0 ? store.record(recNo) : table.blankRecord();
+            QByteArray rec = recNo > 0 ? store.record(recNo) : ctx.blank;
             if (!ctx.putCardValues(dann, raw, table, &rec, &result.error))
                 return result;
             if (!ctx.computeRow(card, table, &rec, &result.error)) {

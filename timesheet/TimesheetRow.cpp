@@ -143,7 +143,11 @@ std::pair<int, int> TimesheetDayRange(const TimesheetMonth &month, const Timeshe
 QByteArray TimesheetRowKey(const TimesheetMonth &month, const TimesheetCard &card, const EmployeeAbsences &absences)
 {
     QByteArray key;
-    const auto number = [&](int v) { key.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+    key.reserve(64);
+    const auto number = [&](int v) {
+        const char bytes[2] = {char(v & 0xff), char((v >> 8) & 0xff)};
+        key.append(bytes, 2);
+    };
     const auto text = [&](QStringView t) {
         number(int(t.size()));
         key.append(reinterpret_cast<const char *>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
