@@ -29,7 +29,11 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+// 100,000 cards; VELNOR_BENCH_CARDS asks for another number (1000000 for
+// an organisation's whole file).
+const int kRows = qEnvironmentVariableIntValue("VELNOR_BENCH_CARDS") > 0
+                      ? qEnvironmentVariableIntValue("VELNOR_BENCH_CARDS")
+                      : 100000;
 
 using BenchScan::tempDir;
 
@@ -101,11 +105,16 @@ void BM_CardListOpen(benchmark::State &state)
     Main main;
     double scan = 0;
     BenchCards::Measured m;
+    long anon = 0, file = 0;
     for (auto _ : state) {
         TDannForm *w = nullptr;
         m = BenchCards::measure([&] { w = main.open(); });
         if (!w || w->DBGridDann->model()->rowCount() < kRows - kRows / 50)
             state.SkipWithError("the list did not open");
+        // What stays resident with the list open: the process's own memory
+        // and the table file's pages that its mapping holds.
+        anon = BenchCards::statusKb("RssAnon");
+        file = BenchCards::statusKb("RssFile");
         state.PauseTiming();
         main.window->closeAllChildren();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -113,7 +122,8 @@ void BM_CardListOpen(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = (m.peak - m.before) / 1024.0;
-    std::printf("card list peak %.0f MB (+%.0f MB)\n", m.peak / 1024.0, (m.peak - m.before) / 1024.0);
+    std::printf("card list peak %.0f MB (+%.0f MB); open: %.0f MB of its own, %.0f MB of mapped files\n",
+                m.peak / 1024.0, (m.peak - m.before) / 1024.0, anon / 1024.0, file / 1024.0);
     report(state, "card list open", m.seconds, scan);
 }
 BENCHMARK(BM_CardListOpen)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,6 +3,8 @@
 // working-folder table (targets: under 0.2 s and at most 3.5 times the
 // decoded scan of a 100,000-row card table, measured in the same run), and
 // the hand-over to the data folder.
+#include "BenchCallgrind.h"
+#include "BenchCards.h"
 #include "BenchMain.h"
 #include "BenchScan.h"
 #include "BenchTimesheet.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 
 namespace {
@@ -41,37 +44,61 @@ TimesheetRunOptions options()
     return o;
 }
 
+// Processor time of the process so far (user and system), in seconds.
+double cpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+QString scanFolder()
+{
+    static const QString folder = [] {
+        const QString f = QFileInfo(folders().seed).path() + QStringLiteral("/scan");
+        QDir().mkpath(f);
+        BenchScan::writeTable(f);
+        return f;
+    }();
+    return folder;
+}
+
 void BM_MonthTimesheet10k(benchmark::State &state)
 {
     prepare();
     int computed = 0;
-    double best = 0, total = 0;
+    // Each pass beside a scan taken just before it: the machine's speed
+    // swings from minute to minute. Wall and processor time, best of each.
+    double best = 0, total = 0, scan = 0, bestCpu = 0, scanCpu = 0;
+    const auto keepBest = [](double *best, double s) { *best = *best == 0 ? s : std::min(*best, s); };
     for (auto _ : state) {
         state.PauseTiming();
         resetMarkedTables();
-        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
+        double cpu = cpuSeconds();
+        BenchScan::scanDecoded(scanFolder(), QStringLiteral("DANN.DBF"));
+        keepBest(&scanCpu, cpuSeconds() - cpu);
+        keepBest(&scan, timer.nsecsElapsed() / 1e9);
+        state.ResumeTiming();
+        timer.restart();
+        cpu = cpuSeconds();
         const TimesheetRunResult r = TimesheetComputation(options()).run();
+        keepBest(&bestCpu, cpuSeconds() - cpu);
         const double s = timer.nsecsElapsed() / 1e9;
         if (!r.ok)
             state.SkipWithError(r.error.toStdString().c_str());
         computed = r.computed;
-        best = best == 0 ? s : std::min(best, s);
+        keepBest(&best, s);
         total += s;
     }
-    // The floor in the same run: a decoded scan of 100,000 cards.
-    const QString scanFolder = QFileInfo(folders().seed).path() + QStringLiteral("/scan");
-    QDir().mkpath(scanFolder);
-    BenchScan::writeTable(scanFolder);
-    const double scan = BenchScan::scanSeconds(scanFolder, QStringLiteral("DANN.DBF"), 5);
+    BenchCards::keep(DbfTable::tablePath(work(), TimesheetComputation(options()).tableName()), "timesheet-T.DBF");
+    for (const QString &name : BenchTimesheet::kMarked)
+        BenchCards::keep(DbfTable::tablePath(data(), name), "timesheet-" + name);
     const double mean = total / double(state.iterations());
     state.counters["employees"] = computed;
-    state.counters["x_scan"] = scan > 0 ? mean / scan : 0;
+    state.counters["x_scan"] = scan > 0 ? best / scan : 0;
+    state.counters["x_scan_cpu"] = scanCpu > 0 ? bestCpu / scanCpu : 0;
     std::printf("month timesheet of %d employees: %.1f ms (best %.1f ms, %.1f us per employee), %.2fx (best %.2fx) "
-                "the decoded scan of %d cards (%.1f ms)\n",
+                "the decoded scan of %d cards (best %.1f ms); processor time %.1f ms, %.2fx the scan's (%.1f ms)\n",
                 kEmployees, mean * 1e3, best * 1e3, mean * 1e6 / kEmployees, scan > 0 ? mean / scan : 0,
-                scan > 0 ? best / scan : 0, BenchScan::kRows, scan * 1e3);
+                scan > 0 ? best / scan : 0, BenchScan::kRows, scan * 1e3, bestCpu * 1e3,
+                scanCpu > 0 ? bestCpu / scanCpu : 0, scanCpu * 1e3);
 }
 BENCHMARK(BM_MonthTimesheet10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -86,6 +113,30 @@ void BM_HandOver10k(benchmark::State &state)
 }
 BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Under callgrind: one computation and one decoded scan, each counted
+// alone, their instructions printed by bench/callgrind.
+void countedRuns()
+{
+    prepare();
+    BenchScan::scanDecoded(scanFolder(), QStringLiteral("DANN.DBF"));
+    resetMarkedTables();
+    TimesheetComputation(options()).run();
+    resetMarkedTables();
+    BenchCallgrind::counted("month timesheet 10k", [] { TimesheetComputation(options()).run(); });
+    BenchCallgrind::counted("decoded scan 100k",
+                            [] { BenchScan::scanDecoded(scanFolder(), QStringLiteral("DANN.DBF")); });
+}
+
 } // namespace
 
-VELNOR_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (BenchCallgrind::wanted())
+        countedRuns();
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,4 +1,5 @@
 #include "timesheet/TimesheetComputation.h"
+#include "timesheet/TimesheetTables.h"
 
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
@@ -13,17 +14,9 @@
 #include <QFileInfo>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <algorithm>
 
 namespace {
-
-// A field of the current record as Dataset::text gives it, read from the
-// record's bytes (no field description copied, no value in between).
-QString currentText(const DbfTable &t, int index)
-{
-    const char *raw = index >= 0 ? t.rawRecord(t.recNo()) : nullptr;
-    return raw ? t.fieldText(raw, index) : QString();
-}
 
 QString tableFile(const QString &folder, const QString &name) { return DbfTable::tablePath(folder, name); }
 bool tableExists(const QString &folder, const QString &name) { return QFileInfo(tableFile(folder, name)).isFile(); }
@@ -38,21 +31,6 @@ void runHook(const QString &workFolder, const QString &folder, const QString &ba
     if (!QFileInfo(frmPath).isFile())
         return;
     RunFormFile(workFolder.isEmpty() ? frn : PathResolver::resolveIn(workFolder, frn), 0);
-}
-
-std::optional<qint64> wholeNumberOf(const Dataset &ds, int index)
-{
-    if (index < 0)
-        return std::nullopt;
-    if (isNumeric(ds.field(index).kind())) {
-        if (ds.isNull(index))
-            return std::nullopt;
-        return ds.integer(index);
-    }
-    const auto v = NumberText::parse(ds.text(index).trimmed());
-    if (!v)
-        return std::nullopt;
-    return qint64(*v);
 }
 
 QDate dateOf(const Dataset &ds, int index)
@@ -111,201 +89,18 @@ bool readCalendars(const QString &dataFolder, WorkCalendarBook *book, QString *e
     return true;
 }
 
-// The MET_T marks of one shared table, gathered and written a span of
-// records at a time (only the mark's bytes change) instead of one record
-// at a time. Records that already hold the mark are not written.
-class MarkWriter
-{
-public:
-    MarkWriter() = default;
-    MarkWriter(DbfTable *table, int field, QString mark) { bind(table, field, std::move(mark)); }
-    MarkWriter(const MarkWriter &) = delete;
-    MarkWriter &operator=(const MarkWriter &) = delete;
-    ~MarkWriter()
-    {
-        QString ignored;
-        flush(&ignored);
-    }
-
-    void bind(DbfTable *table, int field, QString mark)
-    {
-        m_table = table;
-        m_field = field;
-        m_mark = std::move(mark);
-    }
-
-    bool mark(int recNo, QString *error)
-    {
-        if (!m_table || m_field < 0)
-            return true;
-        const char *raw = m_table->rawRecord(recNo);
-        if (!raw || m_table->fieldText(raw, m_field).trimmed() == m_mark)
-            return true;
-        m_pending << recNo;
-        // A table that cannot be written says so where the first mark goes.
-        if (m_pending.size() >= kBatch || m_table->isReadOnly())
-            return flush(error);
-        return true;
-    }
-
-    bool flush(QString *error)
-    {
-        if (m_pending.isEmpty())
-            return true;
-        const bool ok = m_table->writeField(m_pending, m_field, m_mark);
-        m_pending.clear();
-        if (!ok)
-            *error = m_table->errorText();
-        return ok;
-    }
-
-private:
-    static constexpr qsizetype kBatch = 2048;
-    DbfTable *m_table = nullptr;
-    int m_field = -1;
-    QString m_mark;
-    QList<int> m_pending;
-};
-
-// One absence table, its rows of the month by employee, kept open for the
-// MET_T marks. A table that does not exist holds no absences.
-struct AbsenceTable
-{
-    DbfTable table;
-    int metT = -1;
-    QHash<qint64, QList<AbsenceRow>> rows;
-    MarkWriter marks; // after the table: goes first
-
-    bool load(const QString &dataFolder, const QString &name, const TimesheetMonth &month, QString *error)
-    {
-        if (!tableExists(dataFolder, name))
-            return true;
-        if (!table.open(dataFolder, name, OpenMode::Shared)) {
-            *error = table.errorText();
-            return false;
-        }
-        const int kod = table.fieldIndex(QStringLiteral("KOD")), d1 = table.fieldIndex(QStringLiteral("DATA1")),
-                  d2 = table.fieldIndex(QStringLiteral("DATA2")), otper = table.fieldIndex(QStringLiteral("OTPER")),
-                  otpP = table.fieldIndex(QStringLiteral("OTP_P"));
-        metT = table.fieldIndex(QStringLiteral("MET_T"));
-        marks.bind(&table, metT, QString());
-        if (kod < 0 || d1 < 0 || d2 < 0) {
-            *error = QStringLiteral("В таблице %1 нет полей KOD, DATA1, DATA2").arg(name);
-            return false;
-        }
-        // Most rows lie outside the month: their dates are read from the
-        // record's bytes, and only the month's rows are read as the walk
-        // over the table reads them.
-        const bool rawDates = table.field(d1).type == 'D' && table.field(d2).type == 'D';
-        table.first(); // the table as others left it, appends included
-        const int count = table.fileRecordCount();
-        for (int rec = 1; rec <= count; ++rec) {
-            const char *raw = table.rawRecord(rec);
-            if (!raw || DbfTable::isDeletedRecord(raw))
-                continue;
-            AbsenceRow r;
-            if (rawDates) {
-                r.data1 = table.fieldDate(raw, d1);
-                r.data2 = table.fieldDate(raw, d2);
-                if (!AbsenceTouchesMonth(r.data1, r.data2, month))
-                    continue;
-            }
-            if (!table.goToRecord(rec))
-                continue;
-            if (!rawDates) {
-                r.data1 = dateOf(table, d1);
-                r.data2 = dateOf(table, d2);
-                if (!AbsenceTouchesMonth(r.data1, r.data2, month))
-                    continue;
-            }
-            const auto k = wholeNumberOf(table, kod);
-            if (!k)
-                continue;
-            r.recNo = table.recNo();
-            if (otper >= 0)
-                r.otper = table.text(otper);
-            if (otpP >= 0)
-                r.otpP = TrimRight(table.text(otpP));
-            rows[*k] << r;
-        }
-        return true;
-    }
-
-    QList<AbsenceRow> of(qint64 kod) const { return rows.value(kod); }
-
-    // The row was applied: its mark goes.
-    bool clearMarks(const QList<AbsenceRow> &applied, QString *error)
-    {
-        for (const AbsenceRow &r : applied)
-            if (!marks.mark(r.recNo, error))
-                return false;
-        return true;
-    }
-
-    bool flushMarks(QString *error) { return marks.flush(error); }
-};
-
-// Field bytes of the values that rows repeat (day codes, totals): each
-// distinct value of a field is encoded once and copied afterwards, with the
-// bytes setFieldValue gives.
-class EncodedValues
-{
-public:
-    bool put(DbfTable &table, QByteArray *rec, int field, const QString &text)
-    {
-        if (rec->size() != table.recordLength() || field < 0)
-            return table.setFieldValue(rec, field, text);
-        // A column often gets what it got in the row before.
-        if (field >= m_last.size())
-            m_last.resize(field + 1);
-        Last &last = m_last[field];
-        if (!last.bytes || last.text != text) {
-            const auto key = std::make_pair(field, text);
-            auto it = m_bytes.find(key);
-            if (it == m_bytes.end()) {
-                const char type = table.field(field).type;
-                // Only types whose value overwrites the whole field.
-                if (m_bytes.size() >= kMaxValues || (type != 'C' && type != 'N' && type != 'F'))
-                    return table.setFieldValue(rec, field, text);
-                QByteArray scratch = table.blankRecord();
-                if (!table.setFieldValue(&scratch, field, text))
-                    return table.setFieldValue(rec, field, text); // its own message, the record untouched
-                const int offset = table.fieldOffset(field);
-                it = m_bytes.emplace(key, Bytes{offset, scratch.mid(offset, table.field(field).length)}).first;
-            }
-            last.text = text;
-            last.bytes = &it->second; // the map's nodes never move
-        }
-        std::memcpy(rec->data() + last.bytes->offset, last.bytes->bytes.constData(), size_t(last.bytes->bytes.size()));
-        return true;
-    }
-
-private:
-    static constexpr size_t kMaxValues = 4096;
-    struct Bytes
-    {
-        int offset;
-        QByteArray bytes;
-    };
-    struct Last
-    {
-        QString text;
-        const Bytes *bytes = nullptr;
-    };
-    struct KeyHash
-    {
-        size_t operator()(const std::pair<int, QString> &k) const { return qHash(k.second, size_t(k.first)); }
-    };
-    std::unordered_map<std::pair<int, QString>, Bytes, KeyHash> m_bytes;
-    QList<Last> m_last;
-};
-
 struct DataColumn
 {
     QString name;
-    char type; // 'C' or 'N'
+    char type = 'C'; // 'C' or 'N'
     int card = -1;  // field of DANN.DBF
     int month = -1; // field of the month table
+    // Texts into texts and whole numbers into numbers go from bytes to
+    // bytes, over the field emptied first.
+    bool copied = false;
+    DbfTable::FieldCopy copy;
+    int at = 0, length = 0; // the month field in the record
+    FieldReader reader;     // the card's field
 };
 
 // Everything one employee row needs, shared by the computation and the
@@ -325,8 +120,14 @@ struct RowContext
     EncodedValues encoded;
     TotalFormulas formulas;
     // Card fields.
-    int kod = -1, npd = -1, metka = -1, dDol = -1, dwee = -1, dlit = -1, kal = -1, fio = -1, lk = -1, metT = -1,
-        bKod = -1;
+    FieldReader kod, npd, metka, dDol, dwee, dlit, kal, fio, lk, metT, bKod;
+    QByteArray blank; // a month table record with every field empty
+    // The fields a row's computation writes (the days, the totals with a
+    // formula) as spans of the record, and their bytes by the row's key:
+    // cards of one key share them.
+    QList<std::pair<int, int>> rowSpans; // offset, length
+    QHash<QByteArray, QByteArray> rowBytes;
+    static constexpr qsizetype kSharedRows = 4096;
 
     bool prepare(const QString &folder, const QDate &start, QString *error)
     {
@@ -356,20 +157,22 @@ struct RowContext
     }
 
     // Field numbers of the card and of the month table.
-    bool bind(const DbfTable &dann, const DbfTable &table, QString *error)
+    bool bind(const DbfTable &dann, DbfTable &table, QString *error)
     {
-        kod = dann.fieldIndex(QStringLiteral("KOD"));
-        npd = dann.fieldIndex(QStringLiteral("NPD"));
-        metka = dann.fieldIndex(QStringLiteral("METKA"));
-        dDol = dann.fieldIndex(QStringLiteral("D_DOL"));
-        dwee = dann.fieldIndex(QStringLiteral("DWEE"));
-        dlit = dann.fieldIndex(QStringLiteral("DLIT"));
-        kal = dann.fieldIndex(QStringLiteral("KAL"));
-        fio = dann.fieldIndex(QStringLiteral("FIO"));
-        lk = dann.fieldIndex(QStringLiteral("LK"));
-        metT = dann.fieldIndex(QStringLiteral("MET_T"));
-        bKod = dann.fieldIndex(QStringLiteral("B_KOD"));
-        if (kod < 0) {
+        kod = FieldReader(dann, QStringLiteral("KOD"));
+        npd = FieldReader(dann, QStringLiteral("NPD"));
+        metka = FieldReader(dann, QStringLiteral("METKA"));
+        dDol = FieldReader(dann, QStringLiteral("D_DOL"));
+        dwee = FieldReader(dann, QStringLiteral("DWEE"));
+        dlit = FieldReader(dann, QStringLiteral("DLIT"));
+        kal = FieldReader(dann, QStringLiteral("KAL"));
+        fio = FieldReader(dann, QStringLiteral("FIO"));
+        lk = FieldReader(dann, QStringLiteral("LK"));
+        metT = FieldReader(dann, QStringLiteral("MET_T"));
+        bKod = FieldReader(dann, QStringLiteral("B_KOD"));
+        blank = table.blankRecord();
+        rowBytes.clear();
+        if (kod.index() < 0) {
             *error = QStringLiteral("В таблице DANN.DBF нет поля KOD");
             return false;
         }
@@ -387,15 +190,27 @@ struct RowContext
             const QString letter = r.formul.mid(semi + 1).left(1);
             if (letter != u"C" && letter != u"N")
                 continue; // date columns stay empty; other letters give none
-            DataColumn c{r.formul.left(semi).trimmed(), char(letter.at(0).unicode()), -1, -1};
+            DataColumn c;
+            c.name = r.formul.left(semi).trimmed();
+            c.type = char(letter.at(0).unicode());
             c.card = dann.fieldIndex(c.name);
             c.month = table.fieldIndex(c.name);
             if (c.card < 0) {
                 *error = QStringLiteral("В таблице DANN.DBF нет поля %1, названного в структуре табеля").arg(c.name);
                 return false;
             }
-            if (c.month >= 0)
+            if (c.month >= 0) {
+                const FieldDef from = dann.field(c.card), to = table.field(c.month);
+                const bool number = (from.type == 'N' || from.type == 'F') && from.kind() != FieldKind::Float
+                                 && (to.type == 'N' || to.type == 'F');
+                c.copied = c.type == 'C' ? from.type == 'C' && to.type == 'C' : number;
+                c.at = table.fieldOffset(c.month);
+                c.length = to.length;
+                c.reader = FieldReader(dann, c.name);
+                if (c.copied)
+                    c.copy = table.fieldCopy(dann, c.card, c.month);
                 dataColumns << c;
+            }
         }
         dayFields.clear();
         for (int d = 1; d <= month.days(); ++d) {
@@ -412,30 +227,55 @@ struct RowContext
             if (tip == u"R" || tip == u"H" || tip == u"C")
                 totalFields << table.fieldIndex(TotalColumnName(tip, r.tab));
         }
+        QList<int> written = dayFields;
+        for (int i = 0; i < totals.size(); ++i)
+            if (totalFields[i] >= 0 && !totals[i].formula.isEmpty())
+                written << totalFields[i];
+        QList<std::pair<int, int>> spans;
+        for (int f : std::as_const(written))
+            spans.append({table.fieldOffset(f), table.field(f).length});
+        std::sort(spans.begin(), spans.end());
+        rowSpans.clear();
+        for (const auto &[at, length] : std::as_const(spans)) {
+            if (!rowSpans.isEmpty() && rowSpans.last().first + rowSpans.last().second >= at)
+                rowSpans.last().second = qMax(rowSpans.last().second, at + length - rowSpans.last().first);
+            else
+                rowSpans.append({at, length});
+        }
         return true;
     }
 
-    TimesheetCard cardOf(const DbfTable &dann) const
+    // The card of a record of DANN.DBF.
+    TimesheetCard cardOf(const DbfTable &dann, const char *raw) const
     {
         TimesheetCard c;
-        c.kod = wholeNumberOf(dann, kod).value_or(0);
-        c.npd = dateOf(dann, npd);
-        c.metka = currentText(dann, metka).trimmed();
-        c.dDol = dateOf(dann, dDol);
-        c.dwee = currentText(dann, dwee);
-        c.dlit = currentText(dann, dlit).trimmed();
-        c.kal = currentText(dann, kal);
+        c.kod = kod.wholeNumber(dann, raw).value_or(0);
+        c.npd = npd.date(dann, raw);
+        c.metka = metka.text(dann, raw).trimmed();
+        c.dDol = dDol.date(dann, raw);
+        c.dwee = dwee.text(dann, raw);
+        c.dlit = dlit.text(dann, raw).trimmed();
+        c.kal = kal.text(dann, raw);
         return c;
     }
 
-    // The card's data columns into a record of the month table.
-    bool putCardValues(const DbfTable &dann, DbfTable &table, QByteArray *rec, QString *error) const
+    // The card's data columns (of its record raw) into a record of the
+    // month table.
+    bool putCardValues(const DbfTable &dann, const char *raw, DbfTable &table, QByteArray *rec, QString *error) const
     {
         for (const DataColumn &c : dataColumns) {
+            if (c.copied && raw && rec->size() == blank.size()) {
+                std::memcpy(rec->data() + c.at, blank.constData() + c.at, size_t(c.length));
+                if (!c.copy.apply(raw, rec)) {
+                    *error = table.errorText();
+                    return false;
+                }
+                continue;
+            }
             QVariant v;
             if (c.type == 'C')
-                v = TrimRight(currentText(dann, c.card));
-            else if (const auto n = wholeNumberOf(dann, c.card))
+                v = TrimRight(c.reader.text(dann, raw));
+            else if (const auto n = c.reader.wholeNumber(dann, raw))
                 v = *n;
             if (!table.setFieldValue(rec, c.month, v)) {
                 *error = table.errorText();
@@ -456,18 +296,41 @@ struct RowContext
                 return false;
             calendarsRead = true;
         }
+        const auto clearMarks = [&] {
+            return trips.clearMarks(a.trips, error) && vacations.clearMarks(a.vacations, error)
+                && sickLeaves.clearMarks(a.sickLeaves, error);
+        };
+        const QByteArray key = TimesheetRowKey(month, card, a);
+        if (const auto it = rowBytes.constFind(key); it != rowBytes.constEnd() && rec->size() == blank.size()) {
+            const char *from = it->constData();
+            for (const auto &[at, length] : std::as_const(rowSpans)) {
+                std::memcpy(rec->data() + at, from, size_t(length));
+                from += length;
+            }
+            return clearMarks();
+        }
         // Every day column gets its code (the row holds one per day), so
         // the record's days need no clearing first.
         const auto row = ComputeTimesheetRow(month, card, a, &calendars, totals, error, &formulas);
         if (!row)
             return false;
+        // A value a field refuses leaves what the record had there: such a
+        // row is not shared.
+        bool shared = rec->size() == blank.size() && rowBytes.size() < kSharedRows;
         for (int d = 0; d < dayFields.size(); ++d)
-            encoded.put(table, rec, dayFields[d], d < row->days.size() ? row->days.at(d) : QString());
-        for (int i = 0; i < totals.size(); ++i)
+            shared &= encoded.put(table, rec, dayFields[d], d < row->days.size() ? row->days.at(d) : QString());
+        for (int i = 0; i < totals.size(); ++i) {
             if (totalFields[i] >= 0 && row->totals[i])
-                encoded.put(table, rec, totalFields[i], *row->totals[i]);
-        return trips.clearMarks(a.trips, error) && vacations.clearMarks(a.vacations, error)
-            && sickLeaves.clearMarks(a.sickLeaves, error);
+                shared &= encoded.put(table, rec, totalFields[i], *row->totals[i]);
+            shared &= totalFields[i] < 0 || row->totals[i].has_value() == !totals[i].formula.isEmpty();
+        }
+        if (shared) {
+            QByteArray bytes;
+            for (const auto &[at, length] : std::as_const(rowSpans))
+                bytes.append(rec->constData() + at, length);
+            rowBytes.insert(key, bytes);
+        }
+        return clearMarks();
     }
 
     // The absence marks gathered so far into their tables.
@@ -663,42 +526,46 @@ TimesheetRunResult TimesheetComputation::run()
     const bool allDepartments = m_options.department == u"all" || m_options.department.isEmpty();
     QList<int> employees;
     for (dann.first(); !dann.eof(); dann.next()) {
-        if (ctx.metka >= 0 && dann.text(ctx.metka) == u"A")
+        const char *raw = dann.rawRecord(dann.recNo());
+        if (ctx.metka.index() >= 0 && ctx.metka.text(dann, raw) == u"A")
             continue;
-        if (!allDepartments && (ctx.bKod < 0 || dann.text(ctx.bKod) != m_options.department))
+        if (!allDepartments && (ctx.bKod.index() < 0 || ctx.bKod.text(dann, raw) != m_options.department))
             continue;
         employees << dann.recNo();
     }
     result.employees = int(employees.size());
 
     QHash<qint64, int> rows = rowsByKod(table);
-    MarkWriter cardMarks(&dann, ctx.metT, QString());
+    MarkWriter cardMarks(&dann, ctx.metT.index(), QString());
+    QString fio; // room reused
     RowStore store(table);
     const QDate first = ctx.month.periodStart, last = ctx.month.lastDay();
     for (int i = 0; i < employees.size(); ++i) {
         if (!dann.goToRecord(employees[i]))
             continue;
-        const QString lk = currentText(dann, ctx.lk);
-        const QString fio = currentText(dann, ctx.fio);
+        // The record's bytes, valid up to its mark at the end.
+        const char *raw = dann.rawRecord(dann.recNo());
+        ctx.fio.textInto(dann, raw, &fio);
         if (m_options.progress
-            && !m_options.progress(i, result.employees, lk + QStringLiteral("   ") + fio + QString(21, u' '))) {
+            && !m_options.progress(i, result.employees,
+                                   ctx.lk.text(dann, raw) + QStringLiteral("   ") + fio + QString(21, u' '))) {
             result.stopped = true;
             break;
         }
-        const TimesheetCard card = ctx.cardOf(dann);
+        const TimesheetCard card = ctx.cardOf(dann, raw);
         const bool started = !card.npd.isValid() || card.npd <= last;
         const bool status = card.metka == u"R" || (card.metka == u"Y" && card.dDol.isValid() && card.dDol >= first);
         // The totals row's key is never an employee's.
         if (started && !IsBlank(fio) && status && card.kod != TimesheetTotalsKod) {
             int &recNo = rows[card.kod];
-            QByteArray rec = recNo > 0 ? store.record(recNo) : table.blankRecord();
-            if (!ctx.putCardValues(dann, table, &rec, &result.error))
+            QByteArray rec = recNo > 0 ? store.record(recNo) : ctx.blank;
+            if (!ctx.putCardValues(dann, raw, table, &rec, &result.error))
                 return result;
             if (!ctx.computeRow(card, table, &rec, &result.error)) {
                 // As far as it got: the card values with the days emptied.
                 const QString why = result.error;
                 QByteArray partial = recNo > 0 ? store.record(recNo) : table.blankRecord();
-                ctx.putCardValues(dann, table, &partial, &result.error);
+                ctx.putCardValues(dann, raw, table, &partial, &result.error);
                 for (int f : std::as_const(ctx.dayFields))
                     table.setFieldValue(&partial, f, QString());
                 store.store(&recNo, partial, &result.error);
@@ -808,9 +675,10 @@ bool RecalculateTimesheetRow(const QString &dataFolder, const QDate &periodStart
         return false;
     int cardRec = 0;
     for (dann.first(); !dann.eof(); dann.next()) {
-        if (ctx.metka >= 0 && dann.text(ctx.metka) == u"A")
+        const char *raw = dann.rawRecord(dann.recNo());
+        if (ctx.metka.index() >= 0 && ctx.metka.text(dann, raw) == u"A")
             continue;
-        if (wholeNumberOf(dann, ctx.kod) == kod) {
+        if (ctx.kod.wholeNumber(dann, raw) == kod) {
             cardRec = dann.recNo();
             break;
         }
@@ -821,10 +689,11 @@ bool RecalculateTimesheetRow(const QString &dataFolder, const QDate &periodStart
     if (!ctx.loadAbsences(error))
         return false;
     QByteArray rec(table.rawRecord(recNo), table.recordLength());
-    if (!ctx.putCardValues(dann, table, &rec, error) || !storeRecord(table, &recNo, rec, error))
+    const char *card = dann.rawRecord(cardRec);
+    if (!ctx.putCardValues(dann, card, table, &rec, error) || !storeRecord(table, &recNo, rec, error))
         return false;
-    if (!ctx.computeRow(ctx.cardOf(dann), table, &rec, error) || !ctx.flushMarks(error)
+    if (!ctx.computeRow(ctx.cardOf(dann, card), table, &rec, error) || !ctx.flushMarks(error)
         || !storeRecord(table, &recNo, rec, error))
         return false;
-    return setCardMark(dann, ctx.metT, QStringLiteral("8"), error);
+    return setCardMark(dann, ctx.metT.index(), QStringLiteral("8"), error);
 }

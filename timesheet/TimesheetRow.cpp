@@ -120,20 +120,10 @@ std::pair<int, int> AbsenceSpan(const AbsenceRow &row, const TimesheetMonth &mon
     return {start, end};
 }
 
-std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &month, const TimesheetCard &card,
-                                                      const EmployeeAbsences &absences,
-                                                      const WorkCalendarBook *calendars,
-                                                      const QList<TotalColumn> &totals, QString *error,
-                                                      TotalFormulas *formulas)
+std::pair<int, int> TimesheetDayRange(const TimesheetMonth &month, const TimesheetCard &card)
 {
-    QString scratch;
-    if (!error)
-        error = &scratch;
     const int n = month.days();
     const QDate first = month.periodStart, last = month.lastDay(), after = last.addDays(1);
-    RowBuilder b{month, card, error, QStringList(n, QString()), std::nullopt};
-
-    // The employee's days E..L.
     QDate s = first;
     if (card.npd.isValid() && card.npd > first)
         s = card.npd;
@@ -147,6 +137,63 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
         else if (before(card.dDol, first))
             L = 0;
     }
+    return {E, L};
+}
+
+QByteArray TimesheetRowKey(const TimesheetMonth &month, const TimesheetCard &card, const EmployeeAbsences &absences)
+{
+    QByteArray key;
+    key.reserve(64);
+    const auto number = [&](int v) {
+        const char bytes[2] = {char(v & 0xff), char((v >> 8) & 0xff)};
+        key.append(bytes, 2);
+    };
+    const auto text = [&](QStringView t) {
+        number(int(t.size()));
+        key.append(reinterpret_cast<const char *>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
+    };
+    const auto [E, L] = TimesheetDayRange(month, card);
+    number(E);
+    number(L);
+    text(QStringView(card.kal).trimmed());
+    text(QStringView(card.dwee).trimmed());
+    text(card.dlit);
+    // Absences that cover no day change nothing; the others in their order.
+    const auto spans = [&](const QList<AbsenceRow> &rows, bool vacations) {
+        for (const AbsenceRow &r : rows) {
+            const auto [from, to] = AbsenceSpan(r, month);
+            if (from > to)
+                continue;
+            number(from);
+            number(to);
+            if (vacations) {
+                text(QStringView(r.otper).left(4));
+                text(r.otpP);
+            }
+        }
+        key.append('|');
+    };
+    spans(absences.trips, false);
+    spans(absences.vacations, true);
+    spans(absences.sickLeaves, false);
+    return key;
+}
+
+std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &month, const TimesheetCard &card,
+                                                      const EmployeeAbsences &absences,
+                                                      const WorkCalendarBook *calendars,
+                                                      const QList<TotalColumn> &totals, QString *error,
+                                                      TotalFormulas *formulas)
+{
+    QString scratch;
+    if (!error)
+        error = &scratch;
+    const int n = month.days();
+    const QDate first = month.periodStart;
+    RowBuilder b{month, card, error, QStringList(n, QString()), std::nullopt};
+
+    // The employee's days E..L.
+    const auto [E, L] = TimesheetDayRange(month, card);
 
     const QString kal = card.kal.trimmed();
     if (kal.isEmpty() || kal == u"0") {

@@ -118,6 +118,16 @@ bool AbsenceTouchesMonth(const QDate &data1, const QDate &data2, const Timesheet
 // first > last).
 std::pair<int, int> AbsenceSpan(const AbsenceRow &row, const TimesheetMonth &month);
 
+// The employee's days of the month, first to last (none when first > last):
+// from his work start, up to his dismissal.
+std::pair<int, int> TimesheetDayRange(const TimesheetMonth &month, const TimesheetCard &card);
+
+// What a row is made of besides the month, the calendars and the totals:
+// the day range, calendar, week and day length and the absences that touch
+// the days (for vacations with their kind and code). Cards of equal keys
+// get equal rows, so a computation works each key out once.
+QByteArray TimesheetRowKey(const TimesheetMonth &month, const TimesheetCard &card, const EmployeeAbsences &absences);
+
 // Computes the row. calendars may be null when no employee uses one; it is
 // asked for only when the card names a calendar. nullopt and a message for
 // data the computation cannot go on with (a week length or a calendar number

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 
 namespace {
 
@@ -363,6 +364,97 @@ TEST_F(TimesheetComputationTest, CalendarsFromTheTable)
     EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 1), 1, 7), S("12|В#|В#|12|В#|В#|12"));
     EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 2), 6, 9), S("5|4|П#|5"));
     EXPECT_EQ(rowOf(work, S("T0305.DBF"), 1).value("H021"), S("132")); // 11 shifts of 12 hours
+}
+
+// Cards that make the same row share its computation: every row, with its
+// days and totals, is the one the employee's card, calendar and absences
+// give alone.
+TEST_F(TimesheetComputationTest, RowsSharedByCardsAreEachCardsOwn)
+{
+    FieldDefs kal = {FieldDef(S("NOM"), 'N', 3), FieldDef(S("MET"), 'N', 2), FieldDef(S("DATA"), 'D'),
+                     FieldDef(S("PRAZ"), 'C', 1)};
+    for (int d = 1; d <= 31; ++d)
+        kal << FieldDef(QStringLiteral("D%1").arg(d, 2, 10, QChar(u'0')), 'C', 4);
+    WorkCalendar byDay{S("1"), QString(), QDate(), true, {}}, shifts{S("2"), S("3"), D(27, 2), false, {}};
+    QVariantList first{1, QVariant(), QVariant(), S("*")}, cycle{2, 3, D(27, 2), S("")};
+    for (int d = 1; d <= 31; ++d) {
+        byDay.codes << (d % 7 ? S("7.5") : S("В#"));
+        shifts.codes << (d <= 3 ? QStringList{S("12"), S("В#"), S("В#")}.at(d - 1) : QString());
+        first << byDay.codes.last();
+        cycle << shifts.codes.last();
+    }
+    table(S("KAL.DBF"), kal, {first, cycle});
+    WorkCalendarBook calendars;
+    calendars.add(byDay);
+    calendars.add(shifts);
+
+    constexpr int kCount = 300;
+    const char *kals[] = {"0", "0", "1", "2", " 0", ""};
+    QList<Employee> list;
+    QHash<qint64, EmployeeAbsences> absences;
+    const auto absence = [&](const char *table, qint64 kod, const QDate &from, const QDate &to, const char *kind = "",
+                             const char *code = "") {
+        QVariantList values{kod, from.isValid() ? QVariant(from) : QVariant(), to.isValid() ? QVariant(to) : QVariant(),
+                            S("*")};
+        AbsenceRow r{0, from, to, S(kind), S(code)};
+        if (std::strcmp(table, "OTP.DBF") == 0) {
+            values << S(kind) << S(code);
+            absences[kod].vacations << r;
+        } else {
+            (std::strcmp(table, "KOM.DBF") == 0 ? absences[kod].trips : absences[kod].sickLeaves) << r;
+        }
+        append(S(table), values);
+    };
+    for (int i = 1; i <= kCount; ++i) {
+        const bool dismissed = i % 13 == 0;
+        list << Employee{i, "Сотрудник", dismissed ? "Y" : "R", i % 9 == 0 ? D(i % 28 + 1) : QDate(),
+                         dismissed ? D(i % 31 + 1) : QDate(), "01", i % 3 ? "5" : "6", i % 4 ? "8" : "7.5",
+                         kals[i % 6]};
+        if (i % 2)
+            absence("OTP.DBF", i, D(i % 6 * 4 + 1), D(i % 6 * 4 + 1 + i % 5), i % 4 == 1 ? "учебный" : "трудовой",
+                    i % 4 == 1 ? "УЧ" : "ОТ");
+        if (i % 10 == 0)
+            absence("OTP.DBF", i, D(20, 2), D(i % 3 + 2), "отозван", "ОЗ");
+        if (i % 5 == 0)
+            absence("BOLL.DBF", i, D(i % 4 * 7 + 1), i % 3 ? D(i % 4 * 7 + 3) : QDate());
+        if (i % 7 == 0)
+            absence("KOM.DBF", i, i % 2 ? D(25, 2) : D(i % 3 * 9 + 5), i % 2 ? D(3, 4) : D(i % 3 * 9 + 6));
+        if (i % 11 == 0)
+            absence("KOM.DBF", i, D(1, 4), D(5, 4)); // after the month
+    }
+    employees(list);
+
+    const TimesheetRunResult r = run();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.computed, kCount);
+    TimesheetMonth month(D(1));
+    ASSERT_TRUE(ReadTimesheetHolidays(data, &month, nullptr));
+    QList<TotalColumn> totals;
+    QStringList totalNames;
+    for (const TimesheetColumnRow &c : DefaultTimesheetRows()) {
+        const QString tip = c.tip.trimmed();
+        if (c.inUse() && (tip == u"R" || tip == u"H" || tip == u"C")) {
+            totals << TotalColumn{tip, c.formul.trimmed()};
+            totalNames << TotalColumnName(tip, c.tab);
+        }
+    }
+    const auto stored = rows(work, S("T0305.DBF"));
+    ASSERT_EQ(stored.size(), kCount + 1);
+    for (int i = 1; i <= kCount; ++i) {
+        const Employee &e = list[i - 1];
+        const TimesheetCard card{i, e.npd, S(e.metka), e.dDol, S(e.dwee), S(e.dlit), S(e.kal)};
+        QString error;
+        const auto alone = ComputeTimesheetRow(month, card, absences.value(i), &calendars, totals, &error);
+        ASSERT_TRUE(alone) << error.toStdString();
+        const auto &row = stored[i - 1];
+        ASSERT_EQ(row.value(S("KOD")), QString::number(i));
+        for (int d = 1; d <= 31; ++d)
+            ASSERT_EQ(row.value(QStringLiteral("D%1").arg(d, 2, 10, QChar(u'0'))), alone->days.value(d - 1).trimmed())
+                << i << " day " << d;
+        for (int t = 0; t < totals.size(); ++t)
+            if (alone->totals[t])
+                ASSERT_EQ(row.value(totalNames[t]), alone->totals[t]->trimmed()) << i << " " << totalNames[t].toStdString();
+    }
 }
 
 TEST_F(TimesheetComputationTest, OneRowRecalculation)

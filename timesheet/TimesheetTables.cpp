@@ -1,0 +1,218 @@
+#include "timesheet/TimesheetTables.h"
+
+#include "platform/os/NumberText.h"
+#include "shell/TextProcedures.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+
+FieldReader::FieldReader(const DbfTable &table, const QString &name) : m_index(table.fieldIndex(name))
+{
+    if (m_index < 0)
+        return;
+    const FieldDef f = table.field(m_index);
+    m_type = f.type;
+    m_kind = f.kind();
+    m_plainNumber = ((f.type == 'N' || f.type == 'F') && f.length <= 15) || f.type == 'I';
+}
+
+QString FieldReader::text(const DbfTable &table, const char *record) const
+{
+    return m_index >= 0 && record ? table.fieldText(record, m_index) : QString();
+}
+
+void FieldReader::textInto(const DbfTable &table, const char *record, QString *out) const
+{
+    if (m_index >= 0 && record)
+        table.fieldTextInto(record, m_index, out);
+    else
+        out->clear();
+}
+
+std::optional<qint64> FieldReader::wholeNumber(const DbfTable &table, const char *record) const
+{
+    if (m_index < 0 || !record)
+        return std::nullopt;
+    if (isNumeric(m_kind)) {
+        double v = 0;
+        if (m_plainNumber) {
+            // Fifteen digits are exact in a double.
+            if (!table.fieldNumberOf(record, m_index, &v))
+                return std::nullopt;
+            return std::fabs(v) < 9.0e18 ? qint64(v) : 0;
+        }
+        const QVariant value = table.fieldValue(record, m_index);
+        if (value.isNull())
+            return std::nullopt;
+        return Dataset::integerOf(value);
+    }
+    const auto v = NumberText::parse(table.fieldText(record, m_index).trimmed());
+    if (!v)
+        return std::nullopt;
+    return qint64(*v);
+}
+
+QDate FieldReader::date(const DbfTable &table, const char *record) const
+{
+    if (m_index < 0 || !record)
+        return QDate();
+    if (m_type == 'D') {
+        QDate d;
+        return table.fieldDateOf(record, m_index, &d) ? d : QDate();
+    }
+    return QDate::fromString(table.fieldText(record, m_index).trimmed(), QStringLiteral("dd.MM.yyyy"));
+}
+
+MarkWriter::~MarkWriter()
+{
+    QString ignored;
+    flush(&ignored);
+}
+
+void MarkWriter::bind(DbfTable *table, int field, QString mark)
+{
+    m_table = table;
+    m_field = field;
+    m_mark = std::move(mark);
+}
+
+bool MarkWriter::mark(int recNo, QString *error)
+{
+    if (!m_table || m_field < 0)
+        return true;
+    const char *raw = m_table->rawRecord(recNo);
+    if (!raw)
+        return true;
+    m_table->fieldTextInto(raw, m_field, &m_text);
+    if (QStringView(m_text).trimmed() == m_mark)
+        return true;
+    m_pending << recNo;
+    // A table that cannot be written says so where the first mark goes.
+    if (m_pending.size() >= kBatch || m_table->isReadOnly())
+        return flush(error);
+    return true;
+}
+
+bool MarkWriter::flush(QString *error)
+{
+    if (m_pending.isEmpty())
+        return true;
+    const bool ok = m_table->writeField(m_pending, m_field, m_mark);
+    m_pending.clear();
+    if (!ok)
+        *error = m_table->errorText();
+    return ok;
+}
+
+namespace {
+
+// Eight bytes of a date field as they stand: digits, else nothing a date
+// can be read from.
+bool dateDigits(const char *p)
+{
+    for (int i = 0; i < 8; ++i)
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    return true;
+}
+
+// The dates of a row cannot touch the month [from, to] ("yyyyMMdd"): as
+// digits they compare as the days they are (an impossible day, such as the
+// 30th of February, lies outside every month's range of days), and a row
+// touches the month only with a day inside it or valid days on both sides.
+bool outsideMonth(const char *d1, const char *d2, const char *from, const char *to)
+{
+    const bool digits1 = dateDigits(d1), digits2 = dateDigits(d2);
+    const auto inside = [&](const char *d, bool digits) {
+        return digits && std::memcmp(d, from, 8) >= 0 && std::memcmp(d, to, 8) <= 0;
+    };
+    if (inside(d1, digits1) || inside(d2, digits2))
+        return false;
+    return !(digits1 && digits2 && std::memcmp(d1, from, 8) < 0 && std::memcmp(d2, to, 8) > 0);
+}
+
+} // namespace
+
+bool AbsenceTable::load(const QString &dataFolder, const QString &name, const TimesheetMonth &month, QString *error)
+{
+    if (!QFileInfo(DbfTable::tablePath(dataFolder, name)).isFile())
+        return true;
+    if (!table.open(dataFolder, name, OpenMode::Shared)) {
+        *error = table.errorText();
+        return false;
+    }
+    const FieldReader kod(table, QStringLiteral("KOD")), d1(table, QStringLiteral("DATA1")),
+        d2(table, QStringLiteral("DATA2")), otper(table, QStringLiteral("OTPER")), otpP(table, QStringLiteral("OTP_P"));
+    metT = table.fieldIndex(QStringLiteral("MET_T"));
+    marks.bind(&table, metT, QString());
+    if (kod.index() < 0 || d1.index() < 0 || d2.index() < 0) {
+        *error = QStringLiteral("В таблице %1 нет полей KOD, DATA1, DATA2").arg(name);
+        return false;
+    }
+    // Most rows lie outside the month: their dates are compared as the
+    // record's bytes hold them, and only the month's rows are read.
+    const bool rawDates = table.field(d1.index()).type == 'D' && table.field(d2.index()).type == 'D';
+    const int at1 = table.fieldOffset(d1.index()), at2 = table.fieldOffset(d2.index());
+    const QByteArray from = month.periodStart.toString(QStringLiteral("yyyyMMdd")).toLatin1(),
+                     to = month.lastDay().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    table.first(); // the table as others left it, appends included
+    const int count = table.fileRecordCount();
+    for (int rec = 1; rec <= count; ++rec) {
+        const char *raw = table.rawRecord(rec);
+        if (!raw || DbfTable::isDeletedRecord(raw))
+            continue;
+        if (rawDates && outsideMonth(raw + at1, raw + at2, from.constData(), to.constData()))
+            continue;
+        AbsenceRow r;
+        r.data1 = rawDates ? table.fieldDate(raw, d1.index()) : d1.date(table, raw);
+        r.data2 = rawDates ? table.fieldDate(raw, d2.index()) : d2.date(table, raw);
+        if (!AbsenceTouchesMonth(r.data1, r.data2, month))
+            continue;
+        const auto k = kod.wholeNumber(table, raw);
+        if (!k)
+            continue;
+        r.recNo = rec;
+        if (otper.index() >= 0)
+            r.otper = otper.text(table, raw);
+        if (otpP.index() >= 0)
+            r.otpP = TrimRight(otpP.text(table, raw));
+        rows[*k] << r;
+    }
+    return true;
+}
+
+bool AbsenceTable::clearMarks(const QList<AbsenceRow> &applied, QString *error)
+{
+    for (const AbsenceRow &r : applied)
+        if (!marks.mark(r.recNo, error))
+            return false;
+    return true;
+}
+
+bool EncodedValues::put(DbfTable &table, QByteArray *rec, int field, const QString &text)
+{
+    if (rec->size() != table.recordLength() || field < 0)
+        return table.setFieldValue(rec, field, text);
+    if (size_t(field) >= m_fields.size())
+        m_fields.resize(size_t(field) + 1);
+    Field &f = m_fields[size_t(field)];
+    if (f.lastBytes.isEmpty() || f.lastText != text) {
+        auto it = f.bytes.constFind(text);
+        if (it == f.bytes.constEnd()) {
+            const FieldDef def = table.field(field);
+            // Only types whose value overwrites the whole field.
+            if (m_count >= kMaxValues || (def.type != 'C' && def.type != 'N' && def.type != 'F'))
+                return table.setFieldValue(rec, field, text);
+            QByteArray scratch = table.blankRecord();
+            if (!table.setFieldValue(&scratch, field, text))
+                return table.setFieldValue(rec, field, text); // its own message, the record untouched
+            it = f.bytes.insert(text, scratch.mid(table.fieldOffset(field), def.length));
+            ++m_count;
+        }
+        f.lastText = text;
+        f.lastBytes = *it;
+    }
+    std::memcpy(rec->data() + table.fieldOffset(field), f.lastBytes.constData(), size_t(f.lastBytes.size()));
+    return true;
+}
