@@ -171,6 +171,9 @@ void ScriptRun::loop()
     const Ins *const code = m_code.data();
     const Ins *ip = code;
     int turns = 0;
+    // A register that a result is read from holds a number in the stored
+    // form (a whole number, or stored() of a fraction): only the register
+    // that INT takes next may hold more digits.
     double *const reg = m_reg.data();
     char *const regWhole = m_regWhole.data();
     // An operand of a typed instruction as a number; false when it is none.
@@ -527,7 +530,7 @@ void ScriptRun::loop()
                 lastIsNumber(x == 0 ? 0.0 : x); // as setWhole stored it, no "-0"
             } else {
                 m_ip = ip;
-                assign(target, ScriptValue::number(x));
+                assign(target, ScriptValue::storedNumber(x));
             }
             if (ip->d >= 0)
                 setResult(ip->d, ScriptValue());
@@ -536,9 +539,9 @@ void ScriptRun::loop()
         }
         CASE(NumResult)
             if (ip->a < 0)
-                setFormula(ScriptValue::number(reg[ip->c]));
+                setFormula(ScriptValue::storedNumber(reg[ip->c]));
             else
-                setResult(ip->a, ScriptValue::number(reg[ip->c]));
+                setResult(ip->a, ScriptValue::storedNumber(reg[ip->c]));
             ip = code + ip->b;
             NEXT;
         CASE(TruthResult)
@@ -549,7 +552,7 @@ void ScriptRun::loop()
             ip = code + ip->b;
             NEXT;
         CASE(NumArg)
-            m_argv[m_args.n++].hold(ScriptValue::number(reg[ip->c]));
+            m_argv[m_args.n++].hold(ScriptValue::storedNumber(reg[ip->c]));
             ip = code + ip->b;
             NEXT;
         CASE(TruthArg)

@@ -35,6 +35,16 @@ ScriptValue ScriptValue::number(double value)
     return v;
 }
 
+ScriptValue ScriptValue::storedNumber(double value)
+{
+    ScriptValue v = number(value);
+    if (!v.m_lazyText) {
+        v.m_num = value;
+        v.m_numState = 1;
+    }
+    return v;
+}
+
 ScriptValue ScriptValue::string(const QString &content)
 {
     ScriptValue v;

@@ -69,6 +69,10 @@ public:
     // A number result of an operation, in the interpreter's number form:
     // its number is the number its text reads as.
     static ScriptValue number(double value);
+    // The same for a number already in that form (a number of at most 15
+    // significant digits, which its text reads back as): its number is
+    // kept, so that nobody reads the text again for it.
+    static ScriptValue storedNumber(double value);
     static ScriptValue string(const QString &content); // wrapped in quote codes
     static ScriptValue string(QString &&content);
     static ScriptValue logical(bool value);
