@@ -492,7 +492,7 @@ void ScriptRun::loop()
                 NEXT;
             }
             if (wa) {
-                reg[ip->c] = ip->op == NumAbs ? std::fabs(a) : a == 0 ? 0.0 : a;
+                reg[ip->c] = ip->op == NumAbs ? ScriptLibraryParts::absPart(a) : a == 0 ? 0.0 : a;
                 regWhole[ip->c] = 1;
             } else if (ip->op == NumInt) {
                 // A whole part below 1E15 is its own stored form.
@@ -500,7 +500,7 @@ void ScriptRun::loop()
                 reg[ip->c] = x;
                 regWhole[ip->c] = std::fabs(x) < 1e15;
             } else {
-                reg[ip->c] = stored(std::fabs(a));
+                reg[ip->c] = stored(ScriptLibraryParts::absPart(a));
                 regWhole[ip->c] = 0;
             }
             ++ip;
