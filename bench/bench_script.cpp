@@ -4,6 +4,12 @@
 // folder when there is none), every message goes to standard error as one
 // block of lines with a blank line after it, questions are answered
 // "confirm" and no output window opens.
+//
+// Under bench/callgrind each comparison row runs ours once, counted as
+// "script/<program>/<n>" (and an empty script as "script/empty"), and
+// writes the peers' programs into the folder VELNOR_BENCH_PEERS names, for
+// bench/script_figures to count them under the same tool.
+#include "BenchCallgrind.h"
 #include "BenchScan.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptRun.h"
@@ -17,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -95,7 +102,7 @@ std::optional<Outcome> peerRun(const QString &program, const QStringList &args)
     return Outcome{lines.last().trimmed().toDouble(), lines.at(lines.size() - 2).trimmed()};
 }
 
-std::optional<Outcome> python(const QString &body)
+QString pythonCode(const QString &body)
 {
     // The program runs inside a function: its variables are locals, as a
     // Python programmer writes a loop that matters.
@@ -103,15 +110,65 @@ std::optional<Outcome> python(const QString &body)
     for (const QString &line : body.split(u'\n'))
         code += QStringLiteral("    ") + line + u'\n';
     code += QStringLiteral("    return R\nt=time.process_time()\nR=main()\nt=time.process_time()-t\nprint(R)\nprint(t)\n");
-    return peerRun(CPython, {QStringLiteral("-c"), code});
+    return code;
+}
+
+QString luaCode(const QString &body)
+{
+    return QStringLiteral("local function main()\n") + body +
+           QStringLiteral("\nreturn R\nend\nlocal t=os.clock()\nlocal R=main()\nt=os.clock()-t\n"
+                          "print(R)\nprint(t)\n");
+}
+
+std::optional<Outcome> python(const QString &body)
+{
+    return peerRun(CPython, {QStringLiteral("-c"), pythonCode(body)});
 }
 
 std::optional<Outcome> lua(const QString &body)
 {
-    const QString code = QStringLiteral("local function main()\n") + body +
-                         QStringLiteral("\nreturn R\nend\nlocal t=os.clock()\nlocal R=main()\nt=os.clock()-t\n"
-                                        "print(R)\nprint(t)\n");
-    return peerRun(Lua, {QStringLiteral("-e"), code});
+    return peerRun(Lua, {QStringLiteral("-e"), luaCode(body)});
+}
+
+// The folder the peers' programs are written to for counting, empty when
+// they are not wanted.
+QString peersFolder()
+{
+    return qEnvironmentVariable("VELNOR_BENCH_PEERS");
+}
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) != text.toUtf8().size() || !f.flush())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A row counted under callgrind: ours once, after an empty script once per
+// process (what a run costs with nothing in it, subtracted per row by the
+// figures), and the peers' programs written beside the empty ones of the
+// same imports.
+void countRow(const QString &program, qint64 n, const QString &ours, const QString &py, const QString &lu)
+{
+    static bool emptyCounted = false;
+    if (!emptyCounted) {
+        emptyCounted = true;
+        BenchCallgrind::counted("script/empty", [] { runOnce(QStringLiteral("#R:=0")); });
+    }
+    const QString name = QStringLiteral("script/%1/%2").arg(program).arg(n);
+    BenchCallgrind::counted(name.toUtf8().constData(), [&] { runOnce(ours); });
+    const QString dir = peersFolder();
+    if (dir.isEmpty())
+        return;
+    QString imports;
+    for (const QString &line : py.split(u'\n'))
+        if (line.startsWith(QStringLiteral("from ")) || line.startsWith(QStringLiteral("import ")))
+            imports += line + u'\n';
+    const QString base = dir + u'/' + program + u'_' + QString::number(n);
+    writeFile(base + QStringLiteral(".py"), pythonCode(py));
+    writeFile(base + QStringLiteral(".empty.py"), pythonCode(imports + QStringLiteral("R=0")));
+    writeFile(base + QStringLiteral(".lua"), luaCode(lu));
+    writeFile(base + QStringLiteral(".empty.lua"), luaCode(QStringLiteral("local R=0")));
 }
 
 // Our time of each program at 10,000 elements, for the growth counter.
@@ -135,6 +192,11 @@ void compare(benchmark::State &state, const QString &program, const QString &our
         const double x = a.toDouble(&okA), y = b.toDouble(&okB);
         return okA && okB && qRound64(x * 100) == qRound64(y * 100);
     };
+    if (BenchCallgrind::wanted()) {
+        for (auto _ : state)
+            countRow(program, state.range(0), ours, py, lu);
+        return;
+    }
     // Every side is timed by its best of the same number of runs, taken in
     // turns (ours, CPython, Lua, ours, ...): on a shared machine the best
     // run is the one least disturbed, and a quiet or busy spell of the
@@ -165,7 +227,7 @@ void compare(benchmark::State &state, const QString &program, const QString &our
             return;
         }
     }
-    std::optional<Outcome> p, l;
+    std::optional<Outcome> p, l, pFirst, lFirst;
     bool pythonThere = true, luaThere = true;
     auto better = [](std::optional<Outcome> &b, const std::optional<Outcome> &o) {
         if (o && (!b || o->seconds < b->seconds))
@@ -182,11 +244,15 @@ void compare(benchmark::State &state, const QString &program, const QString &our
             const auto o = python(py);
             pythonThere = o.has_value();
             better(p, o);
+            if (round == 0)
+                pFirst = o;
         }
         if (luaThere) {
             const auto o = lua(lu);
             luaThere = o.has_value();
             better(l, o);
+            if (round == 0)
+                lFirst = o;
         }
     }
     if (!pythonThere)
@@ -201,6 +267,7 @@ void compare(benchmark::State &state, const QString &program, const QString &our
             return;
         }
         state.counters["cpython_ms"] = p->seconds * 1000;
+        state.counters["cpython_first_ms"] = pFirst->seconds * 1000;
         state.counters["ratio_to_cpython"] = best / p->seconds;
     }
     if (l) {
@@ -211,6 +278,7 @@ void compare(benchmark::State &state, const QString &program, const QString &our
             return;
         }
         state.counters["lua_ms"] = l->seconds * 1000;
+        state.counters["lua_first_ms"] = lFirst->seconds * 1000;
         state.counters["ratio_to_lua"] = best / l->seconds;
     }
     state.counters["ours_ms"] = best * 1000;
@@ -275,6 +343,16 @@ void BM_UserFunction(benchmark::State &state)
 }
 BENCHMARK(BM_UserFunction)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// An array filled by AADD with n elements.
+void BM_Aadd(benchmark::State &state)
+{
+    const qint64 n = state.range(0);
+    compare(state, QStringLiteral("aadd"), withCount("#FOR I:=1 TO $N#AADD('A',I*3)#ENDF#R:=LENM('A')", n),
+            withCount("A=[]\nfor I in range(1,$N+1):\n    A.append(I*3)\nR=len(A)", n),
+            withCount("local A={}\nfor I=1,$N do\nA[#A+1]=I*3\nend\nR=#A", n));
+}
+BENCHMARK(BM_Aadd)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // An array filled by AADD with n elements, then summed by index.
 void BM_ArrayAppend(benchmark::State &state)
 {
@@ -294,16 +372,18 @@ BENCHMARK(BM_ArrayAppend)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmar
 // in every language) and a date.
 QString scanTable(int n)
 {
-    static QTemporaryDir dir;
+    // Beside the peers' programs when they are written, which read it.
+    static QTemporaryDir temporary;
+    const QString folder = peersFolder().isEmpty() ? temporary.path() : peersFolder();
     const QString name = QStringLiteral("SCAN%1").arg(n);
-    const QString path = dir.path() + u'/' + name + QStringLiteral(".DBF");
+    const QString path = folder + u'/' + name + QStringLiteral(".DBF");
     if (QFileInfo::exists(path))
         return path;
     const FieldDefs f = {FieldDef("KOD", 'N', 6), FieldDef("FAM", 'C', 25), FieldDef("OKLAD", 'N', 12, 2),
                          FieldDef("DR", 'D')};
-    DbfTable::create(dir.path(), name, f);
+    DbfTable::create(folder, name, f);
     DbfTable t;
-    t.open(dir.path(), name);
+    t.open(folder, name);
     BenchScan::writeInOnePiece(path, f, false, n, t, [&](QByteArray *r, int i) {
         t.setFieldValue(r, 0, i);
         t.setFieldValue(r, 1, QStringLiteral("Иванов%1").arg(i % 1000));

@@ -61,13 +61,13 @@ int ScriptRun::currentStatement() const
     return m_statementOf[size_t(m_ip - m_code.data())];
 }
 
-void ScriptRun::debugHook()
+[[gnu::always_inline]] inline void ScriptRun::debugHook()
 {
-    if (InterpDebugMode == 1)
+    if (InterpDebugMode == 1) [[unlikely]]
         m_host.debuggerStep(*this);
 }
 
-int ScriptRun::formulaTruth() const
+[[gnu::always_inline]] inline int ScriptRun::formulaTruth() const
 {
     if (m_formulaTruth >= 0)
         return m_formulaTruth;
@@ -78,7 +78,7 @@ int ScriptRun::formulaTruth() const
 
 // A condition's logical value, as the evaluator leaves it; the value that
 // is there already (the same text) is not written again.
-void ScriptRun::setCondition(bool holds)
+[[gnu::always_inline]] inline void ScriptRun::setCondition(bool holds)
 {
     if (m_formulaTruth != static_cast<signed char>(holds)) {
         const ScriptValue &want = holds ? m_true : m_false;
@@ -171,40 +171,56 @@ void ScriptRun::loop()
     const Ins *const code = m_code.data();
     const Ins *ip = code;
     int turns = 0;
+    // A register that a result is read from holds a number in the stored
+    // form (a whole number, or stored() of a fraction): only the register
+    // that INT takes next may hold more digits.
     double *const reg = m_reg.data();
     char *const regWhole = m_regWhole.data();
     // An operand of a typed instruction as a number; false when it is none.
-    auto number = [&](std::uint8_t kind, int index, double &x, bool &w) -> bool {
-        switch (kind) {
-        case SrcReg:
-            x = reg[index];
-            w = regWhole[index] != 0;
-            return true;
-        case SrcConst:
-            x = m_consts[size_t(index)].x;
-            w = m_consts[size_t(index)].whole;
-            return true;
-        case SrcVar: {
+    // Tested in the order of their frequency: a chain of tests costs less
+    // than a jump through a table for the first kinds.
+    auto number = [&](std::uint8_t kind, int index, double &x, bool &w) __attribute__((always_inline)) -> bool {
+        if (kind == SrcVar) {
             const Variable &v = m_vars[size_t(index)];
             return v.defined && typedNumber(v.value, x, w);
         }
-        case SrcElem: {
+        if (kind == SrcConst) {
+            x = m_consts[size_t(index)].x;
+            w = m_consts[size_t(index)].whole;
+            return true;
+        }
+        if (kind == SrcReg) {
+            x = reg[index];
+            w = regWhole[index] != 0;
+            return true;
+        }
+        if (kind == SrcResult)
+            return typedNumber(m_vals[size_t(m_base + index)].v, x, w);
+        if (kind == SrcElem) {
             const int e = elementAt(index);
             return e >= 0 && typedNumber(m_elems[size_t(e)].value, x, w);
         }
-        case SrcResult:
-            return typedNumber(m_vals[size_t(m_base + index)].v, x, w);
-        default:
-            return false;
-        }
+        return false;
     };
     auto expr = [](const Ins &in) -> const Expr & { return *static_cast<const Expr *>(in.p); };
     auto tok = [](const Ins &in) -> const Tok & { return *static_cast<const Tok *>(in.p); };
+    // Threaded dispatch: each instruction jumps to the next one's code
+    // through its own indirect jump, the table in the order of the Op enum.
+    static const void *const dispatch[] = {
+        &&L_Turn, &&L_Jump, &&L_End, &&L_Return, &&L_Terminate, &&L_EndFunction, &&L_IfBranch, &&L_CaseBranch,
+        &&L_SkipMark, &&L_WhileBranch, &&L_WhileTable, &&L_ForCurrent, &&L_ForTest, &&L_EndFor, &&L_Evaluated,
+        &&L_TooLong, &&L_Begin, &&L_Passes, &&L_Flat, &&L_Value, &&L_Finish, &&L_Arg, &&L_ArgPart, &&L_Call,
+        &&L_CallBuiltin, &&L_CallTable, &&L_CallUser, &&L_CallUnknown, &&L_Fail, &&L_Num, &&L_NumInt, &&L_NumAbs,
+        &&L_Cmp, &&L_NumStore, &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_Store,
+        &&L_Pass,
+    };
+    static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
+#define NEXT goto *dispatch[ip->op]
+#define CASE(op) case ScriptCode::op: L_##op:
     for (;;) {
-        const Ins &in = *ip;
-        switch (in.op) {
+        switch (ip->op) {
         // ------------------------------------------------------ statements and flow
-        case Turn:
+        CASE(Turn)
             if (++turns == MessageTurns) {
                 turns = 0;
                 m_ip = ip;
@@ -213,89 +229,89 @@ void ScriptRun::loop()
             if (InterpStopRequested == 1)
                 return;
             ++ip;
-            continue;
-        case Jump:
-            ip = code + in.a;
-            continue;
-        case End:
-        case Return:
+            NEXT;
+        CASE(Jump)
+            ip = code + ip->a;
+            NEXT;
+        CASE(End)
+        CASE(Return)
             m_ip = ip;
             normalEnd();
             return;
-        case Terminate:
+        CASE(Terminate)
             m_ip = ip;
             m_host.requestProgramEnd();
             normalEnd();
             return;
-        case EndFunction:
+        CASE(EndFunction)
             m_ip = ip;
             if (m_frames.empty())
                 fail(QStringLiteral("Оператор END_FUNCTION вне функции"));
             ip = m_frames.back().ret;
             leaveFunction();
-            continue;
-        case IfBranch:
-        case CaseBranch: {
+            NEXT;
+        CASE(IfBranch)
+        CASE(CaseBranch) {
             m_ip = ip;
             debugHook();
             // True: its ELSE (next CASE) is skipped when reached. False:
             // there (its mark cleared), or past the block.
             const int truth = formulaTruth();
-            if (truth == 1 && in.d >= 0) {
-                m_state[size_t(in.d)].skip = true;
+            if (truth == 1 && ip->d >= 0) {
+                m_state[size_t(ip->d)].skip = true;
             } else if (truth == 0) {
-                if (in.d >= 0)
-                    m_state[size_t(in.d)].skip = false;
-                ip = code + (in.d >= 0 ? in.b : in.c);
-                continue;
+                if (ip->d >= 0)
+                    m_state[size_t(ip->d)].skip = false;
+                ip = code + (ip->d >= 0 ? ip->b : ip->c);
+                NEXT;
             }
             ++ip;
-            continue;
+            NEXT;
         }
-        case SkipMark: {
-            StatementState &st = m_state[size_t(in.a)];
+        CASE(SkipMark) {
+            StatementState &st = m_state[size_t(ip->a)];
             if (st.skip) {
                 st.skip = false;
-                ip = code + in.b;
-                continue;
+                ip = code + ip->b;
+                NEXT;
             }
             ++ip;
-            continue;
+            NEXT;
         }
-        case WhileBranch:
+        CASE(WhileBranch)
             m_ip = ip;
             debugHook();
-            ip = formulaTruth() == 0 ? code + in.b : ip + 1;
-            continue;
-        case WhileTable:
-            ip = tableAtEnd(in.a) ? code + in.b : ip + 1;
-            continue;
-        case ForCurrent: {
+            ip = formulaTruth() == 0 ? code + ip->b : ip + 1;
+            NEXT;
+        CASE(WhileTable)
+            ip = tableAtEnd(ip->a) ? code + ip->b : ip + 1;
+            NEXT;
+        CASE(ForCurrent) {
             m_ip = ip;
-            const Variable &var = m_vars[size_t(in.b)];
+            const Variable &var = m_vars[size_t(ip->b)];
             if (!var.defined)
-                fail(QStringLiteral("Переменная цикла FOR ") + shown(m_st[size_t(in.a)].loopVar) +
+                fail(QStringLiteral("Переменная цикла FOR ") + shown(m_st[size_t(ip->a)].loopVar) +
                      QStringLiteral(" не определена"));
             m_forCurrent = wholeOf(var.value);
             ++ip;
-            continue;
+            NEXT;
         }
-        case ForTest: {
+        CASE(ForTest) {
             m_ip = ip;
-            StatementState &f = m_state[size_t(in.a)];
+            StatementState &f = m_state[size_t(ip->a)];
             f.forCurrent = m_forCurrent;
             debugHook();
             f.forLimit = wholeOf(m_formula);
-            ip = f.forLimit < f.forCurrent ? code + in.b : ip + 1;
-            continue;
+            ip = f.forLimit < f.forCurrent ? code + ip->b : ip + 1;
+            NEXT;
         }
-        case EndFor: {
-            StatementState &f = m_state[size_t(in.a)];
-            endFor(f, in.b);
-            ip = code + (f.forLimit < f.forCurrent ? in.d : in.c);
-            continue;
+        CASE(EndFor) {
+            StatementState &f = m_state[size_t(ip->a)];
+            endFor(f, ip->b);
+            ip = code + (f.forLimit < f.forCurrent ? ip->d : ip->c);
+            NEXT;
         }
-        case Evaluated:
+        CASE(Evaluated)
             m_ip = ip;
             debugHook();
             if (m_formulaNew) {
@@ -306,41 +322,41 @@ void ScriptRun::loop()
                     m_lastTruth = m_formulaTruth;
                 }
             }
-            if (m_progress && !m_scriptProgress && !m_inFunction && in.a > m_progressShown)
-                showProgress(in.a);
+            if (m_progress && !m_scriptProgress && !m_inFunction && ip->a > m_progressShown)
+                showProgress(ip->a);
             ++ip;
-            continue;
-        case TooLong:
+            NEXT;
+        CASE(TooLong)
             m_ip = ip;
             fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
         // ------------------------------------------------------ expressions, the general way
-        case Begin:
+        CASE(Begin)
             m_base = m_top;
-            m_top += in.a;
+            m_top += ip->a;
             if (size_t(m_top) > m_vals.size())
                 m_vals.resize(size_t(m_top) * 2);
             ++ip;
-            continue;
-        case Passes: {
+            NEXT;
+        CASE(Passes) {
             m_ip = ip;
-            const GroupCode &g = expr(in).code[size_t(in.a)];
+            const GroupCode &g = expr(*ip).code[size_t(ip->a)];
             gather(g, 0, g.members.size());
-            setResult(in.a, operate(m_group.data(), m_group.size()));
+            setResult(ip->a, operate(m_group.data(), m_group.size()));
             ++ip;
-            continue;
+            NEXT;
         }
-        case Flat: {
+        CASE(Flat) {
             m_ip = ip;
-            const Expr &e = expr(in);
+            const Expr &e = expr(*ip);
             if (ScriptValue v = operate(e.flatTokens.data(), e.flatTokens.size()); !v.isEmpty())
                 setFormula(std::move(v));
             ++ip;
-            continue;
+            NEXT;
         }
-        case Value:
+        CASE(Value)
             // The first slot that holds something: a token as written, or
             // a group's value that is not empty.
-            for (const Member &m : expr(in).last) {
+            for (const Member &m : expr(*ip).last) {
                 if (m.tok) {
                     setFormula(m.tok->v);
                     break;
@@ -351,37 +367,37 @@ void ScriptRun::loop()
                 }
             }
             ++ip;
-            continue;
-        case Finish:
+            NEXT;
+        CASE(Finish)
             for (int i = m_base; i < m_top; ++i)
                 m_vals[size_t(i)].v.release();
             m_top = m_base;
             ++ip;
-            continue;
+            NEXT;
         // ------------------------------------------------------ calls
-        case Arg: {
+        CASE(Arg) {
             ArgValue &a = m_argv[m_args.n++];
-            a.p = argument(tok(in), a);
-            if (in.y && a.p != &a.own)
+            a.p = argument(tok(*ip), a);
+            if (ip->y && a.p != &a.own)
                 a.hold(*a.p);
             ++ip;
-            continue;
+            NEXT;
         }
-        case ArgPart: {
+        CASE(ArgPart) {
             m_ip = ip;
-            const GroupCode &g = expr(in).code[size_t(in.a)];
-            const auto [from, to] = g.parts[size_t(in.b)];
+            const GroupCode &g = expr(*ip).code[size_t(ip->a)];
+            const auto [from, to] = g.parts[size_t(ip->b)];
             gather(g, size_t(from), size_t(to));
             ArgValue &a = m_argv[m_args.n++];
             argumentOfTokens(m_group.data(), m_group.size(), a);
-            if (in.y && a.p != &a.own)
+            if (ip->y && a.p != &a.own)
                 a.hold(*a.p);
             ++ip;
-            continue;
+            NEXT;
         }
-        case ScriptCode::Call: {
+        CASE(Call) {
             m_ip = ip;
-            switch (callGroup(expr(in), in.a, ip + 1)) {
+            switch (callGroup(expr(*ip), ip->a, ip + 1)) {
             case Called::Value:
                 ++ip;
                 break;
@@ -392,15 +408,15 @@ void ScriptRun::loop()
                 ip = code + m_turnOf[size_t(currentStatement())];
                 break;
             }
-            continue;
+            NEXT;
         }
-        case CallBuiltin:
-        case CallTable: {
+        CASE(CallBuiltin)
+        CASE(CallTable) {
             m_ip = ip;
-            m_args.name = &tok(in).v.text();
+            m_args.name = &tok(*ip).v.text();
             ScriptValue v;
             try {
-                v = in.op == CallTable ? callTable(in.b, m_args) : callBuiltin(in.b, m_args);
+                v = ip->op == CallTable ? callTable(ip->b, m_args) : callBuiltin(ip->b, m_args);
             } catch (const ProcedureError &e) {
                 releaseArgs();
                 throw Failure::inBox(e.message());
@@ -409,166 +425,166 @@ void ScriptRun::loop()
                 throw;
             }
             releaseArgs();
-            setResult(in.a, std::move(v));
+            setResult(ip->a, std::move(v));
             ++ip;
-            continue;
+            NEXT;
         }
-        case CallUser: {
+        CASE(CallUser) {
             m_ip = ip;
-            const QString &name = tok(in).v.text();
+            const QString &name = tok(*ip).v.text();
             m_args.name = &name;
-            enterFunction(m_heads[size_t(in.b)], m_args, name, in.a, ip + 1);
+            enterFunction(m_heads[size_t(ip->b)], m_args, name, ip->a, ip + 1);
             releaseArgs();
-            ip = code + in.c;
-            continue;
+            ip = code + ip->c;
+            NEXT;
         }
-        case CallUnknown:
+        CASE(CallUnknown)
             m_ip = ip;
             releaseArgs();
-            callUnknown(tok(in).v.text());
-            ip = code + in.c;
-            continue;
+            callUnknown(tok(*ip).v.text());
+            ip = code + ip->c;
+            NEXT;
         // ------------------------------------------------------ typed
-        case Fail:
-            ip = code + in.f;
-            continue;
-        case Num: {
+        CASE(Fail)
+            ip = code + ip->f;
+            NEXT;
+        CASE(Num) {
             double a, b;
             bool wa, wb;
-            if (!number(in.ka, in.a, a, wa) || !number(in.kb, in.b, b, wb)) {
-                ip = code + in.f;
-                continue;
+            if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb)) {
+                ip = code + ip->f;
+                NEXT;
             }
-            if (in.x == OpDiv) {
+            if (ip->x == OpDiv) {
                 if (b == 0) {
-                    ip = code + in.f; // the passes give the message
-                    continue;
+                    ip = code + ip->f; // the passes give the message
+                    NEXT;
                 }
                 wa = false;
             }
-            const double x = arith(in.x, a, b);
+            const double x = arith(ip->x, a, b);
             if ((wa & wb) && std::fabs(x) < 1e15) {
                 // Exact: whole numbers this small add and multiply without rounding.
-                reg[in.c] = x + 0.0; // no "-0"
-                regWhole[in.c] = 1;
+                reg[ip->c] = x + 0.0; // no "-0"
+                regWhole[ip->c] = 1;
             } else if (!std::isfinite(x)) {
-                ip = code + in.f;
-                continue;
-            } else if (in.y && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
+                ip = code + ip->f;
+                NEXT;
+            } else if (ip->y && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
                 // INT takes it next: the whole part of its stored form is its
                 // own whole part unless the 15 digits round it up to the next
                 // whole number, which only a result this close to one can be.
-                reg[in.c] = x;
-                regWhole[in.c] = 0;
+                reg[ip->c] = x;
+                regWhole[ip->c] = 0;
             } else {
-                reg[in.c] = stored(x);
-                regWhole[in.c] = 0;
+                reg[ip->c] = stored(x);
+                regWhole[ip->c] = 0;
             }
             ++ip;
-            continue;
+            NEXT;
         }
-        case NumInt:
-        case NumAbs: {
+        CASE(NumInt)
+        CASE(NumAbs) {
             double a;
             bool wa;
-            if (!number(in.ka, in.a, a, wa)) {
-                ip = code + in.f;
-                continue;
+            if (!number(ip->ka, ip->a, a, wa)) {
+                ip = code + ip->f;
+                NEXT;
             }
             if (wa) {
-                reg[in.c] = in.op == NumAbs ? std::fabs(a) : a == 0 ? 0.0 : a;
-                regWhole[in.c] = 1;
-            } else if (in.op == NumInt) {
+                reg[ip->c] = ip->op == NumAbs ? ScriptLibraryParts::absPart(a) : a == 0 ? 0.0 : a;
+                regWhole[ip->c] = 1;
+            } else if (ip->op == NumInt) {
                 // A whole part below 1E15 is its own stored form.
                 const double x = stored(ScriptLibraryParts::intPart(a));
-                reg[in.c] = x;
-                regWhole[in.c] = std::fabs(x) < 1e15;
+                reg[ip->c] = x;
+                regWhole[ip->c] = std::fabs(x) < 1e15;
             } else {
-                reg[in.c] = stored(std::fabs(a));
-                regWhole[in.c] = 0;
+                reg[ip->c] = stored(ScriptLibraryParts::absPart(a));
+                regWhole[ip->c] = 0;
             }
             ++ip;
-            continue;
+            NEXT;
         }
-        case Cmp: {
+        CASE(Cmp) {
             double a, b;
             bool wa, wb;
-            if (!number(in.ka, in.a, a, wa) || !number(in.kb, in.b, b, wb)) {
-                ip = code + in.f;
-                continue;
+            if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb)) {
+                ip = code + ip->f;
+                NEXT;
             }
-            reg[in.c] = comparisonHolds(in.x, ScriptProcs::compareValues(a, b)) ? 1 : 0;
+            reg[ip->c] = comparisonHolds(ip->x, ScriptProcs::compareValues(a, b)) ? 1 : 0;
             ++ip;
-            continue;
+            NEXT;
         }
-        case NumStore: {
+        CASE(NumStore) {
             // A whole number into a defined variable: stored in place, as
             // the assignment would store it.
-            const double x = reg[in.c];
-            const Tok &target = expr(in).row[size_t(in.a)].tok;
+            const double x = reg[ip->c];
+            const Tok &target = expr(*ip).row[size_t(ip->a)].tok;
             Variable &var = m_vars[size_t(target.nameId)];
-            if (var.defined && regWhole[in.c]) {
+            if (var.defined && regWhole[ip->c]) {
                 var.value.assignWhole(x);
                 lastIsNumber(x);
             } else if (var.defined && var.value.setWhole(x)) {
                 lastIsNumber(x == 0 ? 0.0 : x); // as setWhole stored it, no "-0"
             } else {
                 m_ip = ip;
-                assign(target, ScriptValue::number(x));
+                assign(target, ScriptValue::storedNumber(x));
             }
-            if (in.d >= 0)
-                setResult(in.d, ScriptValue());
-            ip = code + in.b;
-            continue;
+            if (ip->d >= 0)
+                setResult(ip->d, ScriptValue());
+            ip = code + ip->b;
+            NEXT;
         }
-        case NumResult:
-            if (in.a < 0)
-                setFormula(ScriptValue::number(reg[in.c]));
+        CASE(NumResult)
+            if (ip->a < 0)
+                setFormula(ScriptValue::storedNumber(reg[ip->c]));
             else
-                setResult(in.a, ScriptValue::number(reg[in.c]));
-            ip = code + in.b;
-            continue;
-        case TruthResult:
-            if (in.a < 0)
-                setCondition(reg[in.c] != 0);
+                setResult(ip->a, ScriptValue::storedNumber(reg[ip->c]));
+            ip = code + ip->b;
+            NEXT;
+        CASE(TruthResult)
+            if (ip->a < 0)
+                setCondition(reg[ip->c] != 0);
             else
-                setResult(in.a, reg[in.c] != 0 ? m_true : m_false);
-            ip = code + in.b;
-            continue;
-        case NumArg:
-            m_argv[m_args.n++].hold(ScriptValue::number(reg[in.c]));
-            ip = code + in.b;
-            continue;
-        case TruthArg:
+                setResult(ip->a, reg[ip->c] != 0 ? m_true : m_false);
+            ip = code + ip->b;
+            NEXT;
+        CASE(NumArg)
+            m_argv[m_args.n++].hold(ScriptValue::storedNumber(reg[ip->c]));
+            ip = code + ip->b;
+            NEXT;
+        CASE(TruthArg)
             // A logical value is no value the lookup leaves alone: it is
             // looked up as a name, as the general argument is.
-            argumentOfValue(reg[in.c] != 0 ? m_true : m_false, m_argv[m_args.n++]);
-            ip = code + in.b;
-            continue;
-        case Append:
-            if (!appendInPlace(in)) {
-                ip = code + in.f;
-                continue;
+            argumentOfValue(reg[ip->c] != 0 ? m_true : m_false, m_argv[m_args.n++]);
+            ip = code + ip->b;
+            NEXT;
+        CASE(Append)
+            if (!appendInPlace(*ip)) {
+                ip = code + ip->f;
+                NEXT;
             }
-            ip = code + in.c;
-            continue;
-        case Store:
-        case Pass: {
-            const Expr &e = expr(in);
+            ip = code + ip->c;
+            NEXT;
+        CASE(Store)
+        CASE(Pass) {
+            const Expr &e = expr(*ip);
             ScriptValue *from = nullptr;
             const ScriptValue *v = nullptr;
-            switch (in.ka) {
+            switch (ip->ka) {
             case SrcToken:
-                v = &e.row[size_t(in.b)].tok.v;
+                v = &e.row[size_t(ip->b)].tok.v;
                 break;
             case SrcVar: {
-                const Variable &var = m_vars[size_t(in.b)];
-                if (var.defined && untrimmed(var.value) && (in.op == Pass || needsNoLookup(var.value)))
+                const Variable &var = m_vars[size_t(ip->b)];
+                if (var.defined && untrimmed(var.value) && (ip->op == Pass || needsNoLookup(var.value)))
                     v = &var.value;
                 break;
             }
             default:
-                from = &resultValue(in.b);
+                from = &resultValue(ip->b);
                 if (needsNoLookup(*from))
                     v = from;
                 else
@@ -576,24 +592,26 @@ void ScriptRun::loop()
                 break;
             }
             if (!v) {
-                ip = code + in.f;
-                continue;
+                ip = code + ip->f;
+                NEXT;
             }
-            if (in.op == Store) {
+            if (ip->op == Store) {
                 m_ip = ip;
-                assign(e.row[size_t(in.a)].tok, from ? std::move(*from) : *v);
-                if (in.d >= 0)
-                    setResult(in.d, ScriptValue());
-            } else if (in.a >= 0) {
-                setResult(in.a, from ? std::move(*from) : *v);
+                assign(e.row[size_t(ip->a)].tok, from ? std::move(*from) : *v);
+                if (ip->d >= 0)
+                    setResult(ip->d, ScriptValue());
+            } else if (ip->a >= 0) {
+                setResult(ip->a, from ? std::move(*from) : *v);
             } else if (!v->isEmpty()) {
                 setFormula(from ? std::move(*from) : *v);
             }
-            ip = code + in.c;
-            continue;
+            ip = code + ip->c;
+            NEXT;
         }
         }
     }
+#undef NEXT
+#undef CASE
 }
 
 void ScriptRun::normalEnd()

@@ -252,7 +252,7 @@ struct ScriptLibrary
     static ScriptValue round(C c) { return num(RoundDigits(clampInt(c.I(1)), c.N(0))); }
     static ScriptValue round5(C c) { return num(RoundDigits(clampInt(c.I(1)), c.N(0) + 1e-9)); }
     static ScriptValue intOf(C c) { return num(intPart(c.N(0))); }
-    static ScriptValue abs(C c) { return num(std::fabs(c.N(0))); }
+    static ScriptValue abs(C c) { return num(absPart(c.N(0))); }
     static ScriptValue sqrt(C c)
     {
         const double x = c.N(0);

@@ -64,8 +64,9 @@ inline ScriptValue num(double x) { return ScriptValue::number(x); }
 inline ScriptValue logical(bool b) { return ScriptValue::logical(b); }
 inline ScriptValue date(const QDate &d) { return ScriptValue(DateToText(d)); }
 
-// The whole part of a number, towards zero: INT, in the library and in
+// INT (the whole part, towards zero) and ABS, in the library and in
 // arithmetic compiled over numbers alike.
 inline double intPart(double x) { return std::trunc(x); }
+inline double absPart(double x) { return std::fabs(x); }
 
 } // namespace ScriptLibraryParts

@@ -20,7 +20,7 @@ QString trimWhere(const QString &text, Cut cut)
 
 // -1, 0 or 1 as a is before, the same as or after b.
 template <typename T>
-int compareValues(const T &a, const T &b)
+[[gnu::always_inline]] inline int compareValues(const T &a, const T &b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
 }

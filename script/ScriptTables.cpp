@@ -226,6 +226,11 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
         case FieldKind::Integer:
             return ScriptValue::number(double(t.integer(i)));
         case FieldKind::Float:
+            // A number written in a field of at most 15 characters has at
+            // most 15 digits, which the table reads as the nearest number:
+            // the stored form already. Binary fields (B, O, Y) hold more.
+            if ((def.type == 'N' || def.type == 'F') && def.length <= 15)
+                return ScriptValue::storedNumber(t.number(i));
             return ScriptValue::number(t.number(i));
         case FieldKind::Logical:
         case FieldKind::Memo:

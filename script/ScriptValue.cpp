@@ -35,6 +35,18 @@ ScriptValue ScriptValue::number(double value)
     return v;
 }
 
+ScriptValue ScriptValue::storedNumber(double value)
+{
+    if (value == 0 || wholeBelow1E15(value))
+        return number(value);
+    // Its text is written when asked for, as number() writes it.
+    ScriptValue v;
+    v.m_lazyText = v.m_fraction = true;
+    v.m_num = value;
+    v.m_numState = 1;
+    return v;
+}
+
 ScriptValue ScriptValue::string(const QString &content)
 {
     ScriptValue v;
@@ -116,8 +128,9 @@ bool ScriptValue::textEquals(const QString &t) const
         return t.size() == m_text.size() + 2 && t.front() == ScriptCodes::Quote && t.back() == ScriptCodes::Quote &&
                QStringView(t).sliced(1, m_text.size()) == m_text;
     if (m_lazyText) {
-        // Whole numbers are digits: only a text of digits can be equal.
-        if (t.isEmpty() || t.size() > 17 || !(t.front() == u'-' || (t.front() >= u'0' && t.front() <= u'9')))
+        // Numbers begin with a digit or a minus; whole ones are digits.
+        if (t.isEmpty() || (!m_fraction && t.size() > 17) ||
+            !(t.front() == u'-' || (t.front() >= u'0' && t.front() <= u'9')))
             return false;
     }
     return text() == t;

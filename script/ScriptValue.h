@@ -2,8 +2,9 @@
 // A value of the script language. Every value is a text whose kind is read
 // from its form; the number parsed from the text is kept beside it so that
 // loops do not convert the same text again and again. A number made by an
-// operation may carry only its number until someone needs the text: such a
-// number is always a whole number below 1E15, whose text is its digits.
+// operation may carry only its number until someone needs the text: a
+// whole number below 1E15, whose text is its digits, or a fraction in the
+// stored form (storedNumber), whose text its number is read from.
 #include <QString>
 #include <cmath>
 #include <optional>
@@ -61,6 +62,7 @@ public:
         copyText(m_quoted, o.m_quoted);
         m_num = o.m_num;
         m_lazyText = o.m_lazyText;
+        m_fraction = o.m_fraction;
         m_string = o.m_string;
         m_numState = o.m_numState;
         return *this;
@@ -69,6 +71,10 @@ public:
     // A number result of an operation, in the interpreter's number form:
     // its number is the number its text reads as.
     static ScriptValue number(double value);
+    // The same for a number already in that form (a number of at most 15
+    // significant digits, which its text reads back as): its number is
+    // kept, so that nobody reads the text again for it.
+    static ScriptValue storedNumber(double value);
     static ScriptValue string(const QString &content); // wrapped in quote codes
     static ScriptValue string(QString &&content);
     static ScriptValue logical(bool value);
@@ -78,7 +84,7 @@ public:
     {
         if (m_lazyText) {
             m_text = scriptNumberText(m_num);
-            m_lazyText = false;
+            m_lazyText = m_fraction = false;
         }
         if (m_string) {
             if (m_quoted.isNull())
@@ -88,7 +94,8 @@ public:
         return m_text;
     }
     bool isEmpty() const { return !m_lazyText && !m_string && m_text.isEmpty(); }
-    // A number whose text has not been written yet (it has no blanks).
+    // A number whose text has not been written yet (it has no blanks):
+    // whole, or a fraction in the stored form.
     bool isPendingNumber() const { return m_lazyText; }
     // A string kept as its content (the text has a quote code at both ends).
     bool isString() const { return m_string; }
@@ -128,7 +135,7 @@ public:
     // A whole number below 1E15 whose text is its digits: the number.
     bool readWhole(qint64 &out) const
     {
-        if (!m_lazyText)
+        if (!m_lazyText || m_fraction)
             return false;
         out = qint64(m_num);
         return true;
@@ -144,7 +151,7 @@ public:
     bool readPending(double &out) const
     {
         out = m_num;
-        return m_lazyText;
+        return m_lazyText && !m_fraction;
     }
     // setWhole of a value known to be a whole number below 1E15, not -0.
     [[gnu::always_inline]] void assignWhole(double value)
@@ -152,6 +159,7 @@ public:
         // A number whose text is not written yet has nothing else to clear.
         if (m_lazyText) {
             m_num = value;
+            m_fraction = false;
             return;
         }
         if (!m_text.isNull())
@@ -160,7 +168,7 @@ public:
             m_quoted = QString();
         m_num = value;
         m_lazyText = true;
-        m_string = false;
+        m_fraction = m_string = false;
         m_numState = 1;
     }
     // Becomes the number result value, as number(value) would make it, in
@@ -175,7 +183,7 @@ public:
             m_quoted = QString();
         m_num = value == 0 ? 0 : value; // no "-0"
         m_lazyText = true;
-        m_string = false;
+        m_fraction = m_string = false;
         m_numState = 1;
         return true;
     }
@@ -187,7 +195,7 @@ public:
         if (!m_quoted.isNull())
             m_quoted = QString();
         m_num = 0;
-        m_lazyText = m_string = false;
+        m_lazyText = m_fraction = m_string = false;
         m_numState = 0;
     }
     // Plain value: a string loses its first and last character.
@@ -233,6 +241,7 @@ private:
     mutable QString m_quoted; // of a string, its whole text once asked for
     mutable double m_num = 0;
     mutable bool m_lazyText = false;
+    mutable bool m_fraction = false; // of a number whose text is not written yet: not whole
     bool m_string = false;
     mutable signed char m_numState = 0; // 0 unknown, 1 number, -1 no number
 };

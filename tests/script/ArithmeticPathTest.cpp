@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
     Case{Assigned, "2 / 3 + 2 / 3"}, Case{Assigned, "A / 7 * 7 - A"}, Case{Assigned, "0.00001 * 3"},
     Case{Assigned, "0.000001 * 3"}, Case{Assigned, "123456789012345 * 10"}, Case{Assigned, "999999999999999 + 1"},
     Case{Assigned, "1E14 * 10 + 1"}, Case{Assigned, "-1 * 0"}, Case{Assigned, "Z * -1"},
+    // A fraction kept as its number: its text, once asked for, is the one
+    // the general passes write.
+    Case{"#X:=%#R:=NTOC(X)", "C * 3"}, Case{"#X:=%#R:=NTOC(X)+'|'+NTOC(LEN(NTOC(X)))", "0.00001 * 3"},
+    Case{"#X:=%#Y:=X#R:=Y*2", "M / 3"}, Case{"#X:=%#AADD('U',X)#R:=U[0]", "1 / 3"},
+    Case{"#R:=G(%)#RETURN#FUNCTION G(X)#Y:=X#END_FUNCTION", "C * 3"}, Case{"#X:=%#R:=INT(X)+X", "A / 3"},
     // Comparisons of numbers, as conditions and as values.
     Case{Tested, "A < B"}, Case{Tested, "A + 1 >= 6"}, Case{Tested, "A * 2 = 10"}, Case{Tested, "A <> 5"},
     Case{Tested, "C * 3 = 0.3"}, Case{Tested, "B <= A - 3"}, Case{Tested, "A > B * 3"},
