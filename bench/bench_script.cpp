@@ -301,7 +301,8 @@ QString scanTable(int n)
         return path;
     const FieldDefs f = {FieldDef("KOD", 'N', 6), FieldDef("FAM", 'C', 25), FieldDef("OKLAD", 'N', 12, 2),
                          FieldDef("DR", 'D')};
-    DbfTable::create(dir.path(), name, f);
+    if (!DbfTable::create(dir.path(), name, f))
+        qFatal("the benchmark's table cannot be made in %s", qPrintable(dir.path()));
     DbfTable t;
     t.open(dir.path(), name);
     BenchScan::writeInOnePiece(path, f, false, n, t, [&](QByteArray *r, int i) {

@@ -112,9 +112,10 @@ void TFormKart::TabSheet3Show()
             if (!fileInData(table)) {
                 if (!QFileInfo(PathResolver::resolve(table)).isFile()) {
                     QString error;
-                    DbfTable::create(QString(), table,
-                                     {FieldDef(QStringLiteral("ZNACH"), 'C', qMax(1, int(TextToNumber(r.file_w))))},
-                                     TableFormat::FoxPro, &error);
+                    if (!DbfTable::create(QString(), table,
+                                          {FieldDef(QStringLiteral("ZNACH"), 'C', qMax(1, int(TextToNumber(r.file_w))))},
+                                          TableFormat::FoxPro, &error))
+                        Seams::showMessage(error);
                 }
                 QFile::copy(PathResolver::resolve(table), PathResolver::resolve(DataPath + table));
             }

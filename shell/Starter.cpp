@@ -220,10 +220,13 @@ public:
         m_keys.insert(entry.toLower());
         m_changed = true;
     }
-    void save()
+    // false with the message when the list cannot be written (the files
+    // stay; the next start takes them as there and lists them again).
+    bool save(QString *error)
     {
-        if (m_changed)
-            SafeFile::writeAtomic(m_path, encodeText(m_entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        return !m_changed
+               || SafeFile::writeAtomic(m_path, encodeText(m_entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
+                                        error);
     }
 
 private:
@@ -321,6 +324,7 @@ QStringList layOut(const QString &set, const QString &folder, QString *error)
     const QString root = QStringLiteral(":/starter/") + set;
     QDir().mkpath(folder);
     LaidOutList list(folder);
+    QString failure;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QStringList sources;
     while (it.hasNext())
@@ -361,9 +365,11 @@ QStringList layOut(const QString &set, const QString &folder, QString *error)
         }
         // Texts of the system are single-byte Windows Cyrillic.
         const QByteArray bytes = isBinary(name) ? readBytes(src) : encodeText(readResource(src));
-        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), bytes)) {
+        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), bytes, &failure)) {
             written << rel;
             list.add(entry);
+        } else if (error) {
+            *error = failure;
         }
     }
     for (const Picture &pic : pictures()) {
@@ -377,12 +383,15 @@ QStringList layOut(const QString &set, const QString &folder, QString *error)
             continue;
         }
         QDir().mkpath(dir);
-        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), drawPicture(pic.kind, name))) {
+        if (SafeFile::writeAtomic(PathResolver::resolveIn(dir, name), drawPicture(pic.kind, name), &failure)) {
             written << pic.name;
             list.add(pic.name);
+        } else if (error) {
+            *error = failure;
         }
     }
-    list.save();
+    if (!list.save(&failure) && error)
+        *error = failure;
     return written;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/db/FileLock.h"
 
+#include "platform/os/DiskIo.h"
 #include "platform/os/SafeFile.h"
 
 #include <QDir>
@@ -51,8 +52,6 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
-QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
-
 } // namespace
 
 HeldLockFile::HeldLockFile(const QString &path) : m_path(path) {}
@@ -76,7 +75,7 @@ bool HeldLockFile::take(bool create)
                 ::close(fd);
                 if (e == EAGAIN || e == EACCES)
                     return false; // a live holder
-                m_error = QStringLiteral("Не удаётся заблокировать файл %1: %2").arg(m_path, errnoText(e));
+                m_error = QStringLiteral("Не удаётся заблокировать файл %1: %2").arg(m_path, DiskIo::errorText(e));
                 return false;
             }
             // Locked: a left-over, unless its holder removed it meanwhile.
@@ -88,7 +87,7 @@ bool HeldLockFile::take(bool create)
             continue;
         }
         if (errno != ENOENT) {
-            m_error = QStringLiteral("Не удаётся открыть файл %1: %2").arg(m_path, errnoText(errno));
+            m_error = QStringLiteral("Не удаётся открыть файл %1: %2").arg(m_path, DiskIo::errorText(errno));
             return false;
         }
         if (!create)
@@ -106,7 +105,7 @@ bool HeldLockFile::take(bool create)
         ::unlink(temp.constData());
         ::close(tfd);
         if (e != EEXIST) {
-            m_error = QStringLiteral("Не удаётся создать файл %1: %2").arg(m_path, errnoText(e));
+            m_error = QStringLiteral("Не удаётся создать файл %1: %2").arg(m_path, DiskIo::errorText(e));
             return false;
         }
     }

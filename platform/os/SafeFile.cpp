@@ -16,8 +16,6 @@ namespace SafeFile {
 
 namespace {
 
-QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
-
 void setError(QString *error, const QString &text)
 {
     if (error)
@@ -80,7 +78,7 @@ int createTemporary(const QString &targetIn, QByteArray *tempPath, QString *erro
     const int fd = DiskIo::createTemporary(tmpl.data());
     if (fd < 0) {
         setError(error, QStringLiteral("Не удаётся создать временный файл в папке %1: %2")
-                            .arg(fi.absolutePath(), errnoText(errno)));
+                            .arg(fi.absolutePath(), DiskIo::errorText(errno)));
         return -1;
     }
     struct stat sb;
@@ -99,12 +97,12 @@ bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, 
     const QString real = realTarget(target);
     if (!DiskIo::sync(fd) || !DiskIo::rename(tempPath, QFile::encodeName(real))) {
         const int e = errno;
-        DiskIo::remove(tempPath);
-        setError(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(target, errnoText(e)));
+        DiskIo::discard(tempPath);
+        setError(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(target, DiskIo::errorText(e)));
         return false;
     }
     if (!DiskIo::syncFolderOf(real)) {
-        setError(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(target, errnoText(errno)));
+        setError(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(target, DiskIo::errorText(errno)));
         return false;
     }
     return true;
@@ -115,11 +113,11 @@ bool removeFile(const QString &path, QString *error)
     if (!DiskIo::remove(QFile::encodeName(path))) {
         if (errno == ENOENT)
             return true;
-        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, errnoText(errno)));
+        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, DiskIo::errorText(errno)));
         return false;
     }
     if (!DiskIo::syncFolderOf(path)) {
-        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, errnoText(errno)));
+        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, DiskIo::errorText(errno)));
         return false;
     }
     return true;
@@ -150,8 +148,8 @@ bool finishTemporary(int fd, const QByteArray &tmp, const QString &path, bool wr
     bool ok = written;
     if (!ok) {
         const int e = errno;
-        DiskIo::remove(tmp);
-        setError(error, QStringLiteral("Ошибка записи файла %1: %2").arg(path, errnoText(e)));
+        DiskIo::discard(tmp);
+        setError(error, QStringLiteral("Ошибка записи файла %1: %2").arg(path, DiskIo::errorText(e)));
     } else {
         ok = commitTemporary(fd, tmp, path, error);
     }

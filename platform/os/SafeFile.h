@@ -13,23 +13,23 @@
 
 namespace SafeFile {
 
-bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+[[nodiscard]] bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 // Copies src over dst through a temporary file beside dst.
-bool copyAtomic(const QString &src, const QString &dst, QString *error = nullptr);
+[[nodiscard]] bool copyAtomic(const QString &src, const QString &dst, QString *error = nullptr);
 // Reads a whole file; false when it cannot be opened.
 bool readAll(const QString &path, QByteArray *bytes, QString *error = nullptr);
 
 // The temporary file of a write of target: opened for writing (descriptor
 // returned, -1 and a message on failure), its name in *tempPath. It takes
 // the permissions of an existing target.
-int createTemporary(const QString &target, QByteArray *tempPath, QString *error = nullptr);
+[[nodiscard]] int createTemporary(const QString &target, QByteArray *tempPath, QString *error = nullptr);
 // Flushes and renames the temporary file over target, then flushes the
 // folder (at the end of a DiskIo::Batch when one is open); the descriptor
 // stays open (the caller closes it). On failure the temporary file is
 // removed.
-bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
+[[nodiscard]] bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
 // Removes a file and flushes its folder; a missing file is no failure.
-bool removeFile(const QString &path, QString *error = nullptr);
+[[nodiscard]] bool removeFile(const QString &path, QString *error = nullptr);
 // The pattern of the temporary names of target's writes, for QDir filters.
 QString temporaryPattern(const QString &fileName);
 // Temporary files that writes of the named files in folder left behind
@@ -39,7 +39,7 @@ QStringList leftovers(const QString &folder, const QStringList &fileNames);
 
 // A lock file that exists only while someone holds it: created with
 // O_EXCL, so of two workstations only one succeeds.
-bool createLockFile(const QString &path);
-bool removeLockFile(const QString &path);
+[[nodiscard]] bool createLockFile(const QString &path);
+[[nodiscard]] bool removeLockFile(const QString &path);
 
 } // namespace SafeFile
