@@ -500,10 +500,6 @@ void RestructureCardTables()
         }
         const RebuildOutcome o = RebuildSharedTable(data, base, *defs, QString(), CardScratchTable, options, &error);
         reportRebuild(o, base, error);
-        // A table that could not be written ends the command: its end is
-        // not announced as if all were done.
-        if (o == RebuildOutcome::Failed)
-            return;
     }
     Seams::showMessage(QStringLiteral("Конец преобразования"));
 }

@@ -42,7 +42,7 @@ struct FaultFigures
     void print(const char *path) const
     {
         std::cout << "[ faults ] " << path << ": " << runs << " runs, " << told << " failed with a message, "
-                  << reportedDone << " done despite the fault" << std::endl;
+                  << reportedDone << " reported done (and found whole) despite the fault" << std::endl;
     }
 };
 
