@@ -64,7 +64,8 @@ inline bool writeInOnePiece(const QString &path, const FieldDefs &defs, bool fox
 inline QString writeTable(const QString &folder)
 {
     const FieldDefs f = personnelFields();
-    DbfTable::create(folder, "DANN", f);
+    if (!DbfTable::create(folder, "DANN", f))
+        qFatal("the benchmark's table cannot be made in %s", qPrintable(folder));
     DbfTable t;
     t.open(folder, "DANN");
     const QStringList fams = {QStringLiteral("Иванов"), QStringLiteral("Петрова"), QStringLiteral("Сидоров"),

@@ -46,7 +46,8 @@ QString prepare()
         default: f << FieldDef(name, 'C', 12); break;
         }
     }
-    DbfTable::create(folder, "DANN", f);
+    if (!DbfTable::create(folder, "DANN", f))
+        qFatal("the benchmark's table cannot be made in %s", qPrintable(folder));
     DbfTable t;
     t.open(folder, "DANN");
     BenchScan::writeInOnePiece(folder + "/DANN.DBF", f, false, kRows, t, [&](QByteArray *r, int i) {

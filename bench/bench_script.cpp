@@ -381,7 +381,8 @@ QString scanTable(int n)
         return path;
     const FieldDefs f = {FieldDef("KOD", 'N', 6), FieldDef("FAM", 'C', 25), FieldDef("OKLAD", 'N', 12, 2),
                          FieldDef("DR", 'D')};
-    DbfTable::create(folder, name, f);
+    if (!DbfTable::create(folder, name, f))
+        qFatal("the benchmark's table cannot be made in %s", qPrintable(folder));
     DbfTable t;
     t.open(folder, name);
     BenchScan::writeInOnePiece(path, f, false, n, t, [&](QByteArray *r, int i) {

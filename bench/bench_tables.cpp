@@ -86,7 +86,10 @@ void BM_Append100k(benchmark::State &state)
 {
     const QString folder = tempDir().path();
     for (auto _ : state) {
-        DbfTable::create(folder, "APP", personnelFields());
+        if (QString error; !DbfTable::create(folder, "APP", personnelFields(), TableFormat::DBase, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
         DbfTable::Operation operation;
         DbfTable t;
         t.open(folder, "APP");
@@ -111,13 +114,18 @@ BENCHMARK(BM_Append100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_PostOne(benchmark::State &state)
 {
     const QString folder = tempDir().path();
-    DbfTable::create(folder, "POST", personnelFields());
     DbfTable t;
-    t.open(folder, "POST");
+    if (!DbfTable::create(folder, "POST", personnelFields()) || !t.open(folder, "POST")) {
+        state.SkipWithError("the table cannot be made");
+        return;
+    }
     for (int i = 0; i < 100; ++i) {
         QByteArray r = t.blankRecord();
         t.setFieldValue(&r, 0, i);
-        t.appendRecord(r);
+        if (t.appendRecord(r) == 0) {
+            state.SkipWithError(t.errorText().toStdString().c_str());
+            return;
+        }
     }
     const int kind = int(state.range(0));
     int rec = 1;
@@ -145,8 +153,10 @@ void BM_SeekByIndex(benchmark::State &state)
     const QFileInfo fi(ownTable());
     DbfTable t;
     t.open(fi.absolutePath(), fi.fileName());
-    t.addIndex("KOD", "KOD");
-    t.addIndex("FIO", "UPPER(FAM)+DTOS(DR)");
+    if (!t.addIndex("KOD", "KOD") || !t.addIndex("FIO", "UPPER(FAM)+DTOS(DR)")) {
+        state.SkipWithError(t.errorText().toStdString().c_str());
+        return;
+    }
     const bool text = state.range(0) == 1;
     t.setActiveIndex(text ? "FIO" : "KOD");
     QRandomGenerator rng(3);

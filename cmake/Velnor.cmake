@@ -49,6 +49,13 @@ function(velnor_folder_includes target scope folder)
   target_include_directories(${target} ${scope} ${_root})
 endfunction()
 
+# velnor_checked_results(TARGET): a dropped result of a write, lock, flush,
+# copy or rename (marked [[nodiscard]]) fails the build of the program's own
+# code: every such result must be acted on.
+function(velnor_checked_results target)
+  target_compile_options(${target} PRIVATE -Werror=unused-result)
+endfunction()
+
 # velnor_library(NAME DEPS...): one static library of the folder's sources,
 # its subfolders included (platform/db/sql belongs to the table layer).
 # A folder without sources yet becomes an interface library, so that
@@ -65,6 +72,7 @@ function(velnor_library name)
     add_library(${name} STATIC ${_sources})
     velnor_folder_includes(${name} PUBLIC ${_folder})
     target_link_libraries(${name} PUBLIC ${ARGN})
+    velnor_checked_results(${name})
     if(_folder MATCHES "^platform/")
       velnor_precompile(${name} core)
     else()

@@ -49,7 +49,9 @@ void copyToWorkFolder()
         if (!probe.open(QString(), TableName, OpenMode::Exclusive))
             return;
     }
-    SafeFile::copyAtomic(src, dst);
+    QString error;
+    if (!SafeFile::copyAtomic(src, dst, &error))
+        Seams::showMessage(error);
 }
 
 } // namespace
@@ -220,7 +222,8 @@ bool TFormOtc::event(QEvent *e)
 void TFormOtc::FormActivate()
 {
     // The runner's result file starts empty for the reports of this list.
-    SafeFile::writeAtomic(PathResolver::resolve(QStringLiteral("SoobFrm")), QByteArray());
+    if (QString error; !SafeFile::writeAtomic(PathResolver::resolve(QStringLiteral("SoobFrm")), QByteArray(), &error))
+        Seams::showMessage(error);
     if (SaveWindowRequest == 1) {
         SystemWindow::saveLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
         SaveWindowRequest = 0;

@@ -309,7 +309,7 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
     copy.close();
     if (!ok) {
         ::close(fd);
-        DiskIo::remove(tmp);
+        DiskIo::discard(tmp);
         if (error)
             *error = QStringLiteral("Ошибка записи файла %1").arg(target);
         return false;
@@ -629,16 +629,24 @@ LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> 
             return LayoutResult::Failed;
         }
         for (const QVariantList &row : out) {
-            k.append();
-            for (int f = 0; f < row.size() && f < k.fieldCount(); ++f)
+            bool ok = k.append();
+            for (int f = 0; ok && f < row.size() && f < k.fieldCount(); ++f)
                 k.setValue(f, row.at(f));
-            if (!k.post()) {
+            if (!ok || !k.post()) {
                 if (error)
                     *error = k.errorText();
+                k.cancel();
                 k.close();
                 QFile::remove(scratch);
                 return LayoutResult::Failed;
             }
+        }
+        // Every row on the disk before the copy takes the table's place.
+        if (!k.flush() || !k.close()) {
+            if (error)
+                *error = k.errorText();
+            QFile::remove(scratch);
+            return LayoutResult::Failed;
         }
     }
     const QString target = shared.path();

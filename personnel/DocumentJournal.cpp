@@ -209,7 +209,7 @@ bool NumberingLock::acquire(const std::function<void()> &onWait)
     for (int wait = 0;; ++wait) {
         if (m_file->tryTake())
             return true;
-        if (wait >= LockWaits)
+        if (!m_file->errorText().isEmpty() || wait >= LockWaits)
             return false;
         if (wait == 0 && onWait)
             onWait();
@@ -218,6 +218,8 @@ bool NumberingLock::acquire(const std::function<void()> &onWait)
 }
 
 void NumberingLock::release() { m_file->release(); }
+
+QString NumberingLock::errorText() const { return m_file->errorText(); }
 
 // ---- the personal-number counter ----
 
@@ -265,8 +267,12 @@ CreateResult createDocument(const QString &folder, const QString &journalTable, 
                             QString *error, const std::function<void()> &onWait)
 {
     NumberingLock lock(folder);
-    if (!lock.acquire(onWait))
-        return CreateResult::Locked;
+    if (!lock.acquire(onWait)) {
+        if (lock.errorText().isEmpty())
+            return CreateResult::Locked;
+        fail(error, QStringLiteral("Новый документ не создан: %1").arg(lock.errorText()));
+        return CreateResult::Failed;
+    }
     const qint64 number = nextDocumentNumber(folder, journalTable, kind, periodStart.year(), error);
     if (number <= 0)
         return CreateResult::Failed;

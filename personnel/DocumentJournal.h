@@ -66,8 +66,11 @@ public:
     NumberingLock(const NumberingLock &) = delete;
     NumberingLock &operator=(const NumberingLock &) = delete;
 
-    // onWait is called before the first wait (the hourglass).
-    bool acquire(const std::function<void()> &onWait = {});
+    // onWait is called before the first wait (the hourglass). A folder
+    // where the lock file cannot be made (no right to write, a full disk)
+    // is not waited for: false at once, errorText() says why.
+    [[nodiscard]] bool acquire(const std::function<void()> &onWait = {});
+    QString errorText() const;
     bool held() const;
     void release();
 

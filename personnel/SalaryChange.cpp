@@ -244,7 +244,8 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
         dann.close();
         nazn.close();
         QString e;
-        journal.rollback(&e);
+        if (!journal.rollback(&e) && e.isEmpty())
+            e = QStringLiteral("Изменения не отменены");
         *changed = 0;
         return fail(error, e.isEmpty() ? text : text + u'\n' + e);
     };

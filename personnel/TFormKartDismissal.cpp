@@ -41,15 +41,15 @@ void TFormKart::BitBtn1Click()
             // Without an answer the dismissal did not happen: its row goes
             // and the card is as before.
             DiscardRecordForm();
-            if (nazn.goToRecord(rec))
-                nazn.deleteRecord();
+            if (nazn.goToRecord(rec) && !nazn.deleteRecord())
+                Seams::showMessage(nazn.errorText());
             m_status = QStringLiteral("R");
         } else if (!applied) {
             // An answer that could not be stored whole: the dismissal did not
             // happen, so its row goes as well (a working employee never ends
             // with a "Уволен" row); "doc_frm" stays for a look.
-            if (nazn.goToRecord(rec))
-                nazn.deleteRecord();
+            if (nazn.goToRecord(rec) && !nazn.deleteRecord())
+                Seams::showMessage(nazn.errorText());
             m_status = QStringLiteral("R");
         } else {
             const QDate when = nazn.date(QStringLiteral("D_DOL"));

@@ -120,9 +120,10 @@ void TFormKart::showExtraPage()
     m_history.reset();
     if (!fileInData(QStringLiteral("FOTOPAS.DBF"))) {
         QString error;
-        DbfTable::create(DataPath, QStringLiteral("FOTOPAS.DBF"),
-                         {FieldDef(QStringLiteral("KOD"), 'N', 10), FieldDef(QStringLiteral("FOTOPAS"), 'C', 254)},
-                         TableFormat::FoxPro, &error);
+        if (!DbfTable::create(DataPath, QStringLiteral("FOTOPAS.DBF"),
+                              {FieldDef(QStringLiteral("KOD"), 'N', 10), FieldDef(QStringLiteral("FOTOPAS"), 'C', 254)},
+                              TableFormat::FoxPro, &error))
+            Seams::showMessage(error);
     }
     DataSourcePod->setDataset(nullptr);
     m_history = std::make_unique<DbfTable>();

@@ -112,7 +112,9 @@ struct ScriptLibraryHost
     }
     static ScriptValue createFile(C c)
     {
-        SafeFile::writeAtomic(PathResolver::resolve(c.P(0)), QByteArray());
+        // The function gives nothing back: a file it could not make shows
+        // as missing to the script's next step.
+        (void)SafeFile::writeAtomic(PathResolver::resolve(c.P(0)), QByteArray());
         return {};
     }
     static ScriptValue copyFile(C c)

@@ -150,7 +150,7 @@ void reportRebuild(RebuildOutcome outcome, const QString &table, const QString &
 {
     if (outcome == RebuildOutcome::Busy)
         Seams::showMessage(QStringLiteral("База ") + table + QStringLiteral(" занята другим пользователем, структура не изменена"));
-    else if (outcome == RebuildOutcome::Failed)
+    else if (!error.isEmpty()) // a failure, or an index the rebuilt table lost
         Seams::showMessage(error);
 }
 
@@ -384,8 +384,8 @@ void RestructureCardTables()
             DbfTable work;
             if (tableExists(QString(), PersonnelTable) && work.open(QString(), PersonnelTable, OpenMode::Exclusive)) {
                 for (const IndexDef &i : work.indexes())
-                    if (i.name == u"IFIO")
-                        work.deleteIndex(i.name);
+                    if (i.name == u"IFIO" && !work.deleteIndex(i.name))
+                        Seams::showMessage(work.errorText()); // the sort only; the restructuring goes on
             }
         }
         QString duplicate;

@@ -53,8 +53,9 @@ QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy"
 void touch(const QString &name)
 {
     const QString p = PathResolver::resolve(name);
-    if (!QFileInfo::exists(p))
-        SafeFile::writeAtomic(p, QByteArray());
+    QString error;
+    if (!QFileInfo::exists(p) && !SafeFile::writeAtomic(p, QByteArray(), &error))
+        Seams::showMessage(error);
 }
 
 void removeFile(const QString &systemPath)
@@ -299,7 +300,13 @@ void serviceLengthPass()
             continue;
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             t.setValue(it.key(), it.value());
-        t.post();
+        // A card that cannot be written (a full disk, a folder without the
+        // right to write) stops the pass: the next cards would fail alike.
+        if (!t.post()) {
+            Seams::showMessage(t.errorText());
+            t.cancel();
+            return;
+        }
     }
 }
 
@@ -340,8 +347,10 @@ bool Tzelt_o::FormCreate()
     layOutStarter(QStringLiteral("program"), QDir::currentPath());
 
     // 5. The local settings file.
-    if (!fileExists(LocalSetupFileName()))
-        SafeFile::writeAtomic(PathResolver::resolve(LocalSetupFileName()), encodeText(DefaultSetupText(Seams::today())));
+    if (QString error; !fileExists(LocalSetupFileName())
+                       && !SafeFile::writeAtomic(PathResolver::resolve(LocalSetupFileName()),
+                                                 encodeText(DefaultSetupText(Seams::today())), &error))
+        Seams::showMessage(error);
 
     // 13. Single-instance lock, before anything deletes work files: a copy
     // the lock refuses changes nothing.
@@ -358,7 +367,10 @@ bool Tzelt_o::FormCreate()
     if (Table_sim->recordCount() == 0 && Table_sim->append()) {
         Table_sim->setValue(QStringLiteral("FILE_N"), QStringLiteral("ZASTAVK.JPG"));
         Table_sim->setValue(QStringLiteral("D_BEG"), Seams::today());
-        Table_sim->post();
+        if (!Table_sim->post()) {
+            Seams::showMessage(Table_sim->errorText());
+            Table_sim->cancel();
+        }
     }
 
     // 6. Data folder; the default one is laid out on a fresh machine. An
@@ -398,7 +410,10 @@ bool Tzelt_o::FormCreate()
     }
     if (!DataPath.isEmpty() && !fileExists(SharedSetupFileName())
         && QFileInfo(PathResolver::resolve(DataPath)).isDir())
-        SafeFile::copyAtomic(PathResolver::resolve(LocalSetupFileName()), PathResolver::resolve(SharedSetupFileName()));
+        // A failed copy is passed over: the data folder check below tells
+        // the clerk that the folder is not usable.
+        (void)SafeFile::copyAtomic(PathResolver::resolve(LocalSetupFileName()),
+                                   PathResolver::resolve(SharedSetupFileName()));
 
     // 10. Interface font.
     InterfaceFontName = ReadSetupValue(QStringLiteral("!S8"));
@@ -590,6 +605,12 @@ bool Tzelt_o::FormCreate()
     createTableIfMissing(QString(), QStringLiteral("ERROR.DBF"),
                          QStringLiteral("Kod INTEGER, LK CHARACTER(5), fio CHARACTER(20), error INTEGER, "
                                         "Dbf CHARACTER(16)"));
+    // What the start-up wrote is on the disk, or the clerk hears it is not.
+    if (!startupTables.finish())
+        Seams::showMessage(QStringLiteral("Ошибка записи на диск: таблицы, созданные и скопированные при запуске, "
+                                          "могут быть не записаны. Проверьте место на диске и права на запись в "
+                                          "папках %1 и %2")
+                               .arg(QDir::currentPath(), dataFolder()));
     return true;
 }
 

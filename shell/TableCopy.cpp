@@ -1,10 +1,11 @@
 #include "TableCopy.h"
 
 #include "shell/ProgramState.h"
+#include "shell/Seams.h"
 #include "shell/TableWorkers.h"
 #include "platform/db/DbfTable.h"
+#include "platform/os/FileGroup.h"
 #include "platform/os/PathResolver.h"
-#include "platform/os/SafeFile.h"
 
 #include <QFileInfo>
 
@@ -18,12 +19,25 @@ QStringList companions(const QString &name)
     return {base + QStringLiteral(".DBT"), base + QStringLiteral(".FPT")};
 }
 
-bool copyOne(const QString &name)
+// The table and its memo file as one: a new table beside an old memo
+// would show one record's memo with another record. false with an empty
+// error when the data folder has no such table.
+bool copyWithMemo(const QString &name, QString *error)
 {
     const QString src = PathResolver::resolve(DataPath + name);
     if (!QFileInfo(src).isFile())
         return false;
-    return SafeFile::copyAtomic(src, PathResolver::resolve(name));
+    FileGroup group;
+    bool ok = true;
+    for (const QString &memo : companions(name)) {
+        const QString m = PathResolver::resolve(DataPath + memo);
+        if (QFileInfo(m).isFile())
+            ok = ok && group.addCopy(m, PathResolver::resolve(memo));
+    }
+    ok = ok && group.addCopy(src, PathResolver::resolve(name)) && group.commit();
+    if (!ok)
+        *error = QStringLiteral("Таблица %1 не скопирована в рабочую папку: %2").arg(name, group.errorText());
+    return ok;
 }
 
 // A window of this program (or anyone else) that has the local copy open
@@ -47,13 +61,18 @@ bool CopyTableToWorkFolder(const QString &name)
     // new names are flushed once, at its end.
     DbfTable::Operation operation;
     bool copied = false;
-    if (localCopyFree(name)) {
-        copied = copyOne(name);
-        if (copied)
-            for (const QString &memo : companions(name))
-                copyOne(memo);
-    }
+    QString error;
+    if (localCopyFree(name))
+        copied = copyWithMemo(name, &error);
+    // A shared table that is not there, or a local copy in use, leaves the
+    // older copy without a word; a copy that could not be written is told.
+    if (!error.isEmpty())
+        Seams::showMessage(error);
     if (QFileInfo(PathResolver::resolve(name)).isFile())
         PackTable(name);
+    if (copied && !operation.finish()) {
+        Seams::showMessage(QStringLiteral("Таблица %1 не скопирована в рабочую папку: ошибка записи на диск").arg(name));
+        return false;
+    }
     return copied;
 }

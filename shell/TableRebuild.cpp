@@ -111,51 +111,10 @@ QString valueText(const QVariant &v)
     return v.toString().trimmed();
 }
 
-// Copies src to a temporary file beside dst (SafeFile's name, which the
-// table layer clears away as a left-over) and renames it over dst.
-bool copyIntoPlace(const QString &src, const QString &dst, mode_t mode, QString *error)
+// A failure before the copy took the shared table's place.
+QString unchanged(const QString &target, const QString &why)
 {
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("Не удаётся прочитать %1: %2").arg(src, in.errorString()));
-    QByteArray tmpl;
-    QString why;
-    const int fd = SafeFile::createTemporary(dst, &tmpl, &why);
-    if (fd < 0)
-        return fail(error, why);
-    fchmod(fd, mode);
-    bool ok = true;
-    while (ok) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty())
-            break;
-        qsizetype done = 0;
-        while (ok && done < chunk.size()) {
-            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            done += n > 0 ? n : 0;
-        }
-    }
-    ok = ok && in.error() == QFileDevice::NoError;
-    const int e = errno;
-    if (!ok) {
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        return fail(error, QStringLiteral("Не удаётся заменить таблицу %1: %2")
-                               .arg(dst, QString::fromLocal8Bit(std::strerror(e))));
-    }
-    const bool committed = SafeFile::commitTemporary(fd, tmpl, dst, &why);
-    ::close(fd);
-    if (!committed)
-        return fail(error, QStringLiteral("Не удаётся заменить таблицу %1: %2").arg(dst, why));
-    return true;
-}
-
-bool isBusyText(const QString &text)
-{
-    return text.contains(QStringLiteral("занята")) || text.contains(QStringLiteral("монопольно другим"));
+    return QStringLiteral("Структура таблицы %1 не изменена: %2").arg(QFileInfo(target).fileName(), why);
 }
 
 void removeIndexFiles(const QString &tablePath)
@@ -186,19 +145,15 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
 
     // The shared table stays locked until its replacement stands in place.
     DbfTable old;
-    mode_t mode = 0644;
     if (exists) {
         if (!old.open(folder, tableName, OpenMode::Exclusive)) {
             fail(error, old.errorText());
-            return isBusyText(old.errorText()) ? RebuildOutcome::Busy : RebuildOutcome::Failed;
+            return old.heldElsewhere() ? RebuildOutcome::Busy : RebuildOutcome::Failed;
         }
         if (old.isDamaged()) {
             fail(error, QStringLiteral("Таблица %1 повреждена и не может быть перестроена").arg(target));
             return RebuildOutcome::Failed;
         }
-        struct stat sb;
-        if (::stat(QFile::encodeName(target).constData(), &sb) == 0)
-            mode = sb.st_mode & 07777;
     }
 
     QString err;
@@ -241,10 +196,17 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
                     }
                 }
                 if (scratch.appendRecord(rec) == 0) {
-                    fail(error, scratch.errorText());
+                    fail(error, unchanged(target, scratch.errorText()));
                     return RebuildOutcome::Failed;
                 }
             }
+        }
+        // Every copied record on the disk, and counted, before the copy
+        // takes the shared table's place: a flush that failed leaves the
+        // scratch table short.
+        if (!scratch.flush() || !scratch.close()) {
+            fail(error, unchanged(target, scratch.errorText()));
+            return RebuildOutcome::Failed;
         }
     }
 
@@ -253,20 +215,25 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
         fail(error, QStringLiteral("Таблица %1 уже создана другим пользователем").arg(target));
         return RebuildOutcome::Busy;
     }
-    if (!copyIntoPlace(DbfTable::tablePath(scratchFolder, scratchName), target, mode, &err)) {
-        fail(error, err);
+    if (!SafeFile::copyAtomic(DbfTable::tablePath(scratchFolder, scratchName), target, &err)) {
+        fail(error, unchanged(target, err));
         return RebuildOutcome::Failed;
     }
-    old.close();
+    old.close(); // it wrote nothing
 
     // Tags of the old table that the new columns still allow are kept; the
     // index file of a dBase table has another name than a FoxPro one.
     removeIndexFiles(target);
+    // The table stands in place; an index that cannot be written again is
+    // told, the table keeps its new structure (an index can be added anew).
+    QString note;
     if (!options.dropIndexFiles && !tags.isEmpty()) {
         DbfTable fresh;
-        if (fresh.open(QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), OpenMode::Exclusive))
-            for (const IndexDef &t : tags)
-                fresh.addIndex(t.name, t.expression, t.descending);
+        if (!fresh.open(QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), OpenMode::Exclusive))
+            note = fresh.errorText();
+        for (const IndexDef &t : tags)
+            if (fresh.isActive() && !fresh.addIndex(t.name, t.expression, t.descending) && note.isEmpty())
+                note = fresh.errorText();
     }
     if (options.removeScratch)
         QFile::remove(DbfTable::tablePath(scratchFolder, scratchName));
@@ -275,6 +242,6 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
         return RebuildOutcome::Failed;
     }
     if (error)
-        error->clear();
+        *error = note;
     return exists ? RebuildOutcome::Replaced : RebuildOutcome::Created;
 }

@@ -6,7 +6,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/TableIndex.h"
 #include "platform/os/PathResolver.h"
-#include "platform/os/SafeFile.h"
+#include "platform/os/FileGroup.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,11 +30,10 @@ void notice(const QString &line1, const QString &line2)
 // "База занята", anything else names itself.
 void reportFailure(const DbfTable &table)
 {
-    const QString text = table.errorText();
-    if (text.contains(QStringLiteral("занята")) || text.contains(QStringLiteral("другим пользователем")))
+    if (table.heldElsewhere())
         notice(QStringLiteral("Ошибка"), QStringLiteral("База занята"));
     else
-        notice(QStringLiteral("Ошибка"), text);
+        notice(QStringLiteral("Ошибка"), table.errorText());
 }
 
 int runPack(const QString &tableFile, int mode)
@@ -190,19 +189,23 @@ int SortTableFile(const QString &source, const QString &target, const QString &o
         }
     }
     // Still holding the lock: the new file is complete before its name
-    // appears, and nobody can open the old one in between.
-    if (!SafeFile::writeAtomic(targetPath, bytes, &error)) {
-        notice(QStringLiteral("Ошибка"), error);
-        return 0;
-    }
+    // appears, and nobody can open the old one in between. A table sorted
+    // into another one takes the source's memo file with it, both or
+    // neither: the records point into that memo.
+    FileGroup group;
+    bool ok = true;
     if (targetPath != table.path()) {
         const QString memo = memoFileOf(table.path());
         if (!memo.isEmpty()) {
             const QFileInfo t(targetPath);
-            SafeFile::copyAtomic(memo, t.absolutePath() + u'/' + t.completeBaseName() + u'.' + QFileInfo(memo).suffix());
+            ok = group.addCopy(memo, t.absolutePath() + u'/' + t.completeBaseName() + u'.' + QFileInfo(memo).suffix());
         }
     }
-    targetTable.close();
+    if (!(ok && group.addBytes(targetPath, bytes) && group.commit())) {
+        notice(QStringLiteral("Ошибка"), group.errorText());
+        return 0;
+    }
+    targetTable.close(); // neither wrote through the table layer
     table.close();
     return 0;
 }

@@ -780,8 +780,9 @@ void Tzelt_o::Button4Click()
         // The shared table is replaced only while nobody else holds it.
         DbfTable held;
         const bool free = !QFileInfo(shared).isFile() || held.open(DataPath, name, OpenMode::Exclusive);
-        if (free && QFileInfo(local).isFile())
-            SafeFile::copyAtomic(local, shared);
+        QString error;
+        if (free && QFileInfo(local).isFile() && !SafeFile::copyAtomic(local, shared, &error))
+            Seams::showMessage(error);
     }
     if (WorkMode == u"tav")
         openChildWindow(QStringLiteral("TFormTab"));

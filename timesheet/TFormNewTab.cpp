@@ -210,11 +210,15 @@ void TFormNewTab::FormClose(CloseAction &action)
     TimesheetRunOptions options;
     options.dataFolder = PathResolver::resolve(DataPath);
     options.periodStart = accountingMonth();
-    const bool handed = TimesheetComputation(options).handOver();
+    QString error;
+    const bool handed = TimesheetComputation(options).handOver(&error);
     // A table held open (a timesheet window here or on another workstation)
-    // keeps its old rows: the clerk must not take them for the new ones.
+    // keeps its old rows: the clerk must not take them for the new ones. A
+    // folder that cannot be written says so.
     if (!handed) {
-        Seams::showMessage(QStringLiteral(" Табель не записан: он открыт в окне табеля или на другом рабочем месте "));
+        Seams::showMessage(error.isEmpty()
+                               ? QStringLiteral(" Табель не записан: он открыт в окне табеля или на другом рабочем месте ")
+                               : QStringLiteral(" Табель не записан: ") + error + u' ');
         return;
     }
     // After an error the shared table holds only the rows written before

@@ -248,8 +248,8 @@ void TFormTab::FormCreate()
         const int rec = QueryTabel->recNo();
         QueryTabel->next();
         if (!QueryTabel->eof() && QueryTabel->integer(QStringLiteral("LK")) == TimesheetTotalsKod
-            && QueryTabel->recNo() != rec)
-            QueryTabel->deleteRecord();
+            && QueryTabel->recNo() != rec && !QueryTabel->deleteRecord())
+            Seams::showMessage(QueryTabel->errorText());
     } else if (QueryTabel->append()) {
         QueryTabel->setValue(QStringLiteral("KOD"), TimesheetTotalsKod);
         QueryTabel->setValue(QStringLiteral("LK"), TimesheetTotalsKod);

@@ -486,12 +486,14 @@ TimesheetRunResult TimesheetComputation::run()
     // The month's writes are flushed once, when the computation ends.
     DbfTable::Operation operation;
     // The shared table goes only when nobody holds it.
+    // Why it stays when it is not in use: a folder that cannot be written.
+    QString kept;
     if (tableExists(data, name)) {
         DbfTable old;
-        if (old.open(data, name, OpenMode::Exclusive)) {
-            SafeFile::removeFile(old.path());
-            old.close();
-        }
+        if (old.open(data, name, OpenMode::Exclusive))
+            (void)SafeFile::removeFile(old.path(), &kept);
+        else if (!old.heldElsewhere())
+            kept = old.errorText();
     }
     if (!tableExists(data, name)) {
         const auto defs = MonthTableColumns(ctx.dictionary, m_options.periodStart, &result.error);
@@ -503,8 +505,9 @@ TimesheetRunResult TimesheetComputation::run()
     } else {
         result.disableAllEmployees = !DepartmentGroupFilter.isEmpty();
         if (!tableExists(work, name)) {
-            result.error = QStringLiteral("Таблица %1 занята другим пользователем, а в рабочей папке её нет")
-                               .arg(name);
+            result.error = kept.isEmpty()
+                               ? QStringLiteral("Таблица %1 занята другим пользователем, а в рабочей папке её нет").arg(name)
+                               : kept;
             return result;
         }
     }
@@ -602,27 +605,38 @@ TimesheetRunResult TimesheetComputation::run()
     return result;
 }
 
-bool TimesheetComputation::copyToDataFolder(const QString &workFolder, const QString &dataFolder, const QString &name)
+bool TimesheetComputation::copyToDataFolder(const QString &workFolder, const QString &dataFolder, const QString &name,
+                                            QString *error)
 {
+    QString scratch;
+    if (!error)
+        error = &scratch;
+    error->clear();
     const QString src = tableFile(workFolder, name);
     if (!QFileInfo(src).isFile())
         return false;
+    // A table in use is silence; anything else that stops the copy is told.
+    auto refused = [error](const DbfTable &t) {
+        if (!t.heldElsewhere())
+            *error = t.errorText();
+        return false;
+    };
     {
         // The working copy must not be in the middle of a write.
         DbfTable probe;
         if (!probe.open(workFolder, name, OpenMode::Exclusive))
-            return false;
+            return refused(probe);
     }
     // An existing shared table is replaced only while we hold it alone.
     DbfTable held;
     if (tableExists(dataFolder, name) && !held.open(dataFolder, name, OpenMode::Exclusive))
-        return false;
-    return SafeFile::copyAtomic(src, tableFile(dataFolder, name));
+        return refused(held);
+    return SafeFile::copyAtomic(src, tableFile(dataFolder, name), error);
 }
 
-bool TimesheetComputation::handOver()
+bool TimesheetComputation::handOver(QString *error)
 {
-    const bool copied = copyToDataFolder(m_options.workFolder, m_options.dataFolder, tableName());
+    const bool copied = copyToDataFolder(m_options.workFolder, m_options.dataFolder, tableName(), error);
     if (m_options.runScripts)
         runHook(m_options.workFolder, QStringLiteral("DOCUM\\FRMZ\\"), QStringLiteral("TABEL_END"));
     return copied;

@@ -52,12 +52,14 @@ public:
 
     // Closing: copies the working-folder table over the data folder's
     // (through a temporary file, under the data folder table's exclusive
-    // lock; silently nothing when it is missing or in use) and runs the
-    // closing script. Returns whether the copy was made.
-    bool handOver();
+    // lock; nothing when it is missing or in use) and runs the closing
+    // script. Returns whether the copy was made; error gets why not, empty
+    // when the table is missing or in use.
+    bool handOver(QString *error = nullptr);
 
     // Closing copy alone.
-    static bool copyToDataFolder(const QString &workFolder, const QString &dataFolder, const QString &name);
+    static bool copyToDataFolder(const QString &workFolder, const QString &dataFolder, const QString &name,
+                                 QString *error = nullptr);
 
 private:
     TimesheetRunOptions m_options;

@@ -34,7 +34,7 @@ bool CorrectTimesheetLists(const QString &dataFolder, const QDate &periodStart, 
     }
     DbfTable Table1;
     if (!Table1.open(dataFolder, name, OpenMode::Exclusive)) {
-        *error = QStringLiteral(" База Табель блокирована ");
+        *error = Table1.heldElsewhere() ? QStringLiteral(" База Табель блокирована ") : Table1.errorText();
         return false;
     }
     const int kodField = Table1.fieldIndex(QStringLiteral("KOD"));
@@ -47,7 +47,10 @@ bool CorrectTimesheetLists(const QString &dataFolder, const QDate &periodStart, 
     QHash<qint64, int> rowOfKod;
     for (Table1.first(); !Table1.eof();) {
         if (Table1.integer(lkField) == TimesheetTotalsKod) {
-            Table1.deleteRecord();
+            if (!Table1.deleteRecord()) {
+                *error = Table1.errorText();
+                return false;
+            }
             continue;
         }
         rowOfKod.insert(Table1.integer(kodField), Table1.recNo());
@@ -60,7 +63,10 @@ bool CorrectTimesheetLists(const QString &dataFolder, const QDate &periodStart, 
         const qint64 kod = dann.integer(QStringLiteral("KOD"));
         const QString fio = dann.text(QStringLiteral("FIO"));
         if (dann.integer(QStringLiteral("LK")) == 0 && IsBlank(fio)) {
-            dann.deleteRecord(); // the next card becomes current
+            if (!dann.deleteRecord()) { // the next card becomes current
+                *error = dann.errorText();
+                return false;
+            }
             continue;
         }
         const QDate npd = dann.date(QStringLiteral("NPD"));
@@ -70,10 +76,15 @@ bool CorrectTimesheetLists(const QString &dataFolder, const QDate &periodStart, 
         }
         bool isNew = false;
         if (rowOfKod.contains(kod)) {
-            Table1.goToRecord(rowOfKod.value(kod));
-            Table1.edit();
+            if (!Table1.goToRecord(rowOfKod.value(kod)) || !Table1.edit()) {
+                *error = Table1.errorText();
+                return false;
+            }
         } else {
-            Table1.append();
+            if (!Table1.append()) {
+                *error = Table1.errorText();
+                return false;
+            }
             Table1.setValue(kodField, kod);
             Table1.setValue(lkField, dann.integer(QStringLiteral("LK")));
             isNew = true;

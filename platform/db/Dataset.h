@@ -115,13 +115,15 @@ public:
     // --- changes ---
     virtual State state() const = 0;
     virtual bool isReadOnly() const = 0;
-    virtual bool edit() = 0;
+    // A refused change leaves the record as it was and says why in
+    // errorText(); callers act on it.
+    [[nodiscard]] virtual bool edit() = 0;
     // A new blank record becomes current; post() adds it at the end.
-    virtual bool append() = 0;
-    virtual bool post() = 0;
+    [[nodiscard]] virtual bool append() = 0;
+    [[nodiscard]] virtual bool post() = 0;
     virtual void cancel() = 0;
     // Deletes the current record; the next visible one becomes current.
-    virtual bool deleteRecord() = 0;
+    [[nodiscard]] virtual bool deleteRecord() = 0;
 
     // --- filter and order ---
     // Filter text in the engine's filter language (see TableFilter.h); an

@@ -29,6 +29,7 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
 {
     close();
     d->error.clear();
+    d->busy = false;
     const QString p = tablePath(folder, fileName);
     d->path = p;
     const QByteArray native = QFile::encodeName(p);
@@ -43,7 +44,7 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
             const int e = errno;
             if (e == ENOENT || e == ENOTDIR)
                 return d->fail(QStringLiteral("Таблица %1 не найдена").arg(p));
-            return d->fail(QStringLiteral("Не удаётся открыть таблицу %1: %2").arg(p, errnoText(e)));
+            return d->fail(QStringLiteral("Не удаётся открыть таблицу %1: %2").arg(p, DiskIo::errorText(e)));
         }
         struct stat sb;
         if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
@@ -56,6 +57,7 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
         }
         if (!registry().take(sb.st_dev, sb.st_ino, mode)) {
             ::close(fd);
+            d->busy = true;
             return d->fail(mode == OpenMode::Exclusive
                                ? QStringLiteral("Таблица %1 занята другим пользователем").arg(p)
                                : QStringLiteral("Таблица %1 открыта монопольно другим пользователем").arg(p));
@@ -65,6 +67,9 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
         if (!locked && lockErr != EINVAL) {
             registry().release(sb.st_dev, sb.st_ino, mode);
             ::close(fd);
+            if (lockErr != EAGAIN && lockErr != EACCES)
+                return d->fail(QStringLiteral("Не удаётся заблокировать таблицу %1: %2").arg(p, DiskIo::errorText(lockErr)));
+            d->busy = true;
             return d->fail(mode == OpenMode::Exclusive
                                ? QStringLiteral("Таблица %1 занята другим пользователем").arg(p)
                                : QStringLiteral("Таблица %1 открыта монопольно другим пользователем").arg(p));
@@ -162,16 +167,20 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
     return true;
 }
 
-void DbfTable::close()
+bool DbfTable::close()
 {
     if (!d)
-        return;
+        return true;
     d->unlockRecord();
     for (const auto &h : d->holds)
         heldRecords().remove(d->dev, d->ino, h.first);
-    // Writes of a batch still open are flushed now: nobody else will.
+    // Writes of a batch still open are flushed now: nobody else will. A
+    // failure is this close's and also the batch's, whose end would
+    // otherwise report everything flushed.
     DiskIo::forget(d.get());
-    d->flushNow();
+    const bool flushed = d->flushNow();
+    if (!flushed)
+        DiskIo::failBatch();
     if (d->fd >= 0)
         ::close(d->fd); // releases every lock of this descriptor
     if (d->registered)
@@ -179,10 +188,13 @@ void DbfTable::close()
     if (d->memoFd >= 0)
         ::close(d->memoFd);
     const QString keepError = d->error;
+    const bool keepBusy = d->busy;
     DbfTable *q = d->q;
     d = std::make_unique<Impl>();
     d->q = q;
     d->error = keepError;
+    d->busy = keepBusy;
+    return flushed;
 }
 
 QString DbfTable::path() const { return d->path; }
@@ -204,6 +216,8 @@ int DbfTable::fieldIndex(const QString &name) const
 QString DbfTable::displayName() const { return d->path; }
 
 QString DbfTable::errorText() const { return d->error; }
+
+bool DbfTable::heldElsewhere() const { return d->busy; }
 
 bool DbfTable::Impl::checkWritable() const
 {

@@ -84,14 +84,20 @@ public:
     // extension gets ".DBF". Both go through the path resolver.
     bool open(const QString &folder, const QString &fileName,
               OpenMode mode = OpenMode::Shared, TableFormat format = TableFormat::Auto);
-    void close();
+    // The last open failed because another user or window holds the table
+    // (not for a missing file, a damage or a folder without the right to
+    // write).
+    bool heldElsewhere() const;
+    // Flushes what is left to flush and closes; false (errorText() says why)
+    // when that flush failed: the writes since the last flush may be lost.
+    bool close();
 
     // Creates a new empty table (dBase unless FoxPro is asked for, Visual
     // FoxPro when it has an I field, Windows Cyrillic). An existing file is
     // replaced only when nobody holds it, and through a temporary file.
     // Field names are upper-cased; lengths of D, L, I and M fields may be
     // left 0.
-    static bool create(const QString &folder, const QString &fileName, const FieldDefs &fields,
+    [[nodiscard]] static bool create(const QString &folder, const QString &fileName, const FieldDefs &fields,
                        TableFormat format = TableFormat::DBase, QString *error = nullptr);
     // Path the resolver gives for a table name (with ".DBF" added when it has
     // no extension).
@@ -136,11 +142,11 @@ public:
     using Dataset::value;
     State state() const override;
     bool isReadOnly() const override;
-    bool edit() override;
-    bool append() override;
-    bool post() override;
+    [[nodiscard]] bool edit() override;
+    [[nodiscard]] bool append() override;
+    [[nodiscard]] bool post() override;
     void cancel() override;
-    bool deleteRecord() override;
+    [[nodiscard]] bool deleteRecord() override;
     bool setFilter(const QString &expression, bool caseInsensitive = true) override;
     QString filter() const override;
     bool setActiveIndex(const QString &name) override;
@@ -149,8 +155,8 @@ public:
     QString errorText() const override;
 
     // --- indexes ---
-    bool addIndex(const QString &name, const QString &expression, bool descending = false);
-    bool deleteIndex(const QString &name);
+    [[nodiscard]] bool addIndex(const QString &name, const QString &expression, bool descending = false);
+    [[nodiscard]] bool deleteIndex(const QString &name);
     QList<IndexDef> indexes() const;
     // Finds the first record of the active index whose key equals key (a
     // text key matches any key it begins, as the original engine's seek; a
@@ -170,13 +176,13 @@ public:
     using Operation = DiskIo::Batch;
     // What this table has written and not yet flushed (inside an
     // Operation), on disk now; false with the message on failure.
-    bool flush();
+    [[nodiscard]] bool flush();
 
     // --- whole-table operations, exclusive open only ---
     // Drops the deleted records; indexes follow the new record numbers.
-    bool pack();
+    [[nodiscard]] bool pack();
     // Removes every record, keeping the structure and the indexes.
-    bool emptyTable();
+    [[nodiscard]] bool emptyTable();
 
     // --- raw records ---
     // Records in the file, deleted ones included.
@@ -255,7 +261,7 @@ public:
     };
     FieldCopy fieldCopy(const DbfTable &source, int from, int to);
     // Writes record recNo in place.
-    bool writeRecord(int recNo, const QByteArray &record);
+    [[nodiscard]] bool writeRecord(int recNo, const QByteArray &record);
     // Stores value into field index of each of the records, in place: only
     // that field's bytes are written (the rest of each record, its deletion
     // flag and the records in between stay as the file holds them, also
@@ -263,15 +269,15 @@ public:
     // each other are read in one read. Nothing is written when
     // a number is not a record or the value does not fit; on a write error
     // the records before it are written.
-    bool writeField(const QList<int> &recNos, int index, const QVariant &value);
+    [[nodiscard]] bool writeField(const QList<int> &recNos, int index, const QVariant &value);
     // Adds a record at the end under the header lock; returns its number,
     // 0 on failure.
-    int appendRecord(const QByteArray &record);
+    [[nodiscard]] int appendRecord(const QByteArray &record);
     // Adds whole records (their bytes one after the other) at the end in
     // one step under the header lock; returns the number of the first, 0 on
     // failure (then none of them is counted).
-    int appendRecords(const QByteArray &records);
-    bool setRecordDeleted(int recNo, bool deleted = true);
+    [[nodiscard]] int appendRecords(const QByteArray &records);
+    [[nodiscard]] bool setRecordDeleted(int recNo, bool deleted = true);
 
     // --- records held for a long edit (a card open on a workstation) ---
     // Takes the record lock of recNo until releaseRecord() or close(), gone
@@ -280,7 +286,7 @@ public:
     // holder's number (0..65535, the workstation) travels with the lock.
     // false while someone else holds or edits the record; *otherHolder
     // then gets the holder's number, -1 when it is not known.
-    bool holdRecord(int recNo, int holder, int *otherHolder = nullptr);
+    [[nodiscard]] bool holdRecord(int recNo, int holder, int *otherHolder = nullptr);
     void releaseRecord(int recNo);
     // The number of whoever else holds recNo, -1 when nobody does.
     int recordHolder(int recNo) const;

@@ -67,9 +67,10 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
         } else if (pwritevAll(d->fd, pieces, 2, off)) {
             first = d->L.recordCount + 1;
             d->dataDirty = d->headerPending = true;
-            d->settle();
+            if (!d->settle())
+                return 0; // its message is set
         } else {
-            err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
+            err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno));
         }
         if (first == 0) {
             d->fail(err);
@@ -77,7 +78,12 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
         }
     }
     if (first == 0) {
-        lockRange(d->fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true);
+        // Without the header lock two workstations could write the same
+        // place: no append then.
+        if (!lockHeader(d->fd)) {
+            d->fail(QStringLiteral("Не удаётся заблокировать таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
+            return 0;
+        }
         char h[8];
         struct stat sb;
         bool flushFailed = false; // its message is set
@@ -125,10 +131,10 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
                     }
                 }
                 if (first == 0)
-                    err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno));
+                    err = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno));
             }
         }
-        lockRange(d->fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);
+        unlockRange(d->fd, kHeaderLockStart, kHeaderLockLength);
         if (first == 0) {
             if (!flushFailed)
                 d->fail(err.isEmpty() ? QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()) : err);

@@ -98,7 +98,7 @@ bool DbfTable::Impl::readLayout(DbfFormat::Layout *l, QString *problem)
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0) {
-            *problem = QStringLiteral("ошибка чтения: %1").arg(errnoText(errno));
+            *problem = QStringLiteral("ошибка чтения: %1").arg(DiskIo::errorText(errno));
             return false;
         }
         if (r == 0)
@@ -108,7 +108,7 @@ bool DbfTable::Impl::readLayout(DbfFormat::Layout *l, QString *problem)
     head.truncate(got);
     struct stat sb;
     if (fstat(fd, &sb) != 0) {
-        *problem = errnoText(errno);
+        *problem = DiskIo::errorText(errno);
         return false;
     }
     const std::optional<QByteArray> cpg = readCpg();

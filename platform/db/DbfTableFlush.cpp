@@ -25,9 +25,11 @@ QDate headerDate()
 // that a power cut leaves the table as before the post or after it; in
 // a batch (DiskIo::Batch, DbfTable::Operation) the flushes wait for its
 // end.
-bool DbfTable::Impl::syncFailed(const QString &file) const
+bool DbfTable::Impl::syncFailed(const QString &file)
 {
-    return fail(QStringLiteral("Ошибка записи на диск %1: %2").arg(file, errnoText(errno)));
+    syncBroken = true;
+    syncError = QStringLiteral("Ошибка записи на диск %1: %2").arg(file, DiskIo::errorText(errno));
+    return fail(syncError);
 }
 
 bool DbfTable::Impl::syncMemo()
@@ -58,6 +60,11 @@ bool DbfTable::Impl::flushNow()
 {
     if (fd < 0)
         return true;
+    // After a failed flush the system may drop the pages it could not
+    // write and report the next flush done: what was written since the
+    // last good flush is never counted as on the disk.
+    if (syncBroken && (dataDirty || memoDirty || headerPending))
+        return fail(syncError);
     if (!syncMemo())
         return false;
     if (dataDirty) {

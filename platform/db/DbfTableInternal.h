@@ -44,17 +44,22 @@ constexpr off_t kHeaderLockStart = 0;
 constexpr off_t kHeaderLockLength = 32;
 
 // DbfTableLocks.cpp
-bool lockRange(int fd, short type, off_t start, off_t len, bool wait);
+[[nodiscard]] bool lockRange(int fd, short type, off_t start, off_t len, bool wait);
+// Drops a lock of lockRange; dropping one never fails in a way to act on.
+void unlockRange(int fd, off_t start, off_t len);
+// The header lock of appends and memo allocations, waited for; true also
+// where the file system has no such locks (EINVAL), as the open allows.
+[[nodiscard]] bool lockHeader(int fd);
 
 // DbfTableFlush.cpp
 QDate headerDate();
 
 inline bool preadAll(int fd, char *buf, size_t len, off_t off) { return DiskIo::readAll(fd, buf, len, off); }
 
-inline bool pwriteAll(int fd, const char *buf, size_t len, off_t off) { return DiskIo::writeAll(fd, buf, len, off); }
+[[nodiscard]] inline bool pwriteAll(int fd, const char *buf, size_t len, off_t off) { return DiskIo::writeAll(fd, buf, len, off); }
 
 // Writes the pieces one after the other from off, as one write.
-inline bool pwritevAll(int fd, struct iovec *iov, int count, off_t off) { return DiskIo::writeAll(fd, iov, count, off); }
+[[nodiscard]] inline bool pwritevAll(int fd, struct iovec *iov, int count, off_t off) { return DiskIo::writeAll(fd, iov, count, off); }
 
 inline quint32 le32(const char *p)
 {
@@ -104,8 +109,6 @@ struct HeldRecords
 };
 
 HeldRecords &heldRecords();
-
-inline QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 
 // Plain decimal text of a number field; anything unusual goes through the
 // strict reader. Returns false for an empty or unreadable field.
@@ -249,6 +252,9 @@ struct DbfTable::Impl : DiskIo::Flusher
     // records appended in a batch on an exclusive open, which goes to the
     // header when the batch ends, after them.
     bool dataDirty = false, memoDirty = false, headerPending = false;
+    // A flush failed: none counts as done until the table is opened again.
+    bool syncBroken = false;
+    QString syncError;
     // The first record of a batch not yet counted on the disk, and its flag.
     int batchFirst = 0;
     char batchFlag = ' ';
@@ -285,6 +291,7 @@ struct DbfTable::Impl : DiskIo::Flusher
     bool posValid = false;
 
     mutable QString error;
+    bool busy = false; // the open failed: someone else holds the table
 
     // What every unit calls.
     bool fail(const QString &text) const
@@ -362,7 +369,7 @@ struct DbfTable::Impl : DiskIo::Flusher
     void removeLeftovers() const;
 
     // DbfTableFlush.cpp: flushes
-    bool syncFailed(const QString &file) const;
+    bool syncFailed(const QString &file);
     inline bool syncMemo();
     bool memoFirst();
     bool settle();

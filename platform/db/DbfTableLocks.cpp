@@ -20,6 +20,13 @@ bool lockRange(int fd, short type, off_t start, off_t len, bool wait)
     return r == 0;
 }
 
+void unlockRange(int fd, off_t start, off_t len) { (void)lockRange(fd, F_UNLCK, start, len, false); }
+
+bool lockHeader(int fd)
+{
+    return lockRange(fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true) || errno == EINVAL;
+}
+
 bool Registry::take(dev_t dev, ino_t ino, OpenMode mode)
 {
     std::lock_guard<std::mutex> g(mutex);
@@ -108,7 +115,7 @@ bool DbfTable::Impl::lockCurrent()
 void DbfTable::Impl::unlockRecord()
 {
     if (lockedRec > 0 && fd >= 0)
-        lockRange(fd, F_UNLCK, kRecordLockBase + lockedRec, 1, false);
+        unlockRange(fd, kRecordLockBase + lockedRec, 1);
     lockedRec = 0;
 }
 
@@ -136,7 +143,7 @@ bool DbfTable::holdRecord(int recNo, int holder, int *otherHolder)
         return true;
     }
     if (named)
-        lockRange(d->fd, F_UNLCK, names + holder, 1, false);
+        unlockRange(d->fd, names + holder, 1);
     const int other = recordHolder(recNo);
     if (otherHolder)
         *otherHolder = other;
@@ -149,8 +156,8 @@ void DbfTable::releaseRecord(int recNo)
         if (d->holds[i].first != recNo)
             continue;
         const off_t names = kHolderBase + off_t(recNo) * kHolderSpan;
-        lockRange(d->fd, F_UNLCK, kRecordLockBase + recNo, 1, false);
-        lockRange(d->fd, F_UNLCK, names + d->holds[i].second, 1, false);
+        unlockRange(d->fd, kRecordLockBase + recNo, 1);
+        unlockRange(d->fd, names + d->holds[i].second, 1);
         heldRecords().remove(d->dev, d->ino, recNo);
         d->holds.removeAt(i);
         return;

@@ -133,7 +133,8 @@ bool DbfTable::Impl::writeMemo(const FieldDef &f, char *p, int len, const QStrin
     if (data.size() > kMaxMemo)
         return fail(QStringLiteral("Примечание длиннее %1 байт").arg(kMaxMemo));
     // Allocation of memo blocks is serialised by the table's header lock.
-    lockRange(fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true);
+    if (!lockHeader(fd))
+        return fail(QStringLiteral("Не удаётся заблокировать таблицу %1: %2").arg(name(), DiskIo::errorText(errno)));
     bool ok = false;
     char h[8];
     if (preadAll(memoFd, h, 8, 0)) {
@@ -176,8 +177,9 @@ bool DbfTable::Impl::writeMemo(const FieldDef &f, char *p, int len, const QStrin
             }
         }
     }
-    lockRange(fd, F_UNLCK, kHeaderLockStart, kHeaderLockLength, false);
+    const int e = errno;
+    unlockRange(fd, kHeaderLockStart, kHeaderLockLength);
     if (!ok)
-        return fail(QStringLiteral("Ошибка записи примечания таблицы %1").arg(name()));
+        return fail(QStringLiteral("Ошибка записи примечания таблицы %1: %2").arg(name(), DiskIo::errorText(e)));
     return true;
 }

@@ -70,15 +70,21 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
         return d->fail(QStringLiteral("Неверная длина записи таблицы %1").arg(d->name()));
     if (recNo < 1 || recNo > d->L.recordCount)
         return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
+    // The record as the file holds it: the index entries to move, and what
+    // a write that stops part-way puts back.
     QByteArray old;
     const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });
-    if (indexed && !d->readFresh(recNo, &old))
+    if (!d->readFresh(recNo, &old))
         return false;
     if (!d->memoFirst())
         return false;
-    if (!pwriteAll(d->fd, record.constData(), size_t(record.size()),
-                   off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength))
-        return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+    const off_t at = off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength;
+    if (!pwriteAll(d->fd, record.constData(), size_t(record.size()), at)) {
+        const int e = errno;
+        if (pwriteAll(d->fd, old.constData(), size_t(old.size()), at))
+            d->dataDirty = true;
+        return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(e)));
+    }
     d->dataDirty = true;
     d->updateCache(recNo, record.constData());
     const bool flushed = d->settleWithHeader();
@@ -178,7 +184,7 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
                     break;
                 }
                 if (!pwriteAll(d->fd, bytes, size_t(width), recordAt(recNos[i]) + offset)) {
-                    ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+                    ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
                     break;
                 }
                 d->dataDirty = true;
@@ -206,7 +212,7 @@ bool DbfTable::setRecordDeleted(int recNo, bool deleted)
         return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
     const char mark = deleted ? '*' : ' ';
     if (!pwriteAll(d->fd, &mark, 1, off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength))
-        return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), errnoText(errno)));
+        return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
     d->dataDirty = true;
     if (recNo >= d->cacheFirst && recNo < d->cacheFirst + d->cacheCount)
         d->cache[size_t(recNo - d->cacheFirst) * size_t(d->L.recordLength)] = mark;

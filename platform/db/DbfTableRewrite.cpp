@@ -2,6 +2,7 @@
 // the original only when complete: a new table, a pack, an empty.
 #include "DbfTableInternal.h"
 
+#include "platform/os/FileGroup.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 
@@ -38,7 +39,7 @@ bool DbfTable::create(const QString &folder, const QString &fileName, const Fiel
             return fail(QStringLiteral("Таблица %1 занята другим пользователем").arg(p));
         guard = ::open(native.constData(), O_RDWR | O_CLOEXEC);
         if (guard < 0)
-            return fail(QStringLiteral("Не удаётся заменить таблицу %1: %2").arg(p, errnoText(errno)));
+            return fail(QStringLiteral("Не удаётся заменить таблицу %1: %2").arg(p, DiskIo::errorText(errno)));
         if (!lockRange(guard, F_WRLCK, kAccessLock, 1, false) && errno != EINVAL) {
             ::close(guard);
             return fail(QStringLiteral("Таблица %1 занята другим пользователем").arg(p));
@@ -47,8 +48,11 @@ bool DbfTable::create(const QString &folder, const QString &fileName, const Fiel
     QByteArray bytes = DbfFormat::buildHeader(fields, fox, 0);
     bytes.append('\x1A');
     QString err;
-    bool ok = SafeFile::writeAtomic(p, bytes, &err);
-    if (ok) {
+    // A table with memo fields and its memo file are written as one: a new
+    // table never stands beside a former table's memo file.
+    FileGroup files;
+    bool ok = true;
+    {
         const QFileInfo fi(p);
         const bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == 'M'; });
         if (memo) {
@@ -63,15 +67,22 @@ bool DbfTable::create(const QString &folder, const QString &fileName, const Fiel
             }
             const QString mp = PathResolver::resolveIn(fi.absolutePath(),
                                                        fi.completeBaseName() + (fox ? QStringLiteral(".FPT") : QStringLiteral(".DBT")));
-            ok = SafeFile::writeAtomic(mp, mh, &err);
+            ok = files.addBytes(mp, mh);
         }
+        ok = ok && files.addBytes(p, bytes) && files.commit();
+        if (!ok)
+            err = files.errorText();
         // Index tags of a former table of that name do not fit the new one.
         for (const char *ext : {".MDX", ".CDX"}) {
+            if (!ok)
+                break;
             const QString ip = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QLatin1String(ext));
             QFile f(ip);
             if (f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == kIndexMagic) {
                 f.close();
-                SafeFile::removeFile(ip);
+                // One left behind only names tags: they are built from the
+                // new table, or dropped where they do not fit it.
+                (void)SafeFile::removeFile(ip);
             }
         }
     }
@@ -134,12 +145,12 @@ bool DbfTable::Impl::rewrite(bool keepRecords)
     bool ok = pwriteAll(nfd, head.constData(), size_t(head.size()), 0)
               && pwriteAll(nfd, body.constData(), size_t(body.size()), off_t(head.size()));
     // The new file is ours alone before anyone can reach it by name.
-    ok = ok && lockRange(nfd, F_WRLCK, kAccessLock, 1, false);
+    ok = ok && (lockRange(nfd, F_WRLCK, kAccessLock, 1, false) || errno == EINVAL);
     if (!ok) {
         const int e = errno;
         ::close(nfd);
         ::unlink(tmpl.constData());
-        return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), errnoText(e)));
+        return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), DiskIo::errorText(e)));
     }
     if (!SafeFile::commitTemporary(nfd, tmpl, path, &tmpError)) {
         ::close(nfd);
@@ -151,6 +162,7 @@ bool DbfTable::Impl::rewrite(bool keepRecords)
     ::close(fd);
     fd = nfd;
     dataDirty = headerPending = false;
+    syncBroken = false; // the new file is on the disk whole
     batchFirst = 0;
     struct stat nb;
     fstat(fd, &nb);

@@ -36,7 +36,6 @@ bool sameFile(int fd, const QByteArray &path)
     return fstat(fd, &a) == 0 && ::stat(path.constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 
 } // namespace
 
@@ -61,7 +60,7 @@ bool HeldLockFile::take(bool create)
                 ::close(fd);
                 if (e == EAGAIN || e == EACCES)
                     return false; // a live holder
-                m_error = QStringLiteral("Не удаётся заблокировать файл %1: %2").arg(m_path, errnoText(e));
+                m_error = QStringLiteral("Не удаётся заблокировать файл %1: %2").arg(m_path, DiskIo::errorText(e));
                 return false;
             }
             // Locked: a left-over, unless its holder removed it meanwhile.
@@ -73,7 +72,7 @@ bool HeldLockFile::take(bool create)
             continue;
         }
         if (errno != ENOENT) {
-            m_error = QStringLiteral("Не удаётся открыть файл %1: %2").arg(m_path, errnoText(errno));
+            m_error = QStringLiteral("Не удаётся открыть файл %1: %2").arg(m_path, DiskIo::errorText(errno));
             return false;
         }
         if (!create)
@@ -91,7 +90,7 @@ bool HeldLockFile::take(bool create)
         ::unlink(temp.constData());
         ::close(tfd);
         if (e != EEXIST) {
-            m_error = QStringLiteral("Не удаётся создать файл %1: %2").arg(m_path, errnoText(e));
+            m_error = QStringLiteral("Не удаётся создать файл %1: %2").arg(m_path, DiskIo::errorText(e));
             return false;
         }
     }

@@ -23,7 +23,7 @@ public:
     // One attempt, never waiting: true when this holder has the lock now (a
     // new file, or a left-over one nobody holds). false while another holder
     // has it, or when the folder cannot be used (errorText() says why).
-    bool tryTake();
+    [[nodiscard]] bool tryTake();
     bool held() const { return m_fd >= 0; }
     // Removes the file, then drops the lock.
     void release();

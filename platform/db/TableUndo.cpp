@@ -2,6 +2,7 @@
 
 #include "platform/db/DbfTable.h"
 #include "platform/db/FileLock.h"
+#include "platform/os/DiskIo.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 
@@ -26,8 +27,6 @@ bool fail(QString *error, const QString &text)
         *error = text;
     return false;
 }
-
-QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 
 // Data and name reach the disk: a file's, or a folder's entries.
 bool flush(const QString &path, bool folder = false)
@@ -62,7 +61,7 @@ bool putBack(const QString &copy, const QString &original, qint64 size, QString 
         return fail(error, QStringLiteral("Копия %1 неполная").arg(copy));
     const int fd = ::open(QFile::encodeName(original).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        return fail(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(original, errnoText(errno)));
+        return fail(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(original, DiskIo::errorText(errno)));
     off_t at = 0;
     bool ok = true;
     while (ok && !in.atEnd()) {
@@ -85,7 +84,7 @@ bool putBack(const QString &copy, const QString &original, qint64 size, QString 
     const int e = errno;
     ::close(fd);
     if (!ok)
-        return fail(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(original, errnoText(e)));
+        return fail(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(original, DiskIo::errorText(e)));
     return true;
 }
 
@@ -196,7 +195,7 @@ bool TableUndo::commit(QString *error)
     // The tables reach the disk before the copies stop counting.
     for (const QString &p : m_files)
         if (!flush(p))
-            return fail(error, QStringLiteral("Не удаётся записать на диск файл %1: %2").arg(p, errnoText(errno)));
+            return fail(error, QStringLiteral("Не удаётся записать на диск файл %1: %2").arg(p, DiskIo::errorText(errno)));
     flush(m_folder, true);
     QFile::remove(m_dir + u'/' + ListName);
     flush(m_dir, true);

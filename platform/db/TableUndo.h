@@ -31,11 +31,11 @@ public:
     // when an unfinished operation is put back. false with error when the
     // copies cannot be written (nothing has been changed then), or an
     // unfinished operation of that name is still there.
-    bool begin(const QStringList &tables, const QString &notice, QString *error);
+    [[nodiscard]] bool begin(const QStringList &tables, const QString &notice, QString *error);
     // The operation is complete: the tables are flushed, then the copies go.
-    bool commit(QString *error);
+    [[nodiscard]] bool commit(QString *error);
     // Puts the tables back as they were before begin().
-    bool rollback(QString *error);
+    [[nodiscard]] bool rollback(QString *error);
 
     struct Recovery
     {

@@ -1,8 +1,10 @@
 #include "XlsxSheetRows.h"
 
 #include "XlsxReader.h"
+#include "platform/os/DiskIo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -81,7 +83,9 @@ bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\
 XlsxSheetRows::XlsxSheetRows(const QString &path, StyleIndex styleIndex)
     : m_file(path), m_styleIndex(std::move(styleIndex))
 {
-    m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    errno = 0;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        m_errno = errno;
     m_out.reserve(kFlushAt + 4096);
 }
 
@@ -218,8 +222,13 @@ void XlsxSheetRows::flush()
 {
     if (m_out.empty() || m_failed)
         return;
-    if (m_file.write(m_out.data(), qint64(m_out.size())) != qint64(m_out.size()))
+    // A disk that fills up part-way writes a part without an error of
+    // the file's own: the call's errno tells what happened.
+    errno = 0;
+    if (m_file.write(m_out.data(), qint64(m_out.size())) != qint64(m_out.size())) {
         m_failed = true;
+        m_errno = errno;
+    }
     m_out.clear();
 }
 
@@ -234,7 +243,8 @@ bool XlsxSheetRows::finish(QString *error)
         m_failed = true;
     }
     if (m_failed && error)
-        *error = QStringLiteral("Не удалось записать книгу Excel: ") + m_file.errorString();
+        *error = QStringLiteral("Не удалось записать книгу Excel: %1: %2")
+                     .arg(m_file.fileName(), m_errno ? DiskIo::errorText(m_errno) : m_file.errorString());
     m_file.close();
     return !m_failed;
 }

@@ -57,6 +57,7 @@ private:
     QFile m_file;
     StyleIndex m_styleIndex;
     bool m_failed = false;
+    int m_errno = 0; // of the call that failed
     int m_row = -1;
     std::string m_rowText; // the current row's number, from 1
     std::vector<Cell> m_cells;

@@ -2,10 +2,12 @@
 
 #include "OfficeZip.h"
 #include "XlsxSheetRows.h"
+#include "platform/os/DiskIo.h"
 #include "platform/os/SafeFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <xlsxwriter.h>
 
 XlsxWorkbook::XlsxWorkbook(Rows rows)
@@ -230,14 +232,18 @@ bool XlsxWorkbook::save(const QString &path, QString *error)
     bool rowsWritten = true;
     for (const auto &rows : m_rows)
         rowsWritten = rowsWritten && rows->finish(error);
+    errno = 0;
     const lxw_error rc = workbook_close(m_book);
+    const int closeErrno = errno;
     m_book = nullptr;
     m_sheet = nullptr;
     if (!rowsWritten)
         return false;
     if (rc != LXW_NO_ERROR) {
         if (error)
-            *error = QStringLiteral("Не удалось записать книгу Excel: ") + QString::fromUtf8(lxw_strerror(rc));
+            *error = QStringLiteral("Не удалось записать книгу Excel во временной папке %1: %2")
+                         .arg(m_dir->path(), closeErrno ? DiskIo::errorText(closeErrno)
+                                                        : QString::fromUtf8(lxw_strerror(rc)));
         return false;
     }
     return putRowsIntoSheets(error) && SafeFile::copyAtomic(m_scratch, path, error);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,6 +48,7 @@ struct BatchState
     int depth = 0;
     std::vector<Flusher *> flushers;
     std::vector<QString> folders;
+    bool failed = false;
 };
 thread_local BatchState t_batch;
 
@@ -80,7 +82,8 @@ bool endBatch()
     BatchState &b = t_batch;
     if (b.depth <= 0 || --b.depth > 0)
         return true;
-    bool ok = true;
+    bool ok = !b.failed;
+    b.failed = false;
     // Records and headers first, then the names of new files.
     std::vector<Flusher *> flushers;
     flushers.swap(b.flushers);
@@ -262,6 +265,13 @@ bool remove(const QByteArray &path)
     return true;
 }
 
+void discard(const QByteArray &path)
+{
+    const int e = errno;
+    (void)remove(path);
+    errno = e;
+}
+
 bool syncFolder(const QString &folder)
 {
     BatchState &b = t_batch;
@@ -290,9 +300,17 @@ void forget(Flusher *f)
     v.erase(std::remove(v.begin(), v.end(), f), v.end());
 }
 
+void failBatch()
+{
+    if (t_batch.depth > 0)
+        t_batch.failed = true;
+}
+
 Batch::Batch() { ++t_batch.depth; }
 
-Batch::~Batch() { finish(); }
+// A batch nobody finished has no one to tell of a failure: its callers
+// check finish() where it matters.
+Batch::~Batch() { (void)finish(); }
 
 bool Batch::finish()
 {
@@ -300,6 +318,54 @@ bool Batch::finish()
         return true;
     m_open = false;
     return endBatch();
+}
+
+QString errorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("нет места на диске");
+    case EDQUOT:
+        return QStringLiteral("исчерпана дисковая квота");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет права на запись");
+    case EROFS:
+        return QStringLiteral("диск доступен только для чтения");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода диска");
+    case EFBIG:
+        return QStringLiteral("файл слишком велик");
+    case ENOENT:
+        return QStringLiteral("файл или папка не найдены");
+    case ENOTDIR:
+        return QStringLiteral("в пути есть файл вместо папки");
+    case EISDIR:
+        return QStringLiteral("это папка, а не файл");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя файла");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят");
+    case EEXIST:
+        return QStringLiteral("файл уже существует");
+    case ENOMEM:
+        return QStringLiteral("не хватает памяти");
+    case ENOLCK:
+        return QStringLiteral("блокировки файлов недоступны");
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ESTALE:
+        return QStringLiteral("сетевая папка недоступна");
+    default:
+        return QStringLiteral("ошибка %1 (%2)").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
 }
 
 } // namespace DiskIo

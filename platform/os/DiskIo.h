@@ -68,34 +68,38 @@ bool faultInjected();
 
 // Repeats the read until all is read; false with errno on failure (or at
 // the end of the file). Reads are not observed.
-bool readAll(int fd, char *data, size_t length, off_t offset);
+[[nodiscard]] bool readAll(int fd, char *data, size_t length, off_t offset);
 // Repeats the write until all is written; false with errno on failure.
-bool writeAll(int fd, const char *data, size_t length, off_t offset);
+[[nodiscard]] bool writeAll(int fd, const char *data, size_t length, off_t offset);
 // The pieces one after the other from offset, as one write.
-bool writeAll(int fd, struct iovec *pieces, int count, off_t offset);
-bool truncate(int fd, off_t length);
+[[nodiscard]] bool writeAll(int fd, struct iovec *pieces, int count, off_t offset);
+[[nodiscard]] bool truncate(int fd, off_t length);
 // The file's data (and its size) on disk.
-bool sync(int fd);
+[[nodiscard]] bool sync(int fd);
 // A new file from a mkostemp template (O_CLOEXEC); -1 on failure.
-int createTemporary(char *pathTemplate);
+[[nodiscard]] int createTemporary(char *pathTemplate);
 // rename(2) / unlink(2), the folder left unflushed.
-bool rename(const QByteArray &from, const QByteArray &to);
-bool remove(const QByteArray &path);
+[[nodiscard]] bool rename(const QByteArray &from, const QByteArray &to);
+[[nodiscard]] bool remove(const QByteArray &path);
+// Removes a temporary file that is given up after a failure; one that
+// cannot be removed stays as a left-over, which the exclusive open of its
+// table clears away.
+void discard(const QByteArray &path);
 // A rename that never replaces: false with EEXIST when to exists
 // (renameat2 where the file system has it, a hard link elsewhere: NFS,
 // SMB). Counted and faulted as a rename.
-bool renameNoReplace(const QByteArray &from, const QByteArray &to);
+[[nodiscard]] bool renameNoReplace(const QByteArray &from, const QByteArray &to);
 // The folder's entries on disk (at the end of the batch while one is open).
-bool syncFolder(const QString &folder);
+[[nodiscard]] bool syncFolder(const QString &folder);
 // The folder of path, as syncFolder.
-bool syncFolderOf(const QString &path);
+[[nodiscard]] bool syncFolderOf(const QString &path);
 
 // Something with writes to flush at the end of the batch.
 class Flusher
 {
 public:
     virtual ~Flusher() = default;
-    virtual bool flushNow() = 0;
+    [[nodiscard]] virtual bool flushNow() = 0;
 };
 // True while a batch is open on this thread.
 bool inBatch();
@@ -103,6 +107,9 @@ bool inBatch();
 void defer(Flusher *f);
 // Forgets f (it is gone or flushed itself).
 void forget(Flusher *f);
+// A flush of the current batch made before its end failed (a table closed
+// inside it): the outermost finish() reports the failure.
+void failBatch();
 
 class Batch
 {
@@ -113,10 +120,15 @@ public:
     Batch &operator=(const Batch &) = delete;
     // Ends the batch now (the outermost one flushes everything); false when
     // a flush failed. Called by the destructor when not called before.
-    bool finish();
+    [[nodiscard]] bool finish();
 
 private:
     bool m_open = true;
 };
+
+// What an errno of a file call means, in the program's words (a full
+// disk, a folder without the right to write, ...), for messages that also
+// name the file.
+QString errorText(int error);
 
 } // namespace DiskIo

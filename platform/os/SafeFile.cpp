@@ -17,8 +17,6 @@ namespace SafeFile {
 
 namespace {
 
-QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
-
 void setError(QString *error, const QString &text)
 {
     if (error)
@@ -81,7 +79,7 @@ int createTemporary(const QString &targetIn, QByteArray *tempPath, QString *erro
     const int fd = DiskIo::createTemporary(tmpl.data());
     if (fd < 0) {
         setError(error, QStringLiteral("Не удаётся создать временный файл в папке %1: %2")
-                            .arg(fi.absolutePath(), errnoText(errno)));
+                            .arg(fi.absolutePath(), DiskIo::errorText(errno)));
         return -1;
     }
     struct stat sb;
@@ -97,7 +95,7 @@ namespace {
 
 QString writeFailed(const QString &target, int e)
 {
-    return QStringLiteral("Не удаётся записать файл %1: %2").arg(target, errnoText(e));
+    return QStringLiteral("Не удаётся записать файл %1: %2").arg(target, DiskIo::errorText(e));
 }
 
 // A finished file to its name (over an existing one only when replace);
@@ -121,14 +119,14 @@ bool commit(int fd, const QByteArray &tempPath, const QString &target, bool repl
     const QString real = realTarget(target);
     if (!DiskIo::sync(fd)) {
         const int e = errno;
-        DiskIo::remove(tempPath);
+        DiskIo::discard(tempPath);
         setError(error, writeFailed(target, e));
         errno = e;
         return false;
     }
     if (!moveInto(tempPath, real, replace, error)) {
         const int e = errno;
-        DiskIo::remove(tempPath);
+        DiskIo::discard(tempPath);
         errno = e;
         return false;
     }
@@ -177,11 +175,11 @@ bool makePath(const QString &folder, QString *error)
     if (parent != fi.absoluteFilePath() && !makePath(parent, error))
         return false;
     if (::mkdir(QFile::encodeName(fi.absoluteFilePath()).constData(), 0777) != 0 && errno != EEXIST) {
-        setError(error, QStringLiteral("Не удаётся создать папку %1: %2").arg(folder, errnoText(errno)));
+        setError(error, QStringLiteral("Не удаётся создать папку %1: %2").arg(folder, DiskIo::errorText(errno)));
         return false;
     }
     if (!DiskIo::syncFolder(parent)) {
-        setError(error, QStringLiteral("Не удаётся создать папку %1: %2").arg(folder, errnoText(errno)));
+        setError(error, QStringLiteral("Не удаётся создать папку %1: %2").arg(folder, DiskIo::errorText(errno)));
         return false;
     }
     return true;
@@ -192,11 +190,11 @@ bool removeFile(const QString &path, QString *error)
     if (!DiskIo::remove(QFile::encodeName(path))) {
         if (errno == ENOENT)
             return true;
-        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, errnoText(errno)));
+        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, DiskIo::errorText(errno)));
         return false;
     }
     if (!DiskIo::syncFolderOf(path)) {
-        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, errnoText(errno)));
+        setError(error, QStringLiteral("Не удаётся удалить файл %1: %2").arg(path, DiskIo::errorText(errno)));
         return false;
     }
     return true;
@@ -228,8 +226,8 @@ bool finishTemporary(int fd, const QByteArray &tmp, const QString &path, bool wr
     bool ok = written;
     if (!ok) {
         const int e = errno;
-        DiskIo::remove(tmp);
-        setError(error, QStringLiteral("Ошибка записи файла %1: %2").arg(path, errnoText(e)));
+        DiskIo::discard(tmp);
+        setError(error, QStringLiteral("Ошибка записи файла %1: %2").arg(path, DiskIo::errorText(e)));
     } else {
         ok = commit(fd, tmp, path, replace, error);
     }
@@ -305,7 +303,7 @@ bool renameFile(const QString &from, const QString &to, QString *error)
         const QString fromFolder = QFileInfo(from).absolutePath();
         const QString toFolder = QFileInfo(to).absolutePath();
         if (!DiskIo::syncFolder(toFolder) || (fromFolder != toFolder && !DiskIo::syncFolder(fromFolder))) {
-            setError(error, QStringLiteral("Не удаётся переименовать файл %1: %2").arg(from, errnoText(errno)));
+            setError(error, QStringLiteral("Не удаётся переименовать файл %1: %2").arg(from, DiskIo::errorText(errno)));
             return false;
         }
         return true;
@@ -315,7 +313,7 @@ bool renameFile(const QString &from, const QString &to, QString *error)
     if (e == EXDEV)
         return copyNew(from, to, error) && removeFile(from, error);
     setError(error, e == EEXIST ? QStringLiteral("Файл %1 уже существует").arg(to)
-                                : QStringLiteral("Не удаётся переименовать файл %1: %2").arg(from, errnoText(e)));
+                                : QStringLiteral("Не удаётся переименовать файл %1: %2").arg(from, DiskIo::errorText(e)));
     errno = e;
     return false;
 }
@@ -346,13 +344,13 @@ ScratchFolder::ScratchFolder(const QString &folder, const QString &tag)
 {
     QByteArray tmpl = QFile::encodeName(QDir(folder).absolutePath() + u'/' + scratchPrefix(tag) + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(tmpl.data())) {
-        m_error = QStringLiteral("Не удаётся создать временную папку в папке %1: %2").arg(folder, errnoText(errno));
+        m_error = QStringLiteral("Не удаётся создать временную папку в папке %1: %2").arg(folder, DiskIo::errorText(errno));
         return;
     }
     m_path = QFile::decodeName(tmpl);
     m_fd = ::open(tmpl.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0) {
-        m_error = QStringLiteral("Не удаётся открыть временную папку %1: %2").arg(m_path, errnoText(errno));
+        m_error = QStringLiteral("Не удаётся открыть временную папку %1: %2").arg(m_path, DiskIo::errorText(errno));
         QDir(m_path).removeRecursively();
         return;
     }

@@ -13,41 +13,41 @@
 
 namespace SafeFile {
 
-bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+[[nodiscard]] bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 // Copies src over dst through a temporary file beside dst.
-bool copyAtomic(const QString &src, const QString &dst, QString *error = nullptr);
+[[nodiscard]] bool copyAtomic(const QString &src, const QString &dst, QString *error = nullptr);
 // The same for a file that must not exist yet: it is never replaced, not
 // even one another workstation made meanwhile (false, errno EEXIST).
-bool writeNew(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-bool copyNew(const QString &src, const QString &dst, QString *error = nullptr);
+[[nodiscard]] bool writeNew(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+[[nodiscard]] bool copyNew(const QString &src, const QString &dst, QString *error = nullptr);
 // Renames (moves) a file, never over an existing one (false, errno
 // EEXIST); both folders flushed. Across file systems the file is copied
 // whole, then the original removed.
-bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
+[[nodiscard]] bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
 // Reads a whole file; false when it cannot be opened.
 bool readAll(const QString &path, QByteArray *bytes, QString *error = nullptr);
 
 // The temporary file of a write of target: opened for writing (descriptor
 // returned, -1 and a message on failure), its name in *tempPath. It takes
 // the permissions of an existing target.
-int createTemporary(const QString &target, QByteArray *tempPath, QString *error = nullptr);
+[[nodiscard]] int createTemporary(const QString &target, QByteArray *tempPath, QString *error = nullptr);
 // Flushes and renames the temporary file over target, then flushes the
 // folder (at the end of a DiskIo::Batch when one is open); the descriptor
 // stays open (the caller closes it). On failure the temporary file is
 // removed.
-bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
+[[nodiscard]] bool commitTemporary(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
 // As commitTemporary, but never over an existing target: false with errno
 // EEXIST when there is one (the temporary file removed).
-bool commitNew(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
+[[nodiscard]] bool commitNew(int fd, const QByteArray &tempPath, const QString &target, QString *error = nullptr);
 // Moves a finished, flushed file to target (same file system), never over
 // an existing one (false, errno EEXIST); target's folder flushed.
-bool placeNew(const QString &from, const QString &target, QString *error = nullptr);
+[[nodiscard]] bool placeNew(const QString &from, const QString &target, QString *error = nullptr);
 // The same over an existing target.
-bool placeOver(const QString &from, const QString &target, QString *error = nullptr);
+[[nodiscard]] bool placeOver(const QString &from, const QString &target, QString *error = nullptr);
 // Creates a folder and the missing ones above it, each new entry flushed.
-bool makePath(const QString &folder, QString *error = nullptr);
+[[nodiscard]] bool makePath(const QString &folder, QString *error = nullptr);
 // Removes a file and flushes its folder; a missing file is no failure.
-bool removeFile(const QString &path, QString *error = nullptr);
+[[nodiscard]] bool removeFile(const QString &path, QString *error = nullptr);
 // The pattern of the temporary names of target's writes, for QDir filters.
 QString temporaryPattern(const QString &fileName);
 // Temporary files that writes of the named files in folder left behind
@@ -57,8 +57,8 @@ QStringList leftovers(const QString &folder, const QStringList &fileNames);
 
 // A lock file that exists only while someone holds it: created never over
 // an existing one, so of two workstations only one succeeds.
-bool createLockFile(const QString &path);
-bool removeLockFile(const QString &path);
+[[nodiscard]] bool createLockFile(const QString &path);
+[[nodiscard]] bool removeLockFile(const QString &path);
 
 // A hidden folder ".<tag>.XXXXXX" inside folder where files are made whole
 // before they are placed beside it (placeNew), so that a killed maker

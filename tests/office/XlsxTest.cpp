@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <limits>
+
+#include <sys/resource.h>
 
 namespace {
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
@@ -309,5 +312,39 @@ TEST(XlsxSheetRows, AFileThatCannotBeWrittenFailsTheFinish)
         QString error;
         EXPECT_FALSE(rows.finish(&error)) << path.toStdString();
         EXPECT_TRUE(error.startsWith(S("Не удалось записать книгу Excel"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
     }
+    // A full disk says so.
+    XlsxSheetRows full(u"/dev/full"_qs, {});
+    full.text(0, 0, 0, S("Иванов"));
+    QString error;
+    EXPECT_FALSE(full.finish(&error));
+    EXPECT_TRUE(error.contains(S("нет места на диске"))) << error.toStdString();
+}
+
+// A write that gets only part of its bytes onto the disk (the file reached
+// its limit part-way) names what stopped it, not "Unknown error".
+TEST(XlsxSheetRows, AWriteCutShortSaysWhy)
+{
+    TempDir dir;
+    const QString path = dir.file(u"rows.xml"_qs);
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 100000;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    bool finished = true;
+    QString error;
+    {
+        XlsxSheetRows rows(path, {});
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        for (int r = 0; r < 30000; ++r)
+            rows.text(r, 0, 0, S("Иванов Иван Иванович"));
+        finished = rows.finish(&error);
+        setrlimit(RLIMIT_FSIZE, &before);
+    }
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(error.contains(S("файл слишком велик"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(u"Unknown"_qs)) << error.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "platform/os/DiskIo.h"
 #include "platform/os/SafeFile.h"
 #include "shell/TextProcedures.h"
+#include "platform/os/DiskIo.h"
 
 #include <QFile>
 #include <cerrno>
@@ -160,6 +161,35 @@ TEST_F(JournalStore, AHeldLockIsWaitedForThenRefused)
               DJ::CreateResult::Created);
     EXPECT_EQ(pauses.size(), 3);
     EXPECT_FALSE(QFileInfo::exists(lockPath()));
+}
+
+// A data folder where nothing can be written (a read-only share, a full
+// disk) is not waited for as if another workstation numbered: the clerk
+// hears at once what happened and where. Root writes through a chmod, so
+// the folder's refusal is injected in the disk layer.
+TEST_F(JournalStore, AFolderThatCannotBeWrittenIsToldAtOnce)
+{
+    const struct { int error; const char *says; } cases[] = {
+        {EROFS, "диск доступен только для чтения"}, {EACCES, "нет права на запись"}, {ENOSPC, "нет места на диске"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.says);
+        pauses.clear();
+        DiskIo::FaultPlan plan;
+        plan.calls = DiskIo::FaultPlan::Create | DiskIo::FaultPlan::Write;
+        plan.error = c.error;
+        plan.sticky = true;
+        DiskIo::setFaultPlan(&plan);
+        DJ::NewDocument doc;
+        QString error;
+        const auto result = DJ::createDocument(data(), Journal, kind(1), PeriodStart, "2", &doc, &error);
+        DiskIo::setFaultPlan(nullptr);
+        EXPECT_EQ(result, DJ::CreateResult::Failed);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+        EXPECT_TRUE(error.contains(data())) << error.toStdString();
+        EXPECT_TRUE(pauses.isEmpty());
+        EXPECT_EQ(rowsOf(data(), Journal, {"lich_n"}), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(lockPath()));
+    }
 }
 
 TEST_F(JournalStore, ALeftOverLockIsTakenOverAtOnceWhateverItsTime)

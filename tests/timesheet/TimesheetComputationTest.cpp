@@ -1,5 +1,6 @@
 #include "TimesheetFixture.h"
 
+#include "platform/os/DiskIo.h"
 #include "platform/os/PathResolver.h"
 #include "shell/DocumentRunner.h"
 #include "timesheet/TimesheetComputation.h"
@@ -183,6 +184,41 @@ TEST_F(TimesheetComputationTest, HandOverReplacesTheSharedTable)
     QFile::remove(DbfTable::tablePath(work, S("T0305.DBF")));
     EXPECT_FALSE(c.handOver());
     EXPECT_TRUE(QFileInfo::exists(DbfTable::tablePath(data, S("T0305.DBF"))));
+}
+
+// A data folder that cannot be written is told as such, not as a table in
+// use elsewhere; the shared table keeps what it held. Root writes through a
+// chmod, so the refusal is injected in the disk layer.
+TEST_F(TimesheetComputationTest, HandOverToAFolderThatCannotBeWrittenSaysWhy)
+{
+    employees({{1, "Иванов И.И.", "R", QDate(), QDate()}});
+    ASSERT_TRUE(run().ok);
+    TimesheetComputation c(options());
+    ASSERT_TRUE(c.handOver());
+    const QString shared = DbfTable::tablePath(data, S("T0305.DBF"));
+    QFile f(shared);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const struct { int error; const char *says; } cases[] = {{EACCES, "нет права на запись"},
+                                                            {EROFS, "диск доступен только для чтения"},
+                                                            {ENOSPC, "нет места на диске"}};
+    for (const auto &k : cases) {
+        DiskIo::FaultPlan plan;
+        plan.calls = DiskIo::FaultPlan::Create | DiskIo::FaultPlan::Write;
+        plan.error = k.error;
+        plan.sticky = true;
+        DiskIo::setFaultPlan(&plan);
+        QString error;
+        const bool handed = c.handOver(&error);
+        DiskIo::setFaultPlan(nullptr);
+        EXPECT_FALSE(handed);
+        EXPECT_TRUE(error.contains(S(k.says))) << error.toStdString();
+        EXPECT_TRUE(error.contains(data)) << error.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+    }
 }
 
 TEST_F(TimesheetComputationTest, SharedTableInUse)

@@ -50,11 +50,11 @@ public:
     using Dataset::value;
     State state() const override;
     bool isReadOnly() const override;
-    bool edit() override;
-    bool append() override;
-    bool post() override;
+    [[nodiscard]] bool edit() override;
+    [[nodiscard]] bool append() override;
+    [[nodiscard]] bool post() override;
     void cancel() override;
-    bool deleteRecord() override;
+    [[nodiscard]] bool deleteRecord() override;
     bool setFilter(const QString &expression, bool caseInsensitive = true) override;
     QString filter() const override;
     bool setActiveIndex(const QString &name) override;

@@ -1,0 +1,91 @@
+#pragma once
+// Runs of a write path with a disk fault injected at each of its calls in
+// turn (DiskIo::FaultPlan), for the tests of every path that writes.
+#include "platform/os/DiskIo.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <iostream>
+#include <vector>
+
+struct DiskFault
+{
+    const char *name;
+    int calls; // FaultPlan::Call kinds
+    int error;
+    bool sticky;
+    bool partial;
+};
+
+// A full disk (it stays full; the failing write writes half), an I/O error
+// at any one call, a file grown too big, a flush that fails.
+inline const std::vector<DiskFault> &diskFaults()
+{
+    using P = DiskIo::FaultPlan;
+    static const std::vector<DiskFault> faults = {
+        {"ENOSPC", P::Write | P::Truncate | P::Create, ENOSPC, true, true},
+        {"EIO", P::Any, EIO, false, false},
+        {"EFBIG", P::Write, EFBIG, false, true},
+        {"fsync", P::Sync | P::FolderSync, EIO, false, false},
+    };
+    return faults;
+}
+
+// What the runs of one path gave, for the figures a test prints.
+struct FaultFigures
+{
+    int runs = 0;
+    int reportedDone = 0;   // runs whose operation said it was done
+    int told = 0;           // runs that failed with a message
+    void print(const char *path) const
+    {
+        std::cout << "[ faults ] " << path << ": " << runs << " runs, " << told << " failed with a message, "
+                  << reportedDone << " reported done (and found whole) despite the fault" << std::endl;
+    }
+};
+
+// For each fault: counts the calls of its kinds that op makes after
+// prepare(), then, for each n, runs prepare(), op with call n failing, and
+// check(fault, n) with the plan off again.
+inline void runWithEachFault(const std::function<void()> &prepare, const std::function<void()> &op,
+                             const std::function<void(const DiskFault &, int)> &check)
+{
+    struct PlanOff
+    {
+        ~PlanOff() { DiskIo::setFaultPlan(nullptr); }
+    };
+    for (const DiskFault &fault : diskFaults()) {
+        int calls = 0;
+        {
+            prepare();
+            PlanOff off;
+            DiskIo::FaultPlan count;
+            count.calls = fault.calls;
+            count.nth = 1 << 30;
+            DiskIo::setFaultPlan(&count);
+            op();
+            calls = DiskIo::faultCallsCounted();
+        }
+        EXPECT_GT(calls, 0) << fault.name;
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE(testing::Message() << fault.name << " at call " << n << " of " << calls);
+            prepare();
+            {
+                PlanOff off;
+                DiskIo::FaultPlan plan;
+                plan.calls = fault.calls;
+                plan.nth = n;
+                plan.error = fault.error;
+                plan.sticky = fault.sticky;
+                plan.partial = fault.partial;
+                DiskIo::setFaultPlan(&plan);
+                op();
+            }
+            check(fault, n);
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
