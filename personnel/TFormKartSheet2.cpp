@@ -1,6 +1,7 @@
 // Sheet 2 of the personnel card: the user fields the card dictionary
 // describes, built on showing the sheet, and their saving.
 #include "personnel/TFormKartShared.h"
+#include "shell/CommandRelay.h"
 
 using namespace KartShared;
 
@@ -168,5 +169,5 @@ void TFormKart::BitBtnList3Click()
     m_sheet2Saved = true;
     m_everSaved = true;
     CardSheet2Saved = 1;
-    AddRequest = 0;
+    Relay::take(Relay::Add);
 }
