@@ -13,6 +13,7 @@
 #include "script/ScriptEntry.h"
 #include "script/WindowScriptHost.h"
 #include "shell/DataGrid.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/TextProcedures.h"
 
@@ -348,8 +349,7 @@ void TFormHard::FormActivate()
                 printSettingsOpener()();
             else
                 TFormPrnast::Run(this);
-            PrintRequest = 0;
-            ExcelRequest = 0;
+            Relay::take(Relay::Print | Relay::Excel);
             PrintNumericFields.clear();
         }
     });

@@ -4,7 +4,6 @@
 #include "TFormTabl.h"
 #include "script/WindowScriptHost.h"
 #include "shell/ProgramState.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QDialog>
@@ -12,18 +11,13 @@
 
 namespace EditorWindows {
 
-QWidget *mainWindow()
-{
-    return zelt_o.data();
-}
+QWidget *mainWindow() { return WindowRegistry::mainWindow(); }
 
 void showAsChild(QWidget *window)
 {
     if (!window)
         return;
-    if (zelt_o && !window->isWindow())
-        zelt_o->addChild(window);
-    else
+    if (window->isWindow() || !WindowRegistry::addChild(window))
         window->show();
 }
 

@@ -7,6 +7,7 @@
 #include "script/ScriptEntry.h"
 #include "shell/RowExchange.h"
 #include "shell/DataGrid.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -152,15 +153,8 @@ void TFormOtc::FormCreate()
     resize(qMax(200, MainClientWidth - 10), qMax(150, MainClientHeight - 10));
 
     // 2.
-    EditRequest = 0;
-    FindNextRequest = 0;
-    ConfirmFlag = 0;
-    ArchiveMoveFlag = 0;
-    AddRequest = 0;
-    IndexRequest = 0;
-    CopyRequest = 0;
-    FilterRequest = 0;
-    CancelFilterRequest = 0;
+    Relay::take(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Add | Relay::Index |
+                Relay::Copy | Relay::Filter | Relay::CancelFilter);
 
     // 3.
     copyToWorkFolder();
@@ -226,7 +220,7 @@ void TFormOtc::FormActivate()
         Seams::showMessage(error);
     if (SaveWindowRequest == 1) {
         SystemWindow::saveLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
-        SaveWindowRequest = 0;
+        Relay::take(Relay::SaveWindow);
     }
 }
 

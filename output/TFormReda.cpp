@@ -10,6 +10,7 @@
 #include "script/ScriptEntry.h"
 #include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormSoob.h"
@@ -367,11 +368,11 @@ void TFormReda::FormActivate()
     }
     if (SaveWindowRequest == 1) {
         saveLayout();
-        SaveWindowRequest = 0;
+        Relay::take(Relay::SaveWindow);
     }
     if (PrintRequest == 1) {
         print(false);
-        PrintRequest = 0;
+        Relay::take(Relay::Print);
     }
 }
 
@@ -389,8 +390,7 @@ void TFormReda::print(bool fromCommand)
                              + QStringLiteral("] ШРИФТ.РАЗМЕР.[") + QString::number(f.pointSize())
                              + QStringLiteral("]") + RichEdit1->toPlainText()};
     EditorWindows::OpenPrintSettings(this);
-    PrintRequest = 0;
-    ExcelRequest = 0;
+    Relay::take(Relay::Print | Relay::Excel);
 }
 
 void TFormReda::ToolButton10Click()

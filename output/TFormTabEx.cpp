@@ -9,14 +9,12 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TextProcedures.h"
-#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
 
 #include <QApplication>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <QProgressBar>
-#include <QStatusBar>
 #include <QThread>
 
 #include <cmath>
@@ -35,14 +33,6 @@ QString &lastFile()
 constexpr int TextCellLimit = 500;
 // Widest column of an export, in characters: long texts wrap beyond it.
 constexpr int MaxColumnChars = 60;
-
-Tzelt_o *mainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *m = qobject_cast<Tzelt_o *>(w))
-            return m;
-    return nullptr;
-}
 
 // Writes a text into column B from row on, a row per line; each line is
 // kept to its first 500 characters. Returns the text's last line.
@@ -67,52 +57,6 @@ QString writeText(XlsxWorkbook &book, int &row, QString text)
     ++row;
     return text;
 }
-
-// Shows the main window's progress panel for a run and hides it again,
-// also when the run fails.
-class Progress
-{
-public:
-    Progress()
-    {
-        m_main = mainWindow();
-        if (!m_main || !m_main->Panel1 || !m_main->ProgressBar1)
-            m_main = nullptr;
-        if (!m_main)
-            return;
-        // Over the client area, 20 above the status bar, the main window's
-        // width less 20 on each side; the bar 10 inside it.
-        const int top = m_main->StatusBar1->isVisible() ? m_main->StatusBar1->y() : m_main->height();
-        m_main->Panel1->setGeometry(20, top - 20, qMax(40, m_main->width() - 40), PanelHeight);
-        m_main->ProgressBar1->setGeometry(10, 1, m_main->Panel1->width() - 20, PanelHeight - 2);
-        m_main->Panel1->raise();
-        m_main->Panel1->show();
-        m_main->ProgressBar1->setMinimum(0);
-        m_main->ProgressBar1->setValue(0);
-        m_main->ProgressBar1->show();
-    }
-    ~Progress()
-    {
-        if (!m_main)
-            return;
-        m_main->ProgressBar1->hide();
-        m_main->Panel1->hide();
-    }
-    void setMaximum(int n)
-    {
-        if (m_main)
-            m_main->ProgressBar1->setMaximum(n);
-    }
-    void step()
-    {
-        if (m_main)
-            m_main->ProgressBar1->setValue(m_main->ProgressBar1->value() + 1);
-    }
-
-private:
-    static constexpr int PanelHeight = 16;
-    Tzelt_o *m_main = nullptr;
-};
 
 } // namespace
 
@@ -246,7 +190,7 @@ void TFormTabEx::run()
     ++row;
 
     // 7. Progress.
-    Progress progress;
+    WindowRegistry::Progress progress;
     progress.setMaximum(table.recordCount());
     // 8-9. Records, each value as its own type.
     style.fontSize = 10;

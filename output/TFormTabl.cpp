@@ -13,6 +13,7 @@
 #include "shell/TableWindow.h"
 #include "shell/Colours.h"
 #include "shell/ProcedureError.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormVopr.h"
@@ -543,8 +544,7 @@ void TFormTabl::FormActivate()
     }
     if (PrintRequest == 1) {
         PrintJobFill();
-        ExcelRequest = 0;
-        PrintRequest = 0;
+        Relay::take(Relay::Excel | Relay::Print);
     }
 }
 
@@ -920,8 +920,7 @@ void TFormTabl::PrintJobFill()
     } else {
         EditorWindows::OpenPrintSettings(this);
     }
-    ExcelRequest = 0;
-    PrintRequest = 0;
+    Relay::take(Relay::Excel | Relay::Print);
 }
 
 TFormTabl *CreateTableView(QWidget *mainWindow)

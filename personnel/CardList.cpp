@@ -15,14 +15,12 @@
 #include "shell/Seams.h"
 #include "shell/TFormSoob.h"
 
-#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <vector>
 
-#include <unistd.h>
 
 namespace CardList {
 
@@ -197,38 +195,12 @@ bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictio
 namespace {
 
 // The records of the print copy composed in memory a block at a time and
-// written in one pass beside the new table, which then replaces it: the
-// same bytes an append per record gives, without a locked append each.
+// handed to the table layer, which writes the new table anew in one pass:
+// the same bytes an append per record gives, without a locked append each.
 // For tables without memo fields (their texts need the memo file).
 bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from, int nom, QString *error)
 {
-    const QString target = copy.path();
-    QByteArray header;
-    {
-        QFile created(target);
-        if (!created.open(QIODevice::ReadOnly) || (header = created.read(copy.headerLength())).size() != copy.headerLength()) {
-            if (error)
-                *error = QStringLiteral("Не удалось прочитать таблицу %1").arg(target);
-            return false;
-        }
-    }
-    QByteArray tmp;
-    const int fd = SafeFile::createTemporary(target, &tmp, error);
-    if (fd < 0)
-        return false;
-    // Written through the disk layer, one sequential run from the start.
-    off_t at = 0;
-    auto put = [fd, &at](const QByteArray &bytes) {
-        if (!DiskIo::writeAll(fd, bytes.constData(), size_t(bytes.size()), at))
-            return false;
-        at += bytes.size();
-        return true;
-    };
-    bool ok = put(header);
     const QByteArray blank = copy.blankRecord();
-    QByteArray block;
-    block.reserve(qMax<qsizetype>(blank.size(), 1 << 20) + blank.size());
-    quint32 count = 0;
     // The fields' kinds looked up once, not per record.
     const int fields = copy.fieldCount();
     QList<FieldKind> kinds;
@@ -256,67 +228,61 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
         }
     }
     QVariantList values;
-    for (int r = 0; ok && r < list.recordCount(); ++r) {
-        QByteArray record = blank;
-        if (stored) {
-            const char *raw = list.rowRecord(r);
-            for (int to = 0; to < fields; ++to) {
-                switch (ways[size_t(to)]) {
-                case Way::None:
-                    break;
-                case Way::Copy:
-                    copies[size_t(to)].apply(raw, &record);
-                    break;
-                case Way::AsText: {
-                    const QVariant v = stored->fieldValue(raw, fieldOf[from[to]]);
-                    if (!v.isNull())
-                        copy.setFieldValue(&record, to, Dataset::valueText(sources[to], v));
-                    break;
+    int r = 0;
+    const DbfTable::RecordSource records = [&](QByteArray *block) {
+        for (; r < list.recordCount() && block->size() < (1 << 20); ++r) {
+            QByteArray record = blank;
+            if (stored) {
+                const char *raw = list.rowRecord(r);
+                for (int to = 0; to < fields; ++to) {
+                    switch (ways[size_t(to)]) {
+                    case Way::None:
+                        break;
+                    case Way::Copy:
+                        copies[size_t(to)].apply(raw, &record);
+                        break;
+                    case Way::AsText: {
+                        const QVariant v = stored->fieldValue(raw, fieldOf[from[to]]);
+                        if (!v.isNull())
+                            copy.setFieldValue(&record, to, Dataset::valueText(sources[to], v));
+                        break;
+                    }
+                    }
                 }
-                }
-            }
-        } else {
-            if (!list.rowValues(r, &values))
-                continue;
-            for (int to = 0; to < fields; ++to) {
-                const int f = from[to];
-                if (f < 0 || f >= values.size() || values.at(f).isNull())
+            } else {
+                if (!list.rowValues(r, &values))
                     continue;
-                if (kinds[to] == sources[to].kind())
-                    copy.setFieldValue(&record, to, values.at(f));
-                else if (kinds[to] == FieldKind::Text)
-                    copy.setFieldValue(&record, to, Dataset::valueText(sources[to], values.at(f)));
+                for (int to = 0; to < fields; ++to) {
+                    const int f = from[to];
+                    if (f < 0 || f >= values.size() || values.at(f).isNull())
+                        continue;
+                    if (kinds[to] == sources[to].kind())
+                        copy.setFieldValue(&record, to, values.at(f));
+                    else if (kinds[to] == FieldKind::Text)
+                        copy.setFieldValue(&record, to, Dataset::valueText(sources[to], values.at(f)));
+                }
             }
+            if (nom >= 0)
+                copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
+            *block += record;
         }
-        if (nom >= 0)
-            copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
-        block += record;
-        ++count;
-        if (block.size() >= (1 << 20)) {
-            ok = put(block);
-            block.resize(0); // keeps the capacity
-        }
-    }
-    block += '\x1A';
-    ok = ok && put(block);
-    if (ok && count > 0) {
-        // The count and the date of the last change, as an append leaves them.
-        const QDate today = QDate::currentDate();
-        char h[7] = {char(today.year() - 1900), char(today.month()), char(today.day()), char(count & 0xFF),
-                     char((count >> 8) & 0xFF), char((count >> 16) & 0xFF), char((count >> 24) & 0xFF)};
-        ok = DiskIo::writeAll(fd, h, 7, 1);
-    }
+        return !block->isEmpty();
+    };
+    const bool ok = copy.rewriteRecords(records);
+    if (!ok && error)
+        *error = copy.errorText();
     copy.close();
-    if (!ok) {
-        ::close(fd);
-        DiskIo::discard(tmp);
-        if (error)
-            *error = QStringLiteral("Ошибка записи файла %1").arg(target);
-        return false;
-    }
-    ok = SafeFile::commitTemporary(fd, tmp, target, error);
-    ::close(fd);
     return ok;
+}
+
+// The copy is done once the operation's flushes are.
+bool finished(DbfTable::Operation &operation, const QString &name, QString *error)
+{
+    if (operation.finish())
+        return true;
+    if (error)
+        *error = QStringLiteral("Ошибка записи файла %1").arg(name);
+    return false;
 }
 
 } // namespace
@@ -356,17 +322,8 @@ bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QStr
     bool memo = false;
     for (int to = 0; to < copy.fieldCount(); ++to)
         memo = memo || copy.field(to).kind() == FieldKind::Memo;
-    // Done only once the operation's flushes are.
-    auto finished = [&](bool ok) {
-        if (!operation.finish() && ok) {
-            if (error)
-                *error = QStringLiteral("Ошибка записи файла %1").arg(name);
-            return false;
-        }
-        return ok;
-    };
     if (!memo)
-        return finished(writeCopyAtOnce(copy, list, from, nom, error));
+        return writeCopyAtOnce(copy, list, from, nom, error) && finished(operation, name, error);
     QVariantList values;
     for (int r = 0; r < list.recordCount(); ++r) {
         if (!list.rowValues(r, &values) || !copy.append())
@@ -394,8 +351,9 @@ bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QStr
     const bool flushed = copy.flush();
     if (!flushed && error)
         *error = copy.errorText();
-    copy.close();
-    return finished(flushed);
+    if (!copy.close() && flushed && error)
+        *error = copy.errorText();
+    return flushed && finished(operation, name, error);
 }
 
 QString exactConditionAt(Dataset &list, int row, const QString &field)

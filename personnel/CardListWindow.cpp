@@ -2,6 +2,7 @@
 
 #include "personnel/CardList.h"
 #include "platform/db/sql/SqlQuery.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 
 #include <QItemSelectionModel>
@@ -38,6 +39,5 @@ void CardListWindow::printOnRequest()
     if (PrintRequest != 1)
         return;
     PrintList();
-    PrintRequest = 0;
-    ExcelRequest = 0;
+    Relay::take(Relay::Print | Relay::Excel);
 }

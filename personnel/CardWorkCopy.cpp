@@ -5,7 +5,6 @@
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 namespace CardWorkCopy {
@@ -66,9 +65,7 @@ QWidget *openCard(const QList<CardFieldRow> &dictionary, const Dataset &row)
     const QString card = QStringLiteral("TFormKart");
     if (!WindowRegistry::isRegistered(card))
         return nullptr;
-    if (zelt_o)
-        return zelt_o->openChildWindow(card);
-    return WindowRegistry::create(card, nullptr);
+    return WindowRegistry::openChild(card);
 }
 
 } // namespace CardWorkCopy

@@ -10,6 +10,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/PathResolver.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "output/GridPrint.h"
 #include "output/PrintJob.h"
@@ -18,7 +19,6 @@
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
 #include "shell/TableCopy.h"
-#include "shell/Tzelt_o.h"
 #include "shell/DataGrid.h"
 #include "shell/WindowPlaces.h"
 #include "shell/TableWindow.h"
@@ -51,11 +51,7 @@ const char *const ListItems[] = {"N7", "N8", "N5", "S_MenuTabA", "S_MenuO", "N45
 
 QString hintOf(const char *button, const QString &fallback)
 {
-    if (zelt_o)
-        if (QToolButton *b = zelt_o->toolButton(QString::fromLatin1(button)))
-            if (!b->toolTip().isEmpty())
-                return b->toolTip();
-    return fallback;
+    return WindowRegistry::toolHint(QString::fromLatin1(button), fallback);
 }
 
 } // namespace
@@ -190,12 +186,11 @@ void TDannForm::FormCreate()
     m_search.clear();
     FilterHeading.clear();
     FilterExpression.clear();
-    if (zelt_o && zelt_o->Label2)
-        zelt_o->Label2->setText(QStringLiteral("     "));
-    for (int *flag : {&CardSheet1Saved, &CardSheet2Saved, &EditRequest, &FindNextRequest, &ConfirmFlag,
-                      &ArchiveMoveFlag, &ExcelRequest, &AddRequest, &CopyRequest, &PrintRequest, &FilterRequest,
-                      &CancelFilterRequest, &ExactFilterRequest})
-        *flag = 0;
+    WindowRegistry::setListStatus(QStringLiteral("     "));
+    CardSheet1Saved = 0;
+    CardSheet2Saved = 0;
+    Relay::take(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Excel | Relay::Add |
+                Relay::Copy | Relay::Print | Relay::Filter | Relay::CancelFilter | Relay::ExactFilter);
 
     PictureDismissed = SystemWindow::loadPicture(QStringLiteral("skrprv.bmp"));
     PictureTimesheet = SystemWindow::loadPicture(QStringLiteral("check.bmp"));
@@ -268,11 +263,8 @@ void TDannForm::FormCreate()
 
 void TDannForm::setMenuItemsEnabled(bool on)
 {
-    if (!zelt_o)
-        return;
     for (const char *name : ListItems)
-        if (QAction *a = zelt_o->menuItem(QString::fromLatin1(name)))
-            a->setEnabled(on);
+        WindowRegistry::setMenuItemEnabled(QString::fromLatin1(name), on);
 }
 
 bool TDannForm::openQuery()
@@ -395,8 +387,7 @@ void TDannForm::FormActivate()
 
     if (CancelFilterRequest == 1) {
         CancelFilter();
-        CancelFilterRequest = 0;
-        ExactFilterRequest = 0;
+        Relay::take(Relay::CancelFilter | Relay::ExactFilter);
     }
     if (FilterRequest == 1)
         BitBtnDanFilClick();
@@ -405,7 +396,7 @@ void TDannForm::FormActivate()
     if (IndexRequest == 1)
         Ind();
     if (EditRequest == 1) {
-        EditRequest = 0;
+        Relay::take(Relay::Edit);
         BitBtnDanKarClick();
     }
     if (ConfirmFlag == 1)
@@ -416,13 +407,8 @@ void TDannForm::FormActivate()
         BitBtnDanInsClick();
     if (CopyRequest == 1)
         BitBtnDanCopClick();
-    ConfirmFlag = 0;
-    CopyRequest = 0;
-    ArchiveMoveFlag = 0;
-    EditRequest = 0;
-    FilterRequest = 0;
-    ExactFilterRequest = 0;
-    CancelFilterRequest = 0;
+    Relay::take(Relay::Confirm | Relay::Copy | Relay::ArchiveMove | Relay::Edit | Relay::Filter | Relay::ExactFilter |
+                Relay::CancelFilter);
 
     if (FindNextRequest == 1 && !m_search.text().isEmpty())
         PrPo();
@@ -537,7 +523,7 @@ void TDannForm::BitBtnDanInsClick()
     // One card at a time: the open one comes forward instead.
     if (WindowRegistry::bringForward(CardClass))
         return;
-    AddRequest = 1;
+    Relay::set(Relay::Add);
     m_ownAddMark = true;
     if (StationNumber.isEmpty())
         return;
@@ -574,12 +560,12 @@ void TDannForm::BitBtnDanInsClick()
 
 void TDannForm::BitBtnDanCopClick()
 {
-    CopyRequest = 0;
+    Relay::take(Relay::Copy);
     if (WindowRegistry::bringForward(CardClass))
         return;
     if (StationNumber.isEmpty() || !m_query || m_query->recordCount() == 0)
         return;
-    AddRequest = 1;
+    Relay::set(Relay::Add);
     m_ownAddMark = true;
     const std::optional<int> key = EmployeeRecords::AllocateEmployeeKey();
     if (!key)
@@ -600,16 +586,12 @@ void TDannForm::BitBtnDanCopClick()
     if (!WindowRegistry::isRegistered(card))
         return;
     CardNewEmployee = *key;
-    if (zelt_o)
-        zelt_o->openChildWindow(card);
-    else
-        WindowRegistry::create(card, nullptr);
+    WindowRegistry::openChild(card);
 }
 
 void TDannForm::BitBtnDanDelClick()
 {
-    ConfirmFlag = 0;
-    ArchiveMoveFlag = 0;
+    Relay::take(Relay::Confirm | Relay::ArchiveMove);
     if (StationNumber.isEmpty() || !m_query || m_query->recordCount() == 0)
         return;
     const int kod = int(m_query->integer(QStringLiteral("KOD")));
@@ -639,10 +621,10 @@ void TDannForm::BitBtnDanDelClick()
         m_attached = false;
         if (!EmployeeRecords::DeleteEmployee(kod, &error))
             Seams::showMessage(error);
-        ConfirmFlag = 0;
+        Relay::take(Relay::Confirm);
         requery(false);
     } else if (ArchiveMoveFlag == 1) {
-        ArchiveMoveFlag = 0;
+        Relay::take(Relay::ArchiveMove);
         if (metka == QLatin1String("R")) {
             bool named = false;
             for (const char *column : {"FIO", "IM", "OT", "FAM"})
@@ -684,9 +666,7 @@ void TDannForm::BitBtnDanFilClick()
                 subWindow()->setWindowTitle(windowTitle());
         }
     }
-    FilterRequest = 0;
-    ExactFilterRequest = 0;
-    CancelFilterRequest = 0;
+    Relay::take(Relay::Filter | Relay::ExactFilter | Relay::CancelFilter);
 }
 
 bool TDannForm::applyFilter(const QString &filter)
@@ -709,7 +689,7 @@ bool TDannForm::applyFilter(const QString &filter)
 
 void TDannForm::BitBtnDanFilzClick()
 {
-    ExactFilterRequest = 0;
+    Relay::take(Relay::ExactFilter);
     const QString condition = m_query ? CardList::exactConditionAt(*m_query, m_query->currentRow(), currentField()) : QString();
     if (condition.isEmpty())
         return;
@@ -721,8 +701,7 @@ void TDannForm::BitBtnDanFilzClick()
                                              QStringLiteral(" Фильтр ") + m_exactFilterText));
     if (subWindow())
         subWindow()->setWindowTitle(windowTitle());
-    if (zelt_o && zelt_o->Label2)
-        zelt_o->Label2->setText(zelt_o->Label2->text() + QStringLiteral(" and ") + condition);
+    WindowRegistry::setListStatus(WindowRegistry::listStatus() + QStringLiteral(" and ") + condition);
 }
 
 void TDannForm::CancelFilter()
@@ -763,15 +742,12 @@ void TDannForm::PrintList()
     if (!startListPrint(mine))
         return;
     SetPrintColumns(DBGridDann, columns);
-    RunPrintJob(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
+    RunPrintJob(WindowRegistry::mainWindow(this));
 }
 
 void TDannForm::showStatus(const QString &text)
 {
-    if (zelt_o && zelt_o->Label2) {
-        zelt_o->Label2->setText(text);
-        zelt_o->Label2->repaint();
-    }
+    WindowRegistry::setListStatus(text);
 }
 
 QString TDannForm::currentField() const
@@ -785,9 +761,8 @@ int TDannForm::findFrom(int row) const
 {
     if (!m_query)
         return -1;
-    const bool fromStart = zelt_o && zelt_o->CheckBox1 ? zelt_o->CheckBox1->isChecked() : true;
-    const bool inText = zelt_o && zelt_o->CheckBox2 ? zelt_o->CheckBox2->isChecked() : false;
-    return m_search.findFrom(*m_query, m_query->fieldIndex(currentField()), row, fromStart, inText);
+    return m_search.findFrom(*m_query, m_query->fieldIndex(currentField()), row, WindowRegistry::searchFromStart(),
+                             WindowRegistry::searchInText());
 }
 
 void TDannForm::DBGridDannKeyPress(const QString &typed)
@@ -832,14 +807,14 @@ void TDannForm::PrPo()
         m_search.clear();
         showStatus(QStringLiteral("     "));
     }
-    FindNextRequest = 0;
+    Relay::take(Relay::FindNext);
 }
 
 void TDannForm::DBGridDannColEnter()
 {
     m_search.clear();
-    if (zelt_o && zelt_o->Label2 && !zelt_o->Label2->text().contains(QStringLiteral("Фильтр")))
-        zelt_o->Label2->setText(QStringLiteral("     "));
+    if (!WindowRegistry::listStatus().contains(QStringLiteral("Фильтр")))
+        WindowRegistry::setListStatus(QStringLiteral("     "));
 }
 
 void TDannForm::Ind()
@@ -851,7 +826,7 @@ void TDannForm::Ind()
         requery(false);
         WriteSetupValue(QStringLiteral("iND"), ListSortField);
     }
-    IndexRequest = 0;
+    Relay::take(Relay::Index);
 }
 
 void TDannForm::FormCloseQuery(bool &canClose)
@@ -859,8 +834,7 @@ void TDannForm::FormCloseQuery(bool &canClose)
     canClose = true;
     if (m_closed)
         return;
-    if (zelt_o && zelt_o->Label2)
-        zelt_o->Label2->setText(QStringLiteral("     "));
+    WindowRegistry::setListStatus(QStringLiteral("     "));
     m_dictionaryTable.reset();
     QString error;
     // A view-only workstation leaves the shared dictionary as it is.

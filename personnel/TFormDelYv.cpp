@@ -1,5 +1,6 @@
 #include "personnel/TFormDelYv.h"
 
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 
 #include <QLabel>
@@ -44,8 +45,7 @@ void TFormDelYv::FormCreate()
 
 void TFormDelYv::FormActivate()
 {
-    ConfirmFlag = 0;
-    ArchiveMoveFlag = 0;
+    Relay::take(Relay::Confirm | Relay::ArchiveMove);
 }
 
 void TFormDelYv::BitBtn1Click()
@@ -53,21 +53,20 @@ void TFormDelYv::BitBtn1Click()
     // A hidden button answers nothing, also when clicked from code.
     if (m_metka != QLatin1String("A"))
         return;
-    ConfirmFlag = 1;
-    ArchiveMoveFlag = 0;
+    Relay::set(Relay::Confirm);
+    Relay::take(Relay::ArchiveMove);
     done(QDialog::Accepted);
 }
 
 void TFormDelYv::BitBtn2Click()
 {
-    ConfirmFlag = 0;
-    ArchiveMoveFlag = 1;
+    Relay::take(Relay::Confirm);
+    Relay::set(Relay::ArchiveMove);
     done(QDialog::Accepted);
 }
 
 void TFormDelYv::BitBtn3Click()
 {
-    ConfirmFlag = 0;
-    ArchiveMoveFlag = 0;
+    Relay::take(Relay::Confirm | Relay::ArchiveMove);
     done(QDialog::Rejected);
 }

@@ -12,13 +12,13 @@
 #include "output/TFormFilter.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
 #include "shell/TFormSoob.h"
 #include "shell/TableWorkers.h"
 #include "shell/TextProcedures.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QCheckBox>
@@ -218,9 +218,7 @@ void TFormFilesDB::FormCreate()
 
     FilterExpression.clear();
     FilterText.clear();
-    FilterRequest = 0;
-    CancelFilterRequest = 0;
-    ExactFilterRequest = 0;
+    Relay::take(Relay::Filter | Relay::CancelFilter | Relay::ExactFilter);
     BrowserExactFilter.clear();
 
     m_programFolder = QDir::currentPath();
@@ -236,7 +234,7 @@ void TFormFilesDB::FormCreate()
     DriveComboBox1->addItem(QStringLiteral("/"));
     showFolder(m_programFolder);
 
-    PrintRequest = 0;
+    Relay::take(Relay::Print);
     BrowserCurrentFile.clear();
     Edit1->clear();
 }
@@ -358,7 +356,7 @@ void TFormFilesDB::N2Click()
             return;
         ShowNotice(QStringLiteral("  Внимание! "), QStringLiteral(" Будет удален файл "), BrowserCurrentFile,
                    QString());
-        ConfirmFlag = 3;
+        Relay::set(Relay::Confirm, 3);
         WorkMode = BrowserCurrentFile.mid(m_programFolder.size()).left(20);
         TFormDelete::Ask();
         if (ConfirmFlag == 1) {
@@ -366,7 +364,7 @@ void TFormFilesDB::N2Click()
                 Seams::showMessage(QStringLiteral(" Файл ") + BrowserCurrentFile + QStringLiteral(" не удален "));
             fillLists();
         }
-        ConfirmFlag = 0;
+        Relay::take(Relay::Confirm);
         return;
     }
     commitGridEdit();
@@ -414,7 +412,7 @@ void TFormFilesDB::search(int fromRow, const QString &text)
 void TFormFilesDB::BitBtn7Click()
 {
     if (BitBtn7->text() == SearchCaption) {
-        FindNextRequest = 0;
+        Relay::take(Relay::FindNext);
         Label2->setText(QStringLiteral("  Поиск по ") + fieldName() + QStringLiteral(" = ") + Edit1->text());
         search(currentRow(), Edit1->text());
         hidePanel();
@@ -426,7 +424,7 @@ void TFormFilesDB::BitBtn7Click()
 void TFormFilesDB::BitBtn2Click()
 {
     hidePanel();
-    FindNextRequest = 0;
+    Relay::take(Relay::FindNext);
     Label2->clear();
 }
 
@@ -608,15 +606,12 @@ void TFormFilesDB::FiltO()
     update();
     if (FilterAccepted == 1)
         applyFilter(FilterExpression);
-    FilterRequest = 0;
-    ExactFilterRequest = 0;
-    CancelFilterRequest = 0;
+    Relay::take(Relay::Filter | Relay::ExactFilter | Relay::CancelFilter);
 }
 
 void TFormFilesDB::Filno()
 {
-    CancelFilterRequest = 0;
-    ExactFilterRequest = 0;
+    Relay::take(Relay::CancelFilter | Relay::ExactFilter);
     BrowserExactFilter.clear();
     if (Table1->isActive()) {
         commitGridEdit();
@@ -675,7 +670,7 @@ void TFormFilesDB::Ind()
     SortTableFile(QDir(file.absolutePath()).filePath(AllTrim(TableNameWithoutExtension(file.fileName()))),
                   QString(), order);
     reopenTable();
-    IndexRequest = 0;
+    Relay::take(Relay::Index);
 }
 
 void TFormFilesDB::PrintTable()
@@ -734,7 +729,7 @@ void TFormFilesDB::FormActivate()
         return;
     if (SaveWindowRequest == 1) {
         SaveWindowPlace();
-        SaveWindowRequest = 0;
+        Relay::take(Relay::SaveWindow);
     }
     if (EditRequest == 1)
         FOpen();
@@ -755,10 +750,8 @@ void TFormFilesDB::FormActivate()
         Ind();
     if (PrintRequest == 1 && chosen)
         PrintTable();
-    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &ArchiveMoveFlag, &FindNextRequest, &EditRequest,
-                   &IndexRequest, &FilterRequest, &CancelFilterRequest, &ExactFilterRequest, &PrintRequest,
-                   &ExcelRequest})
-        *f = 0;
+    Relay::take(Relay::Confirm | Relay::Add | Relay::Copy | Relay::ArchiveMove | Relay::FindNext | Relay::Edit |
+                Relay::Index | Relay::Filter | Relay::CancelFilter | Relay::ExactFilter | Relay::Print | Relay::Excel);
 }
 
 void TFormFilesDB::FormClose(CloseAction &action)

@@ -12,11 +12,11 @@
 #include "shell/DatePicker.h"
 #include "shell/TableWindow.h"
 #include "shell/DateProcedures.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormSoob.h"
 #include "shell/TFormVopr.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QApplication>
@@ -217,10 +217,7 @@ TFormJDoc *TFormJDoc::Open(QMdiArea *area)
 
 void TFormJDoc::FormCreate()
 {
-    AddRequest = 0;
-    ConfirmFlag = 0;
-    EditRequest = 0;
-    CopyRequest = 0;
+    Relay::take(Relay::Add | Relay::Confirm | Relay::Edit | Relay::Copy);
 
     const QFont font = SystemWindow::interfaceFont();
     DBGridD->useFont(font);
@@ -519,7 +516,7 @@ void TFormJDoc::DeleteDocument()
 
 bool TFormJDoc::Button1Click()
 {
-    EditRequest = 0;
+    Relay::take(Relay::Edit);
     if (!mainStation()) {
         ShowNotice(ViewOnly, QString(), QString(), QString());
         return false;
@@ -652,24 +649,24 @@ void TFormJDoc::FormActivate()
     if (m_closed)
         return;
     if (CopyRequest == 1) {
-        CopyRequest = 0;
+        Relay::take(Relay::Copy);
         if (kindsFocused() && mainStation())
             copyKind();
     }
     if (EditRequest == 1)
         Button1Click();
     if (ConfirmFlag == 1) {
-        ConfirmFlag = 0;
+        Relay::take(Relay::Confirm);
         if (kindsFocused()) {
             if (mainStation())
                 deleteKind();
         } else {
             DeleteDocument();
         }
-        ConfirmFlag = 0;
+        Relay::take(Relay::Confirm);
     }
     if (AddRequest == 1) {
-        AddRequest = 0;
+        Relay::take(Relay::Add);
         if (kindsFocused()) {
             if (mainStation())
                 addKind();

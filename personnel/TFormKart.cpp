@@ -3,6 +3,7 @@
 // The sheets, the history tabs, saving, dismissal and the extra page live
 // in the TFormKart*.cpp units beside it.
 #include "personnel/TFormKartShared.h"
+#include "shell/CommandRelay.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
@@ -99,10 +100,9 @@ void TFormKart::FormCreate()
     // The list's add leaves AddRequest set; here it is only the relayed add.
     m_newEmployee = CardNewEmployee != 0 && CardNewEmployee == m_kod;
     m_newForDialog = m_newEmployee;
-    AddRequest = 0;
-    if (zelt_o && zelt_o->ToolButtonPri && !zelt_o->ToolButtonPri->toolTip().isEmpty())
-        BitBtn7->setText(zelt_o->ToolButtonPri->toolTip());
-    PrintRequest = 0;
+    Relay::take(Relay::Add);
+    BitBtn7->setText(WindowRegistry::toolHint(QStringLiteral("ToolButtonPri"), BitBtn7->text()));
+    Relay::take(Relay::Print);
 
     // User fields: the rows of DANN.DBF after "FOTO" in the dictionary.
     m_userNames.clear();
@@ -347,18 +347,15 @@ void TFormKart::FormActivate()
         return;
     if (m_firstActivation) {
         m_firstActivation = false;
-        EditRequest = 0;
-        ConfirmFlag = 0;
+        Relay::take(Relay::Edit | Relay::Confirm);
         if (DBEditFam->isEnabled())
             DBEditFam->setFocus();
     }
     if (m_status != u"R") {
         for (QAction *a : {N11, N12, N13})
             a->setVisible(false);
-        if (zelt_o)
-            for (QToolButton *b : {zelt_o->ToolButtonNew, zelt_o->ToolButtonEdi, zelt_o->ToolButtonCop, zelt_o->ToolButtonDel})
-                if (b)
-                    b->setEnabled(false);
+        for (const char *name : {"ToolButtonNew", "ToolButtonEdi", "ToolButtonCop", "ToolButtonDel"})
+            WindowRegistry::setToolButtonEnabled(QLatin1String(name), false);
     } else {
         QWidget *page = PageControl1->currentWidget();
         if (page == TabSheet4 || page == TabSheet5 || page == TabSheet6 || page == TabSheet7) {

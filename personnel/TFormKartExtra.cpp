@@ -1,6 +1,7 @@
 // The personnel card's page "Дополнительно": the seven sections handed to
 // their run-time forms, the photograph and the attached documents.
 #include "personnel/TFormKartShared.h"
+#include "shell/CommandRelay.h"
 
 using namespace KartShared;
 
@@ -233,13 +234,13 @@ void TFormKart::BitBtn10Click()
 
 void TFormKart::BitBtn11Click()
 {
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
     if (m_viewOnly || !m_history || PageControl1->currentWidget() != TabSheet2 || m_history->recordCount() == 0)
         return;
     const int row = DBGridPod->currentIndex().isValid() ? DBGridPod->currentIndex().row() : m_history->recordCount() - 1;
     TFormDelete::Ask();
     if (ConfirmFlag == 1 && m_history->moveToRow(row) && !m_history->deleteRecord())
         Seams::showMessage(m_history->errorText());
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
     showHistoryTab(PageControl1->indexOf(TabSheet2));
 }

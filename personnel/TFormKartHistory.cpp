@@ -2,6 +2,7 @@
 // business trips): one table of kinds drives their grids and the edit, add
 // and delete handlers, which hand the row to its run-time form.
 #include "personnel/TFormKartShared.h"
+#include "shell/CommandRelay.h"
 
 using namespace KartShared;
 
@@ -216,8 +217,7 @@ bool TFormKart::handOff(const QString &stem)
 
 void TFormKart::N11Click()
 {
-    AddRequest = 0;
-    EditRequest = 0;
+    Relay::take(Relay::Add | Relay::Edit);
     if (!editable() || !m_history)
         return;
     QWidget *page = PageControl1->currentWidget();
@@ -283,13 +283,12 @@ void TFormKart::N12Click()
             }
         }
     }
-    AddRequest = 0;
-    EditRequest = 0;
+    Relay::take(Relay::Add | Relay::Edit);
 }
 
 void TFormKart::N13Click()
 {
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
     if (!editable() || !m_history || m_history->recordCount() == 0)
         return;
     DataGrid *grid = historyGrid();
@@ -304,5 +303,5 @@ void TFormKart::N13Click()
             Seams::showMessage(m_history->errorText());
         reopenHistoryAtLast();
     }
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
 }

@@ -2,6 +2,7 @@
 // save of sheet 1 and the appointment protocol it runs, the position
 // chooser and the card's printout.
 #include "personnel/TFormKartShared.h"
+#include "shell/CommandRelay.h"
 
 using namespace KartShared;
 
@@ -134,7 +135,7 @@ void TFormKart::BitBtnList1Click()
     m_everSaved = true;
     m_newForDialog = false;
     CardSheet1Saved = 1;
-    AddRequest = 0;
+    Relay::take(Relay::Add);
     updateCaption();
 }
 
@@ -164,12 +165,12 @@ bool TFormKart::appointmentProtocol()
             CardAppointmentDate = previous;
             DateTimePickerDDol->setCardDate(previous);
             m_dialogShown = false;
-            AddRequest = 0;
+            Relay::take(Relay::Add);
             return false;
         }
     }
     if (AppointmentAction == 0 || AppointmentAction == 3) {
-        AddRequest = 0;
+        Relay::take(Relay::Add);
         return false;
     }
     QString text;
@@ -274,16 +275,16 @@ void TFormKart::PoDolClick()
     // A card open for viewing only changes no position.
     if (m_viewOnly)
         return;
-    AddRequest = 0;
+    Relay::take(Relay::Add);
     ChooserMode = 5;
     CardPositionCode = DBTextKdol->text();
     const bool chosen = g_positionChooser ? g_positionChooser(this) : TFormPoDol::RunChooser(this);
     ChooserMode = 0;
     if (!chosen || AddRequest != 2) {
-        AddRequest = 0;
+        Relay::take(Relay::Add);
         return;
     }
-    AddRequest = 0;
+    Relay::take(Relay::Add);
     DbfTable dol;
     if (!dol.open(DataPath, QStringLiteral("DOL.DBF"))) {
         Seams::showMessage(dol.errorText());
@@ -326,6 +327,5 @@ void TFormKart::PoDolClick()
 void TFormKart::BitBtn7Click()
 {
     RunFormFile(DataPath + QStringLiteral("DOCUM\\FRMK\\KARTA.FRM"), 1);
-    PrintRequest = 0;
-    ExcelRequest = 0;
+    Relay::take(Relay::Print | Relay::Excel);
 }

@@ -29,7 +29,6 @@
 #include "shell/TMaskEditN.h"
 #include "shell/TableCopy.h"
 #include "shell/TextProcedures.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 #include "shell/WindowScroll.h"
 

@@ -4,6 +4,7 @@
 #include "platform/os/SafeFile.h"
 
 #include <cerrno>
+#include "shell/CommandRelay.h"
 
 using namespace KartShared;
 
@@ -174,5 +175,5 @@ void TFormKart::BitBtnList3Click()
     m_sheet2Saved = true;
     m_everSaved = true;
     CardSheet2Saved = 1;
-    AddRequest = 0;
+    Relay::take(Relay::Add);
 }

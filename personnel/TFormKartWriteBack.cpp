@@ -2,6 +2,7 @@
 // write-back of the work copy to the employee's tables (or taking an
 // unsaved new employee out again) and telling the lists to read again.
 #include "personnel/TFormKartShared.h"
+#include "shell/CommandRelay.h"
 
 using namespace KartShared;
 
@@ -19,11 +20,9 @@ void TFormKart::FormCloseQuery(bool &canClose)
         return;
     m_closed = true;
     ChooserMode = 0;
-    AddRequest = 0;
-    if (zelt_o)
-        for (QToolButton *b : {zelt_o->ToolButtonDel, zelt_o->ToolButtonCop, zelt_o->ToolButtonEdi, zelt_o->ToolButtonNew})
-            if (b)
-                b->setEnabled(true);
+    Relay::take(Relay::Add);
+    for (const char *name : {"ToolButtonDel", "ToolButtonCop", "ToolButtonEdi", "ToolButtonNew"})
+        WindowRegistry::setToolButtonEnabled(QLatin1String(name), true);
     if (m_sheet2Saved && UserFieldsPresent > 0) {
         collectUserValues();
         if (m_mode.startsWith(u'k') || m_mode.startsWith(u't')) {
@@ -67,10 +66,7 @@ void TFormKart::FormCloseQuery(bool &canClose)
         CardSheet1Saved = 1;
         requeryLists();
     }
-    FindNextRequest = 0;
-    ConfirmFlag = 0;
-    EditRequest = 0;
-    PrintRequest = 0;
+    Relay::take(Relay::FindNext | Relay::Confirm | Relay::Edit | Relay::Print);
     WindowRegistry::clearOpenWindow(CardClass, this);
     m_recordHold.reset(); // written back: another workstation may edit him now
 }

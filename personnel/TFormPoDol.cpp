@@ -17,13 +17,13 @@
 #include "shell/DateProcedures.h"
 #include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
 #include "shell/TFormSoob.h"
 #include "shell/TableCopy.h"
 #include "shell/TextProcedures.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QEventLoop>
@@ -168,12 +168,7 @@ bool TFormPoDol::RunChooser(QWidget *parent)
 
 void TFormPoDol::FormCreate()
 {
-    FindNextRequest = 0;
-    ConfirmFlag = 0;
-    AddRequest = 0;
-    CopyRequest = 0;
-    EditRequest = 0;
-    PrintRequest = 0;
+    Relay::take(Relay::FindNext | Relay::Confirm | Relay::Add | Relay::Copy | Relay::Edit | Relay::Print);
 
     ToolBar1->setVisible(m_mode != 5);
 
@@ -279,8 +274,7 @@ bool TFormPoDol::BitBtnDolRedClick()
         }
     }
     DBGrid1->setFocus();
-    EditRequest = 0;
-    AddRequest = 0;
+    Relay::take(Relay::Edit | Relay::Add);
     return answered;
 }
 
@@ -333,7 +327,7 @@ void TFormPoDol::BitBtnDolDelClick()
         if (!cards.open(DataPath, QStringLiteral("DANN.DBF"))) {
             // Without the card file the check cannot be made: keep the row.
             Seams::showMessage(cards.errorText());
-            ConfirmFlag = 0;
+            Relay::take(Relay::Confirm);
             return;
         }
         for (cards.first(); !cards.eof() && !used; cards.next())
@@ -344,11 +338,11 @@ void TFormPoDol::BitBtnDolDelClick()
             ShowNotice(QStringLiteral(" Данная должность "), QStringLiteral(" используется в картотеке сотрудников "),
                        QStringLiteral(" Удаление невозможно "), QString());
         } else {
-            ConfirmFlag = 0;
+            Relay::take(Relay::Confirm);
             deleteCurrentRow();
         }
     }
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
 }
 
 void TFormPoDol::exchangeWith(int other)
@@ -394,7 +388,7 @@ void TFormPoDol::DBGrid1DblClick()
     }
     if (!syncCurrent())
         return;
-    AddRequest = 2;
+    Relay::set(Relay::Add, 2);
     CardPositionCode = m_query->text(QStringLiteral("kdol"));
     closeWindow();
 }
@@ -414,8 +408,7 @@ void TFormPoDol::PrintSchedule()
     RunPrintJob(this);
     openQuery();
     goToRow(row);
-    PrintRequest = 0;
-    ExcelRequest = 0;
+    Relay::take(Relay::Print | Relay::Excel);
 }
 
 // ---- activation and closing ----
@@ -425,8 +418,7 @@ void TFormPoDol::FormActivate()
     if (m_closed)
         return;
     SaveWindowPlaceOnRequest(this, FormName);
-    FilterRequest = 0;
-    CancelFilterRequest = 0;
+    Relay::take(Relay::Filter | Relay::CancelFilter);
     if (m_mode != 5) {
         if (EditRequest == 1)
             BitBtnDolRedClick();
@@ -437,17 +429,13 @@ void TFormPoDol::FormActivate()
         if (CopyRequest == 1)
             CopyClick();
     }
-    ConfirmFlag = 0;
-    CopyRequest = 0;
-    EditRequest = 0;
-    FindNextRequest = 0;
+    Relay::take(Relay::Confirm | Relay::Copy | Relay::Edit | Relay::FindNext);
     if (m_mode != 5) {
-        AddRequest = 0;
+        Relay::take(Relay::Add);
         if (PrintRequest == 1)
             PrintSchedule();
     }
-    PrintRequest = 0;
-    ExcelRequest = 0;
+    Relay::take(Relay::Print | Relay::Excel);
 }
 
 void TFormPoDol::FormClose(CloseAction &action)

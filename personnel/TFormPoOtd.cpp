@@ -4,12 +4,12 @@
 #include "shell/WindowPlaces.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
 #include "shell/TFormSoob.h"
 #include "shell/TFormVopr.h"
-#include "shell/Tzelt_o.h"
 #include "shell/TableWindow.h"
 #include "shell/WindowRegistry.h"
 
@@ -219,10 +219,7 @@ TFormPoOtd *TFormPoOtd::Open(QMdiArea *area)
 
 void TFormPoOtd::setMainItemEnabled(const char *name, bool on)
 {
-    if (!zelt_o)
-        return;
-    if (QAction *a = zelt_o->menuItem(QString::fromLatin1(name)))
-        a->setEnabled(on);
+    WindowRegistry::setMenuItemEnabled(QString::fromLatin1(name), on);
 }
 
 void TFormPoOtd::restoreSavedPlace()
@@ -416,8 +413,8 @@ void TFormPoOtd::departmentChoice()
     if (className.isEmpty())
         return;
     // The chooser stays open behind the list.
-    if (zelt_o) {
-        zelt_o->openChildWindow(className);
+    if (WindowRegistry::mainWindow()) {
+        WindowRegistry::openChild(className);
     } else if (QWidget *w = WindowRegistry::create(className, nullptr)) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
@@ -541,10 +538,10 @@ void TFormPoOtd::N3Click()
     const int rec = Table1->recNo();
     TFormDelete::Ask();
     if (ConfirmFlag != 1) {
-        ConfirmFlag = 0;
+        Relay::take(Relay::Confirm);
         return;
     }
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
     if (!Table1->goToRecord(rec))
         return;
     const QString keyField = m_groups ? QStringLiteral("BB_K") : QStringLiteral("B_KOD");
@@ -696,12 +693,10 @@ void TFormPoOtd::FormActivate()
         return;
     if (SaveWindowRequest == 1) {
         saveWindowPlace();
-        SaveWindowRequest = 0;
+        Relay::take(Relay::SaveWindow);
     }
-    for (int *flag : {&EditRequest, &FindNextRequest, &ConfirmFlag, &ArchiveMoveFlag, &AddRequest, &IndexRequest,
-                      &CopyRequest, &FilterRequest, &CancelFilterRequest, &ExactFilterRequest, &PrintRequest,
-                      &ExcelRequest})
-        *flag = 0;
+    Relay::take(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Add | Relay::Index |
+                Relay::Copy | Relay::Filter | Relay::CancelFilter | Relay::ExactFilter | Relay::Print | Relay::Excel);
 }
 
 void TFormPoOtd::FormClose(CloseAction &action)

@@ -15,13 +15,13 @@
 #include "platform/os/PathResolver.h"
 #include "shell/DataGrid.h"
 #include "shell/OrgName.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
 #include "shell/TableCopy.h"
 #include "shell/TextProcedures.h"
 #include "shell/TableWindow.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QFileInfo>
@@ -157,11 +157,9 @@ TFormProba *TFormProba::Open(QMdiArea *area)
 void TFormProba::FormCreate()
 {
     resize(qMax(300, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
-    PrintRequest = 0;
+    Relay::take(Relay::Print);
     m_searchText.clear();
-    FilterRequest = 0;
-    ExactFilterRequest = 0;
-    CancelFilterRequest = 0;
+    Relay::take(Relay::Filter | Relay::ExactFilter | Relay::CancelFilter);
     m_activated = false;
     if (ListSortField.trimmed().isEmpty())
         ListSortField = QStringLiteral("FIO");
@@ -492,7 +490,7 @@ bool TFormProba::applyFilter(const QString &filter)
 
 void TFormProba::BitBtnDanFilzClick()
 {
-    ExactFilterRequest = 0;
+    Relay::take(Relay::ExactFilter);
     const QModelIndex current = DBGridDann->currentIndex();
     const QString condition =
         m_query ? CardList::exactConditionAt(*m_query, current.isValid() ? current.row() : 0, currentField()) : QString();
@@ -513,9 +511,7 @@ void TFormProba::BitBtnDanFilClick()
     repaint();
     if (FilterAccepted == 1 && applyFilter(FilterExpression))
         setCaption(QStringLiteral("Фильтр - ") + FilterText);
-    FilterRequest = 0;
-    ExactFilterRequest = 0;
-    CancelFilterRequest = 0;
+    Relay::take(Relay::Filter | Relay::ExactFilter | Relay::CancelFilter);
 }
 
 void TFormProba::CancelFilter()
@@ -525,13 +521,12 @@ void TFormProba::CancelFilter()
     FilterText.clear();
     applyFilter(QString());
     setCaption(m_savedCaption);
-    CancelFilterRequest = 0;
-    ExactFilterRequest = 0;
+    Relay::take(Relay::CancelFilter | Relay::ExactFilter);
 }
 
 void TFormProba::Ind()
 {
-    IndexRequest = 0;
+    Relay::take(Relay::Index);
     const QModelIndex current = DBGridDann->currentIndex();
     const int column = current.isValid() ? current.column() : m_column;
     if (column < 0 || column >= m_joinedRows.size())
@@ -566,7 +561,7 @@ void TFormProba::PrintList()
     if (ExcelRequest == 1)
         ShowExcelExport();
     else
-        TFormPrnast::Run(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
+        TFormPrnast::Run(WindowRegistry::mainWindow(this));
 }
 
 void TFormProba::FormClose(CloseAction &action)

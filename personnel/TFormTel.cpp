@@ -11,13 +11,13 @@
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/PathResolver.h"
 #include "shell/ProcedureError.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
 #include "shell/TableCopy.h"
 #include "shell/TableWorkers.h"
 #include "shell/TextProcedures.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QCheckBox>
@@ -67,8 +67,7 @@ public:
 
 void setMainPhoneButton(bool enabled)
 {
-    if (zelt_o && zelt_o->ToolButtonTel)
-        zelt_o->ToolButtonTel->setEnabled(enabled);
+    WindowRegistry::setToolButtonEnabled(QStringLiteral("ToolButtonTel"), enabled);
 }
 
 // Appends an entry to the deletion log: the log's whole text, every line
@@ -176,14 +175,8 @@ TFormTel *TFormTel::Open(QMdiArea *area)
 
 void TFormTel::FormCreate()
 {
-    EditRequest = 0;
-    FindNextRequest = 0;
-    ConfirmFlag = 0;
-    ArchiveMoveFlag = 0;
-    AddRequest = 0;
-    IndexRequest = 0;
-    CopyRequest = 0;
-    PrintRequest = 0;
+    Relay::take(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Add | Relay::Index |
+                Relay::Copy | Relay::Print);
 
     resize(790, 450);
     setMainPhoneButton(false);
@@ -329,8 +322,7 @@ void TFormTel::PrintBook()
 
     SetPrintColumns(DBGridTel, DBGridTel->columnModel(m_fields), GridPrintFonts{0, 0, true});
     RunPrintSettings(this);
-    PrintRequest = 0;
-    ExcelRequest = 0;
+    Relay::take(Relay::Print | Relay::Excel);
 }
 
 // ---- activation and closing ----
@@ -344,9 +336,7 @@ void TFormTel::FormActivate()
         N2Click();
     if (AddRequest == 1)
         N1Click();
-    ConfirmFlag = 0;
-    AddRequest = 0;
-    EditRequest = 0;
+    Relay::take(Relay::Confirm | Relay::Add | Relay::Edit);
     if (PrintRequest == 1)
         PrintBook();
 }

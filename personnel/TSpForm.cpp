@@ -8,6 +8,7 @@
 #include "platform/os/PathResolver.h"
 #include "shell/DataGrid.h"
 #include "shell/NumberProcedures.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
@@ -15,7 +16,7 @@
 #include "shell/TableWorkers.h"
 #include "shell/TextProcedures.h"
 #include "shell/TableWindow.h"
-#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -140,9 +141,7 @@ void TSpForm::FormCreate()
         DBGridSp1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (m_query && m_query->recordCount() > 0)
         goToRow(0);
-    ConfirmFlag = 0;
-    FindNextRequest = 0;
-    PrintRequest = 0;
+    Relay::take(Relay::Confirm | Relay::FindNext | Relay::Print);
 }
 
 bool TSpForm::openQuery()
@@ -234,7 +233,7 @@ bool TSpForm::refused()
 
 void TSpForm::ToolButton1Click()
 {
-    ConfirmFlag = 1;
+    Relay::set(Relay::Confirm);
     BitBtnSpDelClick();
 }
 
@@ -278,7 +277,7 @@ void TSpForm::ToolButton3Click()
         goToRow(0);
     }
     Q_UNUSED(field)
-    IndexRequest = 0;
+    Relay::take(Relay::Index);
 }
 
 void TSpForm::DBGridSp1ColEnter()
@@ -359,8 +358,7 @@ void TSpForm::PrintBook()
     if (excel)
         PrintNumericFields = QStringLiteral("ND,");
     RunPrintJob(this);
-    PrintRequest = 0;
-    ExcelRequest = 0;
+    Relay::take(Relay::Print | Relay::Excel);
     PrintNumericFields.clear();
 }
 
@@ -374,13 +372,13 @@ void TSpForm::FormActivate()
         DBGridSp1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (ConfirmFlag == 1)
         BitBtnSpDelClick();
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
     if (FindNextRequest == 1) {
         if (Panel1->isHidden())
             Panel1->show();
         else
             Find();
-        FindNextRequest = 0;
+        Relay::take(Relay::FindNext);
     }
     if (PrintRequest == 1)
         PrintBook();

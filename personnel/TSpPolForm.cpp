@@ -8,13 +8,13 @@
 #include "shell/RowExchange.h"
 #include "shell/DataGrid.h"
 #include "shell/TableWindow.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
 #include "shell/TFormVopr.h"
 #include "shell/TableCopy.h"
 #include "shell/TextProcedures.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowPlaces.h"
 #include "shell/WindowRegistry.h"
 
@@ -191,9 +191,8 @@ void TSpPolForm::FormCreate()
     if (TableSpPl1 && TableSpPl1->recordCount() > 0)
         goToRow(0);
 
-    for (int *flag : {&EditRequest, &FindNextRequest, &ConfirmFlag, &ArchiveMoveFlag, &AddRequest, &IndexRequest,
-                      &CopyRequest, &FilterRequest, &CancelFilterRequest, &PrintRequest})
-        *flag = 0;
+    Relay::take(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Add | Relay::Index |
+                Relay::Copy | Relay::Filter | Relay::CancelFilter | Relay::Print);
 }
 
 bool TSpPolForm::viewOnly() const { return StationNumber.trimmed().isEmpty(); }
@@ -208,7 +207,7 @@ bool TSpPolForm::syncCurrent()
 
 void TSpPolForm::ToolButton3Click()
 {
-    ConfirmFlag = 1;
+    Relay::set(Relay::Confirm);
     BitBtnSpPolDelClick();
 }
 
@@ -217,7 +216,7 @@ void TSpPolForm::BitBtnSpPolDelClick()
     if (!syncCurrent() || TableSpPl1->text(QStringLiteral("rw")).trimmed() == u"*" || viewOnly()) {
         if (viewOnly() && TableSpPl1 && TableSpPl1->recordCount() > 0)
             Seams::showMessage(ViewOnlyMessage);
-        ConfirmFlag = 0;
+        Relay::take(Relay::Confirm);
         return;
     }
     // The book's table itself stays.
@@ -383,7 +382,7 @@ void TSpPolForm::openBook()
         return;
     }
     CurrentBook = book;
-    auto *frame = zelt_o ? zelt_o->mdiArea() : nullptr;
+    auto *frame = WindowRegistry::mdiArea();
     if (!frame && subWindow())
         frame = subWindow()->mdiArea();
     TSpForm::Open(frame);
@@ -410,7 +409,7 @@ void TSpPolForm::FormActivate()
     SaveWindowPlaceOnRequest(this, UserBooks::FormName);
     if (ConfirmFlag == 1)
         BitBtnSpPolDelClick();
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
 }
 
 void TSpPolForm::FormClose(CloseAction &action)

@@ -1,7 +1,7 @@
 #include "ScriptEntry.h"
 
 #include "WindowScriptHost.h"
-#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
 #include "ScriptHost.h"
 #include "ScriptRun.h"
 #include "ScriptSource.h"
@@ -11,6 +11,7 @@
 #include "shell/DocumentRunner.h"
 #include "shell/OrgName.h"
 #include "shell/ProcedureError.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TextProcedures.h"
@@ -71,7 +72,7 @@ bool runDocument(ScriptHost &host, const QString &fileName)
     }
 
     // 6-8. The run.
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
     WriteTextFile(TableSpecFile, QString());
     WriteTextFile(OutFile, QString());
     const bool stepped = ::ScriptText.contains(QStringLiteral("@ПО ШАГАМ")) || StepByStepRequested;
@@ -307,7 +308,7 @@ void ApplyPrintDirectives(const QString &reportText)
 void InstallDocumentRunner()
 {
     SetFormFileRunner([](const QString &fileName, int mode) {
-        WindowScriptHost host(zelt_o);
+        WindowScriptHost host(WindowRegistry::mainWindow());
         return RunFormFile(host, fileName, mode);
     });
 }

@@ -4,6 +4,7 @@
 #include "ScriptRun.h"
 #include "ScriptSource.h"
 #include "platform/os/PathResolver.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/TextProcedures.h"
 
@@ -61,7 +62,7 @@ int HeadlessScriptHost::chooseVariant(const QString &description)
 
 void HeadlessScriptHost::showQueryForm()
 {
-    ConfirmFlag = 1;
+    Relay::set(Relay::Confirm);
 }
 
 void HeadlessScriptHost::runFormFile(const QString &documentFile)

@@ -7,6 +7,7 @@
 #include "shell/DateProcedures.h"
 #include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TMaskEditN.h"
@@ -139,7 +140,7 @@ QStringList TFormQues::listItems(const QString &value)
 void TFormQues::FormCreate()
 {
     m_answered.clear();
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
 
     const QFont font = SystemWindow::interfaceFont();
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -387,7 +388,7 @@ bool TFormQues::eventFilter(QObject *watched, QEvent *event)
 
 void TFormQues::BitBtn1Click()
 {
-    ConfirmFlag = 1;
+    Relay::set(Relay::Confirm);
     DbfTable t;
     bool written = m_tableReady && t.open(QString(), answersTable());
     if (written) {
@@ -401,7 +402,7 @@ void TFormQues::BitBtn1Click()
     }
     if (!written) {
         // Without its answers the script must not run.
-        ConfirmFlag = 0;
+        Relay::take(Relay::Confirm);
         Seams::showMessage(QStringLiteral("Не удается записать ответы в таблицу ") + answersTable()
                            + (t.errorText().isEmpty() ? QString() : QStringLiteral(": ") + t.errorText()));
     }

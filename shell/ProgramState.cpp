@@ -26,18 +26,6 @@ int FullHeight = 0;
 
 QString WorkMode;
 int ChooserMode = 0;
-int ConfirmFlag = 0;
-int AddRequest = 0;
-int CopyRequest = 0;
-int EditRequest = 0;
-int IndexRequest = 0;
-int FindNextRequest = 0;
-int FilterRequest = 0;
-int ExactFilterRequest = 0;
-int CancelFilterRequest = 0;
-int PrintRequest = 0;
-int ExcelRequest = 0;
-int SaveWindowRequest = 0;
 
 QString DialogLine1;
 QString DialogLine2;
@@ -56,7 +44,6 @@ QString CopyTableName;
 int FirstActivation = 0;
 int CardSheet1Saved = 0;
 int CardSheet2Saved = 0;
-int ArchiveMoveFlag = 0;
 
 // Common dialogs: password dialog and calculator.
 int PasswordDialogState = 0;

@@ -30,7 +30,7 @@ extern QString OrganisationTitle;
 extern int FullWidth;
 extern int FullHeight;
 
-// Selectors and relay flags.
+// Selectors and relay flags (the flags written through Relay, CommandRelay.h).
 extern QString WorkMode;
 extern int ChooserMode;
 extern int ConfirmFlag;

@@ -4,6 +4,7 @@
 #include "shell/DocumentRunner.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/PasswordDigest.h"
+#include "CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -519,11 +520,7 @@ bool Tzelt_o::FormCreate()
     CopyTableName.clear();
     CalcValue = CalcOperand = CalcMemory = 0;
     CalcDisplayText = CalcEntryText = QStringLiteral("0");
-    for (int *f : {&ConfirmFlag, &AddRequest, &CopyRequest, &EditRequest, &IndexRequest, &FindNextRequest,
-                   &FilterRequest, &ExactFilterRequest, &CancelFilterRequest, &PrintRequest, &ExcelRequest,
-                   &SaveWindowRequest})
-        *f = 0;
-    ArchiveMoveFlag = 0;
+    Relay::take(Relay::All);
     WorkMode.clear();
 
     // 29. Print defaults (the print job reads PRINTSET.DBF).

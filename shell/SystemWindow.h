@@ -5,6 +5,8 @@
 //
 // SystemDialog is the base of modal and free-standing windows, SystemChild
 // the base of MDI child widgets (placed in a QMdiSubWindow).
+#include "CommandRelay.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QPixmap>

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "TextProcedures.h"
+#include "CommandRelay.h"
 #include "ProgramState.h"
 
 #include <QFrame>
@@ -73,17 +74,17 @@ void TFormDelete::FormCreate()
 void TFormDelete::FormActivate()
 {
     // Closing by the close box keeps the row.
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
 }
 
 void TFormDelete::BitBtnDelClick()
 {
-    ConfirmFlag = 1;
+    Relay::set(Relay::Confirm);
     done(QDialog::Accepted);
 }
 
 void TFormDelete::BitBtnNoDelClick()
 {
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
     done(QDialog::Rejected);
 }

@@ -4,6 +4,7 @@
 // handling. The tabs and the save live in the Settings* units beside it.
 #include "TFormUstpro.h"
 
+#include "CommandRelay.h"
 #include "ProgramState.h"
 #include "SettingsWindowHelpers.h"
 #include "SetupFile.h"
@@ -135,11 +136,7 @@ void TFormUstpro::adjustLayout()
 void TFormUstpro::FormCreate()
 {
     // 1. The relay's requests belong to the window that was active before.
-    ConfirmFlag = 0;
-    AddRequest = 0;
-    CopyRequest = 0;
-    EditRequest = 0;
-    FindNextRequest = 0;
+    Relay::take(Relay::Confirm | Relay::Add | Relay::Copy | Relay::Edit | Relay::FindNext);
     EnteredPassword.clear();
     m_dictionaryFolder = DataPath;
     adjustLayout();
@@ -208,7 +205,7 @@ void TFormUstpro::FormClose(CloseAction &action)
     if (!m_closed) {
         m_closed = true;
         closeDictionaries();
-        AddRequest = 0;
+        Relay::take(Relay::Add);
     }
     action = CloseAction::Free;
 }

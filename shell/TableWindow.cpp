@@ -1,5 +1,6 @@
 #include "TableWindow.h"
 
+#include "CommandRelay.h"
 #include "ProgramState.h"
 #include "Seams.h"
 #include "TFormDelete.h"
@@ -69,7 +70,7 @@ void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QStrin
     if (SaveWindowRequest != 1)
         return;
     WriteWindowPlace(name, TableWindowFrame(window)->geometry(), folder);
-    SaveWindowRequest = 0;
+    Relay::take(Relay::SaveWindow);
 }
 
 void TableWindow::setTableGrid(DataGrid *grid)
@@ -122,7 +123,7 @@ void TableWindow::deleteCurrentRow(const std::function<bool()> &beforeDelete)
             goToRow(qMin(row, model->rowCount() - 1));
         }
     }
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
 }
 
 bool TableWindow::appendRow(const std::function<bool(Dataset &)> &fill)

@@ -6,9 +6,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/TableIndex.h"
 #include "platform/os/PathResolver.h"
-#include "platform/os/FileGroup.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -57,24 +55,6 @@ int runPack(const QString &tableFile, int mode)
         reportFailure(table);
     table.close();
     return 0;
-}
-
-void putLe32(char *p, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
-}
-
-// The memo file beside a table, found without regard to case.
-QString memoFileOf(const QString &tablePath)
-{
-    const QFileInfo info(tablePath);
-    for (const char *ext : {".DBT", ".FPT"}) {
-        const QString p = PathResolver::resolveIn(info.absolutePath(), info.completeBaseName() + QLatin1String(ext));
-        if (QFileInfo(p).isFile())
-            return p;
-    }
-    return QString();
 }
 
 } // namespace
@@ -155,23 +135,13 @@ int SortTableFile(const QString &source, const QString &target, const QString &o
         return a.key.toString() < b.key.toString();
     });
 
-    QFile file(table.path());
-    QByteArray header;
-    if (!file.open(QIODevice::ReadOnly) || (header = file.read(table.headerLength())).size() != table.headerLength()) {
-        notice(QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения таблицы ") + sourcePath);
-        return 0;
-    }
-    file.close();
-    putLe32(header.data() + 4, quint32(rows.size()));
-    const QDate today = Seams::today();
-    header[1] = char(today.year() - 1900);
-    header[2] = char(today.month());
-    header[3] = char(today.day());
-    QByteArray bytes = header;
-    bytes.reserve(header.size() + qsizetype(rows.size()) * length + 1);
-    for (const Row &row : rows)
-        bytes += row.bytes;
-    bytes += '\x1A';
+    // The rows a block at a time, in the order of the key.
+    size_t next = 0;
+    const DbfTable::RecordSource sorted = [&](QByteArray *block) {
+        for (; next < rows.size() && block->size() < (1 << 20); ++next)
+            *block += rows[next].bytes;
+        return !block->isEmpty();
+    };
 
     QString targetPath = table.path();
     DbfTable targetTable;
@@ -188,24 +158,12 @@ int SortTableFile(const QString &source, const QString &target, const QString &o
             }
         }
     }
-    // Still holding the lock: the new file is complete before its name
-    // appears, and nobody can open the old one in between. A table sorted
-    // into another one takes the source's memo file with it, both or
-    // neither: the records point into that memo.
-    FileGroup group;
-    bool ok = true;
-    if (targetPath != table.path()) {
-        const QString memo = memoFileOf(table.path());
-        if (!memo.isEmpty()) {
-            const QFileInfo t(targetPath);
-            ok = group.addCopy(memo, t.absolutePath() + u'/' + t.completeBaseName() + u'.' + QFileInfo(memo).suffix());
-        }
-    }
-    if (!(ok && group.addBytes(targetPath, bytes) && group.commit())) {
-        notice(QStringLiteral("Ошибка"), group.errorText());
-        return 0;
-    }
-    targetTable.close(); // neither wrote through the table layer
+    // Still holding the locks: the new file is complete before its name
+    // appears, and nobody can open the old one in between.
+    const bool written = targetPath == table.path() ? table.rewriteRecords(sorted) : table.writeCopyAs(targetPath, sorted);
+    if (!written)
+        reportFailure(table);
+    targetTable.close();
     table.close();
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "ProgramState.h"
 #include "Seams.h"
 #include "SetupFile.h"
-#include "Tzelt_o.h"
+#include "WindowRegistry.h"
 #include "platform/os/PathResolver.h"
 
 #include <QComboBox>
@@ -145,8 +145,7 @@ void Tperi::BitBtn1Click()
     PeriodMonth = mm;
     PeriodYear = yyyy;
     PeriodStart = QDate(year, month, 1);
-    if (zelt_o)
-        zelt_o->setStatusText(1, periodStatusText(PeriodStart));
+    WindowRegistry::setStatusText(1, periodStatusText(PeriodStart));
     done(QDialog::Accepted);
 }
 

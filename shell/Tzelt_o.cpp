@@ -2,6 +2,7 @@
 #include "shell/HelpPage.h"
 #include "WindowPlaces.h"
 
+#include "CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
@@ -520,8 +521,13 @@ void Tzelt_o::activateChild(QWidget *window)
 
 void Tzelt_o::relay(int *flag)
 {
-    if (flag)
-        *flag = 1;
+    Relay::set(flag);
+    activateChild(currentChild());
+}
+
+void Tzelt_o::relay(Relay::Flag flag)
+{
+    Relay::set(flag);
     activateChild(currentChild());
 }
 
@@ -659,16 +665,16 @@ void Tzelt_o::S_MenuUvolClick()
     openChildWindow(QStringLiteral("TDannForm"));
 }
 
-void Tzelt_o::N19Click() { relay(&FindNextRequest); }
-void Tzelt_o::N29Click() { relay(&FilterRequest); }
-void Tzelt_o::N49Click() { relay(&ExactFilterRequest); }
-void Tzelt_o::N30Click() { relay(&CancelFilterRequest); }
-void Tzelt_o::N24Click() { relay(&ConfirmFlag); }
-void Tzelt_o::N25Click() { relay(&CopyRequest); }
-void Tzelt_o::N26Click() { relay(&EditRequest); }
-void Tzelt_o::N27Click() { relay(&AddRequest); }
-void Tzelt_o::ToolButtonIndClick() { relay(&IndexRequest); }
-void Tzelt_o::ToolButton27Click() { relay(&SaveWindowRequest); }
+void Tzelt_o::N19Click() { relay(Relay::FindNext); }
+void Tzelt_o::N29Click() { relay(Relay::Filter); }
+void Tzelt_o::N49Click() { relay(Relay::ExactFilter); }
+void Tzelt_o::N30Click() { relay(Relay::CancelFilter); }
+void Tzelt_o::N24Click() { relay(Relay::Confirm); }
+void Tzelt_o::N25Click() { relay(Relay::Copy); }
+void Tzelt_o::N26Click() { relay(Relay::Edit); }
+void Tzelt_o::N27Click() { relay(Relay::Add); }
+void Tzelt_o::ToolButtonIndClick() { relay(Relay::Index); }
+void Tzelt_o::ToolButton27Click() { relay(Relay::SaveWindow); }
 
 void Tzelt_o::S_MenuCalcClick() { ShowCalculator(); }
 void Tzelt_o::S_MenuTelClick() { openChildWindow(QStringLiteral("TFormTel")); }
@@ -686,12 +692,12 @@ void Tzelt_o::N21Click()
     // The receiver fills the column model afresh.
     if (printHook())
         printHook()();
-    relay(&PrintRequest);
+    relay(Relay::Print);
 }
 
 void Tzelt_o::ToolButton24Click()
 {
-    ExcelRequest = 1;
+    Relay::set(Relay::Excel);
     N21Click();
 }
 

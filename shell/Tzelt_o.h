@@ -1,6 +1,8 @@
 #pragma once
 // The main window: the MDI frame with the menu, the tool bar, the status
 // bar and the command relay to the active child window.
+#include "CommandRelay.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -57,7 +59,8 @@ public:
     bool closeAllChildren();
 
     // Relay: set the flag, then hand over to the active child.
-    void relay(int *flag);
+    void relay(Relay::Flag flag);
+    void relay(int *flag); // the flag's variable (ProgramState.h)
     // Runs the activation handler of a child window (relay and real
     // activations alike).
     static void activateChild(QWidget *window);

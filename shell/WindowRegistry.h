@@ -6,6 +6,11 @@
 #include <QString>
 #include <functional>
 
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QProgressBar;
+class QToolButton;
 class QWidget;
 
 namespace WindowRegistry {
@@ -47,5 +52,56 @@ void announce(const QString &className);
 // Called after every change, so that menus follow.
 int subscribe(std::function<void()> listener);
 void unsubscribe(int id);
+
+// The main window, as the windows inside it reach it: its menu items and
+// tool buttons, its status bar, the list line and search options of its
+// tool bar, and opening
+// windows the way its menu does. Without a main window (a window opened
+// alone, as tests do) these find nothing and change nothing.
+// The main window; fallback without one.
+QWidget *mainWindow(QWidget *fallback = nullptr);
+QMdiArea *mdiArea();
+QAction *menuItem(const QString &name);
+QToolButton *toolButton(const QString &name);
+void setMenuItemEnabled(const QString &name, bool on);
+void setToolButtonEnabled(const QString &name, bool on);
+// A tool button's hint; fallback when there is none.
+QString toolHint(const QString &name, const QString &fallback = QString());
+// Status bar panels 0 to 2.
+void setStatusText(int panel, const QString &text);
+// The list windows' line in the tool bar (search, filter), shown at once.
+QString listStatus();
+void setListStatus(const QString &text);
+// The search options beside it: from the start of a value (on unless the
+// main window says otherwise), anywhere in a text (off unless it says so).
+bool searchFromStart();
+bool searchInText();
+// Which reference-book editor is open: 0 none, 11, 12 or 13.
+int openBookTag();
+void setOpenBookTag(int tag);
+// Places a window as an MDI child of the main window; nullptr without one.
+QMdiSubWindow *addChild(QWidget *window);
+// The main window's progress panel, shown for a run while this lives and
+// hidden again also when the run fails.
+class Progress
+{
+public:
+    Progress();
+    ~Progress();
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+    void setMaximum(int n);
+    void step();
+
+private:
+    QWidget *m_panel = nullptr;
+    QProgressBar *m_bar = nullptr;
+};
+// Opens a registered window as an MDI child of the main window; without
+// one the window is created alone, parentless. nullptr when none came.
+QWidget *openChild(const QString &className);
+// Runs a registered window modally the way the menu does; false without a
+// main window or when nothing is registered under the name.
+bool runModalWindow(const QString &className);
 
 } // namespace WindowRegistry

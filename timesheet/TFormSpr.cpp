@@ -9,6 +9,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
@@ -16,7 +17,6 @@
 #include "shell/TableWorkers.h"
 #include "shell/TableWindow.h"
 #include "shell/WindowRegistry.h"
-#include "shell/Tzelt_o.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -38,13 +38,9 @@ namespace {
 
 constexpr int BookHeight = 460;
 
-int mainTag() { return zelt_o ? zelt_o->Tag : 0; }
+int mainTag() { return WindowRegistry::openBookTag(); }
 
-void setMainTag(int tag)
-{
-    if (zelt_o)
-        zelt_o->Tag = tag;
-}
+void setMainTag(int tag) { WindowRegistry::setOpenBookTag(tag); }
 
 bool tableFileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
 
@@ -205,13 +201,8 @@ QRect TFormSpr::bookGeometry() const
 
 void TFormSpr::FormCreate()
 {
-    FindNextRequest = 0;
-    ConfirmFlag = 0;
-    AddRequest = 0;
-    CopyRequest = 0;
-    EditRequest = 0;
-    IndexRequest = 0;
-    PrintRequest = 0;
+    Relay::take(Relay::FindNext | Relay::Confirm | Relay::Add | Relay::Copy | Relay::Edit | Relay::Index |
+                Relay::Print);
 
     const int tag = mainTag();
     m_book = tag == Calendars || tag == Norms ? tag : Holidays;
@@ -368,8 +359,7 @@ void TFormSpr::FormActivate()
 {
     if (m_closed)
         return;
-    FilterRequest = 0;
-    CancelFilterRequest = 0;
+    Relay::take(Relay::Filter | Relay::CancelFilter);
     if (EditRequest == 1 && m_book != Calendars)
         BitBtnSprRedClick();
     if (ConfirmFlag == 1)
@@ -382,10 +372,7 @@ void TFormSpr::FormActivate()
         CopyClick();
     if (IndexRequest == 1)
         Rass();
-    ConfirmFlag = 0;
-    CopyRequest = 0;
-    EditRequest = 0;
-    FindNextRequest = 0;
+    Relay::take(Relay::Confirm | Relay::Copy | Relay::Edit | Relay::FindNext);
     if (PrintRequest == 1)
         PrintBook();
 }
@@ -406,14 +393,14 @@ void TFormSpr::BitBtnSprInsClick()
         Edit15->clear();
         DateTimePicker1->setDate(Seams::today());
         showPanel();
-        EditRequest = 0;
-        AddRequest = 1;
+        Relay::take(Relay::Edit);
+        Relay::set(Relay::Add);
         m_panelAdding = true;
         return;
     }
     // The add is done here and now; a raised request would add again at
     // the next activation.
-    AddRequest = 0;
+    Relay::take(Relay::Add);
     if (!TableSpr->isActive())
         return;
     commitGridEdit();
@@ -453,8 +440,8 @@ void TFormSpr::BitBtnSprRedClick()
     if (m_book == Calendars)
         return;
     if (m_book == Norms) {
-        EditRequest = 1;
-        AddRequest = 0;
+        Relay::set(Relay::Edit);
+        Relay::take(Relay::Add);
         return;
     }
     // Nothing to edit in an empty book.
@@ -464,8 +451,8 @@ void TFormSpr::BitBtnSprRedClick()
     const QDate d = TableSpr->date(QStringLiteral("Data"));
     DateTimePicker1->setDate(d.isValid() ? d : Seams::today());
     showPanel();
-    EditRequest = 1;
-    AddRequest = 0;
+    Relay::set(Relay::Edit);
+    Relay::take(Relay::Add);
     m_panelAdding = false;
 }
 
@@ -483,7 +470,7 @@ void TFormSpr::BitBtnSprDelClick()
             reloadGrid(row);
         }
     }
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
 }
 
 void TFormSpr::CopyClick()
@@ -525,8 +512,7 @@ void TFormSpr::BitBtn9Click()
     PanelPraz->hide();
     Edit15->clear();
     DBGridSpr->setFocus();
-    EditRequest = 0;
-    AddRequest = 0;
+    Relay::take(Relay::Edit | Relay::Add);
     m_panelAdding = false;
 }
 
@@ -535,8 +521,7 @@ void TFormSpr::BitBtn10Click()
     PanelPraz->hide();
     Edit15->clear();
     DBGridSpr->setFocus();
-    EditRequest = 0;
-    AddRequest = 0;
+    Relay::take(Relay::Edit | Relay::Add);
     m_panelAdding = false;
 }
 
@@ -572,7 +557,7 @@ void TFormSpr::DBGridSprDblClick(const QModelIndex &index)
 
 void TFormSpr::Rass()
 {
-    IndexRequest = 0;
+    Relay::take(Relay::Index);
     if (m_book != Norms || !TableSpr->isActive())
         return;
     commitGridEdit();
@@ -607,9 +592,8 @@ void TFormSpr::PrintBook()
     // The print engine reads the working folder's copy: bring it up to what
     // the book holds now, edits of this session included.
     CopyTableToWorkFolder(bookFile());
-    RunPrintJob(zelt_o ? static_cast<QWidget *>(zelt_o.data()) : this);
-    PrintRequest = 0;
-    ExcelRequest = 0;
+    RunPrintJob(WindowRegistry::mainWindow(this));
+    Relay::take(Relay::Print | Relay::Excel);
     if (m_closed)
         return;
     if (openTable())

@@ -13,6 +13,7 @@
 #include "shell/DataGrid.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormVopr.h"
@@ -20,7 +21,6 @@
 #include "shell/TFormDelete.h"
 #include "shell/TableCopy.h"
 #include "shell/TextProcedures.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowPlaces.h"
 #include "shell/WindowRegistry.h"
 #include "timesheet/TimesheetComputation.h"
@@ -215,7 +215,8 @@ void TFormTab::FormCreate()
     m_searchText.clear();
     Label2->clear();
     CardSheet1Saved = CardSheet2Saved = 0;
-    EditRequest = FindNextRequest = ConfirmFlag = ArchiveMoveFlag = AddRequest = CopyRequest = PrintRequest = 0;
+    Relay::take(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Add | Relay::Copy |
+                Relay::Print);
     setMainItemsEnabled(false);
 
     m_mode = WorkMode;
@@ -465,7 +466,7 @@ void TFormTab::FormActivate()
     DBGridTab->setEnabled(true);
     if (SaveWindowRequest == 1) {
         SystemWindow::saveLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
-        SaveWindowRequest = 0;
+        Relay::take(Relay::SaveWindow);
     }
     CardSheet1Saved = CardSheet2Saved = 0;
     if (!m_opened) {
@@ -487,19 +488,19 @@ void TFormTab::FormActivate()
     }
     if (ConfirmFlag == 1) {
         BitBtnTabDelClick();
-        ConfirmFlag = 0;
+        Relay::take(Relay::Confirm);
     }
     if (IndexRequest == 1) {
         Ind();
-        IndexRequest = 0;
+        Relay::take(Relay::Index);
     }
     if (FindNextRequest == 1 && !m_searchText.isEmpty())
         PrPoClick();
     if (EditRequest == 1) {
-        EditRequest = 0;
+        Relay::take(Relay::Edit);
         DBGridTabDblClick();
     }
-    AddRequest = CopyRequest = ArchiveMoveFlag = FindNextRequest = EditRequest = 0;
+    Relay::take(Relay::Add | Relay::Copy | Relay::ArchiveMove | Relay::FindNext | Relay::Edit);
     if (PrintRequest == 1)
         printTimesheet();
     detachGrid();
@@ -615,17 +616,12 @@ void TFormTab::keyPressEvent(QKeyEvent *event)
 
 void TFormTab::setMainItemsEnabled(bool on)
 {
-    if (!zelt_o)
-        return;
-    if (zelt_o->ToolButtonTall)
-        zelt_o->ToolButtonTall->setEnabled(on);
+    WindowRegistry::setToolButtonEnabled(QStringLiteral("ToolButtonTall"), on);
     const char *items[] = {"S_MenuPeri", "N10", "S_MenuTabA", "N29"};
     for (const char *name : items)
-        if (QAction *a = zelt_o->menuItem(QLatin1String(name)))
-            a->setEnabled(on);
+        WindowRegistry::setMenuItemEnabled(QLatin1String(name), on);
     if (on)
-        if (QAction *a = zelt_o->menuItem(QStringLiteral("S_MenuO")))
-            a->setEnabled(true);
+        WindowRegistry::setMenuItemEnabled(QStringLiteral("S_MenuO"), true);
 }
 
 void TFormTab::FormClose(CloseAction &action)

@@ -12,6 +12,7 @@
 #include "shell/DataGrid.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormVopr.h"
@@ -19,7 +20,6 @@
 #include "shell/TFormDelete.h"
 #include "shell/TableCopy.h"
 #include "shell/TextProcedures.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowPlaces.h"
 #include "shell/WindowRegistry.h"
 #include "timesheet/TimesheetComputation.h"
@@ -45,7 +45,7 @@
 
 namespace {
 
-QWidget *mainWindow() { return zelt_o ? static_cast<QWidget *>(zelt_o.data()) : nullptr; }
+QWidget *mainWindow() { return WindowRegistry::mainWindow(); }
 
 } // namespace
 
@@ -143,7 +143,7 @@ void TFormTab::DBGridTabDblClick()
 
 void TFormTab::BitBtnTabDelClick()
 {
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
     if (!QueryTabel || QueryTabel->eof())
         return;
     TimesheetCurrentKod = currentKod();
@@ -174,7 +174,7 @@ void TFormTab::BitBtnTabDelClick()
         if (!QueryTabel->deleteRecord())
             Seams::showMessage(QueryTabel->errorText());
     }
-    ConfirmFlag = 0;
+    Relay::take(Relay::Confirm);
 }
 
 void TFormTab::appendDeletionEntry()
@@ -270,7 +270,7 @@ bool TFormTab::DBGridTabKeyPress(QChar key)
 
 void TFormTab::PrPoClick()
 {
-    FindNextRequest = 0;
+    Relay::take(Relay::FindNext);
     if (!QueryTabel || m_searchText.isEmpty() || m_searchField.isEmpty())
         return;
     const int here = QueryTabel->currentRow();
@@ -383,8 +383,7 @@ void TFormTab::printTimesheet()
     if (built) {
         RunPrintJob(mainWindow());
     }
-    PrintRequest = 0;
-    ExcelRequest = 0;
+    Relay::take(Relay::Print | Relay::Excel);
     hideLeadingColumns(true);
     PrintNumericFields.clear();
 }

@@ -6,7 +6,6 @@
 #include "shell/Seams.h"
 #include "shell/TextProcedures.h"
 #include "shell/TimesheetDictionary.h"
-#include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 #include "timesheet/TimesheetComputation.h"
 
@@ -124,8 +123,7 @@ void korspClick()
     const bool ok = CorrectTimesheetLists(DataPath, PeriodStart, &error, &missing);
     QApplication::restoreOverrideCursor();
     if (missing) {
-        if (zelt_o)
-            zelt_o->runModalWindow(QStringLiteral("TFormNewTab"));
+        WindowRegistry::runModalWindow(QStringLiteral("TFormNewTab"));
         return;
     }
     Seams::showMessage(ok ? QStringLiteral(" Корректировка закончена ") : error);

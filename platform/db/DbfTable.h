@@ -51,6 +51,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 enum class TableFormat {
@@ -183,6 +184,18 @@ public:
     [[nodiscard]] bool pack();
     // Removes every record, keeping the structure and the indexes.
     [[nodiscard]] bool emptyTable();
+    // Records a caller composes for a table written anew: appends whole
+    // records (recordLength() bytes each, the deletion flag first) to
+    // *block and returns true, or returns false when there are no more.
+    using RecordSource = std::function<bool(QByteArray *block)>;
+    // The table written anew with the records source gives, in that order,
+    // through a temporary file that replaces it only when complete; the
+    // header's count and date as a pack leaves them, indexes following.
+    [[nodiscard]] bool rewriteRecords(const RecordSource &source);
+    // The same new file written under another name instead (replacing a
+    // file there only when complete), and the memo file copied beside it;
+    // this table stays as it is.
+    [[nodiscard]] bool writeCopyAs(const QString &targetPath, const RecordSource &source);
 
     // --- raw records ---
     // Records in the file, deleted ones included.

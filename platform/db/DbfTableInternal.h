@@ -436,4 +436,7 @@ struct DbfTable::Impl : DiskIo::Flusher
     // DbfTableRewrite.cpp: the whole table written anew
     inline bool rewriteFromFirst(bool keepRecords);
     bool rewrite(bool keepRecords);
+    bool checkRewritable();
+    bool rewriteWith(const RecordSource &source);
+    int writeTemporary(const QString &target, const RecordSource &source, QByteArray *tempPath);
 };

@@ -103,9 +103,91 @@ bool DbfTable::Impl::rewriteFromFirst(bool keepRecords)
     return true;
 }
 
-// Writes the whole table anew (pack, empty) through a temporary file that
-// replaces the original only when complete.
+// Pack and empty: the records kept, read before anything is written.
 bool DbfTable::Impl::rewrite(bool keepRecords)
+{
+    if (!checkRewritable())
+        return false;
+    QByteArray body;
+    if (keepRecords) {
+        body.reserve(qsizetype(L.recordCount) * L.recordLength);
+        for (int rec = 1; rec <= L.recordCount; ++rec) {
+            const char *r = raw(rec);
+            if (!r)
+                return fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
+            if (r[0] != '*')
+                body.append(r, L.recordLength);
+        }
+    }
+    bool given = false;
+    return rewriteWith([&](QByteArray *block) {
+        if (given)
+            return false;
+        given = true;
+        block->append(body);
+        return true;
+    });
+}
+
+// This table's header, then the records of source, then the end mark, in a
+// new temporary file beside target; the header counts the records and
+// carries today's date. The descriptor of the complete file, or -1 with
+// the message (and no file left).
+int DbfTable::Impl::writeTemporary(const QString &target, const RecordSource &source, QByteArray *tempPath)
+{
+    QByteArray head(L.headerLength, '\0');
+    if (!preadAll(fd, head.data(), size_t(L.headerLength), 0)) {
+        fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
+        return -1;
+    }
+    QString tmpError;
+    const int nfd = SafeFile::createTemporary(target, tempPath, &tmpError);
+    if (nfd < 0) {
+        fail(QStringLiteral("Не удаётся создать временный файл для таблицы %1: %2").arg(target, tmpError));
+        return -1;
+    }
+    // Records go in blocks, so a large table never stands in memory twice.
+    QByteArray block;
+    off_t at = off_t(head.size());
+    qint64 count = 0;
+    bool ok = true;
+    for (bool more = true; ok && more;) {
+        block.resize(0);
+        more = source(&block);
+        if (more && block.size() % L.recordLength != 0) {
+            ::close(nfd);
+            ::unlink(tempPath->constData());
+            fail(QStringLiteral("Ошибка записи таблицы %1: неполная запись").arg(target));
+            return -1;
+        }
+        if (more) {
+            count += block.size() / L.recordLength;
+        } else {
+            block.resize(0);
+            block.append('\x1A');
+        }
+        ok = pwriteAll(nfd, block.constData(), size_t(block.size()), at);
+        at += off_t(block.size());
+    }
+    putLe32(head.data() + 4, quint32(count));
+    const QDate today = headerDate();
+    head[1] = char(today.year() - 1900);
+    head[2] = char(today.month());
+    head[3] = char(today.day());
+    ok = ok && pwriteAll(nfd, head.constData(), size_t(head.size()), 0);
+    if (!ok) {
+        const int e = errno;
+        ::close(nfd);
+        ::unlink(tempPath->constData());
+        fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(target, DiskIo::errorText(e)));
+        return -1;
+    }
+    return nfd;
+}
+
+// Writes the whole table anew through a temporary file that replaces the
+// original only when complete.
+bool DbfTable::Impl::checkRewritable()
 {
     if (!checkWritable())
         return false;
@@ -113,45 +195,25 @@ bool DbfTable::Impl::rewrite(bool keepRecords)
         return fail(QStringLiteral("Для этой операции таблица %1 должна быть открыта монопольно").arg(name()));
     if (st == State::Edit || st == State::Insert)
         q->cancel();
-    QByteArray head(L.headerLength, '\0');
-    if (!preadAll(fd, head.data(), size_t(L.headerLength), 0))
-        return fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
-    QByteArray body;
-    int kept = 0;
-    if (keepRecords) {
-        body.reserve(qsizetype(L.recordCount) * L.recordLength + 1);
-        for (int rec = 1; rec <= L.recordCount; ++rec) {
-            const char *r = raw(rec);
-            if (!r)
-                return fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
-            if (r[0] == '*')
-                continue;
-            body.append(r, L.recordLength);
-            ++kept;
-        }
-    }
-    body.append('\x1A');
-    putLe32(head.data() + 4, quint32(kept));
-    const QDate today = QDate::currentDate();
-    head[1] = char(today.year() - 1900);
-    head[2] = char(today.month());
-    head[3] = char(today.day());
+    return true;
+}
 
+bool DbfTable::Impl::rewriteWith(const RecordSource &source)
+{
+    if (!checkRewritable())
+        return false;
     QByteArray tmpl;
-    QString tmpError;
-    const int nfd = SafeFile::createTemporary(path, &tmpl, &tmpError);
+    const int nfd = writeTemporary(path, source, &tmpl);
     if (nfd < 0)
-        return fail(QStringLiteral("Не удаётся создать временный файл для таблицы %1: %2").arg(name(), tmpError));
-    bool ok = pwriteAll(nfd, head.constData(), size_t(head.size()), 0)
-              && pwriteAll(nfd, body.constData(), size_t(body.size()), off_t(head.size()));
+        return false;
     // The new file is ours alone before anyone can reach it by name.
-    ok = ok && (lockRange(nfd, F_WRLCK, kAccessLock, 1, false) || errno == EINVAL);
-    if (!ok) {
+    if (!(lockRange(nfd, F_WRLCK, kAccessLock, 1, false) || errno == EINVAL)) {
         const int e = errno;
         ::close(nfd);
         ::unlink(tmpl.constData());
         return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), DiskIo::errorText(e)));
     }
+    QString tmpError;
     if (!SafeFile::commitTemporary(nfd, tmpl, path, &tmpError)) {
         ::close(nfd);
         return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), tmpError));
@@ -173,6 +235,40 @@ bool DbfTable::Impl::rewrite(bool keepRecords)
     if (!loadLayout(&problem))
         return fail(QStringLiteral("Таблица %1 повреждена: %2").arg(name(), problem));
     dropOrder();
+    return true;
+}
+
+bool DbfTable::rewriteRecords(const RecordSource &source)
+{
+    if (!d->rewriteWith(source))
+        return false;
+    first();
+    emit dataReset();
+    return true;
+}
+
+bool DbfTable::writeCopyAs(const QString &targetPath, const RecordSource &source)
+{
+    QByteArray tmpl;
+    const int nfd = d->writeTemporary(targetPath, source, &tmpl);
+    if (nfd < 0)
+        return false;
+    QString error;
+    const bool ok = SafeFile::commitTemporary(nfd, tmpl, targetPath, &error);
+    ::close(nfd);
+    if (!ok)
+        return d->fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(targetPath, error));
+    if (d->L.memo == DbfFormat::MemoKind::None)
+        return true;
+    // The records point into the memo file: the copy takes it along.
+    const QFileInfo from(d->path), to(targetPath);
+    const QString ext = d->L.memo == DbfFormat::MemoKind::Fpt ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
+    const QString memo = PathResolver::resolveIn(from.absolutePath(), from.completeBaseName() + ext);
+    if (!QFileInfo(memo).isFile())
+        return true;
+    const QString memoCopy = PathResolver::resolveIn(to.absolutePath(), to.completeBaseName() + ext);
+    if (!SafeFile::copyAtomic(memo, memoCopy, &error))
+        return d->fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(targetPath, error));
     return true;
 }
 

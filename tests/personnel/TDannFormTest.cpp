@@ -41,6 +41,7 @@
 #include <QTest>
 #include "platform/db/TableFilter.h"
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -627,6 +628,43 @@ TEST_F(DannFormTest, PrintCopyOfAFilteredListEqualsRecordByRecord)
     for (copy.first(); !copy.eof(); copy.next())
         lks << copy.text("NOM") + ":" + copy.text("LK");
     EXPECT_EQ(lks, QStringList({"1:102", "2:101"}));
+}
+
+// A disk failing at any one call of the print copy's writes: the copy is
+// not reported done, the reason is given, and no temporary file is left.
+TEST_F(DannFormTest, PrintCopyOnAFailingDiskSaysWhy)
+{
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    SqlQuery &list = *w->query();
+    QString error;
+    DiskIo::FaultPlan plan;
+    plan.nth = 1 << 30;
+    DiskIo::setFaultPlan(&plan);
+    const bool counted = CardList::buildPrintCopy(w->dictionary(), list, &error);
+    const int calls = DiskIo::faultCallsCounted();
+    DiskIo::setFaultPlan(nullptr);
+    ASSERT_TRUE(counted) << error.toStdString();
+    ASSERT_GE(calls, 4);
+    for (int n = 1; n <= calls; ++n) {
+        SCOPED_TRACE(testing::Message() << "call " << n);
+        plan.nth = n;
+        plan.error = ENOSPC;
+        plan.partial = true;
+        DiskIo::setFaultPlan(&plan);
+        error.clear();
+        const bool ok = CardList::buildPrintCopy(w->dictionary(), list, &error);
+        const bool injected = DiskIo::faultInjected();
+        DiskIo::setFaultPlan(nullptr);
+        EXPECT_TRUE(injected);
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(SafeFile::leftovers(QDir::currentPath(), {"DANN_C.DBF", "DANN_C.FPT"}).isEmpty());
+    }
+    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
+    DbfTable copy;
+    ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF"));
+    EXPECT_EQ(copy.recordCount(), 3);
 }
 
 TEST_F(DannFormTest, ExactFiltersNarrowTheListAndCancelRestoresIt)

@@ -1,10 +1,12 @@
 #include "ShellTestSupport.h"
 #include "platform/db/DbfTable.h"
+#include "platform/os/DiskIo.h"
 #include "shell/ProgramState.h"
 #include "shell/TableWorkers.h"
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -152,6 +154,38 @@ TEST_F(TableWorkersTest, FailedSortLeavesTheSourceUnchanged)
     notices.clear();
     SortTableFile(u"MISSING"_qs, QString(), u"FAM"_qs);
     EXPECT_EQ(notices.size(), 1);
+}
+
+// A disk that fills up during the sort's write: the table and the target
+// stay as they were, and the user is told.
+TEST_F(TableWorkersTest, SortOnAFullDiskChangesNothingAndSaysSo)
+{
+    struct Case
+    {
+        const char *what, *target;
+    };
+    const Case cases[] = {{"in place", ""}, {"into another table", "SORTED"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        const QByteArray before = bytes();
+        DiskIo::FaultPlan plan;
+        plan.calls = DiskIo::FaultPlan::Write;
+        plan.error = ENOSPC;
+        plan.partial = true;
+        DiskIo::setFaultPlan(&plan);
+        SortTableFile(u"DANN"_qs, QString::fromLatin1(c.target), u"FAM"_qs);
+        const bool injected = DiskIo::faultInjected();
+        DiskIo::setFaultPlan(nullptr);
+        EXPECT_TRUE(injected);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.first().startsWith(u"Ошибка / "_qs)) << notices.first().toStdString();
+        // The message names the file that could not be written.
+        const QString written = *c.target ? QString::fromLatin1(c.target) : u"DANN"_qs;
+        EXPECT_TRUE(notices.first().contains(written, Qt::CaseInsensitive)) << notices.first().toStdString();
+        EXPECT_EQ(bytes(), before);
+        EXPECT_EQ(QDir(wf.path()).entryList(QDir::Files), QStringList{u"DANN.DBF"_qs}); // no scratch, no target
+    }
 }
 
 TEST(TableNames, ExtensionCutInTheLastComponentOnly)

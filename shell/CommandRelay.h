@@ -1,0 +1,39 @@
+#pragma once
+// The relay's flags (ProgramState.h), written here alone. The main
+// window's menu and tool bar set a command's flag and activate the current
+// window; each window takes the flags it answers to when it is activated
+// (or created, or done with a command), and a flag nobody took acts on the
+// next window activated. The delete confirmations answer through
+// ConfirmFlag and ArchiveMoveFlag the same way.
+
+namespace Relay {
+
+enum Flag : unsigned {
+    Confirm = 1u << 0,      // ConfirmFlag: delete, or a confirmation's yes
+    ArchiveMove = 1u << 1,  // ArchiveMoveFlag: to or from the archive
+    Add = 1u << 2,          // AddRequest
+    Copy = 1u << 3,         // CopyRequest
+    Edit = 1u << 4,         // EditRequest
+    Index = 1u << 5,        // IndexRequest
+    FindNext = 1u << 6,     // FindNextRequest
+    Filter = 1u << 7,       // FilterRequest
+    ExactFilter = 1u << 8,  // ExactFilterRequest
+    CancelFilter = 1u << 9, // CancelFilterRequest
+    Print = 1u << 10,       // PrintRequest
+    Excel = 1u << 11,       // ExcelRequest
+    SaveWindow = 1u << 12,  // SaveWindowRequest
+};
+using Flags = unsigned;
+constexpr Flags All = (1u << 13) - 1;
+
+// Takes the named flags: those standing at 1 come back, and every one of
+// them is cleared.
+Flags take(Flags which);
+// Sets a flag: a relayed command, or a confirmation's answer (ConfirmFlag
+// also carries the delete confirmation's caption, 2 or 3).
+void set(Flag flag, int value = 1);
+// The same for the flag's variable itself, as the main window's relay
+// names it (one of the variables above).
+void set(int *flag, int value = 1);
+
+} // namespace Relay
