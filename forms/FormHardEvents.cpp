@@ -21,6 +21,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -112,7 +113,9 @@ bool TFormHard::ButtonKnopClick()
     // snapshot as it found it has no statements for the closing window.
     const QString snapshot = m_closing ? ReadTextFile(FormStatements::StatementsFile) : QString();
     InterpStopRequested = 0; // a run that never starts leaves no stop behind
-    ScriptEntry::RunFormula(*m_host, text);
+    // The messages of the run count the lines of the processing file.
+    const int firstLine = int(QStringView(ProcessingText).left(at + hash).count(u'\n')) + 1;
+    ScriptEntry::RunFormula(*m_host, text, firstLine);
     if (m_closing && fileExists(FormStatements::StatementsFile) &&
         ReadTextFile(FormStatements::StatementsFile) == snapshot)
         WriteTextFile(FormStatements::StatementsFile, QString());
@@ -184,6 +187,10 @@ void TFormHard::focusLeft(const QString &name)
 
 bool TFormHard::eventFilter(QObject *watched, QEvent *event)
 {
+    // Maximised or restored with the area's windows: the form takes its
+    // size again once the frame has taken its new state.
+    if (event->type() == QEvent::WindowStateChange && watched == areaFrame())
+        QTimer::singleShot(0, this, [this] { syncWindow(); });
     // A page takes its size when the notebook is laid out (its first
     // showing, a new size, another page made current).
     if (event->type() == QEvent::Resize && m_notebook && watched->parent() &&

@@ -71,7 +71,15 @@ QMdiSubWindow *TFormHard::areaFrame() const
 void TFormHard::placeInArea(QMdiSubWindow *sub)
 {
     QMdiArea *area = sub->mdiArea();
-    if (!area || sub->isMaximized() || sub->isMinimized())
+    if (sub->isMaximized()) {
+        // Maximised with the area's other windows: the form fills its
+        // frame, its elements at their places from the top left; held at
+        // its own size, the frame's layout would stand it in the middle.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    if (!area || sub->isMinimized())
         return;
     const QMargins frame = sub->contentsMargins();
     const QSize outer = size().grownBy(frame);
@@ -95,6 +103,8 @@ void TFormHard::showEvent(QShowEvent *e)
             m_placing = true;
             placeInArea(sub);
             m_placing = wasPlacing;
+            // Maximised and back: the form's size follows the frame's state.
+            sub->installEventFilter(this);
         }
     SystemDialog::showEvent(e);
 }

@@ -180,7 +180,7 @@ ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins 
 
 void ScriptRun::callUnknown(const QString &name)
 {
-    m_host.showNotice(QStringLiteral("Ошибка В строке ") + QString::number(currentStatement() + 1),
+    m_host.showNotice(QStringLiteral("Ошибка В строке ") + QString::number(lineNumber(currentStatement())),
                       QStringLiteral("Неизвесная функция") + name, QStringLiteral("Обработка прервана"), QString());
     m_host.processMessages();
     InterpStopRequested = 1;

@@ -53,12 +53,15 @@ bool runDocument(ScriptHost &host, const QString &fileName)
     ::ScriptText = ReadTextFile(name);
     WriteTextFile(StampFile, ReportStampLine());
 
-    // 4. Block comments.
+    // 4. Block comments; the messages still count the lines they took.
     QString line1, line2;
-    if (!ScriptSource::removeBlockComments(::ScriptText, &line1, &line2)) {
+    ScriptSource::FileLines lines;
+    if (!ScriptSource::removeBlockComments(::ScriptText, &line1, &line2, &lines)) {
         host.showNotice(line1, line2, QString(), QString());
         return false;
     }
+    lines.text = ::ScriptText;
+    ScriptSource::setFileLines(std::move(lines));
 
     // 5. The document's parameters.
     if (::ScriptText.contains(QStringLiteral("@ЗАПРОС."))) {
@@ -180,10 +183,17 @@ QString runFormulaScript(ScriptHost &host)
 }
 } // namespace
 
-QString RunFormula(ScriptHost &host, const QString &formula)
+QString RunFormula(ScriptHost &host, const QString &formula, int firstLine)
 {
     ::ScriptText = QStringLiteral("#//FORMULS") + formula + QStringLiteral("#strfile('soobfrm', round(rez,2))") +
                    QStringLiteral("#RETURN");
+    // The generated first statement stands on the section's first line.
+    ScriptSource::FileLines lines;
+    if (firstLine > 0) {
+        lines.text = ::ScriptText;
+        lines.firstLine = firstLine;
+    }
+    ScriptSource::setFileLines(std::move(lines));
     return runFormulaScript(host);
 }
 
@@ -196,6 +206,7 @@ QString RunFormula(ScriptHost &host, const QString &formula, double number, cons
     ::ScriptText = QStringLiteral("#//FORMULS") + formula + QStringLiteral("#strfile('soobfrm', round(rez,2))")
         + QStringLiteral("#rezult_interp:=round(rez,2)") + QStringLiteral("#RETURN")
         + QStringLiteral("#@БЕЗ ИНДИКАТОРА");
+    ScriptSource::setFileLines({});
     return runFormulaScript(host);
 }
 

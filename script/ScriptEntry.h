@@ -14,8 +14,10 @@ namespace ScriptEntry {
 // is missing or nothing ran (comments, cancelled query).
 bool RunFormFile(ScriptHost &host, const QString &fileName, int mode);
 // Runs a processing section that leaves its result in "rez"; the text of
-// "soobfrm" afterwards, trimmed, without line breaks.
-QString RunFormula(ScriptHost &host, const QString &formula);
+// "soobfrm" afterwards, trimmed, without line breaks. firstLine is the line
+// of the processing file the section's text begins on, so that messages
+// name the file's lines; 0 for a formula of no file.
+QString RunFormula(ScriptHost &host, const QString &formula, int firstLine = 0);
 // The same for callers that hand a value in: when number is not 0, label,
 // a tab and the number are written into "SoobFrm" first; the result is
 // also left in the variable "rezult_interp", and no progress is shown.

@@ -72,6 +72,7 @@ bool ScriptRun::split()
     m_refs.clear();
     m_refIds.clear();
     ScriptSource::Split s = ScriptSource::splitStatements(::ScriptText);
+    m_fileLines = ScriptSource::statementFileLines(s, ScriptSource::fileLinesOf(::ScriptText));
     m_statementTexts = std::move(s.statements);
     m_listing = std::move(s.listing);
     if (!s.ok) {
@@ -207,7 +208,12 @@ void ScriptRun::fail(const QString &line2) const
 
 QString ScriptRun::lineText() const
 {
-    return QStringLiteral("Ошибка в строке ") + QString::number(currentStatement() + 1);
+    return QStringLiteral("Ошибка в строке ") + QString::number(lineNumber(currentStatement()));
+}
+
+int ScriptRun::lineNumber(int statement) const
+{
+    return statement >= 0 && size_t(statement) < m_fileLines.size() ? m_fileLines[size_t(statement)] : statement + 1;
 }
 
 // ---------------------------------------------------------------- inspection

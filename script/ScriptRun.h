@@ -43,6 +43,9 @@ public:
     bool outputSuppressed() const { return m_outputSuppressed; }
     // The statement of the instruction being run.
     int currentStatement() const;
+    // The number a message gives a statement: the line of the file the
+    // user wrote that it begins on (its own number for a text of no file).
+    int lineNumber(int statement) const;
     const QStringList &statements() const { return m_statementTexts; }
     const QStringList &listing() const { return m_listing; }
     QString lastValue() const { return m_lastValue.text(); }
@@ -394,6 +397,7 @@ private:
     std::unique_ptr<TableAliases> m_tables;
     QStringList m_statementTexts;
     QStringList m_listing;
+    std::vector<int> m_fileLines; // by statement, for the messages
     std::vector<Statement> m_st;
     std::deque<Expr> m_exprs; // the statements' expressions: they never move
     QHash<QString, int> m_functions; // user function name -> its entry in m_heads

@@ -12,6 +12,9 @@ using namespace ScriptCodes;
 namespace ScriptSource {
 
 namespace {
+// The comment line that stands before each module appended to a text.
+const QString ModuleHeading = QStringLiteral("// Модуль ");
+
 // Blanks and control characters, but never the quote code that ends a
 // string at the end of a statement.
 QString trimKeepingQuotes(const QString &text)
@@ -55,7 +58,7 @@ void includeModules(QString &text, const QString &dataPath)
         if (!QFileInfo(PathResolver::resolve(file)).isFile()
             || !PathResolver::resolveInside({dataPath + QStringLiteral("DOCUM\\FRMZ\\")}, file))
             continue;
-        text += QStringLiteral("#\r\n#// Модуль ") + name + QStringLiteral(" ==========\r\n") + ReadTextFile(file);
+        text += QStringLiteral("#\r\n#") + ModuleHeading + name + QStringLiteral(" ==========\r\n") + ReadTextFile(file);
     }
 }
 
@@ -71,6 +74,8 @@ Split splitStatements(const QString &source)
     text += QStringLiteral("\r\n");
     QString joined;
     joined.reserve(text.size());
+    // Where each line begins in the joined text, for the statements' lines.
+    QList<qsizetype> lineStarts;
     qsizetype start = 0;
     while (true) {
         const qsizetype br = text.indexOf(QStringLiteral("\r\n"), start);
@@ -78,6 +83,7 @@ Split splitStatements(const QString &source)
             break;
         const QString line = ScriptProcs::trimControls(text.mid(start, br - start));
         start = br + 2;
+        lineStarts << joined.size();
         if (line.isEmpty())
             joined += u'#';
         else {
@@ -93,7 +99,12 @@ Split splitStatements(const QString &source)
 
     int depth = 0;
     qsizetype pos = 0;
+    int line = 0;
     while (pos < joined.size()) {
+        // A statement begins on the last line that began at or before it.
+        while (line + 1 < lineStarts.size() && lineStarts[line + 1] <= pos)
+            ++line;
+        out.lines << line + 1;
         const qsizetype hash = joined.indexOf(u'#', pos);
         QString seg = ScriptProcs::trimControls(joined.mid(pos, hash - pos));
         pos = hash + 1;
@@ -217,7 +228,55 @@ QString formatStatement(const QString &statement)
     return ScriptProcs::trimBlanks(out);
 }
 
-bool removeBlockComments(QString &text, QString *line1, QString *line2)
+int FileLines::fileLine(int textLine) const
+{
+    int n = firstLine - 1 + textLine;
+    for (const auto &[after, count] : removed)
+        if (textLine > after)
+            n += count;
+    return n;
+}
+
+namespace {
+FileLines &saidFileLines()
+{
+    static FileLines lines;
+    return lines;
+}
+} // namespace
+
+void setFileLines(FileLines lines)
+{
+    saidFileLines() = std::move(lines);
+}
+
+std::optional<FileLines> fileLinesOf(const QString &text)
+{
+    const FileLines &said = saidFileLines();
+    if (said.text.isEmpty() || !text.startsWith(said.text))
+        return std::nullopt;
+    return said;
+}
+
+std::vector<int> statementFileLines(const Split &split, const std::optional<FileLines> &file)
+{
+    std::vector<int> out(size_t(split.statements.size()));
+    const int ownLines = file ? int(file->text.count(u'\n')) + 1 : 0;
+    int heading = 0; // the text line of the heading of the module being read
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (!file) {
+            out[i] = int(i) + 1;
+            continue;
+        }
+        const int line = split.lines.value(qsizetype(i), 1);
+        if (line > ownLines && split.listing.value(qsizetype(i)).startsWith(ModuleHeading))
+            heading = line;
+        out[i] = heading ? line - heading : file->fileLine(line);
+    }
+    return out;
+}
+
+bool removeBlockComments(QString &text, QString *line1, QString *line2, FileLines *lines)
 {
     while (true) {
         const qsizetype p = text.indexOf(QStringLiteral("/*"));
@@ -232,6 +291,11 @@ bool removeBlockComments(QString &text, QString *line1, QString *line2)
             if (line2)
                 *line2 = QStringLiteral("Обработка прервана");
             return false;
+        }
+        if (lines) {
+            const int at = int(text.left(p).count(u'\n')) + 1;
+            if (const int gone = int(QStringView(text).mid(p, q + 2 - p).count(u'\n')))
+                lines->removed.append({at, gone});
         }
         text = text.left(p) + text.mid(q + 2);
     }

@@ -28,7 +28,7 @@ bool ScriptRun::structurePass()
     auto mark = [&](int s, const char *what, int to) {
         m_st[size_t(s)].linkText += u' ' + QLatin1String(what) + QString::number(to);
     };
-    auto number = [](int s) { return QString::number(s + 1); };
+    auto number = [this](int s) { return QString::number(lineNumber(s)); };
     // The statement that closes the block at s, walking in direction dir and
     // counting the blocks that `nested` opens inside it; -1 when none does.
     // The block's own statements of the kinds in `middle` go to atLevel.
@@ -185,7 +185,7 @@ bool ScriptRun::bracketCheck()
                 ++close;
         }
         if (open != close) {
-            m_host.showNotice(QStringLiteral("В строке ") + QString::number(s + 1) + QStringLiteral(" скобок ") +
+            m_host.showNotice(QStringLiteral("В строке ") + QString::number(lineNumber(s)) + QStringLiteral(" скобок ") +
                                   (open > close ? QStringLiteral("\"(\"") : QStringLiteral("\")\"")) +
                                   QStringLiteral(" на ") + QString::number(std::abs(open - close)) +
                                   QStringLiteral(" больше"),

@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
@@ -175,45 +176,60 @@ TEST_F(FreshInstallation, ExcelOfAReportWithTheListMaximisedReturns)
     Seams::setDocumentOpener({});
 }
 
+namespace {
+
 // A document kind with its own form ("ПОЗИЦИЯ.ПО ЦЕНТРУ."), opened from the
-// journal by a double click: its frame stands centred in the main window's
-// area, inside it; its elements stand at their own places in the form.
-TEST_F(FreshInstallation, AKindsOwnFormOpensCentredInTheArea)
+// journal by a double click.
+class KindsOwnForm : public FreshInstallation
+{
+protected:
+    QMdiSubWindow *openTheForm()
+    {
+        const QString frmk = data() + QStringLiteral("/DOCUM/FRMK/");
+        writeCp1251(frmk + QStringLiteral("sprav1.frm"),
+                    QStringLiteral("Справка\r\n#ФОРМА.ЗАГОЛОВОК.:=Справка#ФОРМА.ШИРИНА.:=420#ФОРМА.ВЫСОТА.:=246"
+                                   "#ФОРМА.ПОЗИЦИЯ.ПО ЦЕНТРУ.#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ1.X.Y.:=10#ТЕКСТ1.ЗНАЧЕНИЕ.:=Фамилия"
+                                   "#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.X.:=120#ВВОД-СТРОКА1.Y.:=8"));
+        writeCp1251(frmk + QStringLiteral("sprav3.frm"), QStringLiteral("Без разделов\r\n"));
+        DbfTable kinds;
+        if (!kinds.open(data(), QStringLiteral("DOCLISTK.DBF")) || !kinds.append()
+            || !kinds.setValue(QStringLiteral("N_VID"), 90) || !kinds.setValue(QStringLiteral("NAZV"), QStringLiteral("Справка"))
+            || !kinds.setValue(QStringLiteral("FRM1"), QStringLiteral("sprav1.frm"))
+            || !kinds.setValue(QStringLiteral("FRM2"), QStringLiteral("sprav2.frm"))
+            || !kinds.setValue(QStringLiteral("FRM3"), QStringLiteral("sprav3.frm"))
+            || !kinds.setValue(QStringLiteral("FRM4"), QStringLiteral("sprav4.frm"))
+            || !kinds.setValue(QStringLiteral("N_SPR"), QStringLiteral("*")) || !kinds.post())
+            return nullptr;
+        kinds.close();
+        main->menuItem(QStringLiteral("N28"))->trigger();
+        settle();
+        auto *journal = qobject_cast<TFormJDoc *>(main->currentChild());
+        if (!journal)
+            return nullptr;
+        QTableView *kindsGrid = journal->DBGridD;
+        int row = -1;
+        for (int r = 0; r < kindsGrid->model()->rowCount() && row < 0; ++r)
+            if (kindsGrid->model()->index(r, 0).data().toString().trimmed() == u"Справка")
+                row = r;
+        if (row < 0)
+            return nullptr;
+        kindsGrid->scrollTo(kindsGrid->model()->index(row, 0));
+        const QPoint cell = kindsGrid->visualRect(kindsGrid->model()->index(row, 0)).center();
+        QTest::mouseClick(kindsGrid->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(kindsGrid->viewport(), Qt::LeftButton, {}, cell);
+        settle();
+        return subOf(main.get(), "TFormHard");
+    }
+};
+
+} // namespace
+
+// Its frame stands centred in the main window's area, inside it; its
+// elements stand at their own places in the form.
+TEST_F(KindsOwnForm, OpensCentredInTheArea)
 {
     ASSERT_TRUE(start());
-    const QString frmk = data() + QStringLiteral("/DOCUM/FRMK/");
-    writeCp1251(frmk + QStringLiteral("sprav1.frm"),
-                QStringLiteral("Справка\r\n#ФОРМА.ЗАГОЛОВОК.:=Справка#ФОРМА.ШИРИНА.:=420#ФОРМА.ВЫСОТА.:=246"
-                               "#ФОРМА.ПОЗИЦИЯ.ПО ЦЕНТРУ.#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ1.X.Y.:=10#ТЕКСТ1.ЗНАЧЕНИЕ.:=Фамилия"
-                               "#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.X.:=120#ВВОД-СТРОКА1.Y.:=8"));
-    writeCp1251(frmk + QStringLiteral("sprav3.frm"), QStringLiteral("Без разделов\r\n"));
-    {
-        DbfTable kinds;
-        ASSERT_TRUE(kinds.open(data(), QStringLiteral("DOCLISTK.DBF")));
-        ASSERT_TRUE(kinds.append() && kinds.setValue(QStringLiteral("N_VID"), 90)
-                    && kinds.setValue(QStringLiteral("NAZV"), QStringLiteral("Справка"))
-                    && kinds.setValue(QStringLiteral("FRM1"), QStringLiteral("sprav1.frm"))
-                    && kinds.setValue(QStringLiteral("FRM2"), QStringLiteral("sprav2.frm"))
-                    && kinds.setValue(QStringLiteral("FRM3"), QStringLiteral("sprav3.frm"))
-                    && kinds.setValue(QStringLiteral("FRM4"), QStringLiteral("sprav4.frm"))
-                    && kinds.setValue(QStringLiteral("N_SPR"), QStringLiteral("*")) && kinds.post());
-    }
-    main->menuItem(QStringLiteral("N28"))->trigger();
-    settle();
-    auto *journal = qobject_cast<TFormJDoc *>(main->currentChild());
-    ASSERT_NE(journal, nullptr) << messages.join(u'\n').toStdString();
-    QTableView *kindsGrid = journal->DBGridD;
-    int row = -1;
-    for (int r = 0; r < kindsGrid->model()->rowCount() && row < 0; ++r)
-        if (kindsGrid->model()->index(r, 0).data().toString().trimmed() == u"Справка")
-            row = r;
-    ASSERT_GE(row, 0);
-    kindsGrid->scrollTo(kindsGrid->model()->index(row, 0));
-    const QPoint cell = kindsGrid->visualRect(kindsGrid->model()->index(row, 0)).center();
-    QTest::mouseClick(kindsGrid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(kindsGrid->viewport(), Qt::LeftButton, {}, cell);
-    settle();
-    QMdiSubWindow *sub = subOf(main.get(), "TFormHard");
+    QMdiSubWindow *sub = openTheForm();
     ASSERT_NE(sub, nullptr) << messages.join(u'\n').toStdString();
     auto *form = static_cast<TFormHard *>(sub->widget());
     const QRect area(QPoint(0, 0), main->mdiArea()->viewport()->size());
@@ -233,4 +249,38 @@ TEST_F(FreshInstallation, AKindsOwnFormOpensCentredInTheArea)
     const QString snapshot = decodeFileText(coun.readAll());
     EXPECT_TRUE(snapshot.contains(QStringLiteral("#ФОРМА.X.|%1|").arg(sub->x()))) << snapshot.toStdString();
     EXPECT_TRUE(snapshot.contains(QStringLiteral("#ФОРМА.Y.|%1|").arg(sub->y()))) << snapshot.toStdString();
+}
+
+// With the card-file list maximised the area opens the form maximised too:
+// its elements still stand at their own places from the frame's top left,
+// not pushed into the middle of the area.
+TEST_F(KindsOwnForm, InAMaximisedAreaKeepsItsElementsAtTheirPlaces)
+{
+    ASSERT_TRUE(start());
+    main->menuItem(QStringLiteral("N7"))->trigger();
+    settle();
+    QMdiSubWindow *list = main->mdiArea()->subWindowList().value(0);
+    ASSERT_NE(list, nullptr);
+    list->showMaximized();
+    settle();
+    QMdiSubWindow *sub = openTheForm();
+    ASSERT_NE(sub, nullptr) << messages.join(u'\n').toStdString();
+    auto *form = static_cast<TFormHard *>(sub->widget());
+    const QRect area(QPoint(0, 0), main->mdiArea()->viewport()->size());
+    EXPECT_TRUE(area.contains(sub->geometry())) << "inside the area";
+    auto *label = form->findChild<QLabel *>(QStringLiteral("Label1"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->mapTo(sub, QPoint(0, 0)), sub->contentsRect().topLeft() + QPoint(10, 10))
+        << "maximised: " << sub->isMaximized() << ", form at " << form->x() << "," << form->y() << " size "
+        << form->width() << "x" << form->height();
+    auto *edit = form->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(QRect(QPoint(0, 0), sub->size()).contains(QRect(edit->mapTo(sub, QPoint(0, 0)), edit->size())));
+    // Restored, it is a window of its own size again, inside the area.
+    sub->showNormal();
+    settle();
+    EXPECT_EQ(form->size(), QSize(420, 220));
+    EXPECT_EQ(form->geometry(), sub->contentsRect());
+    EXPECT_TRUE(area.contains(sub->geometry()));
+    EXPECT_EQ(label->mapTo(form, QPoint(0, 0)), QPoint(10, 10));
 }

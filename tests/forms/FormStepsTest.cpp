@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -317,4 +318,85 @@ TEST(FormStepsTest, TheFirstExitClosesAfterAMessage)
         EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
         SystemWindow::setDialogAnswerer({});
     }
+}
+
+// Thirty characters typed into one text input, a click on another and
+// typing at once, then again after the window's steps for the move: every
+// key goes to the control that has the focus, as a keyboard sends them,
+// with the entry and exit sections running and without any.
+TEST(FormStepsTest, TypingAfterAClickGoesToTheClickedInput)
+{
+    struct Case {
+        const char *name;
+        QString processing;
+        const char *logOfTheMove; // its two steps and the one transition after them
+    };
+    const Case cases[] = {
+        {"no sections", {}, "t;"},
+        {"entry and exit sections",
+         section(q("ВВОД-СТРОКА1-ВХОД"), q("вход1")) + section(q("ВВОД-СТРОКА1-ВЫХОД"), q("выход1")) +
+             section(q("ВВОД-СТРОКА2-ВХОД"), q("вход2")) + section(q("ВВОД-СТРОКА2-ВЫХОД"), q("выход2")),
+         "вход2;выход1;t;"},
+    };
+    // As a keyboard sends them: each key to the control that has the focus.
+    const auto type = [](const QString &text) {
+        for (const QChar ch : text)
+            TypeKeys::send(QApplication::focusWidget(), QString(ch), TypeKeys::asciiCode);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Steps f;
+        f.build(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ШИРИНА.:=300#ВВОД-СТРОКА2.ВКЛЮЧИТЬ.#ВВОД-СТРОКА2.Y.:=40"
+                  "#ВВОД-СТРОКА2.ШИРИНА.:=300"),
+                c.processing, q("#STRFILE('log', FILESTR('log')+'t;')#STRFILE('coun_frm', '')\r\n"));
+        ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
+        QLineEdit *first = f.get<QLineEdit>("Edit1");
+        QLineEdit *second = f.get<QLineEdit>("Edit2");
+        f.show();
+        // The entry of the first input has run.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.log().endsWith(q("t;")); }, 1500)) << f.log().toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), first);
+        const QString before = f.log();
+        const QString thirty = QStringLiteral("Иванов Иван Иванович, бухгалтер");
+        ASSERT_GE(thirty.size(), 30);
+        type(thirty);
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(5, second->height() / 2));
+        type(QStringLiteral("Петров"));
+        EXPECT_EQ(second->text(), QStringLiteral("Петров"));
+        ASSERT_TRUE(f.logBecomes(before + q(c.logOfTheMove))) << f.log().toStdString();
+        type(QStringLiteral(" П."));
+        EXPECT_EQ(QApplication::focusWidget(), second);
+        EXPECT_EQ(second->text(), QStringLiteral("Петров П."));
+        EXPECT_EQ(first->text(), thirty);
+        // What the scripts read.
+        f.w->ButtonSodClick();
+        const QString values = f.folder.read(q("tek_sod"));
+        EXPECT_TRUE(values.contains(q("#ВВОД-СТРОКА1.ЗНАЧЕНИЕ.|") + thirty + q("|"))) << values.toStdString();
+        EXPECT_TRUE(values.contains(q("#ВВОД-СТРОКА2.ЗНАЧЕНИЕ.|Петров П.|"))) << values.toStdString();
+        EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
+    }
+}
+
+// A script error in a section names the line of the processing file it
+// stands on, counted from the file's first line, whatever the sections
+// before it and however many statements share a line.
+TEST(FormStepsTest, AnErrorInASectionNamesTheLineOfTheProcessingFile)
+{
+    Steps f;
+    f.build(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."),
+            q("Обработка формы s\r\n") + section(q("ОБРАБОТКА ПЕРЕД ВЫХОДОМ"), q("выход")) +
+                q("@ВВОД-СТРОКА1-ВХОД \r\n#STRFILE('log', 'вход;')#A:=1\r\n#B:=2\r\n#X:=SUBS('a')\r\n#rez:=0\r\n"
+                  "# @ВВОД-СТРОКА1-ВХОД \r\n"));
+    QStringList shown;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        if (auto *label = d->findChild<QLabel *>(q("Label1")))
+            shown << label->text();
+        d->close();
+        QTimer::singleShot(0, f.w, [&f] { QApplication::setActiveWindow(f.w); });
+    });
+    f.show();
+    ASSERT_TRUE(f.logBecomes(q("вход;"))) << f.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 1500));
+    EXPECT_EQ(shown, QStringList{q("Ошибка в строке 6")});
+    SystemWindow::setDialogAnswerer({});
 }

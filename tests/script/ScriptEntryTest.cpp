@@ -291,6 +291,48 @@ TEST_F(DocumentRunner, FormulaWithANumberAndALabel)
     EXPECT_TRUE(ScriptText.endsWith(QStringLiteral("round(rez,2))#RETURN"))) << ScriptText.toStdString();
 }
 
+// An error names the line of the file the user wrote: a title line before
+// the first statement, two statements on a line, a statement over two
+// lines, a block comment over lines, a module of the data folder. A
+// formula of no file keeps counting its statements.
+TEST_F(DocumentRunner, AnErrorNamesTheLineOfTheFile)
+{
+    QDir().mkpath(m_tmp.file(QStringLiteral("docum/frmz")));
+    m_tmp.write(QStringLiteral("docum/frmz/m1.prg"), "#// m1\r\n#FUNCTION F1()\r\n#R:=1\r\n#Y:=SUBS('a')\r\n#END_FUNCTION\r\n");
+    DataPath = m_tmp.path() + u'/';
+    struct Case
+    {
+        const char *document;
+        const char *line1;
+    } cases[] = {
+        {"#A:=1\r\n#B:=2\r\n#X:=SUBS('a')\r\n", "Ошибка в строке 3"},
+        {"Отчет о кадрах\r\n#A:=1#B:=2\r\n#X:=SUBS('a')\r\n", "Ошибка в строке 3"},
+        {"#A:=1+\r\n2\r\n#X:=SUBS('a')\r\n", "Ошибка в строке 3"},
+        {"#A:=1\r\n/* первый\r\nвторой\r\nтретий */\r\n#B:=2 /* ещё */\r\n#X:=SUBS('a')\r\n", "Ошибка в строке 6"},
+        {"#A:=1\r\n#X:=1+'a'\r\n", "Ошибка в строке 2"},
+        {"#A:=1\r\n#X:=NOSUCH()\r\n", "Ошибка В строке 2"},
+        {"#@МОДУЛИ m1.prg\r\n#A:=1\r\n#X:=F1()\r\n", "Ошибка в строке 4"},
+        {"#A:=1#C:=1\r\n#IF A=1\r\n#B:=2\r\n", "Ошибка. Оператор IF в строке 2"},
+        {"#A:=1#C:=(1\r\n#B:=2\r\n", "В строке 1 скобок \"(\" на 1 больше"},
+    };
+    for (const Case &c : cases) {
+        host.notices.clear();
+        run(QString::fromUtf8(c.document));
+        ASSERT_FALSE(host.notices.isEmpty()) << c.document;
+        EXPECT_EQ(host.notices[0].section(u'|', 0, 0), QString::fromUtf8(c.line1)) << c.document;
+    }
+    DataPath.clear();
+
+    // A section of a form names the processing file's lines from the line
+    // its text begins on; a formula of no file counts its statements.
+    host.notices.clear();
+    ScriptEntry::RunFormula(host, QStringLiteral("#A:=1\r\n#B:=2#X:=SUBS('a')\r\n"), 7);
+    ScriptEntry::RunFormula(host, QStringLiteral("#A:=1\r\n#B:=2#X:=SUBS('a')\r\n"));
+    ASSERT_EQ(host.notices.size(), 2);
+    EXPECT_EQ(host.notices[0].section(u'|', 0, 0), QStringLiteral("Ошибка в строке 8"));
+    EXPECT_EQ(host.notices[1].section(u'|', 0, 0), QStringLiteral("Ошибка в строке 4"));
+}
+
 TEST(PrintDirectives, FieldsFromTheReport)
 {
     struct Case
