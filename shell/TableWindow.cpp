@@ -42,9 +42,7 @@ void PlaceTableWindow(QWidget *window, QMdiArea *area, const QRect &place, Qt::W
     QMdiSubWindow *sub = area->addSubWindow(window, frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
-    sub->setGeometry(place);
-    sub->show();
-    area->setActiveSubWindow(sub);
+    ShowSubWindowAt(sub, place);
 }
 
 QToolButton *AddToolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint)

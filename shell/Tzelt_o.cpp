@@ -449,15 +449,15 @@ QMdiSubWindow *Tzelt_o::addChild(QWidget *window)
     QMdiSubWindow *sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    sub->show();
-    const QSize client = m_mdi->viewport()->size();
     if (sized) {
-        const QSize frame = sub->size() - window->size();
-        sub->setGeometry(FitIntoClientArea(QRect(own.topLeft(), own.size() + frame), client));
+        ShowSubWindowAt(sub, own, SubWindowPlace::OfTheWindow);
     } else {
-        sub->setGeometry(FitIntoClientArea(sub->geometry(), client));
+        // The area chooses the place of one without a size; maximised, it
+        // fills the area as it is.
+        ShowSubWindowAt(sub, QRect());
+        if (!sub->isMaximized())
+            sub->setGeometry(FitIntoClientArea(sub->geometry(), m_mdi->viewport()->size()));
     }
-    m_mdi->setActiveSubWindow(sub);
     return sub;
 }
 

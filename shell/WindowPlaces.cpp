@@ -7,6 +7,8 @@
 #include "platform/os/PathResolver.h"
 
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 const QString PlacesTable = QStringLiteral("okna.dbf");
@@ -76,4 +78,23 @@ QRect FullClientPlace()
     const int width = MainClientWidth > 210 ? MainClientWidth - 10 : 800;
     const int height = MainClientHeight > 160 ? MainClientHeight - 10 : 560;
     return QRect(1, 1, width, height);
+}
+
+void ShowSubWindowAt(QMdiSubWindow *sub, const QRect &place, SubWindowPlace of)
+{
+    QMdiArea *area = sub->mdiArea();
+    const bool maximised = sub->isMaximized();
+    if (maximised)
+        sub->setWindowState(sub->windowState() & ~Qt::WindowMaximized);
+    QRect frame = place;
+    if (of == SubWindowPlace::OfTheWindow && !place.isEmpty())
+        frame = FitIntoClientArea(QRect(place.topLeft(), place.size().grownBy(sub->contentsMargins())),
+                                  area ? area->viewport()->size() : QSize());
+    if (!frame.isEmpty())
+        sub->setGeometry(frame);
+    sub->show();
+    if (maximised && !sub->isMaximized())
+        sub->showMaximized();
+    if (area)
+        area->setActiveSubWindow(sub);
 }

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+class QMdiSubWindow;
+
 // The saved place of the window; false when there is none (or it is empty).
 bool ReadWindowPlace(const QString &windowName, QRect *place, const QString &folder = QString());
 // Stores the place under the window's name, adding the row when missing;
@@ -19,3 +21,12 @@ QRect OpeningPlace(const QString &windowName, const QRect &defaultPlace, const Q
 // The whole client area less a small border: the place of the windows that
 // fill it.
 QRect FullClientPlace();
+// Shows a new sub-window of its area at place and makes it active. An area
+// whose windows are maximised gives the new one their state at once: it is
+// placed in the normal state and maximised again, so that it fills the area
+// with its frame's controls and takes the place when restored (a place given
+// to a maximised frame would leave it frameless at that size). The place is
+// the frame's, or the window's own with the frame added around it and kept
+// inside the area; an empty place leaves the place to the area.
+enum class SubWindowPlace { OfTheFrame, OfTheWindow };
+void ShowSubWindowAt(QMdiSubWindow *sub, const QRect &place, SubWindowPlace of = SubWindowPlace::OfTheFrame);

@@ -168,6 +168,10 @@ bool fit(QWidget *window)
     const bool fixed = window->minimumSize() == window->maximumSize();
     auto place = [&](const QSize &size) {
         if (sub) {
+            // Maximised, the frame is the area's: the window's own place
+            // comes back when it is restored.
+            if (sub->isMaximized())
+                return;
             const QSize frame = subWindowFrame(sub, window);
             const QSize area = sub->mdiArea()->viewport()->size();
             sub->resize(size + frame);

@@ -1,7 +1,8 @@
 // Windows of a fresh installation where they stand and how they come back:
-// the Excel export of a report's table view with the card-file list
-// maximised returns at once, and a document kind's own form opens centred
-// in the main window's area with its contents at their own places.
+// with the card-file list maximised a report's table view opens maximised
+// and restores to its own place, and its Excel export returns at once; a
+// document kind's own form opens centred in the main window's area with its
+// contents at their own places.
 #include "FreshInstallation.h"
 
 #include "output/TFormFilV.h"
@@ -74,36 +75,90 @@ QMdiSubWindow *subOf(Tzelt_o *main, const char *className)
 
 } // namespace
 
-// The card-file list maximised, a report opens the table view, the clerk
-// clicks into it, F5, "Просмотр", "Закрыть", "В Excel": the export shows and
-// hides the main window's progress while the area lays its windows out,
-// and everything comes back within seconds; the workbook holds the texts
-// around the table.
-TEST_F(FreshInstallation, ExcelOfAReportWithTheListMaximisedReturns)
+namespace {
+
+// The clerk's report "Список для проверки": a table view of a table it
+// wrote, run from the report list with the card-file list maximised.
+class ReportWithTheListMaximised : public FreshInstallation
 {
-    ASSERT_TRUE(start());
-    // The clerk's report: a table view of a table it wrote.
+protected:
+    void SetUp() override
     {
-        DbfTable t;
-        ASSERT_TRUE(DbfTable::create(prog, QStringLiteral("REPT.DBF"),
-                                     {FieldDef(QStringLiteral("FIO"), 'C', 30), FieldDef(QStringLiteral("DOL"), 'C', 30)}));
-        ASSERT_TRUE(t.open(prog, QStringLiteral("REPT.DBF")));
-        for (const char *fio : {"Сидорова Н.П.", "Кузнецов А.В."}) {
-            ASSERT_TRUE(t.append() && t.setValue(QStringLiteral("FIO"), QString::fromUtf8(fio))
-                        && t.setValue(QStringLiteral("DOL"), QStringLiteral("Бухгалтер")) && t.post());
+        FreshInstallation::SetUp();
+        ASSERT_TRUE(start());
+        {
+            DbfTable t;
+            ASSERT_TRUE(DbfTable::create(prog, QStringLiteral("REPT.DBF"),
+                                         {FieldDef(QStringLiteral("FIO"), 'C', 30), FieldDef(QStringLiteral("DOL"), 'C', 30)}));
+            ASSERT_TRUE(t.open(prog, QStringLiteral("REPT.DBF")));
+            for (const char *fio : {"Сидорова Н.П.", "Кузнецов А.В."}) {
+                ASSERT_TRUE(t.append() && t.setValue(QStringLiteral("FIO"), QString::fromUtf8(fio))
+                            && t.setValue(QStringLiteral("DOL"), QStringLiteral("Бухгалтер")) && t.post());
+            }
         }
-    }
-    writeCp1251(data() + QStringLiteral("/DOCUM/FRMK/REPT.FRM"),
-                QStringLiteral("#// Список для проверки\r\n"
-                               "#STRFILE('par_tabl', '@ВЫХОДНОЙ ФАЙЛ. REPT.DBF @ПОЛЯ. FIO,DOL @НАЗВАНИЯ. ФИО,Должность "
-                               "@РАЗМЕР. 200,150 @ЗАГОЛОВОК. Список @ТЕКСТ ДО ТАБЛИЦЫ. ООО Ромашка'+CHR(13)+CHR(10)+"
-                               "'СПИСОК СОТРУДНИКОВ @ТЕКСТ ПОСЛЕ ТАБЛИЦЫ. Всего сотрудников: 2 @')\r\n"));
-    {
+        writeCp1251(data() + QStringLiteral("/DOCUM/FRMK/REPT.FRM"),
+                    QStringLiteral("#// Список для проверки\r\n"
+                                   "#STRFILE('par_tabl', '@ВЫХОДНОЙ ФАЙЛ. REPT.DBF @ПОЛЯ. FIO,DOL @НАЗВАНИЯ. ФИО,Должность "
+                                   "@РАЗМЕР. 200,150 @ЗАГОЛОВОК. Список @ТЕКСТ ДО ТАБЛИЦЫ. ООО Ромашка'+CHR(13)+CHR(10)+"
+                                   "'СПИСОК СОТРУДНИКОВ @ТЕКСТ ПОСЛЕ ТАБЛИЦЫ. Всего сотрудников: 2 @')\r\n"));
         DbfTable otc;
         ASSERT_TRUE(otc.open(data(), QStringLiteral("OTCHETK.DBF")));
         ASSERT_TRUE(otc.append() && otc.setValue(QStringLiteral("NAME"), QStringLiteral("Список для проверки"))
                     && otc.setValue(QStringLiteral("FIEL"), QStringLiteral("REPT.FRM")) && otc.post());
     }
+
+    // The list maximised, "Отчеты", the report run: the table view's frame.
+    QMdiSubWindow *runTheReport()
+    {
+        main->menuItem(QStringLiteral("N7"))->trigger();
+        settle();
+        QMdiSubWindow *list = main->mdiArea()->subWindowList().value(0);
+        if (!list)
+            return nullptr;
+        list->showMaximized();
+        settle();
+        main->menuItem(QStringLiteral("S_MenuOtc"))->trigger();
+        settle();
+        auto *reports = qobject_cast<TFormOtc *>(main->currentChild());
+        if (!reports)
+            return nullptr;
+        reports->setCurrentRow(reports->DBGrid1->model()->rowCount() - 1);
+        reports->ToolButtonRunClick();
+        settle();
+        return subOf(main.get(), "TFormTabl");
+    }
+};
+
+} // namespace
+
+// The table view opens maximised like the list, filling the area with its
+// frame's controls in the main window's menu bar; restored, it is a window
+// of its own size at its own place.
+TEST_F(ReportWithTheListMaximised, TheTableViewOpensMaximisedAndRestoresToItsOwnPlace)
+{
+    QMdiSubWindow *viewSub = runTheReport();
+    ASSERT_NE(viewSub, nullptr) << messages.join(u'\n').toStdString();
+    QMdiArea *area = main->mdiArea();
+    EXPECT_EQ(area->activeSubWindow(), viewSub);
+    EXPECT_TRUE(viewSub->isMaximized());
+    EXPECT_EQ(viewSub->geometry(), QRect(QPoint(0, 0), area->viewport()->size()));
+    auto *view = static_cast<TFormTabl *>(viewSub->widget());
+    EXPECT_EQ(view->geometry(), viewSub->contentsRect());
+    viewSub->showNormal();
+    settle();
+    EXPECT_FALSE(viewSub->isMaximized());
+    EXPECT_EQ(view->size(), QSize(790, 430));
+    EXPECT_EQ(view->geometry(), viewSub->contentsRect());
+    EXPECT_EQ(viewSub->pos(), QPoint(1, 1));
+    EXPECT_TRUE(QRect(QPoint(0, 0), area->viewport()->size()).contains(viewSub->geometry()));
+}
+
+// The clerk clicks into the table view, F5, "Просмотр", "Закрыть", "В
+// Excel": the export shows and hides the main window's progress while the
+// area lays its windows out, and everything comes back within seconds; the
+// workbook holds the texts around the table.
+TEST_F(ReportWithTheListMaximised, ExcelOfTheReportReturns)
+{
     // No program opens workbooks here: the export says where it wrote, in
     // a message window that stands until the clerk closes it, the events
     // of the main window going on under it.
@@ -114,21 +169,7 @@ TEST_F(FreshInstallation, ExcelOfAReportWithTheListMaximisedReturns)
         QTimer::singleShot(400, &shown, &QEventLoop::quit);
         shown.exec();
     });
-
-    main->menuItem(QStringLiteral("N7"))->trigger();
-    settle();
-    QMdiSubWindow *list = main->mdiArea()->subWindowList().value(0);
-    ASSERT_NE(list, nullptr);
-    list->showMaximized();
-    settle();
-    main->menuItem(QStringLiteral("S_MenuOtc"))->trigger();
-    settle();
-    auto *reports = qobject_cast<TFormOtc *>(main->currentChild());
-    ASSERT_NE(reports, nullptr);
-    reports->setCurrentRow(reports->DBGrid1->model()->rowCount() - 1);
-    reports->ToolButtonRunClick();
-    settle();
-    QMdiSubWindow *viewSub = subOf(main.get(), "TFormTabl");
+    QMdiSubWindow *viewSub = runTheReport();
     ASSERT_NE(viewSub, nullptr) << messages.join(u'\n').toStdString();
     auto *view = static_cast<TFormTabl *>(viewSub->widget());
     QTest::mouseClick(view->DBGrid1->viewport(), Qt::LeftButton, {},
