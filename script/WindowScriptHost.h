@@ -9,9 +9,9 @@
 
 #include <QList>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 
-class QWidget;
 class TFormIndikat;
 
 class WindowScriptHost : public ScriptHost

@@ -253,22 +253,22 @@ bool DbfTable::writeCopyAs(const QString &targetPath, const RecordSource &source
     const int nfd = d->writeTemporary(targetPath, source, &tmpl);
     if (nfd < 0)
         return false;
-    QString error;
-    const bool ok = SafeFile::commitTemporary(nfd, tmpl, targetPath, &error);
     ::close(nfd);
+    // The records point into the memo file: the copy takes it along, the
+    // two placed as one (memo first), so a new table never meets an old memo.
+    FileGroup group;
+    bool ok = true;
+    if (d->L.memo != DbfFormat::MemoKind::None) {
+        const QFileInfo from(d->path), to(targetPath);
+        const QString ext = d->L.memo == DbfFormat::MemoKind::Fpt ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
+        const QString memo = PathResolver::resolveIn(from.absolutePath(), from.completeBaseName() + ext);
+        if (QFileInfo(memo).isFile())
+            ok = group.addCopy(memo, PathResolver::resolveIn(to.absolutePath(), to.completeBaseName() + ext));
+    }
+    ok = ok && group.addCopy(QFile::decodeName(tmpl), targetPath) && group.commit();
+    DiskIo::discard(tmpl);
     if (!ok)
-        return d->fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(targetPath, error));
-    if (d->L.memo == DbfFormat::MemoKind::None)
-        return true;
-    // The records point into the memo file: the copy takes it along.
-    const QFileInfo from(d->path), to(targetPath);
-    const QString ext = d->L.memo == DbfFormat::MemoKind::Fpt ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
-    const QString memo = PathResolver::resolveIn(from.absolutePath(), from.completeBaseName() + ext);
-    if (!QFileInfo(memo).isFile())
-        return true;
-    const QString memoCopy = PathResolver::resolveIn(to.absolutePath(), to.completeBaseName() + ext);
-    if (!SafeFile::copyAtomic(memo, memoCopy, &error))
-        return d->fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(targetPath, error));
+        return d->fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(targetPath, group.errorText()));
     return true;
 }
 

@@ -267,8 +267,10 @@ bool remove(const QByteArray &path)
 
 void discard(const QByteArray &path)
 {
+    // Clearing up after a failure is not itself a write whose failure
+    // could be told: it is neither counted nor faulted.
     const int e = errno;
-    (void)remove(path);
+    ::unlink(path.constData());
     errno = e;
 }
 
