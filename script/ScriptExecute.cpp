@@ -414,18 +414,22 @@ void ScriptRun::loop()
         CASE(CallTable) {
             m_ip = ip;
             m_args.name = &tok(*ip).v.text();
-            ScriptValue v;
-            try {
-                v = ip->op == CallTable ? callTable(ip->b, m_args) : callBuiltin(ip->b, m_args);
-            } catch (const ProcedureError &e) {
+            {
+                // The value's scope ends before the jump: an indirect jump
+                // may not leave a scope that has a destructor to run.
+                ScriptValue v;
+                try {
+                    v = ip->op == CallTable ? callTable(ip->b, m_args) : callBuiltin(ip->b, m_args);
+                } catch (const ProcedureError &e) {
+                    releaseArgs();
+                    throw Failure::inBox(e.message());
+                } catch (...) {
+                    releaseArgs();
+                    throw;
+                }
                 releaseArgs();
-                throw Failure::inBox(e.message());
-            } catch (...) {
-                releaseArgs();
-                throw;
+                setResult(ip->a, std::move(v));
             }
-            releaseArgs();
-            setResult(ip->a, std::move(v));
             ++ip;
             NEXT;
         }
