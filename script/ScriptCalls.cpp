@@ -147,24 +147,32 @@ ScriptRun::Called ScriptRun::callGroup(const Expr &e, int g, const ScriptCode::I
 
 // The called name's built-in, or user function, or the message of a name
 // that is neither, with the arguments made.
+// A built-in or table function with the arguments gathered: its value to
+// group g, the arguments let go whatever happens, a procedure's error in
+// its box.
+void ScriptRun::callKnown(bool table, int id, int g)
+{
+    ScriptValue v;
+    try {
+        v = table ? callTable(id, m_args) : callBuiltin(id, m_args);
+    } catch (const ProcedureError &e) {
+        releaseArgs();
+        throw Failure::inBox(e.message());
+    } catch (...) {
+        releaseArgs();
+        throw;
+    }
+    releaseArgs();
+    setResult(g, std::move(v));
+}
+
 ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins *ret)
 {
     const QString &text = name.v.text();
     m_args.name = &text;
     const int id = name.builtin != -2 ? name.builtin : builtinId(text);
     if (id >= 0) {
-        ScriptValue v;
-        try {
-            v = id >= TableCallBase ? callTable(id, m_args) : callBuiltin(id, m_args);
-        } catch (const ProcedureError &e) {
-            releaseArgs();
-            throw Failure::inBox(e.message());
-        } catch (...) {
-            releaseArgs();
-            throw;
-        }
-        releaseArgs();
-        setResult(g, std::move(v));
+        callKnown(id >= TableCallBase, id, g);
         return Called::Value;
     }
     const int function = name.function >= 0 ? name.function : m_functions.value(text, -1);

@@ -414,22 +414,7 @@ void ScriptRun::loop()
         CASE(CallTable) {
             m_ip = ip;
             m_args.name = &tok(*ip).v.text();
-            {
-                // The value's scope ends before the jump: an indirect jump
-                // may not leave a scope that has a destructor to run.
-                ScriptValue v;
-                try {
-                    v = ip->op == CallTable ? callTable(ip->b, m_args) : callBuiltin(ip->b, m_args);
-                } catch (const ProcedureError &e) {
-                    releaseArgs();
-                    throw Failure::inBox(e.message());
-                } catch (...) {
-                    releaseArgs();
-                    throw;
-                }
-                releaseArgs();
-                setResult(ip->a, std::move(v));
-            }
+            callKnown(ip->op == CallTable, ip->b, ip->a);
             ++ip;
             NEXT;
         }

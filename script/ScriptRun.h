@@ -331,6 +331,7 @@ private:
     // (the frame pushed, ret where the caller goes on), or the statement
     // left after the message of a name that is neither.
     Called call(const Tok &name, int g, const ScriptCode::Ins *ret);
+    void callKnown(bool table, int id, int g);
     Called callFunction(int function, const QString &name, int g, const ScriptCode::Ins *ret);
     void callUnknown(const QString &name);
     Called callGroup(const Expr &e, int g, const ScriptCode::Ins *ret);
