@@ -23,6 +23,15 @@ void say(const char *text)
     std::fflush(stdout);
 }
 
+// Tells the parent this child is ready and waits for its "GO", so that the
+// children start together.
+void readyThenGo()
+{
+    say("READY");
+    std::string line;
+    std::getline(std::cin, line);
+}
+
 void waitForInputEnd()
 {
     std::string line;
@@ -94,9 +103,7 @@ TEST(DbChild, Run)
         ASSERT_TRUE(t.open(fi.absolutePath(), fi.fileName(), OpenMode::Shared)) << t.errorText().toStdString();
         const QString tag = p.value(2);
         const int n = p.value(3).toInt();
-        say("READY");
-        std::string line;
-        std::getline(std::cin, line); // "GO"
+        readyThenGo();
         for (int i = 1; i <= n; ++i) {
             // Half through the cursor, half through raw appends: both lock.
             if (i % 2) {
@@ -121,9 +128,7 @@ TEST(DbChild, Run)
         SqlDatabase db(fi.absolutePath());
         const QString tag = p.value(2);
         const int n = p.value(3).toInt();
-        say("READY");
-        std::string line;
-        std::getline(std::cin, line); // "GO"
+        readyThenGo();
         int refused = 0;
         QString lastError;
         for (int i = 1; i <= n; ++i) {
@@ -156,9 +161,7 @@ TEST(DbChild, Run)
     if (kind == QLatin1String("opens")) {
         // Shared opens while others append: none may see damage.
         const int n = p.value(2).toInt();
-        say("READY");
-        std::string line;
-        std::getline(std::cin, line); // "GO"
+        readyThenGo();
         int damaged = 0;
         QString what;
         for (int i = 0; i < n; ++i) {
@@ -196,9 +199,7 @@ TEST(DbChild, Run)
         const int ms = p.value(3).toInt();
         const int fd = ::open(fi.absoluteFilePath().toLocal8Bit().constData(), O_RDONLY);
         ASSERT_GE(fd, 0);
-        say("READY");
-        std::string line;
-        std::getline(std::cin, line); // "GO"
+        readyThenGo();
         int lost = 0, rounds = 0;
         bool deleted = false;
         QElapsedTimer timer;

@@ -351,18 +351,34 @@ bool typedReadersAgree(const DbfTable &t, QString *diff)
     return true;
 }
 
+// Each test has a folder of its own; those on the collection copy it there
+// first, and skip where it or python3 with dbfread is missing.
+class ForeignTables : public ::testing::Test
+{
+protected:
+    void copyCollection()
+    {
+        tables = manifest();
+        if (tables.isEmpty())
+            GTEST_SKIP() << "the collection of foreign tables is not beside the checkout: " << collection().toStdString();
+        python = pythonWithDbf();
+        if (python.isEmpty())
+            GTEST_SKIP() << "python3 with dbfread is not installed";
+        ASSERT_TRUE(copyTree(collection() + QStringLiteral("/files"), tmp.path()));
+    }
+
+    TempDir tmp;
+    QList<Foreign> tables;
+    QString python;
+};
+
 } // namespace
 
-TEST(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
+TEST_F(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
 {
-    const QList<Foreign> tables = manifest();
-    if (tables.isEmpty())
-        GTEST_SKIP() << "the collection of foreign tables is not beside the checkout: " << collection().toStdString();
-    const QString python = pythonWithDbf();
-    if (python.isEmpty())
-        GTEST_SKIP() << "python3 with dbfread is not installed";
-    TempDir tmp;
-    ASSERT_TRUE(copyTree(collection() + QStringLiteral("/files"), tmp.path()));
+    copyCollection();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     QStringList paths;
     for (const Foreign &f : tables) {
         const QString path = tmp.path() + u'/' + f.id + u'/' + f.table;
@@ -526,16 +542,11 @@ bool gdalShows(const FieldDef &f, const QVariant &v, const QString &shown)
 
 } // namespace
 
-TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthersRead)
+TEST_F(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthersRead)
 {
-    const QList<Foreign> tables = manifest();
-    if (tables.isEmpty())
-        GTEST_SKIP() << "the collection of foreign tables is not beside the checkout: " << collection().toStdString();
-    const QString python = pythonWithDbf();
-    if (python.isEmpty())
-        GTEST_SKIP() << "python3 with dbfread is not installed";
-    TempDir tmp;
-    ASSERT_TRUE(copyTree(collection() + QStringLiteral("/files"), tmp.path()));
+    copyCollection();
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     struct Trip
     {
@@ -672,9 +683,8 @@ TEST(ForeignTables, WritableTablesOfEveryVersionAndPageTakeAnAppendAndAnEditOthe
               << ")" << std::endl;
 }
 
-TEST(ForeignTables, WritesGoInTheTablesOwnPageAndWhatItCannotHoldIsRefusedNamingTheField)
+TEST_F(ForeignTables, WritesGoInTheTablesOwnPageAndWhatItCannotHoldIsRefusedNamingTheField)
 {
-    TempDir tmp;
     const FieldDefs fields = {FieldDef("FIO", 'C', 5), FieldDef("PRIM", 'M')};
     const auto withLanguage = [&](const char *name, quint8 language) {
         EXPECT_TRUE(makeTable(tmp.path(), QString::fromLatin1(name), fields, {}));

@@ -25,6 +25,16 @@ const Case kMatrix[] = {
     {OpenMode::Exclusive, OpenMode::Exclusive, false},
 };
 
+// The writes a journal holds, "writer/number" each: as many as it has
+// records when no write was lost or doubled.
+QSet<QString> writesOf(DbfTable &t)
+{
+    QSet<QString> seen;
+    for (t.first(); !t.eof(); t.next())
+        seen.insert(t.text("WHO") + QLatin1Char('/') + t.text("N"));
+    return seen;
+}
+
 } // namespace
 
 TEST(TableLocks, MatrixInsideOneProcess)
@@ -119,9 +129,7 @@ TEST(TableLocks, TwoProcessesAppendingKeepEveryRow)
     ASSERT_TRUE(t.open(tmp.path(), "JOUR"));
     EXPECT_FALSE(t.isDamaged());
     EXPECT_EQ(t.recordCount(), 2 * n);
-    QSet<QString> seen;
-    for (t.first(); !t.eof(); t.next())
-        seen.insert(t.text("WHO") + QLatin1Char('/') + t.text("N"));
+    const QSet<QString> seen = writesOf(t);
     EXPECT_EQ(seen.size(), 2 * n);
 
     ASSERT_TRUE(reader.first());
@@ -183,9 +191,7 @@ TEST(TableLocks, FourWritersThroughEveryAppendPathKeepEveryRow)
     ASSERT_TRUE(t.open(tmp.path(), "JOUR", OpenMode::Exclusive));
     EXPECT_FALSE(t.isDamaged());
     EXPECT_EQ(t.fileRecordCount(), 4 * n);
-    QSet<QString> seen;
-    for (t.first(); !t.eof(); t.next())
-        seen.insert(t.text("WHO") + QLatin1Char('/') + t.text("N"));
+    const QSet<QString> seen = writesOf(t);
     EXPECT_EQ(seen.size(), 4 * n);
     for (const char *tag : {"A", "B", "C", "D"})
         for (int i = 1; i <= n; ++i)

@@ -136,8 +136,7 @@ TEST(TableWrittenAnew, AFaultAtAnyCallLeavesAWholeFileAndSaysWhy)
         int calls = 0;
         {
             PlanOff off;
-            DiskIo::FaultPlan count;
-            count.nth = 1 << 30;
+            const DiskIo::FaultPlan count{.nth = 1 << 30};
             DiskIo::setFaultPlan(&count);
             ASSERT_TRUE(writeReversed(tmp, way, &error)) << error.toStdString();
             calls = DiskIo::faultCallsCounted();
@@ -148,10 +147,7 @@ TEST(TableWrittenAnew, AFaultAtAnyCallLeavesAWholeFileAndSaysWhy)
             SCOPED_TRACE(testing::Message() << "call " << n);
             makeTables(tmp);
             PlanOff off;
-            DiskIo::FaultPlan plan;
-            plan.nth = n;
-            plan.error = ENOSPC;
-            plan.partial = true;
+            const DiskIo::FaultPlan plan{.nth = n, .error = ENOSPC, .partial = true};
             DiskIo::setFaultPlan(&plan);
             const bool ok = writeReversed(tmp, way, &error);
             DiskIo::setFaultPlan(nullptr);

@@ -4,6 +4,7 @@
 // change is either reported done and there, or refused with a message.
 #include "platform/db/DbfTable.h"
 #include "support/DiskFaults.h"
+#include "support/NamedMemos.h"
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
@@ -14,37 +15,13 @@ namespace {
 
 const QStringList kept{u"a"_qs, u"bb"_qs, u"ccc"_qs};
 
-QString memoOf(const QString &name) { return u"memo of "_qs + name + QString(name.size() * 300, u'.'); }
+constexpr NamedMemos memos{300};
 
 void makeTable(const QString &folder)
 {
     QFile::remove(folder + u"/T.DBF"_qs);
     QFile::remove(folder + u"/T.DBT"_qs);
-    ASSERT_TRUE(DbfTable::create(folder, u"T.DBF"_qs, {FieldDef(u"NAME"_qs, 'C', 10), FieldDef(u"NOTE"_qs, 'M', 10)}));
-    DbfTable t;
-    ASSERT_TRUE(t.open(folder, u"T.DBF"_qs, OpenMode::Exclusive));
-    for (const QString &n : kept) {
-        ASSERT_TRUE(t.append());
-        ASSERT_TRUE(t.setValue(u"NAME"_qs, n));
-        ASSERT_TRUE(t.setValue(u"NOTE"_qs, memoOf(n)));
-        ASSERT_TRUE(t.post()) << t.errorText().toStdString();
-    }
-}
-
-// name=memo ok, record by record; the open's message when it fails.
-QStringList records(const QString &folder)
-{
-    DbfTable t;
-    if (!t.open(folder, u"T.DBF"_qs))
-        return {t.errorText()};
-    if (t.isDamaged())
-        return {t.readOnlyReason()};
-    QStringList out;
-    for (t.first(); !t.eof(); t.next()) {
-        const QString n = t.text(u"NAME"_qs).trimmed();
-        out << (t.text(u"NOTE"_qs) == memoOf(n) ? n : n + u" with another memo"_qs);
-    }
-    return out;
+    memos.create(folder, u"T.DBF"_qs, kept);
 }
 
 struct Change
@@ -54,11 +31,6 @@ struct Change
     std::function<bool(const QString &folder, QString *error)> run;
     QStringList after; // the records once done
 };
-
-bool appendOne(DbfTable &t, const QString &name)
-{
-    return t.append() && t.setValue(u"NAME"_qs, name) && t.setValue(u"NOTE"_qs, memoOf(name)) && t.post();
-}
 
 // Closes t; its message when the last flush failed.
 bool closed(DbfTable &t, QString *error)
@@ -74,7 +46,7 @@ const Change changes[] = {
     {"append",
      [](const QString &folder, QString *error) {
          DbfTable t;
-         bool ok = t.open(folder, u"T.DBF"_qs) && appendOne(t, u"new"_qs);
+         bool ok = t.open(folder, u"T.DBF"_qs) && memos.append(t, u"new"_qs);
          if (!ok) {
              *error = t.errorText();
              t.cancel();
@@ -86,7 +58,7 @@ const Change changes[] = {
      [](const QString &folder, QString *error) {
          DbfTable t;
          const bool ok = t.open(folder, u"T.DBF"_qs) && t.goToRecord(2) && t.edit() && t.setValue(u"NAME"_qs, u"a"_qs)
-                         && t.setValue(u"NOTE"_qs, memoOf(u"a"_qs)) && t.post();
+                         && t.setValue(u"NOTE"_qs, memos.memoOf(u"a"_qs)) && t.post();
          if (!ok) {
              *error = t.errorText();
              t.cancel();
@@ -98,7 +70,7 @@ const Change changes[] = {
      [](const QString &folder, QString *error) {
          DbfTable::Operation operation;
          DbfTable t;
-         bool ok = t.open(folder, u"T.DBF"_qs, OpenMode::Exclusive) && appendOne(t, u"new"_qs) && appendOne(t, u"new2"_qs);
+         bool ok = t.open(folder, u"T.DBF"_qs, OpenMode::Exclusive) && memos.append(t, u"new"_qs) && memos.append(t, u"new2"_qs);
          if (!ok)
              t.cancel();
          if (!ok)
@@ -131,7 +103,7 @@ TEST(TableWriteFaults, EveryRecordStaysAndNothingFailedIsReportedDone)
                          },
                          [&](const DiskFault &fault, int) {
                              ++figures.runs;
-                             const QStringList now = records(dir.path());
+                             const QStringList now = memos.read(dir.path(), u"T.DBF"_qs);
                              if (done) {
                                  ++figures.reportedDone;
                                  EXPECT_EQ(now, c.after);

@@ -26,8 +26,7 @@ TEST(DiskFaults, AWholeFileWriteFailsCleanlyAtEveryCall)
     int calls = 0;
     {
         PlanOff off;
-        DiskIo::FaultPlan count;
-        count.nth = 1 << 30;
+        const DiskIo::FaultPlan count{.nth = 1 << 30};
         DiskIo::setFaultPlan(&count);
         ASSERT_TRUE(SafeFile::writeAtomic(path, QByteArray(5000, 'n')));
         calls = DiskIo::faultCallsCounted();
@@ -38,10 +37,7 @@ TEST(DiskFaults, AWholeFileWriteFailsCleanlyAtEveryCall)
         for (int n = 1; n <= calls; ++n) {
             SCOPED_TRACE(testing::Message() << "errno " << error << ", call " << n);
             PlanOff off;
-            DiskIo::FaultPlan plan;
-            plan.nth = n;
-            plan.error = error;
-            plan.partial = true;
+            const DiskIo::FaultPlan plan{.nth = n, .error = error, .partial = true};
             DiskIo::setFaultPlan(&plan);
             QString message;
             const bool ok = SafeFile::writeAtomic(path, QByteArray(5000, 'n'), &message);

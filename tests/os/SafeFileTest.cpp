@@ -128,8 +128,7 @@ TEST(SafeFile, EveryRoutineUnderAFaultLeavesTheOldFileWhole)
         {
             TempDir t;
             prepare(t);
-            DiskIo::FaultPlan count;
-            count.nth = 1 << 30;
+            const DiskIo::FaultPlan count{.nth = 1 << 30};
             DiskIo::setFaultPlan(&count);
             QString e;
             EXPECT_TRUE(r.run(t, &e)) << r.what << e.toStdString();
@@ -142,10 +141,7 @@ TEST(SafeFile, EveryRoutineUnderAFaultLeavesTheOldFileWhole)
                 SCOPED_TRACE(testing::Message() << r.what << ", errno " << error << ", call " << n);
                 TempDir t;
                 prepare(t);
-                DiskIo::FaultPlan plan;
-                plan.nth = n;
-                plan.error = error;
-                plan.partial = true;
+                const DiskIo::FaultPlan plan{.nth = n, .error = error, .partial = true};
                 DiskIo::setFaultPlan(&plan);
                 QString message;
                 const bool ok = r.run(t, &message);

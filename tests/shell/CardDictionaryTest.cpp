@@ -15,20 +15,16 @@
 
 namespace {
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-
 // A workstation "1" with its data folder; questions answered from a list.
-class CardDict : public ::testing::Test
+class CardDict : public DataFolderTest
 {
 protected:
-    WorkingFolder wf;
-    QString data = wf.file(u"data"_qs);
     QStringList questions;
     QList<int> answers;
 
     void SetUp() override
     {
-        QDir().mkpath(data);
+        DataFolderTest::SetUp();
         DataPath = data + u'/';
         StationNumber = u"1"_qs;
         SalaryMode = u"0"_qs;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
 QDate D(int d, int m, int y) { return QDate(y, m, d); }
 
 class DateProcedures : public ::testing::Test

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-} // namespace
-
 TEST(NumberProcedures, RoundDigitsTiesGoToEven)
 {
     struct Case { int digits; double x, result; };

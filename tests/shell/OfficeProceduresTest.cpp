@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // The paragraphs' texts and the fonts named in a document part; fails the
 // test when the XML is not well-formed.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 class OrgNameTest : public ::testing::Test
 {

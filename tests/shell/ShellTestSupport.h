@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <ostream>
 
 // Runs a test in a fresh working folder with the messages caught and
@@ -39,6 +40,19 @@ public:
 private:
     QString m_previous;
     TempDir m_dir;
+};
+
+// A text written in the source as UTF-8.
+inline QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// A test in a working folder with its "data" subfolder made.
+class DataFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QDir().mkpath(data); }
+
+    WorkingFolder wf;
+    QString data = wf.file(QStringLiteral("data"));
 };
 
 // Another process, this test program running TableHolder.DISABLED_HoldTable,

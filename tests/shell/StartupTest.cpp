@@ -116,22 +116,29 @@ TEST_F(StartupEnv, SecondCopyIsRefusedAndChangesNothing)
     third.FormClose();
 }
 
+// This test program started again to run one StartupChild test on the
+// given program and home folders.
+void startChild(QProcess &child, const QString &prog, const QString &home, const char *test)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELNOR_CHILD_PROGRAM", prog);
+    env.insert("VELNOR_CHILD_HOME", home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(VELNOR_TEST_BINARY), {QStringLiteral("--gtest_filter=StartupChild.") + QLatin1String(test)});
+}
+
 // The lock holds against another process too.
 TEST_F(StartupEnv, SecondProcessIsRefused)
 {
     Tzelt_o first;
     ASSERT_TRUE(started(first));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELNOR_CHILD_PROGRAM", prog);
-    env.insert("VELNOR_CHILD_HOME", home);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral(VELNOR_TEST_BINARY), {"--gtest_filter=StartupChild.TakesTheLock"});
+    startChild(child, prog, home, "TakesTheLock");
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_NE(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
     first.FormClose();
-    child.start(QStringLiteral(VELNOR_TEST_BINARY), {"--gtest_filter=StartupChild.TakesTheLock"});
+    startChild(child, prog, home, "TakesTheLock");
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }
@@ -170,12 +177,7 @@ TEST_F(StartupEnv, WrongStartupPasswordNeverLetsTheProgramOn)
         return true;
     });
     QProcess leaving;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELNOR_CHILD_PROGRAM", prog);
-    env.insert("VELNOR_CHILD_HOME", home);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    leaving.setProcessEnvironment(env);
-    leaving.start(QStringLiteral(VELNOR_TEST_BINARY), {"--gtest_filter=StartupChild.StartsAndLeavesUntilTold"});
+    startChild(leaving, prog, home, "StartsAndLeavesUntilTold");
     ASSERT_TRUE(leaving.waitForStarted(10000));
     const QByteArray oldHome = qgetenv("VELNOR_HOME");
     qputenv("VELNOR_HOME", prog.toLocal8Bit());

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // The vocabulary that ships with the program, in a fresh working folder.
 class SumInWordsTest : public ::testing::Test

@@ -8,19 +8,14 @@
 
 namespace {
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-
 // A shared table of a "data" folder with a few columns and rows, and the
 // working folder as scratch.
-class Rebuild : public ::testing::Test
+class Rebuild : public DataFolderTest
 {
 protected:
-    WorkingFolder wf;
-    QString data = wf.file(u"data"_qs);
-
     void SetUp() override
     {
-        QDir().mkpath(data);
+        DataFolderTest::SetUp();
         const FieldDefs fields{FieldDef(u"FAM"_qs, 'C', 20), FieldDef(u"KOD"_qs, 'N', 6),
                                FieldDef(u"DOL1"_qs, 'F', 12, 2), FieldDef(u"GR"_qs, 'D', 8),
                                FieldDef(u"OLD"_qs, 'C', 5)};

@@ -11,7 +11,6 @@
 #include <iostream>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 struct Person
 {

@@ -6,10 +6,6 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
-namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-} // namespace
-
 TEST(TextProcedures, BlankNotions)
 {
     struct Case { const char *text; const char *allTrim; const char *trimText; bool blank; const char *trimRight; };
@@ -94,6 +90,7 @@ TEST(TextProcedures, ReplaceAllRepeats)
 }
 
 namespace {
+
 QString naiveReplaceAll(QString text, const QString &pattern, const QString &replacement)
 {
     if (pattern.isEmpty() || pattern == replacement || !text.contains(pattern))

@@ -8,17 +8,12 @@
 
 namespace {
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-
-class TabDict : public ::testing::Test
+class TabDict : public DataFolderTest
 {
 protected:
-    WorkingFolder wf;
-    QString data = wf.file(u"data"_qs);
-
     void SetUp() override
     {
-        QDir().mkpath(data);
+        DataFolderTest::SetUp();
         DataPath = data + u'/';
         StationNumber = u"1"_qs;
         setPeriod(QDate(2024, 2, 1));

@@ -10,6 +10,7 @@
 #include "shell/TableCopy.h"
 #include "shell/TableWorkers.h"
 #include "support/DiskFaults.h"
+#include "support/NamedMemos.h"
 
 #include <QDialog>
 #include <QDir>
@@ -24,56 +25,18 @@
 
 namespace {
 
-QString memoOf(const QString &name) { return u"memo of "_qs + name + QString(name.size() * 40, u'.'); }
+constexpr NamedMemos memos{40};
 
-// A table whose records carry their own name in a memo.
-void memoTable(const QString &folder, const QString &table, const QStringList &names)
-{
-    QString error;
-    ASSERT_TRUE(DbfTable::create(folder, table, {FieldDef(u"NAME"_qs, 'C', 10), FieldDef(u"NOTE"_qs, 'M', 10)},
-                                 TableFormat::DBase, &error))
-        << error.toStdString();
-    DbfTable t;
-    ASSERT_TRUE(t.open(folder, table, OpenMode::Exclusive)) << t.errorText().toStdString();
-    for (const QString &n : names) {
-        ASSERT_TRUE(t.append());
-        ASSERT_TRUE(t.setValue(u"NAME"_qs, n));
-        ASSERT_TRUE(t.setValue(u"NOTE"_qs, memoOf(n)));
-        ASSERT_TRUE(t.post()) << t.errorText().toStdString();
-    }
-}
-
-// The names of the table's records; "unpaired" when a record shows
-// another record's memo, the open's message when it does not open.
-QStringList namesOf(const QString &folder, const QString &table)
-{
-    DbfTable t;
-    if (!t.open(folder, table))
-        return {t.errorText()};
-    if (t.isDamaged())
-        return {t.readOnlyReason()};
-    QStringList out;
-    for (t.first(); !t.eof(); t.next()) {
-        const QString n = t.text(u"NAME"_qs).trimmed();
-        if (t.text(u"NOTE"_qs) != memoOf(n))
-            return {u"unpaired"_qs};
-        out << n;
-    }
-    return out;
-}
-
-class WriteFaults : public ::testing::Test
+class WriteFaults : public DataFolderTest
 {
 protected:
-    WorkingFolder wf;
-    QString data = wf.file(u"data"_qs);
     const QStringList oldNames{u"a"_qs, u"bb"_qs, u"ccc"_qs};
     const QStringList newNames{u"zz"_qs, u"x"_qs, u"wwww"_qs, u"yyy"_qs};
     QStringList notices;
 
     void SetUp() override
     {
-        QDir().mkpath(data);
+        DataFolderTest::SetUp();
         DataPath = data + u'/';
         setTableWorkerNotice([this](const QString &a, const QString &b) { notices << a + u" / "_qs + b; });
     }
@@ -101,21 +64,21 @@ protected:
 // one, never a new table with the old memo.
 TEST_F(WriteFaults, CopyToTheWorkingFolderReplacesTableAndMemoTogether)
 {
-    memoTable(data, u"POD.DBF"_qs, newNames);
+    memos.create(data, u"POD.DBF"_qs, newNames);
     const QByteArray shared = wf.dir().read(u"data/POD.DBF"_qs) + wf.dir().read(u"data/POD.DBT"_qs);
     bool copied = false;
     FaultFigures figures;
     runWithEachFault(
         [&] {
             removeTable(wf.path(), u"POD"_qs);
-            memoTable(wf.path(), u"POD.DBF"_qs, oldNames);
+            memos.create(wf.path(), u"POD.DBF"_qs, oldNames);
             wf.messages.clear();
             notices.clear();
         },
         [&] { copied = CopyTableToWorkFolder(u"POD.DBF"_qs); },
         [&](const DiskFault &, int) {
             ++figures.runs;
-            const QStringList now = namesOf(wf.path(), u"POD.DBF"_qs);
+            const QStringList now = memos.read(wf.path(), u"POD.DBF"_qs);
             EXPECT_TRUE(now == oldNames || now == newNames) << now.join(u' ').toStdString();
             EXPECT_EQ(wf.dir().read(u"data/POD.DBF"_qs) + wf.dir().read(u"data/POD.DBT"_qs), shared);
             if (copied) {
@@ -128,9 +91,9 @@ TEST_F(WriteFaults, CopyToTheWorkingFolderReplacesTableAndMemoTogether)
         });
     figures.print("copy to the working folder");
     removeTable(wf.path(), u"POD"_qs);
-    memoTable(wf.path(), u"POD.DBF"_qs, oldNames);
+    memos.create(wf.path(), u"POD.DBF"_qs, oldNames);
     EXPECT_TRUE(CopyTableToWorkFolder(u"POD.DBF"_qs));
-    EXPECT_EQ(namesOf(wf.path(), u"POD.DBF"_qs), newNames);
+    EXPECT_EQ(memos.read(wf.path(), u"POD.DBF"_qs), newNames);
     expectNoLeftovers(wf.path());
 }
 
@@ -146,15 +109,15 @@ TEST_F(WriteFaults, SortedTableAndItsMemoArriveTogether)
         [&] {
             removeTable(wf.path(), u"POD"_qs);
             removeTable(wf.path(), u"SORTED"_qs);
-            memoTable(wf.path(), u"POD.DBF"_qs, newNames);
-            memoTable(wf.path(), u"SORTED.DBF"_qs, oldNames);
+            memos.create(wf.path(), u"POD.DBF"_qs, newNames);
+            memos.create(wf.path(), u"SORTED.DBF"_qs, oldNames);
             source = wf.dir().read(u"POD.DBF"_qs) + wf.dir().read(u"POD.DBT"_qs);
             notices.clear();
         },
         [&] { SortTableFile(u"POD"_qs, u"SORTED"_qs, u"NAME"_qs); },
         [&](const DiskFault &, int) {
             ++figures.runs;
-            const QStringList now = namesOf(wf.path(), u"SORTED.DBF"_qs);
+            const QStringList now = memos.read(wf.path(), u"SORTED.DBF"_qs);
             EXPECT_TRUE(now == oldNames || now == sorted) << now.join(u' ').toStdString();
             EXPECT_EQ(wf.dir().read(u"POD.DBF"_qs) + wf.dir().read(u"POD.DBT"_qs), source);
             if (notices.isEmpty()) {
