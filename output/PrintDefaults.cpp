@@ -83,15 +83,16 @@ void ApplyPrintSetRows(const QList<PrintSetRow> &rows)
     }
 }
 
-void ReadPrintDefaults()
+bool ReadPrintDefaults()
 {
     QList<PrintSetRow> rows;
     QString error;
     if (!ReadPrintSetRows(&rows, &error)) {
         Seams::showMessage(error);
-        return;
+        return false;
     }
     ApplyPrintSetRows(rows);
+    return true;
 }
 
 bool WritePrintSetRows(const QList<PrintSetRow> &rows, QString *error)

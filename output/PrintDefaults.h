@@ -25,8 +25,8 @@ bool ReadPrintSetRows(QList<PrintSetRow> *rows, QString *error);
 void ApplyPrintSetRows(const QList<PrintSetRow> &rows);
 
 // The start-up step: reads the table into the settings; a failure is
-// reported and leaves the settings as they were.
-void ReadPrintDefaults();
+// reported, leaves the settings as they were and returns false.
+bool ReadPrintDefaults();
 
 // Writes rows 1 to 5 and 7 to 12 from the first row on (6 and 13 are left
 // alone); a table with fewer rows gets blank rows added first so that no

@@ -289,13 +289,8 @@ void TFormPrnast::FormCreate()
     // 2. The stored defaults replace whatever the job held. Without the
     // table the opening stops at its message: the window shows its start
     // values and nothing of the job.
-    QList<PrintSetRow> rows;
-    QString error;
-    if (!ReadPrintSetRows(&rows, &error)) {
-        Seams::showMessage(error);
+    if (!ReadPrintDefaults())
         return;
-    }
-    ApplyPrintSetRows(rows);
 
     // 3-4. Directive lines of a job given as texts and a table.
     if (PrintLinesReady == 0) {

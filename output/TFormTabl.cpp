@@ -519,6 +519,25 @@ int TFormTabl::currentRow() const
     return i.isValid() ? i.row() : (m_view && m_view->rowCount() > 0 ? 0 : -1);
 }
 
+int TFormTabl::activeRow() const
+{
+    return m_table->isActive() ? currentRow() : -1;
+}
+
+bool TFormTabl::currentValues(int *row, QVariantList *values) const
+{
+    *row = activeRow();
+    return *row >= 0 && m_table->rowValues(*row, values);
+}
+
+// After the rows changed: the view shows them again, the cursor on the given
+// row or, past the end, on the last one.
+void TFormTabl::reloadAtRow(int row)
+{
+    m_model->reload();
+    goToRow(qMin(row, m_view->rowCount() - 1));
+}
+
 int TFormTabl::currentColumn() const
 {
     const QModelIndex i = DBGrid1->currentIndex();
@@ -683,17 +702,14 @@ void TFormTabl::AddRowClick()
         m_table->cancel();
         return;
     }
-    m_model->reload();
-    goToRow(m_view->rowCount() - 1);
+    reloadAtRow(LastRow);
 }
 
 void TFormTabl::CopyRowClick()
 {
-    const int row = currentRow();
-    if (row < 0 || !m_table->isActive())
-        return;
+    int row = -1;
     QVariantList values;
-    if (!m_table->rowValues(row, &values))
+    if (!currentValues(&row, &values))
         return;
     DbfTable second;
     if (!second.open(QString(), m_tableFile) || !second.append()) {
@@ -708,14 +724,13 @@ void TFormTabl::CopyRowClick()
     }
     second.close();
     m_table->refresh();
-    m_model->reload();
-    goToRow(m_view->rowCount() - 1);
+    reloadAtRow(LastRow);
 }
 
 void TFormTabl::DeleteRowClick()
 {
-    const int row = currentRow();
-    if (row < 0 || !m_table->isActive())
+    const int row = activeRow();
+    if (row < 0)
         return;
     if (AskQuestion(QStringLiteral("Удалить Запись?"), QString(), QString(), QString()) != 1)
         return;
@@ -723,8 +738,7 @@ void TFormTabl::DeleteRowClick()
         Seams::showMessage(m_table->errorText());
         return;
     }
-    m_model->reload();
-    goToRow(qMin(row, m_view->rowCount() - 1));
+    reloadAtRow(row);
 }
 
 // The two rows exchange their values; the cursor follows the moved row.
@@ -859,11 +873,9 @@ void TFormTabl::CancelFilterClick()
 
 void TFormTabl::ChooseRow()
 {
-    const int row = currentRow();
-    if (row < 0 || !m_table->isActive())
-        return;
+    int row = -1;
     QVariantList values;
-    if (!m_table->rowValues(row, &values))
+    if (!currentValues(&row, &values))
         return;
     QString text = QStringLiteral("ВЫХОДНОЙ ФАЙЛ.ЗНАЧЕНИЕ.|") + m_tableFile + QStringLiteral("|") + LineBreak;
     text += QStringLiteral("ТЕКУЩАЯ ЗАПИСЬ.ЗНАЧЕНИЕ.|") + QString::number(m_table->recNoOfRow(row)) + QStringLiteral("|")

@@ -11,6 +11,8 @@
 
 #include <QList>
 #include <QStringList>
+#include <QVariant>
+#include <limits>
 #include <memory>
 
 class DbfTable;
@@ -91,6 +93,11 @@ private:
     void fitColumns();
     void applyEditRule();
     int currentRow() const;
+    int activeRow() const; // the current row of an open table, -1 when none
+    // The current row of an open table and its values; false when none.
+    bool currentValues(int *row, QVariantList *values) const;
+    void reloadAtRow(int row);
+    static constexpr int LastRow = std::numeric_limits<int>::max();
     int currentColumn() const;
     void goToRow(int row);
     bool scanFrom(int row);

@@ -2,8 +2,7 @@
 // parent changes size, where its files are missing and where the user
 // types fast: driven by real events, the two timers running, and read back
 // from the controls and the exchange files.
-#include "FormsTestSupport.h"
-#include "forms/TFormHard.h"
+#include "FormWindowFixture.h"
 #include "output/PrintJob.h"
 #include "support/QStringPrinter.h"
 
@@ -30,9 +29,7 @@ QString section(const QString &key, const QString &word, const QString &statemen
            q(")#rez:=0# @") + key + q(" \r\n");
 }
 
-struct Steps {
-    FormFolder folder;
-    QPointer<TFormHard> w;
+struct Steps : FormWindow {
     Steps() { folder.write(q("log"), QString()); }
     // Writes "s1.frm" to "s4.frm" (an empty transition is left out, an
     // empty processing file holds no section) and builds the window.
@@ -47,19 +44,8 @@ struct Steps {
         w->show();
         QApplication::setActiveWindow(w);
     }
-    QString log() const { return folder.read(q("log")).remove(q("\r\n")); }
-    bool logBecomes(const QString &expected) const
-    {
-        return QTest::qWaitFor([&] { return log() == expected; }, 1500) || log() == expected;
-    }
-    template <class T> T *get(const char *name) const { return w->findChild<T *>(q(name)); }
     ~Steps()
     {
-        if (w) {
-            w->hide();
-            delete w;
-        }
-        TFormHard::setPrintSettingsOpener({});
         PrintRequest = 0;
         ExcelRequest = 0;
     }

@@ -1,8 +1,7 @@
 // The run-time form window driven as a user drives it: real mouse and key
 // events to the controls, the event loop running the two timers, and what
 // the processing sections and the transition script leave in a log.
-#include "FormsTestSupport.h"
-#include "forms/TFormHard.h"
+#include "FormWindowFixture.h"
 #include "forms/VirtualKeys.h"
 
 #include <QCheckBox>
@@ -30,10 +29,12 @@ QString section(const QString &key, const QString &word)
            q(";')#STRFILE('coun_frm', '')#rez:=0# @") + key + q(" \r\n");
 }
 
-struct Live {
-    FormFolder folder;
-    QPointer<TFormHard> w;
-    Live() { folder.write(q("log"), QString()); }
+struct Live : FormWindow {
+    Live()
+    {
+        logWait = 1000;
+        folder.write(q("log"), QString());
+    }
     void open(const QString &layout, const QString &processing = {}, const QString &transition = {})
     {
         folder.writeFormFiles(q("e"), layout, {}, processing, transition);
@@ -42,21 +43,6 @@ struct Live {
             w->show();
             QApplication::setActiveWindow(w);
             QCoreApplication::processEvents();
-        }
-    }
-    // The script's file writes end each text with a line break.
-    QString log() const { return folder.read(q("log")).remove(q("\r\n")); }
-    // Lets the timers run until the log reads so (or a second passes).
-    bool logBecomes(const QString &expected) const
-    {
-        return QTest::qWaitFor([&] { return log() == expected; }, 1000) || log() == expected;
-    }
-    template <class T> T *get(const char *name) const { return w->findChild<T *>(q(name)); }
-    ~Live()
-    {
-        if (w) {
-            w->hide();
-            delete w;
         }
     }
 };

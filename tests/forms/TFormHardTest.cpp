@@ -1,8 +1,7 @@
 // The run-time form window built offscreen from small form files: its
 // controls, the scripts, typing and clicking, the exchange files, the
 // deferred statements, the relayed print and the close.
-#include "FormsTestSupport.h"
-#include "forms/TFormHard.h"
+#include "FormWindowFixture.h"
 #include "output/PrintJob.h"
 #include "output/TFormPrnast.h"
 #include "output/TFormTabEx.h"
@@ -29,9 +28,7 @@
 
 namespace {
 
-struct Form {
-    FormFolder folder;
-    QPointer<TFormHard> window;
+struct Form : FormWindow {
 
     // Writes the four files "t1.frm" to "t4.frm" (empty texts are left out)
     // and creates the window.
@@ -40,22 +37,13 @@ struct Form {
     {
         folder.writeFormFiles(q("t"), layout, fill, processing, transition);
         FormLayoutFile = q(" t1.frm ");
-        window = new TFormHard;
+        w = new TFormHard;
     }
     void show()
     {
-        window->show();
-        QApplication::setActiveWindow(window);
+        w->show();
+        QApplication::setActiveWindow(w);
         QCoreApplication::processEvents();
-    }
-    template <class W> W *get(const char *name) const { return window->findChild<W *>(q(name)); }
-    ~Form()
-    {
-        if (window) {
-            window->hide();
-            delete window;
-        }
-        TFormHard::setPrintSettingsOpener({});
     }
 };
 
@@ -76,8 +64,8 @@ TEST(TFormHardTest, BuildsTheControlsFromTheDescription)
 {
     Form f;
     f.open(q(Layout));
-    ASSERT_TRUE(f.window->formReady());
-    EXPECT_EQ(f.window->windowTitle(), q("Приказ о приеме"));
+    ASSERT_TRUE(f.w->formReady());
+    EXPECT_EQ(f.w->windowTitle(), q("Приказ о приеме"));
     EXPECT_EQ(f.folder.read(q("coun_frm")), QString()) << "the pass empties it";
     f.show();
     auto *label = f.get<QLabel>("Label1");
@@ -94,7 +82,7 @@ TEST(TFormHardTest, BuildsTheControlsFromTheDescription)
     EXPECT_EQ(list->itemText(1), q("Женский"));
     EXPECT_EQ(f.get<QPlainTextEdit>("Memo1")->toPlainText(), q("первая\nвторая"));
     EXPECT_EQ(f.get<QPushButton>("BitBtn1")->text(), q("Записать"));
-    grabToPng(f.window, q("tformhard_built"));
+    grabToPng(f.w, q("tformhard_built"));
 }
 
 TEST(TFormHardTest, AMissingDescriptionClosesAtOnce)
@@ -116,7 +104,7 @@ TEST(TFormHardTest, ABadCountEndsTheConstruction)
 {
     Form f;
     f.open(q("#ВВОД-СТРОКА1.ЗНАЧЕНИЕ.:=ТЕКСТ ЗАЯВЛЕНИЯ."), q("#STRFILE('ran', 'yes')"));
-    EXPECT_FALSE(f.window->formReady());
+    EXPECT_FALSE(f.w->formReady());
     EXPECT_EQ(f.folder.messages, QStringList{q("\"ЗАЯВЛЕНИЯ\" - неверное число")});
     EXPECT_FALSE(f.folder.exists(q("ran")));
     EXPECT_EQ(f.get<QLineEdit>("Edit1"), nullptr);
@@ -127,7 +115,7 @@ TEST(TFormHardTest, FillScriptStatementsAreApplied)
     Form f;
     f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ."),
            q("#STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=Из сценария'+CHR(35)+'ТЕКСТ1.ЦВЕТ.:=красный')\r\n"));
-    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
     EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
     auto *label = f.get<QLabel>("Label1");
     EXPECT_EQ(label->text(), q("Из сценария"));
@@ -142,7 +130,7 @@ TEST(TFormHardTest, TypingAndTheSnapshot)
     auto *edit = f.get<QLineEdit>("Edit1");
     edit->setFocus();
     typeText(edit, q("Петров"));
-    f.window->ButtonSodClick();
+    f.w->ButtonSodClick();
     const QString values = f.folder.read(q("tek_sod"));
     EXPECT_TRUE(values.startsWith(q("#ВВОД-СТРОКА1.ЗНАЧЕНИЕ.|Петров|\r\n"))) << values.toStdString();
     EXPECT_TRUE(values.contains(q("#РЕДАКТОР1.ЗНАЧЕНИЕ.|первая\r\nвторая|\r\n")));
@@ -174,20 +162,20 @@ TEST(TFormHardTest, EntryAndExitRunTheirSectionsFromTheTimer)
     f.folder.messages.clear();
     auto *e1 = f.get<QLineEdit>("Edit1");
     e1->setFocus();
-    f.window->Timer2Timer();
+    f.w->Timer2Timer();
     typeText(e1, q("Иванов"));
     QTest::keyClick(e1, Qt::Key_Tab);
     EXPECT_TRUE(f.get<QLineEdit>("Edit2")->hasFocus());
-    f.window->Timer2Timer();
+    f.w->Timer2Timer();
     EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
     EXPECT_EQ(f.get<QLabel>("Label1")->text(), q("вход 2"));
     EXPECT_EQ(f.folder.read(q("log")).trimmed(), q("выход 1;"));
     EXPECT_TRUE(f.get<QLineEdit>("Edit2")->text().startsWith(q("*ВВОД-СТРОКА1.ЗНАЧЕНИЕ.|Иванов|")))
         << f.get<QLineEdit>("Edit2")->text().toStdString();
     // Once at construction, once after the two steps.
-    f.window->Timer1Timer();
+    f.w->Timer1Timer();
     EXPECT_EQ(f.folder.read(q("transition")).trimmed(), q("t\r\nt"));
-    f.window->Timer1Timer();
+    f.w->Timer1Timer();
     EXPECT_EQ(f.folder.read(q("transition")).trimmed(), q("t\r\nt")) << "one transition per step";
 }
 
@@ -206,7 +194,7 @@ TEST(TFormHardTest, HotKeyPressesTheButtonAndEscClosesWithTheExitSection)
     QTest::keyClick(edit, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.folder.read(q("closed")).trimmed(), q("да"));
-    EXPECT_TRUE(f.window.isNull() || !f.window->isVisible());
+    EXPECT_TRUE(f.w.isNull() || !f.w->isVisible());
 }
 
 TEST(TFormHardTest, DeferredStatementsWaitForTheFirstActivation)
@@ -225,7 +213,7 @@ TEST(TFormHardTest, DeferredStatementsWaitForTheFirstActivation)
     EXPECT_EQ(f.folder.read(q("transition")).trimmed(), q("ran"));
     // The user's click reaches the model.
     QTest::mouseClick(f.get<QCheckBox>("CheckBox1"), Qt::LeftButton, {}, QPoint(5, 8));
-    f.window->ButtonSodClick();
+    f.w->ButtonSodClick();
     EXPECT_TRUE(f.folder.read(q("coun_frm")).contains(q("#КНОПКА-ОТМЕТКА1.ОТМЕТКА.|НЕТ|")));
 }
 
@@ -236,21 +224,21 @@ TEST(TFormHardTest, NotebookPagesAndTheirElements)
              "#БЛОКНОТ-СТРАНИЦА1.ВКЛЮЧИТЬ.#БЛОКНОТ-СТРАНИЦА2.ВКЛЮЧИТЬ.#БЛОКНОТ-СТРАНИЦА2.ЗНАЧЕНИЕ.:=Адрес"
              "#ТЕКСТ1.ВКЛЮЧИТЬ.#ТЕКСТ1.ЗНАЧЕНИЕ.:=На второй#ТЕКСТ1.РАСПОЛОЖЕН НА СТРАНИЦЕ.:=2"
              "#БЛОКНОТ.ТЕКУЩАЯ СТРАНИЦА.:=2"));
-    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
     f.show();
-    QTabWidget *nb = f.window->notebook();
+    QTabWidget *nb = f.w->notebook();
     ASSERT_NE(nb, nullptr);
     EXPECT_EQ(nb->count(), 2);
     EXPECT_EQ(nb->tabText(1), q("Адрес"));
     EXPECT_EQ(nb->currentIndex(), 1);
     EXPECT_EQ(f.get<QLabel>("Label1")->parentWidget()->objectName(), q("TabSheet2"));
-    EXPECT_EQ(f.window->model().PageElementLists, (QStringList{QString(), q("|Label1|")}));
-    f.window->ButtonSodClick();
+    EXPECT_EQ(f.w->model().PageElementLists, (QStringList{QString(), q("|Label1|")}));
+    f.w->ButtonSodClick();
     const QString all = f.folder.read(q("coun_frm"));
     EXPECT_TRUE(all.contains(q("#БЛОКНОТ.ШИРИНА.|400|")));
     EXPECT_TRUE(all.contains(q("#БЛОКНОТ1.ТЕКУЩАЯ СТРАНИЦА.|2|")));
     EXPECT_TRUE(all.contains(q("#БЛОКНОТ-СТРАНИЦА2.ЗНАЧЕНИЕ.|Адрес|")));
-    grabToPng(f.window, q("tformhard_notebook"));
+    grabToPng(f.w, q("tformhard_notebook"));
 }
 
 TEST(TFormHardTest, RelayedPrintExportsTheVisibleElements)
@@ -263,7 +251,7 @@ TEST(TFormHardTest, RelayedPrintExportsTheVisibleElements)
     EXPECT_TRUE(seen.isEmpty()) << "no relayed command, no export";
     PrintRequest = 1;
     ExcelRequest = 1;
-    f.window->activateWindowHandler();
+    f.w->activateWindowHandler();
     EXPECT_EQ(PrintRequest, 0);
     EXPECT_EQ(ExcelRequest, 0);
     EXPECT_EQ(PrintLinesReady, 1);
@@ -294,7 +282,7 @@ TEST(TFormHardTest, RelayedPrintOpensThePrintSettingsWindow)
         firstLine = PrintLines.value(0);
     });
     PrintRequest = 1;
-    f.window->activateWindowHandler();
+    f.w->activateWindowHandler();
     EXPECT_EQ(shown, QStringList{q("TFormPrnast")});
     EXPECT_TRUE(firstLine.endsWith(q("Печать")));
     EXPECT_EQ(PrintRequest, 0);
@@ -313,15 +301,15 @@ TEST(TFormHardTest, PressInsideAPassAndTheExitStatement)
     f.show();
     // The inner pass applies the section; the outer goes on with its own.
     f.folder.write(q("coun_frm"), q("#КНОПКА-ЦВЕТНАЯ1.НАЖАТЬ.#ТЕКСТ1.X.:=50"));
-    f.window->ButtonVidClick();
+    f.w->ButtonVidClick();
     EXPECT_EQ(f.get<QLabel>("Label1")->text(), q("внутри"));
     EXPECT_EQ(f.get<QLabel>("Label1")->x(), 50);
     // A section that says "ВЫХОД ИЗ КАРТОЧКИ." closes the window after it.
     f.get<QPushButton>("BitBtn2")->setFocus();
-    f.window->Timer2Timer();
+    f.w->Timer2Timer();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(f.window);
-    EXPECT_EQ(f.window->model().CloseAfterProcessing, 2);
+    ASSERT_TRUE(f.w);
+    EXPECT_EQ(f.w->model().CloseAfterProcessing, 2);
     EXPECT_FALSE(f.get<QLabel>("Label2") && f.get<QLabel>("Label2")->isVisible());
     EXPECT_EQ(f.folder.read(q("closed")).trimmed(), q("да"));
 }
@@ -331,7 +319,7 @@ TEST(TFormHardTest, TemplateInputTakesTheMaskOfThePlatform)
     Form f;
     f.open(q("#ВВОД-ШАБЛОН1.ВКЛЮЧИТЬ.#ВВОД-ШАБЛОН1.ШАБЛОН.:=!99/99/0000;1;_#ВВОД-ШАБЛОН1.ЗНАЧЕНИЕ.:=01022024"
              "#ВВОД-ШАБЛОН2.ВКЛЮЧИТЬ.#ВВОД-ШАБЛОН2.Y.:=30#ВВОД-ШАБЛОН2.ШАБЛОН.:=L-000;0;_"));
-    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
     f.show();
     EXPECT_EQ(f.get<QLineEdit>("MaskEdit1")->displayText(), q("01.02.2024"));
     auto *second = f.get<QLineEdit>("MaskEdit2");
@@ -347,7 +335,7 @@ TEST(TFormHardTest, AnErrorInTheFillPassEndsTheConstruction)
     f.open(q("#ТЕКСТ1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."),
            q("#STRFILE('coun_frm', CHR(35)+'ТЕКСТ1.X.:=край'+CHR(35)+'ТЕКСТ1.ЗНАЧЕНИЕ.:=потеряно')\r\n"), QString(),
            q("#STRFILE('transition', 'ran')\r\n"));
-    EXPECT_FALSE(f.window->formReady());
+    EXPECT_FALSE(f.w->formReady());
     EXPECT_EQ(f.folder.messages, QStringList{q("\"край\" - неверное число")});
     EXPECT_TRUE(f.get<QLabel>("Label1")->text().isEmpty());
     EXPECT_FALSE(f.folder.exists(q("transition")));
@@ -356,7 +344,7 @@ TEST(TFormHardTest, AnErrorInTheFillPassEndsTheConstruction)
     // Focus before the window is shown cannot be given.
     Form g;
     g.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ФОКУС."));
-    EXPECT_FALSE(g.window->formReady());
+    EXPECT_FALSE(g.w->formReady());
     EXPECT_EQ(g.folder.messages, QStringList{q("Cannot focus a disabled or invisible window")});
 }
 
@@ -367,7 +355,7 @@ TEST(TFormHardTest, TheEntrySectionRunsAtTheFirstActivationOnly)
     f.open(q("#РЕДАКТОР1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.Y.:=100"), QString(),
            q("@ОБРАБОТКА ПРИ ВХОДЕ #STRFILE('log', FILESTR('log')+'вход')#rez:=0# @ОБРАБОТКА ПРИ ВХОДЕ "));
     f.show();
-    f.window->activateWindowHandler();
+    f.w->activateWindowHandler();
     EXPECT_EQ(f.folder.read(q("log")).trimmed(), q("вход"));
     // Enter inside the memo breaks the line and keeps the focus there.
     auto *memo = f.get<QPlainTextEdit>("Memo1");
@@ -378,7 +366,7 @@ TEST(TFormHardTest, TheEntrySectionRunsAtTheFirstActivationOnly)
     typeText(memo, q("б"));
     EXPECT_TRUE(memo->hasFocus());
     EXPECT_EQ(memo->toPlainText(), q("а\nб"));
-    f.window->ButtonSodClick();
+    f.w->ButtonSodClick();
     EXPECT_TRUE(f.folder.read(q("tek_sod")).contains(q("#РЕДАКТОР1.ЗНАЧЕНИЕ.|а\r\nб|")));
     // Enter in a string input moves on.
     auto *edit = f.get<QLineEdit>("Edit1");
@@ -408,11 +396,11 @@ TEST(TFormHardTest, AFormLargerThanTheScreenScrolls)
                .arg(h - 120)
                .arg(h - 80),
            {}, q("@КНОПКА-ЦВЕТНАЯ1 #STRFILE('pressed', 'yes')#rez:=0# @КНОПКА-ЦВЕТНАЯ1 \r\n"));
-    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
     f.show();
-    const QRect frame(f.window->pos(), f.window->size() + QSize(0, SystemWindow::FrameHeight));
+    const QRect frame(f.w->pos(), f.w->size() + QSize(0, SystemWindow::FrameHeight));
     EXPECT_TRUE(screen.contains(frame)) << frame.width() << "x" << frame.height();
-    auto *scroll = f.window->findChild<QScrollArea *>(q("WindowScroll"));
+    auto *scroll = f.w->findChild<QScrollArea *>(q("WindowScroll"));
     ASSERT_NE(scroll, nullptr);
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
@@ -434,13 +422,13 @@ TEST(TFormHardTest, AFormLargerThanTheScreenScrolls)
     EXPECT_EQ(f.folder.read(q("pressed")).trimmed(), q("yes"));
     EXPECT_TRUE(shown.contains(QRect(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size())))
         << "the press keeps the place scrolled to";
-    grabToPng(f.window, q("tformhard_scrolled"));
+    grabToPng(f.w, q("tformhard_scrolled"));
 
     Form small;
     small.open(q("#ФОРМА.ШИРИНА.:=300#ФОРМА.ВЫСОТА.:=200\r\n#ТЕКСТ1.ВКЛЮЧИТЬ."));
     small.show();
-    EXPECT_EQ(small.window->size(), QSize(300, 200 - SystemWindow::FrameHeight));
-    EXPECT_FALSE(small.window->findChild<QScrollArea *>(q("WindowScroll"))->verticalScrollBar()->isVisible());
+    EXPECT_EQ(small.w->size(), QSize(300, 200 - SystemWindow::FrameHeight));
+    EXPECT_FALSE(small.w->findChild<QScrollArea *>(q("WindowScroll"))->verticalScrollBar()->isVisible());
 }
 
 // Panels aligned to the edges of a 400 x 274 client area: the top ones
@@ -476,7 +464,7 @@ TEST(TFormHardTest, AlignedPanelsShareTheWindow)
         }
         Form f;
         f.open(layout);
-        ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+        ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
         f.show();
         for (int i = 0; i < c.expected.size(); ++i) {
             auto *panel = f.get<QWidget>(QString(q("Panel%1")).arg(i + 1).toUtf8().constData());
@@ -535,7 +523,7 @@ TEST(TFormHardTest, TheInputTableLeavesTheFormWhole)
     f.open(q("#ФОРМА.ШИРИНА.:=700#ФОРМА.ВЫСОТА.:=400#ВВОД-ТАБЛИЦА.ВКЛЮЧИТЬ.#ВВОД-ТАБЛИЦА.НАЗВАНИЕ ФАЙЛА.:=WIDE.DBF")
            + q("#ВВОД-ТАБЛИЦА.ПОЛЯ.:=") + fields.join(u',') + q("#ВВОД-ТАБЛИЦА.НАЗВАНИЯ.:=") + titles.join(u',')
            + q("#ВВОД-ТАБЛИЦА.ШИРИНА КОЛОНОК.:=") + widths.join(u',') + q("#ВВОД-ТАБЛИЦА.ОТКРЫТЬ."));
-    ASSERT_TRUE(f.window->formReady()) << f.folder.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
     f.show();
     const QString pdf = f.folder.dir.file(q("form.pdf"));
     PrintToPdf::printInto(pdf);
@@ -556,7 +544,7 @@ TEST(TFormHardTest, TheInputTableLeavesTheFormWhole)
         }
     });
     PrintRequest = 1;
-    f.window->activateWindowHandler();
+    f.w->activateWindowHandler();
     Seams::setDocumentOpener({});
     TFormPrnast::setPrintDialogHook({});
     const QString docx = TFormWord::lastOutputFile(), xlsx = TFormTabEx::lastOutputFile();

@@ -262,20 +262,12 @@ TEST_F(PrintSettings, SaveWritesTheRowsByPosition)
     QString error;
     ASSERT_TRUE(ReadPrintSetRows(&rows, &error)) << error.toStdString();
     ASSERT_EQ(rows.size(), 13);
-    auto row = [&](int n) { return QString(rows.at(n - 1).on ? "*" : "") + "|" + rows.at(n - 1).value; };
-    EXPECT_EQ(row(1), "*|DejaVu Serif");
-    EXPECT_EQ(row(2), "|Нормальный");
-    EXPECT_EQ(row(3), "|10");
-    EXPECT_EQ(row(4), "*|2");
-    EXPECT_EQ(row(5), "|");
-    EXPECT_EQ(row(6), "*|шесть");
-    EXPECT_EQ(row(7), "*|");
-    EXPECT_EQ(row(8), "|");
-    EXPECT_EQ(row(9), "|4");
-    EXPECT_EQ(row(10), "|2");
-    EXPECT_EQ(row(11), "|5");
-    EXPECT_EQ(row(12), "|L");
-    EXPECT_EQ(row(13), "*|тринадцать");
+    // Each row as printSet takes it: its mark, then its value.
+    QStringList stored;
+    for (const PrintSetRow &r : rows)
+        stored << QString(r.on ? "*" : "") + "|" + r.value;
+    EXPECT_EQ(stored, QStringList({"*|DejaVu Serif", "|Нормальный", "|10", "*|2", "|", "*|шесть", "*|", "|", "|4", "|2",
+                                   "|5", "|L", "*|тринадцать"}));
 
     // the next opening reads them back
     TFormPrnast again;

@@ -35,6 +35,12 @@ struct TextEditor : EditorFolder {
                 return e;
         return nullptr;
     }
+    // The editor on "a.txt" holding text.
+    TFormReda *openText(const QString &text)
+    {
+        writeText(QStringLiteral("a.txt"), text);
+        return open(QStringLiteral("a.txt"));
+    }
     void TearDown() override
     {
         WindowRegistry::unregisterWindow(QStringLiteral("TFormPrnast"));
@@ -103,8 +109,7 @@ TEST_F(TextEditor, BadSizeLeavesTheFileUntouched)
 
 TEST_F(TextEditor, SaveAndTheQuestionOnClose)
 {
-    writeText(QStringLiteral("a.txt"), QStringLiteral("один\r\nдва\r\n"));
-    TFormReda *e = open(QStringLiteral("a.txt"));
+    TFormReda *e = openText(QStringLiteral("один\r\nдва\r\n"));
     ASSERT_NE(e, nullptr);
     // An edit undone leaves the text as the file holds it: nothing is asked.
     QTextCursor c = e->RichEdit1->textCursor();
@@ -134,8 +139,7 @@ TEST_F(TextEditor, SaveAndTheQuestionOnClose)
 
 TEST_F(TextEditor, FindSearchesForwardIgnoringCase)
 {
-    writeText(QStringLiteral("a.txt"), QStringLiteral("Абв где\r\nабв ГДЕ\r\n"));
-    TFormReda *e = open(QStringLiteral("a.txt"));
+    TFormReda *e = openText(QStringLiteral("Абв где\r\nабв ГДЕ\r\n"));
     ASSERT_NE(e, nullptr);
     QTextCursor c = e->RichEdit1->textCursor();
     c.setPosition(2);
@@ -250,8 +254,7 @@ TEST_F(TextEditor, ScriptHostOpensTheEditorThroughTheInstalledLaunchers)
 
 TEST_F(TextEditor, PopupDeleteRemovesTheSelection)
 {
-    writeText(QStringLiteral("a.txt"), QStringLiteral("abcdef"));
-    TFormReda *e = open(QStringLiteral("a.txt"));
+    TFormReda *e = openText(QStringLiteral("abcdef"));
     ASSERT_NE(e, nullptr);
     QTextCursor c = e->RichEdit1->textCursor();
     c.setPosition(1);

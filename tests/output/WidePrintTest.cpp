@@ -19,6 +19,17 @@
 
 namespace {
 
+// Of the texts a1, b1, a2, b2 ... an, bn, those the printed text lacks.
+QStringList lackingNumbered(const QString &text, int n, const QString &a, const QString &b)
+{
+    QStringList missing;
+    for (int i = 1; i <= n; ++i)
+        for (const QString &t : {a + QString::number(i), b + QString::number(i)})
+            if (!text.contains(t))
+                missing << t;
+    return missing;
+}
+
 // The text of a PDF as pdftotext reads it (poppler-utils).
 QString pdfText(const QString &pdf)
 {
@@ -148,12 +159,7 @@ TEST_F(WidePrint, LandscapeFromTheSettingsTakesAWideListOnOnePage)
         TFormPrnast::Run();
         const QString text = pdfText(pdf);
         ASSERT_FALSE(text.isEmpty());
-        QStringList missing;
-        for (int i = 1; i <= n; ++i)
-            for (const QString &t : {QStringLiteral("Колонка%1").arg(i), QStringLiteral("значение%1").arg(i)})
-                if (!text.contains(t))
-                    missing << t;
-        EXPECT_EQ(missing, QStringList());
+        EXPECT_EQ(lackingNumbered(text, n, QStringLiteral("Колонка"), QStringLiteral("значение")), QStringList());
         EXPECT_EQ(previewMissing, QStringList());
         EXPECT_EQ(PageOrientation, c.landscape ? "L" : "P");
         const int f = c.fit[0] == '*' ? 1 : 0;
@@ -224,12 +230,7 @@ TEST_F(WidePrint, FitToThePageWidthPrintsAWideListSmaller)
         EXPECT_EQ(PrintFitWidth, fit ? 1 : 0);
         const QString text = pdfText(pdf);
         ASSERT_FALSE(text.isEmpty());
-        QStringList missing;
-        for (int i = 1; i <= n; ++i)
-            for (const QString &t : {QStringLiteral("Графа%1").arg(i), QStringLiteral("знач%1").arg(i)})
-                if (!text.contains(t))
-                    missing << t;
-        EXPECT_EQ(missing, QStringList());
+        EXPECT_EQ(lackingNumbered(text, n, QStringLiteral("Графа"), QStringLiteral("знач")), QStringList());
         if (fit) {
             EXPECT_EQ(text.count(u'\f'), 1) << "one page";
             EXPECT_EQ(previewPages, 1);
