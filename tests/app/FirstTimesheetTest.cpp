@@ -43,18 +43,10 @@ TEST_F(FreshInstallation, FirstMonthTimesheetMatchesTheNorms)
     // there since 2020, one starting on Monday the 16th.
     departmentAndPosition();
     answerAsClerk();
-    const NewEmployee people[] = {
+    ASSERT_NO_FATAL_FAILURE(addEmployees({
         {QStringLiteral("Алиев"), QStringLiteral("Арслан"), QStringLiteral("Булатович"), 1, QDate(2020, 2, 1)},
         {QStringLiteral("Борисов"), QStringLiteral("Андрей"), QStringLiteral("Борисович"), 2, QDate(2026, 3, 16)},
-    };
-    for (const NewEmployee &e : people) {
-        SCOPED_TRACE(e.lk);
-        TFormKart *card = addEmployee(e);
-        ASSERT_NE(card, nullptr);
-        closeCard(card);
-        main->S_MenuCloAlClick();
-        settle();
-    }
+    }));
     QList<int> keys;
     {
         DbfTable dann;

@@ -314,6 +314,19 @@ protected:
         EXPECT_EQ(TFormKart::current(), nullptr);
     }
 
+    // Each employee added, the card closed and every window with it.
+    void addEmployees(const QList<NewEmployee> &people)
+    {
+        for (const NewEmployee &e : people) {
+            SCOPED_TRACE(e.lk);
+            TFormKart *card = addEmployee(e);
+            ASSERT_NE(card, nullptr);
+            closeCard(card);
+            main->S_MenuCloAlClick();
+            settle();
+        }
+    }
+
     // The rows of a data-folder table for one key, "F1|F2|..." each.
     std::string rowsOf(const QString &table, const QStringList &fields, int kod) const
     {

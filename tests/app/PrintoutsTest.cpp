@@ -80,6 +80,20 @@ struct Printouts : FreshInstallation
     QSize previewSize;
     int previewPageWidth = 0;
 
+    // A fresh start as a clerk, the first count of three employees added.
+    void startWithEmployees(qsizetype count)
+    {
+        ASSERT_TRUE(start()) << dialogs.join("\n").toStdString();
+        departmentAndPosition();
+        answerAsClerk();
+        const QList<NewEmployee> people = {
+            {QStringLiteral("Алиев"), QStringLiteral("Арслан"), QStringLiteral("Булатович"), 1, QDate(2020, 2, 1)},
+            {QStringLiteral("Борисов"), QStringLiteral("Андрей"), QStringLiteral("Борисович"), 2, QDate(2021, 3, 16)},
+            {QStringLiteral("Волков"), QStringLiteral("Игорь"), QStringLiteral("Петрович"), 3, QDate(2022, 5, 4)},
+        };
+        addEmployees(people.first(count));
+    }
+
     void sendOut(const char *shotPrefix)
     {
         const QString pdf = tmp.file(QStringLiteral("%1.pdf").arg(QLatin1String(shotPrefix)));
@@ -175,21 +189,7 @@ TEST_F(Printouts, TimesheetLeavesTheProgramWhole)
     if (OfficeSuite::soffice().isEmpty() || OfficeSuite::pdftotext().isEmpty())
         GTEST_SKIP() << "LibreOffice or poppler-utils missing";
     today = QDate(2026, 12, 1);
-    ASSERT_TRUE(start()) << dialogs.join("\n").toStdString();
-    departmentAndPosition();
-    answerAsClerk();
-    const NewEmployee people[] = {
-        {QStringLiteral("Алиев"), QStringLiteral("Арслан"), QStringLiteral("Булатович"), 1, QDate(2020, 2, 1)},
-        {QStringLiteral("Борисов"), QStringLiteral("Андрей"), QStringLiteral("Борисович"), 2, QDate(2021, 3, 16)},
-        {QStringLiteral("Волков"), QStringLiteral("Игорь"), QStringLiteral("Петрович"), 3, QDate(2022, 5, 4)},
-    };
-    for (const NewEmployee &e : people) {
-        TFormKart *card = addEmployee(e);
-        ASSERT_NE(card, nullptr);
-        closeCard(card);
-        main->S_MenuCloAlClick();
-        settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(startWithEmployees(3));
     QList<qint64> keys;
     {
         DbfTable dann;
@@ -291,20 +291,7 @@ TEST_F(Printouts, CardFileListLeavesTheProgramWhole)
 {
     if (OfficeSuite::soffice().isEmpty() || OfficeSuite::pdftotext().isEmpty())
         GTEST_SKIP() << "LibreOffice or poppler-utils missing";
-    ASSERT_TRUE(start()) << dialogs.join("\n").toStdString();
-    departmentAndPosition();
-    answerAsClerk();
-    const NewEmployee people[] = {
-        {QStringLiteral("Алиев"), QStringLiteral("Арслан"), QStringLiteral("Булатович"), 1, QDate(2020, 2, 1)},
-        {QStringLiteral("Борисов"), QStringLiteral("Андрей"), QStringLiteral("Борисович"), 2, QDate(2021, 3, 16)},
-    };
-    for (const NewEmployee &e : people) {
-        TFormKart *card = addEmployee(e);
-        ASSERT_NE(card, nullptr);
-        closeCard(card);
-        main->S_MenuCloAlClick();
-        settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(startWithEmployees(2));
     main->menuItem(QStringLiteral("N7"))->trigger();
     settle();
     ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);

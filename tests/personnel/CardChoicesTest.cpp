@@ -30,11 +30,6 @@ protected:
         for (const char *v : {"узбек", "русский", "казах"})
             appendRow(data(), "NACH.DBF", {{"NACH", QString::fromUtf8(v)}});
     }
-    QString stored(int kod, const QString &name) const
-    {
-        const QStringList r = TableRows::texts(DataPath, PersonnelTable, {name}, TableRows::Values::Trimmed, kod);
-        return r.isEmpty() ? QStringLiteral("<none>") : r.last();
-    }
 };
 
 enum class Way { Mouse, PopupKeys, ArrowKeys };
@@ -84,10 +79,8 @@ TEST_F(CardChoicesTest, ItemsChosenFromTheListsAreShownAndStored)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.value + " way " + std::to_string(int(c.way)));
-        if (&c != &cases[0]) {
-            TearDown();
-            SetUp();
-        }
+        if (&c != &cases[0])
+            startOver();
         TFormKart *w = openCard(1);
         ASSERT_NE(w, nullptr);
         QComboBox *box = w->*c.box;
@@ -101,7 +94,7 @@ TEST_F(CardChoicesTest, ItemsChosenFromTheListsAreShownAndStored)
         w->grab().save(QDir::tempPath() + "/card_choice_" + c.field + ".png");
         QTest::mouseClick(w->BitBtnList1, Qt::LeftButton);
         closeCard(w);
-        EXPECT_EQ(stored(1, QString::fromLatin1(c.field)), QString::fromUtf8(c.value));
+        EXPECT_EQ(stored(QString::fromLatin1(c.field)), QString::fromUtf8(c.value));
     }
 }
 

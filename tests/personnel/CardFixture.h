@@ -246,6 +246,21 @@ protected:
 
     QString data() const { return tmp.path() + "/data"; }
 
+    // A test starting over within itself, as a test of its own.
+    void startOver()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    // A field of the stored record of the employee with this key, trimmed;
+    // "<none>" when there is none.
+    QString stored(const QString &name, int kod = 1) const
+    {
+        const QStringList r = TableRows::texts(DataPath, PersonnelTable, {name}, TableRows::Values::Trimmed, kod);
+        return r.isEmpty() ? QStringLiteral("<none>") : r.last();
+    }
+
     // Opens the card of the employee with this key as the list would.
     TFormKart *openCard(int kod)
     {

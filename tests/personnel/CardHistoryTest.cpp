@@ -49,8 +49,7 @@ TEST_F(CardHistoryTest, AppointmentProtocolInEachOfItsAnswers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer);
-        TearDown();
-        SetUp();
+        startOver();
         TFormKart *w = openCard(1);
         ASSERT_NE(w, nullptr);
         appointmentAnswer = c.answer;
@@ -134,8 +133,7 @@ TEST_F(CardHistoryTest, PositionChoiceWithTheVacancyCheck)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.accounting) + " " + c.code + " " + std::to_string(c.otherRate));
-        TearDown();
-        SetUp();
+        startOver();
         VacancyAccountingMode = c.accounting;
         {
             DbfTable t;

@@ -13,11 +13,6 @@ namespace {
 class CardInputsTest : public CardTest
 {
 protected:
-    QString stored(const QString &name) const
-    {
-        const QStringList r = TableRows::texts(DataPath, PersonnelTable, {name}, TableRows::Values::Trimmed, 1);
-        return r.isEmpty() ? QStringLiteral("<none>") : r.last();
-    }
     void saveAndClose(TFormKart *w)
     {
         QTest::mouseClick(w->BitBtnList1, Qt::LeftButton);
@@ -49,10 +44,8 @@ TEST_F(CardInputsTest, DatesTypedAreTheDatesStored)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + DateClicks::partName(c.click) + " " + c.typed);
-        if (&c != &cases[0]) {
-            TearDown();
-            SetUp();
-        }
+        if (&c != &cases[0])
+            startOver();
         TFormKart *w = openCard(1);
         ASSERT_NE(w, nullptr);
         CardDateEdit *picker = w->*c.picker;
@@ -82,10 +75,8 @@ TEST_F(CardInputsTest, SalaryAndTextsTypedAreStored)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        if (&c != &cases[0]) {
-            TearDown();
-            SetUp();
-        }
+        if (&c != &cases[0])
+            startOver();
         TFormKart *w = openCard(1);
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w->MaskEditN1, Qt::LeftButton, Qt::NoModifier, QPoint(w->MaskEditN1->width() - 5, 5));
@@ -97,8 +88,7 @@ TEST_F(CardInputsTest, SalaryAndTextsTypedAreStored)
     }
     // A surname longer than its column: the input takes no more than the
     // column holds, so what is shown is what is stored.
-    TearDown();
-    SetUp();
+    startOver();
     TFormKart *w = openCard(1);
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w->DBEditFam, Qt::LeftButton);

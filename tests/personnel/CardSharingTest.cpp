@@ -81,6 +81,16 @@ protected:
         return p;
     }
     QStringList notices() const { return dialogs.filter("Карточка открыта"); }
+    // The card opened afresh is writable, with no notice of another copy.
+    void opensWritable(int kod)
+    {
+        dialogs.clear();
+        TFormKart *w = openCard(kod);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->viewOnly());
+        EXPECT_TRUE(notices().isEmpty());
+        closeCard(w);
+    }
 };
 
 TEST_F(CardSharing, ASecondWorkstationGetsTheCardReadOnlyUntilTheFirstClosesIt)
@@ -136,12 +146,7 @@ TEST_F(CardSharing, ASecondWorkstationGetsTheCardReadOnlyUntilTheFirstClosesIt)
     }
     closeCard(w);
     // Another employee is free meanwhile.
-    dialogs.clear();
-    w = openCard(2);
-    ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->viewOnly());
-    EXPECT_TRUE(notices().isEmpty());
-    closeCard(w);
+    ASSERT_NO_FATAL_FAILURE(opensWritable(2));
 
     // The first copy saves and closes; then the card opens writable here,
     // with what the first saved.
@@ -172,12 +177,7 @@ TEST_F(CardSharing, ASecondWorkstationGetsTheCardReadOnlyUntilTheFirstClosesIt)
     closeCard(w);
     killed->kill();
     killed->waitForFinished(10000);
-    dialogs.clear();
-    w = openCard(1);
-    ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->viewOnly());
-    EXPECT_TRUE(notices().isEmpty());
-    closeCard(w);
+    ASSERT_NO_FATAL_FAILURE(opensWritable(1));
 }
 
 } // namespace

@@ -32,6 +32,20 @@ void workForm(TFormHard *form, const std::function<void(TFormHard *)> &actions)
     settle();
 }
 
+// Every run-time form the card shows from now on is worked with actions;
+// the layout file of each is noted in forms where given.
+void workEveryForm(QStringList *forms, const std::function<void(TFormHard *)> &actions)
+{
+    SystemWindow::setDialogAnswerer([forms, actions](QDialog *d) {
+        auto *form = qobject_cast<TFormHard *>(d);
+        if (!form)
+            return;
+        if (forms)
+            *forms << FormLayoutFile;
+        workForm(form, actions);
+    });
+}
+
 void setDate(TFormHard *f, const char *name, const QDate &d)
 {
     auto *e = f->findChild<QDateEdit *>(q(name));
@@ -125,19 +139,13 @@ TEST(CardShippedForms, VacationThroughTheShippedForm)
     card->PageControl1->setCurrentWidget(card->TabSheet6);
 
     QStringList forms;
-    SystemWindow::setDialogAnswerer([&](QDialog *d) {
-        auto *form = qobject_cast<TFormHard *>(d);
-        if (!form)
-            return;
-        forms << FormLayoutFile;
-        workForm(form, [](TFormHard *f) {
-            setDate(f, "DateTimePicker1", QDate(2024, 3, 4));
-            setDate(f, "DateTimePicker2", QDate(2024, 3, 17));
-            typeText(f, "Edit1", "0");
-            if (auto *c = f->findChild<QComboBox *>(q("ComboBox1")))
-                c->setCurrentIndex(c->findText(q("трудовой")));
-            typeText(f, "Edit4", "12-к");
-        });
+    workEveryForm(&forms, [](TFormHard *f) {
+        setDate(f, "DateTimePicker1", QDate(2024, 3, 4));
+        setDate(f, "DateTimePicker2", QDate(2024, 3, 17));
+        typeText(f, "Edit1", "0");
+        if (auto *c = f->findChild<QComboBox *>(q("ComboBox1")))
+            c->setCurrentIndex(c->findText(q("трудовой")));
+        typeText(f, "Edit4", "12-к");
     });
     card->N12Click();
     EXPECT_EQ(forms, QStringList{q("otp1.frm")});
@@ -156,15 +164,9 @@ TEST(CardShippedForms, VacationThroughTheShippedForm)
     // The row reopened: dates typed as a clerk types them, from wherever
     // the click lands, are the dates stored.
     forms.clear();
-    SystemWindow::setDialogAnswerer([&](QDialog *d) {
-        auto *form = qobject_cast<TFormHard *>(d);
-        if (!form)
-            return;
-        forms << FormLayoutFile;
-        workForm(form, [](TFormHard *f) {
-            typeDate(f, "DateTimePicker1", DateClicks::Part::Year, "07.12.2026");
-            typeDate(f, "DateTimePicker2", DateClicks::Part::Month, "20122026");
-        });
+    workEveryForm(&forms, [](TFormHard *f) {
+        typeDate(f, "DateTimePicker1", DateClicks::Part::Year, "07.12.2026");
+        typeDate(f, "DateTimePicker2", DateClicks::Part::Month, "20122026");
     });
     card->N11Click();
     EXPECT_EQ(forms, QStringList{q("otp1.frm")});
@@ -186,29 +188,24 @@ TEST(CardShippedForms, DismissalDatesTypedWhileTheFormProcesses)
     TFormKart *card = open.card;
     ASSERT_NE(card, nullptr);
     QString shownMidway, shownTyped;
-    SystemWindow::setDialogAnswerer([&](QDialog *d) {
-        auto *form = qobject_cast<TFormHard *>(d);
-        if (!form)
-            return;
-        workForm(form, [&](TFormHard *f) {
-            auto *order = f->findChild<QLineEdit *>(q("Edit2"));
-            auto *date = f->findChild<QDateEdit *>(q("DateTimePicker2"));
-            auto *write = f->findChild<QPushButton *>(q("BitBtn1"));
-            ASSERT_TRUE(order && date && write);
-            typeDate(f, "DateTimePicker1", DateClicks::Part::Day, "15.12.2026");
-            order->setFocus();
-            retypeField(order, q("12-к"));
-            QTest::keyClick(order, Qt::Key_Tab);
-            ASSERT_TRUE(date->hasFocus());
-            QTest::keyClicks(date, q("1512"));
-            f->Timer2Timer(); // the entry step of the date, due meanwhile
-            f->Timer1Timer();
-            QCoreApplication::processEvents();
-            shownMidway = DateClicks::shown(date);
-            QTest::keyClicks(date, q("2026"));
-            shownTyped = DateClicks::shown(date);
-            QTest::mouseClick(write, Qt::LeftButton);
-        });
+    workEveryForm(nullptr, [&](TFormHard *f) {
+        auto *order = f->findChild<QLineEdit *>(q("Edit2"));
+        auto *date = f->findChild<QDateEdit *>(q("DateTimePicker2"));
+        auto *write = f->findChild<QPushButton *>(q("BitBtn1"));
+        ASSERT_TRUE(order && date && write);
+        typeDate(f, "DateTimePicker1", DateClicks::Part::Day, "15.12.2026");
+        order->setFocus();
+        retypeField(order, q("12-к"));
+        QTest::keyClick(order, Qt::Key_Tab);
+        ASSERT_TRUE(date->hasFocus());
+        QTest::keyClicks(date, q("1512"));
+        f->Timer2Timer(); // the entry step of the date, due meanwhile
+        f->Timer1Timer();
+        QCoreApplication::processEvents();
+        shownMidway = DateClicks::shown(date);
+        QTest::keyClicks(date, q("2026"));
+        shownTyped = DateClicks::shown(date);
+        QTest::mouseClick(write, Qt::LeftButton);
     });
     card->BitBtn1Click();
     EXPECT_EQ(shownMidway, q("15.12.____"));

@@ -116,11 +116,8 @@ TEST_F(DepartmentGroupTest, EveryDepartmentChosenListsItsEmployeesAndAddsIntoIts
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.department);
-        if (&c != &cases[0]) {
-            TearDown();
-            QDir(data()).removeRecursively();
-            SetUp();
-        }
+        if (&c != &cases[0])
+            startOver();
         TFormPoOtd *chooser = openDepartments(0, "kao");
         ASSERT_NE(chooser, nullptr);
         const int row = rowOf(chooser, QString::fromUtf8(c.department));

@@ -398,9 +398,7 @@ TEST_F(JournalStore, AYearTableCutShortByTheDiskIsMadeNextTime)
     int year = 2030;
     for (const Fault &f : {Fault{DiskIo::FaultPlan::Write, ENOSPC, true}, Fault{DiskIo::FaultPlan::Any, EIO, false}}) {
         QString error;
-        DiskIo::FaultPlan count;
-        count.calls = f.calls;
-        count.nth = 1 << 30;
+        const DiskIo::FaultPlan count{.calls = f.calls, .nth = 1 << 30};
         DiskIo::setFaultPlan(&count);
         ASSERT_TRUE(DJ::ensureYearTable(data(), QString::number(year++), &error));
         const int calls = DiskIo::faultCallsCounted();
@@ -409,11 +407,7 @@ TEST_F(JournalStore, AYearTableCutShortByTheDiskIsMadeNextTime)
         for (int n = 1; n <= calls; ++n) {
             const QString y = QString::number(year++);
             const QString name = "PRI_" + y + ".DBF";
-            DiskIo::FaultPlan plan = count;
-            plan.nth = n;
-            plan.error = f.error;
-            plan.sticky = f.sticky;
-            plan.partial = true;
+            const DiskIo::FaultPlan plan{.calls = f.calls, .nth = n, .error = f.error, .sticky = f.sticky, .partial = true};
             DiskIo::setFaultPlan(&plan);
             const bool made = DJ::ensureYearTable(data(), y, &error);
             DiskIo::setFaultPlan(nullptr);

@@ -567,44 +567,52 @@ TEST_F(DannFormTest, PrintCopyWrittenAtOnceEqualsRecordByRecord)
     EXPECT_EQ(copy.recordCount(), 4);
 }
 
-// The print copy written while the disk fails at any of its calls: false
-// with the message, and what stands under the name is a whole table (the
-// former copy or a new one), never half of one.
-TEST_F(DannFormTest, PrintCopyUnderADiskFaultLeavesNoHalfTable)
+// The print copy written while the disk fails at any one of its calls (an
+// I/O error, a full disk; the failing write writes half): not reported
+// done, the reason given, no temporary file left, and what stands under
+// the name is a whole table (the former copy or a new one), never half of
+// one.
+TEST_F(DannFormTest, PrintCopyUnderADiskFaultSaysWhyAndLeavesNoHalfTable)
 {
     TDannForm *w = open("ka");
     ASSERT_NE(w, nullptr);
     SqlQuery &list = *w->query();
     QString error;
-    DiskIo::FaultPlan count;
-    count.nth = 1 << 30;
+    const DiskIo::FaultPlan count{.nth = 1 << 30};
     DiskIo::setFaultPlan(&count);
-    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
+    const bool counted = CardList::buildPrintCopy(w->dictionary(), list, &error);
     const int calls = DiskIo::faultCallsCounted();
     DiskIo::setFaultPlan(nullptr);
+    ASSERT_TRUE(counted) << error.toStdString();
+    ASSERT_GE(calls, 4);
     QByteArray whole;
     ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &whole));
-    for (int n = 1; n <= calls; ++n) {
-        DiskIo::FaultPlan plan;
-        plan.nth = n;
-        plan.error = EIO;
-        plan.partial = true;
-        DiskIo::setFaultPlan(&plan);
-        error.clear();
-        const bool built = CardList::buildPrintCopy(w->dictionary(), list, &error);
-        DiskIo::setFaultPlan(nullptr);
-        EXPECT_FALSE(built) << n;
-        EXPECT_FALSE(error.isEmpty()) << n;
-        DbfTable copy;
-        ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF")) << n << copy.errorText().toStdString();
-        EXPECT_FALSE(copy.isDamaged()) << n;
-        EXPECT_TRUE(copy.recordCount() == 0 || copy.recordCount() == 3) << n;
-        copy.close();
-        ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
-    }
+    for (const int errorCode : {EIO, ENOSPC})
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE(testing::Message() << "error " << errorCode << ", call " << n);
+            const DiskIo::FaultPlan plan{.nth = n, .error = errorCode, .partial = true};
+            DiskIo::setFaultPlan(&plan);
+            error.clear();
+            const bool built = CardList::buildPrintCopy(w->dictionary(), list, &error);
+            const bool injected = DiskIo::faultInjected();
+            DiskIo::setFaultPlan(nullptr);
+            EXPECT_TRUE(injected);
+            EXPECT_FALSE(built);
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(SafeFile::leftovers(QDir::currentPath(), {"DANN_C.DBF", "DANN_C.FPT"}).isEmpty());
+            DbfTable copy;
+            ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF")) << copy.errorText().toStdString();
+            EXPECT_FALSE(copy.isDamaged());
+            EXPECT_TRUE(copy.recordCount() == 0 || copy.recordCount() == 3);
+            copy.close();
+            ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
+        }
     QByteArray again;
     ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &again));
     EXPECT_EQ(again.size(), whole.size());
+    DbfTable copy;
+    ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF"));
+    EXPECT_EQ(copy.recordCount(), 3);
 }
 
 // A filtered list copies only its rows, in its order, with the same bytes.
@@ -628,43 +636,6 @@ TEST_F(DannFormTest, PrintCopyOfAFilteredListEqualsRecordByRecord)
     for (copy.first(); !copy.eof(); copy.next())
         lks << copy.text("NOM") + ":" + copy.text("LK");
     EXPECT_EQ(lks, QStringList({"1:102", "2:101"}));
-}
-
-// A disk failing at any one call of the print copy's writes: the copy is
-// not reported done, the reason is given, and no temporary file is left.
-TEST_F(DannFormTest, PrintCopyOnAFailingDiskSaysWhy)
-{
-    TDannForm *w = open("ka");
-    ASSERT_NE(w, nullptr);
-    SqlQuery &list = *w->query();
-    QString error;
-    DiskIo::FaultPlan plan;
-    plan.nth = 1 << 30;
-    DiskIo::setFaultPlan(&plan);
-    const bool counted = CardList::buildPrintCopy(w->dictionary(), list, &error);
-    const int calls = DiskIo::faultCallsCounted();
-    DiskIo::setFaultPlan(nullptr);
-    ASSERT_TRUE(counted) << error.toStdString();
-    ASSERT_GE(calls, 4);
-    for (int n = 1; n <= calls; ++n) {
-        SCOPED_TRACE(testing::Message() << "call " << n);
-        plan.nth = n;
-        plan.error = ENOSPC;
-        plan.partial = true;
-        DiskIo::setFaultPlan(&plan);
-        error.clear();
-        const bool ok = CardList::buildPrintCopy(w->dictionary(), list, &error);
-        const bool injected = DiskIo::faultInjected();
-        DiskIo::setFaultPlan(nullptr);
-        EXPECT_TRUE(injected);
-        EXPECT_FALSE(ok);
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_TRUE(SafeFile::leftovers(QDir::currentPath(), {"DANN_C.DBF", "DANN_C.FPT"}).isEmpty());
-    }
-    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
-    DbfTable copy;
-    ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF"));
-    EXPECT_EQ(copy.recordCount(), 3);
 }
 
 TEST_F(DannFormTest, ExactFiltersNarrowTheListAndCancelRestoresIt)
@@ -851,6 +822,17 @@ TEST_F(DannFormTest, EveryTitleAndShownValueCanBeRead)
         << MainClientWidth << "x" << MainClientHeight;
 }
 
+// The first employee's card saved under this name while the list stood
+// empty: his row comes, every text of the grid whole.
+void saveFirstCard(SqlDatabase &db, TDannForm *w, const QString &fio)
+{
+    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'R', FIO = :f WHERE KOD = 1", {{"f", fio}}));
+    CardSheet1Saved = 1;
+    Tzelt_o::activateChild(w);
+    ASSERT_EQ(w->query()->recordCount(), 1);
+    EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+}
+
 TEST_F(DannFormTest, RowsComingToAListThatOpenedEmptyCanBeRead)
 {
     // A fresh installation: the list opens with no one in it.
@@ -860,12 +842,7 @@ TEST_F(DannFormTest, RowsComingToAListThatOpenedEmptyCanBeRead)
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->query()->recordCount(), 0);
     // The first card is saved.
-    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'R', FIO = :f WHERE KOD = 1",
-                           {{"f", QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ К.К.")}}));
-    CardSheet1Saved = 1;
-    Tzelt_o::activateChild(w);
-    ASSERT_EQ(w->query()->recordCount(), 1);
-    EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+    ASSERT_NO_FATAL_FAILURE(saveFirstCard(db, w, QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ К.К.")));
 }
 
 // Names that come after the list was measured are not cut: a card saved
@@ -879,11 +856,8 @@ TEST_F(DannFormTest, NamesThatComeLaterCanBeRead)
     } cases[] = {{"a card saved", false}, {"scrolled into view", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (&c != &cases[0]) {
-            TearDown();
-            QDir(data()).removeRecursively();
-            SetUp();
-        }
+        if (&c != &cases[0])
+            startOver();
         SqlDatabase db(DataPath);
         if (c.scrolled) {
             for (int k = 10; k < 90; ++k)
@@ -941,12 +915,7 @@ TEST_F(DannFormTest, ClosingAListThatOpenedEmptyLeavesTheDictionaryAlone)
     EXPECT_EQ(w->presentColumns(), w->layoutSnapshot());
     // The first employee is saved: his row comes and the columns widen to
     // it, by the list's own doing.
-    ASSERT_TRUE(db.execute("UPDATE \"DANN.DBF\" SET METKA = 'R', FIO = :f WHERE KOD = 1",
-                           {{"f", QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ КОНСТАНТИН КОНСТАНТИНОВИЧ")}}));
-    CardSheet1Saved = 1;
-    Tzelt_o::activateChild(w);
-    ASSERT_EQ(w->query()->recordCount(), 1);
-    EXPECT_EQ(CutGridTexts(w->DBGridDann), QStringList());
+    ASSERT_NO_FATAL_FAILURE(saveFirstCard(db, w, QStringLiteral("КОНСТАНТИНОПОЛЬСКИЙ КОНСТАНТИН КОНСТАНТИНОВИЧ")));
     QTest::keyClick(w->DBGridDann, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_EQ(folderBytes(data()).value("DANN_SK.DBF"), before) << "no column moved: nothing written";

@@ -488,10 +488,6 @@ TEST_F(JournalWindow, AKindsOwnFormStaysOpenAndHearsTheRelay)
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
 }
 
-} // namespace
-
-namespace {
-
 // The shipped forms of a plain order: the fill shows the row, "Записать"
 // writes it back.
 TEST_F(JournalWindow, TheShippedOrderFormFillsAndSavesTheDocument)
@@ -532,10 +528,6 @@ TEST_F(JournalWindow, TheShippedOrderFormFillsAndSavesTheDocument)
     w->DBGridLDblClick();
     EXPECT_EQ(shownValues, QStringList({"7-к", "Директор Петров П.П."}));
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(JournalWindow, EveryShippedKindsFormOpensAndSaves)
 {
@@ -588,10 +580,6 @@ TEST_F(JournalWindow, TheShippedKindEditorEditsTheKind)
               "2|1|Приказ об отпуске|60,100,300,100,100|*|potp1.frm|potp4.frm|");
     EXPECT_EQ(shown(w->DBGridD)[1], "Приказ об отпуске");
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(JournalWindow, KindRowsTakeTheirStylingFields)
 {

@@ -404,11 +404,8 @@ TEST_F(PoDolTest, ValuesTheFormStoresCanBeRead)
     } cases[] = {{"edit", &EditRequest, 1}, {"add", &AddRequest, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (&c != &cases[0]) {
-            TearDown();
-            QDir(data()).removeRecursively();
-            SetUp();
-        }
+        if (&c != &cases[0])
+            startOver();
         TFormPoDol *w = openSchedule();
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(CutGridTexts(w->DBGrid1), QStringList());

@@ -122,6 +122,13 @@ protected:
             Tzelt_o::activateChild(w);
         return w;
     }
+    // The list opened and the book of its first row.
+    TSpForm *openFirstBook()
+    {
+        TSpPolForm *list = openList();
+        EXPECT_NE(list, nullptr);
+        return list ? openBook(list, 0) : nullptr;
+    }
     TSpForm *openBook(TSpPolForm *list, int row)
     {
         EXPECT_TRUE(list->goToRow(row));
@@ -384,9 +391,7 @@ TEST_F(UserBooksTest, EveryTitleAndValueShownIsReadable)
 
 TEST_F(UserBooksTest, SearchSortDeleteAndQuotesInABook)
 {
-    TSpPolForm *list = openList();
-    ASSERT_NE(list, nullptr);
-    TSpForm *book = openBook(list, 0);
+    TSpForm *book = openFirstBook();
     ASSERT_NE(book, nullptr);
     ASSERT_TRUE(book->goToRow(0));
     column(book, 1);
@@ -467,9 +472,7 @@ TEST_F(UserBooksTest, SearchSortDeleteAndQuotesInABook)
 
 TEST_F(UserBooksTest, PrintAndExcelOfABook)
 {
-    TSpPolForm *list = openList();
-    ASSERT_NE(list, nullptr);
-    TSpForm *book = openBook(list, 0);
+    TSpForm *book = openFirstBook();
     ASSERT_NE(book, nullptr);
     PrintRequest = 1;
     Tzelt_o::activateChild(book);

@@ -61,6 +61,15 @@ protected:
 
     QString data() const { return tmp.path() + "/data"; }
 
+    // Between the cases of one test: the fixture torn down, the data folder
+    // emptied and the fixture set up again, as for a test of its own.
+    void startOver()
+    {
+        TearDown();
+        QDir(data()).removeRecursively();
+        SetUp();
+    }
+
     TempDir tmp;
     std::unique_ptr<Tzelt_o> main;
     QStringList messages;
