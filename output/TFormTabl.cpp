@@ -34,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace TableViewSpec {
 
@@ -476,21 +477,19 @@ void TFormTabl::setUpIndicators()
             f.setBold(true);
             l->setFont(f);
         }
-        bool ok = true;
-        if (t.contains(base + QStringLiteral(".X."))) {
-            const int x = v(base + QStringLiteral(".X.")).toInt(&ok);
+        // A number the indicator is given is used, anything else told.
+        auto number = [&](const QString &key, const std::function<void(int)> &use) {
+            if (!t.contains(base + key))
+                return;
+            bool ok = false;
+            const int n = v(base + key).toInt(&ok);
             if (ok)
-                l->move(x, l->y());
+                use(n);
             else
-                Seams::showMessage(NotANumberMessage(v(base + QStringLiteral(".X."))));
-        }
-        if (t.contains(base + QStringLiteral(".ШИРИНА."))) {
-            const int w = v(base + QStringLiteral(".ШИРИНА.")).toInt(&ok);
-            if (ok)
-                l->resize(w, l->height());
-            else
-                Seams::showMessage(NotANumberMessage(v(base + QStringLiteral(".ШИРИНА."))));
-        }
+                Seams::showMessage(NotANumberMessage(v(base + key)));
+        };
+        number(QStringLiteral(".X."), [l](int x) { l->move(x, l->y()); });
+        number(QStringLiteral(".ШИРИНА."), [l](int w) { l->resize(w, l->height()); });
         m_indicatorFields[n - 1] = v(base + QStringLiteral(".ПОЛЕ."));
     }
     if (t.contains(QStringLiteral("@ОБЛАСТЬИНДИКАТОРОВ.НАВЕРХУ."))) {
