@@ -126,7 +126,7 @@ protected:
                     misleading << what + u": "_qs + t;
         }
         if (named)
-            ++namedTheRight;
+            namedTheRight << what + u": "_qs + all.filter(kNoRight).first().replace(u'\n', u" / "_qs);
         else
             other << what + u": "_qs + (all.isEmpty() ? u"nothing told"_qs : all.join(u" / "_qs));
     }
@@ -140,8 +140,8 @@ protected:
         settle();
     }
 
-    int commands = 0, namedTheRight = 0;
-    QStringList other, misleading;
+    int commands = 0;
+    QStringList namedTheRight, other, misleading;
 };
 
 } // namespace
@@ -193,6 +193,11 @@ TEST_F(ReadOnlyDataFolder, DISABLED_EveryWindowAsAUserWithoutTheRight)
             for (QWidget *place : places)
                 for (QAbstractButton *b : place->findChildren<QAbstractButton *>())
                     if (b->isVisible() && b->isEnabled() && storesPanel(b)) {
+                        // Its empty text fields typed in first, as the clerk
+                        // fills a new row before storing it.
+                        for (QLineEdit *e : b->parentWidget()->findChildren<QLineEdit *>())
+                            if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && e->text().trimmed().isEmpty())
+                                typeInto(e, QStringLiteral("Проба"));
                         QTest::mouseClick(b, Qt::LeftButton);
                         settle();
                         break;
@@ -204,13 +209,13 @@ TEST_F(ReadOnlyDataFolder, DISABLED_EveryWindowAsAUserWithoutTheRight)
         }
         closeEverything();
     }
-    std::cout << "[ read-only ] " << windows << " windows, " << commands << " write commands driven, " << namedTheRight
-              << " told \"" << kNoRight.toStdString() << "\", " << misleading.size() << " blamed something else, "
-              << other.size() << " stopped before a write:" << std::endl;
-    for (const QString &s : std::as_const(other))
+    std::cout << "[ read-only ] " << windows << " windows, " << commands << " write commands driven, "
+              << namedTheRight.size() << " told \"" << kNoRight.toStdString() << "\", " << misleading.size()
+              << " blamed something else, " << other.size() << " stopped before a write" << std::endl;
+    for (const QString &s : namedTheRight + other)
         std::cout << "[ read-only ]   " << s.toStdString() << std::endl;
     EXPECT_TRUE(misleading.isEmpty()) << misleading.join(u'\n').toStdString();
-    EXPECT_GT(namedTheRight, 0);
+    EXPECT_FALSE(namedTheRight.isEmpty());
 }
 
 // The folder laid out by a first start with an employee and a month's
