@@ -176,6 +176,8 @@ void columnLayout(FormModel &m, const QString &file)
     opo.close();
     m.inputTable.columns = columns;
     m.inputTable.currentColumn = 0;
+    // Tidying only: a layout table left behind loses nothing, the next
+    // script that lays one out writes it anew.
     if (consume)
         QFile::remove(path);
 }

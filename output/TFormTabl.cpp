@@ -582,6 +582,7 @@ void TFormTabl::FormClose(CloseAction &action)
         if (probe.open(QString(), m_tableFile, OpenMode::Exclusive)) {
             const QString path = probe.path();
             probe.close();
+            // A scratch table of this window: one left behind loses nothing.
             QFile::remove(path);
         }
     }

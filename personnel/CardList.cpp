@@ -571,8 +571,13 @@ LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> 
 
     // The scratch table takes the dictionary's structure.
     const QString scratch = PathResolver::resolve(ScratchTable);
-    QFile::remove(scratch);
+    const QByteArray scratchName = QFile::encodeName(scratch);
     QString err;
+    if (!SafeFile::removeFile(scratch, &err)) {
+        if (error)
+            *error = err;
+        return LayoutResult::Failed;
+    }
     if (!DbfTable::create(QString(), ScratchTable, shared.fields(), shared.format(), &err)) {
         if (error)
             *error = err;
@@ -583,7 +588,7 @@ LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> 
         if (!k.open(QString(), ScratchTable, OpenMode::Exclusive)) {
             if (error)
                 *error = k.errorText();
-            QFile::remove(scratch);
+            DiskIo::discard(scratchName);
             return LayoutResult::Failed;
         }
         for (const QVariantList &row : out) {
@@ -595,7 +600,7 @@ LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> 
                     *error = k.errorText();
                 k.cancel();
                 k.close();
-                QFile::remove(scratch);
+                DiskIo::discard(scratchName);
                 return LayoutResult::Failed;
             }
         }
@@ -603,14 +608,14 @@ LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> 
         if (!k.flush() || !k.close()) {
             if (error)
                 *error = k.errorText();
-            QFile::remove(scratch);
+            DiskIo::discard(scratchName);
             return LayoutResult::Failed;
         }
     }
     const QString target = shared.path();
     const bool copied = SafeFile::copyAtomic(scratch, target, &err);
     shared.close();
-    QFile::remove(scratch);
+    DiskIo::discard(scratchName); // the scratch table has done its work either way
     if (!copied) {
         if (error)
             *error = err;

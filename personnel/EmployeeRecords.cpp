@@ -131,7 +131,9 @@ std::optional<int> AllocateEmployeeKey()
 {
     DbfTable t;
     if (!t.open(DataPath, KeyCounterTable, OpenMode::Exclusive)) {
-        Seams::showMessage(LockedMessage);
+        // Locked by another workstation, or not to be written at all (a
+        // folder without the right to write): each says so.
+        Seams::showMessage(t.heldElsewhere() ? LockedMessage : t.errorText());
         return std::nullopt;
     }
     const int k = t.fieldIndex(QStringLiteral("KOD"));

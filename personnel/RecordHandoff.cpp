@@ -3,6 +3,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/FieldKind.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
 #include "shell/DateProcedures.h"
 #include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
@@ -137,15 +138,20 @@ bool storedValue(const Dataset &row, int field, QString value, QVariant *stored,
 
 } // namespace
 
-void DiscardRecordForm()
+bool DiscardRecordForm()
 {
-    QFile::remove(PathResolver::resolve(FormResultFile));
+    QString error;
+    if (SafeFile::removeFile(PathResolver::resolve(FormResultFile), &error))
+        return true;
+    Seams::showMessage(error);
+    return false;
 }
 
 bool WriteRecordBuffer(const Dataset &row)
 {
     // A form closed without answering must not leave an older answer behind.
-    DiscardRecordForm();
+    if (!DiscardRecordForm())
+        return false;
     QString text;
     const QString crlf = QStringLiteral("\r\n");
     for (int i = 0; i < row.fieldCount(); ++i) {

@@ -18,5 +18,5 @@ enum class FormAnswerRule { Card, SkipUnknownNames };
 // Stores the values of "doc_frm" into the current row and deletes the file.
 // A missing or blank file changes nothing (false); false after an error.
 bool ApplyRecordForm(Dataset &row, FormAnswerRule rule = FormAnswerRule::SkipUnknownNames);
-// Deletes a left-over "doc_frm".
-void DiscardRecordForm();
+// Deletes a left-over "doc_frm"; false, the failure shown, when it stays.
+bool DiscardRecordForm();

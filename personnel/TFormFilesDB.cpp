@@ -12,6 +12,7 @@
 #include "output/TFormFilter.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
 #include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -360,8 +361,9 @@ void TFormFilesDB::N2Click()
         WorkMode = BrowserCurrentFile.mid(m_programFolder.size()).left(20);
         TFormDelete::Ask();
         if (ConfirmFlag == 1) {
-            if (!QFile::remove(BrowserCurrentFile))
-                Seams::showMessage(QStringLiteral(" Файл ") + BrowserCurrentFile + QStringLiteral(" не удален "));
+            if (QString error; !SafeFile::removeFile(BrowserCurrentFile, &error))
+                Seams::showMessage(QStringLiteral(" Файл ") + BrowserCurrentFile + QStringLiteral(" не удален \n")
+                                   + error);
             fillLists();
         }
         Relay::take(Relay::Confirm);

@@ -680,6 +680,7 @@ void TFormJDoc::FormCloseQuery(bool &canClose)
 {
     canClose = true;
     EditorMode = 0;
+    // Tidying only: "doc_buf" is written anew before every form that reads it.
     QFile::remove(PathResolver::resolve(QStringLiteral("doc_buf")));
     DiscardRecordForm();
 }

@@ -203,6 +203,12 @@ void TFormKart::holdEmployeeRecord()
         return;
     }
     m_viewOnly = true;
+    // Not held by another workstation: the table cannot be written here
+    // (a folder without the right to write), and the notice says why.
+    if (other < 0 && !t->errorText().isEmpty()) {
+        ShowNotice(QStringLiteral(" Открыта только для просмотра "), t->errorText(), QString(), QString());
+        return;
+    }
     ShowNotice(QStringLiteral(" Карточка открыта на рабочем месте № ") + (other >= 0 ? QString::number(other) : QStringLiteral("?")),
                QStringLiteral(" Открыта только для просмотра "), QString(), QString());
 }

@@ -231,7 +231,8 @@ QString TFormPoDol::AllocatePositionCode()
 {
     DbfTable keys;
     if (!keys.open(DataPath, QStringLiteral("KOD_IND.DBF"), OpenMode::Exclusive)) {
-        Seams::showMessage(QStringLiteral(" База блокирована "));
+        // Locked elsewhere, or a folder without the right to write.
+        Seams::showMessage(keys.heldElsewhere() ? QStringLiteral(" База блокирована ") : keys.errorText());
         return QString();
     }
     keys.first();

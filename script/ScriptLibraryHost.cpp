@@ -112,9 +112,9 @@ struct ScriptLibraryHost
     }
     static ScriptValue createFile(C c)
     {
-        // The function gives nothing back: a file it could not make shows
-        // as missing to the script's next step.
-        (void)SafeFile::writeAtomic(PathResolver::resolve(c.P(0)), QByteArray());
+        // The function gives nothing back: a file it cannot make stops the
+        // script with the same error as a failed write of text.
+        WriteTextFile(c.P(0), QString());
         return {};
     }
     static ScriptValue copyFile(C c)

@@ -12,6 +12,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -300,13 +301,14 @@ bool CreateCardDictionary()
                         + values.join(QStringLiteral(", ")) + u')');
     }
     if (!ok) {
-        const QString error = db.errorText();
+        QString error = db.errorText();
         // Half a dictionary would pass for a whole one at the next start.
         if (tableExists(folder, CardDictionaryTable)) {
             DbfTable t;
             if (t.open(folder, CardDictionaryTable, OpenMode::Exclusive)) {
                 t.close();
-                QFile::remove(DbfTable::tablePath(folder, CardDictionaryTable));
+                if (QString kept; !SafeFile::removeFile(DbfTable::tablePath(folder, CardDictionaryTable), &kept))
+                    error += u'\n' + kept;
             }
         }
         Seams::showMessage(error);

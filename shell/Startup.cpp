@@ -59,6 +59,7 @@ void touch(const QString &name)
         Seams::showMessage(error);
 }
 
+// Tidying only: a work file of older versions that stays is read by nobody.
 void removeFile(const QString &systemPath)
 {
     const QString p = PathResolver::resolve(systemPath);
@@ -410,11 +411,14 @@ bool Tzelt_o::FormCreate()
             HeldLockFile::removeAbandoned(addDoc.filePath());
     }
     if (!DataPath.isEmpty() && !fileExists(SharedSetupFileName())
-        && QFileInfo(PathResolver::resolve(DataPath)).isDir())
-        // A failed copy is passed over: the data folder check below tells
-        // the clerk that the folder is not usable.
-        (void)SafeFile::copyAtomic(PathResolver::resolve(LocalSetupFileName()),
-                                   PathResolver::resolve(SharedSetupFileName()));
+        && QFileInfo(PathResolver::resolve(DataPath)).isDir()) {
+        // A failed copy is told with its reason (a folder without the right
+        // to write, a full disk) before the data folder check below finds
+        // the folder unusable.
+        if (QString error; !SafeFile::copyAtomic(PathResolver::resolve(LocalSetupFileName()),
+                                                 PathResolver::resolve(SharedSetupFileName()), &error))
+            Seams::showMessage(error);
+    }
 
     // 10. Interface font.
     InterfaceFontName = ReadSetupValue(QStringLiteral("!S8"));

@@ -117,14 +117,18 @@ QString unchanged(const QString &target, const QString &why)
     return QStringLiteral("Структура таблицы %1 не изменена: %2").arg(QFileInfo(target).fileName(), why);
 }
 
-void removeIndexFiles(const QString &tablePath)
+// The old table's index files, which do not fit the new one; the message
+// of one that stays.
+QString removeIndexFiles(const QString &tablePath)
 {
     const QFileInfo fi(tablePath);
+    QString error;
     for (const char *ext : {".CDX", ".MDX"}) {
         const QString p = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QLatin1String(ext));
-        if (QFileInfo(p).isFile())
-            QFile::remove(p);
+        if (QFileInfo(p).isFile() && error.isEmpty() && !SafeFile::removeFile(p, &error))
+            break;
     }
+    return error;
 }
 
 } // namespace
@@ -223,11 +227,10 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
 
     // Tags of the old table that the new columns still allow are kept; the
     // index file of a dBase table has another name than a FoxPro one.
-    removeIndexFiles(target);
     // The table stands in place; an index that cannot be written again is
     // told, the table keeps its new structure (an index can be added anew).
-    QString note;
-    if (!options.dropIndexFiles && !tags.isEmpty()) {
+    QString note = removeIndexFiles(target);
+    if (note.isEmpty() && !options.dropIndexFiles && !tags.isEmpty()) {
         DbfTable fresh;
         if (!fresh.open(QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), OpenMode::Exclusive))
             note = fresh.errorText();
@@ -235,6 +238,7 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
             if (fresh.isActive() && !fresh.addIndex(t.name, t.expression, t.descending) && note.isEmpty())
                 note = fresh.errorText();
     }
+    // Tidying only: the scratch copy has done its work.
     if (options.removeScratch)
         QFile::remove(DbfTable::tablePath(scratchFolder, scratchName));
     if (!operation.finish()) {

@@ -84,7 +84,8 @@ int SortTableFile(const QString &source, const QString &target, const QString &o
     SortTarget = TableNameWithoutExtension(target);
     SortOrder = order;
 
-    // Work files of older versions in the current folder.
+    // Work files of older versions in the current folder; tidying only,
+    // nothing reads them.
     for (const char *name : {"sort_f1.dbf", "sort_f2.dbf", "sort_f1.mdx", "sort_f2.mdx", "sort_f1.cdx", "sort_f2.cdx"}) {
         const QString p = PathResolver::resolve(QLatin1String(name));
         if (QFileInfo(p).isFile())

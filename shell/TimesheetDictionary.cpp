@@ -9,6 +9,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -176,12 +177,13 @@ bool CreateTimesheetDictionary()
                             + quoted(r.tab) + QStringLiteral(", ") + tail);
     }
     if (!ok) {
-        const QString error = db.errorText();
+        QString error = db.errorText();
         // Half a dictionary would pass for a whole one at the next start.
         DbfTable t;
         if (t.open(folder, TimesheetDictionaryTable, OpenMode::Exclusive)) {
             t.close();
-            QFile::remove(DbfTable::tablePath(folder, TimesheetDictionaryTable));
+            if (QString kept; !SafeFile::removeFile(DbfTable::tablePath(folder, TimesheetDictionaryTable), &kept))
+                error += u'\n' + kept;
         }
         Seams::showMessage(error);
         return false;

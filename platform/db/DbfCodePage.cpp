@@ -294,4 +294,12 @@ PageChoice choosePage(quint8 languageByte, const QByteArray *cpg,
     return c;
 }
 
+quint8 languageByteToWrite(quint8 languageByte, CodePage page)
+{
+    if (languageByte != 0 || page == CodePage::Windows1251 || !knownCodePage(page))
+        return languageByte;
+    const quint8 named = languageByteOf(page);
+    return codePageOf(named) == page ? named : languageByte;
+}
+
 } // namespace DbfFormat

@@ -46,4 +46,10 @@ struct PageChoice
 PageChoice choosePage(quint8 languageByte, const QByteArray *cpg,
                       const std::function<QList<QByteArrayView>()> &sample);
 
+// The language byte of a table written anew (packed, emptied) that was
+// read in page: a byte of 0 whose page the texts told names the page from
+// then on, for an emptied table has no text left to tell it. The
+// program's own 1251 tables, and pages no byte names (UTF-8), keep theirs.
+quint8 languageByteToWrite(quint8 languageByte, CodePage page);
+
 } // namespace DbfFormat

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 DbfTable::DbfTable(QObject *parent) : Dataset(parent), d(std::make_unique<Impl>())
 {
@@ -223,9 +226,15 @@ bool DbfTable::Impl::checkWritable() const
 {
     if (fd < 0)
         return fail(QStringLiteral("Таблица не открыта"));
-    if (readOnly)
-        return fail(damaged ? QStringLiteral("Таблица %1 открыта только для чтения: %2")
-                                  .arg(name(), L.problem)
-                            : QStringLiteral("Таблица %1 открыта только для чтения").arg(name()));
+    if (readOnly) {
+        if (damaged)
+            return fail(QStringLiteral("Таблица %1 открыта только для чтения: %2").arg(name(), L.problem));
+        // Not damaged: the file could not be opened for writing. What
+        // refuses it now (no right to write, a read-only disk) is told.
+        const int refusal = ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0
+                                ? EACCES
+                                : errno;
+        return fail(QStringLiteral("Таблица %1 открыта только для чтения: %2").arg(name(), DiskIo::errorText(refusal)));
+    }
     return true;
 }

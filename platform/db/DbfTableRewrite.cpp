@@ -1,6 +1,7 @@
 // Whole table files written anew through a temporary file that replaces
 // the original only when complete: a new table, a pack, an empty.
 #include "DbfTableInternal.h"
+#include "DbfCodePage.h"
 
 #include "platform/os/FileGroup.h"
 #include "platform/os/PathResolver.h"
@@ -174,6 +175,7 @@ int DbfTable::Impl::writeTemporary(const QString &target, const RecordSource &so
     head[1] = char(today.year() - 1900);
     head[2] = char(today.month());
     head[3] = char(today.day());
+    head[29] = char(DbfFormat::languageByteToWrite(quint8(head[29]), L.codePage));
     ok = ok && pwriteAll(nfd, head.constData(), size_t(head.size()), 0);
     if (!ok) {
         const int e = errno;

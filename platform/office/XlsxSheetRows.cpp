@@ -3,10 +3,13 @@
 #include "XlsxReader.h"
 #include "platform/os/DiskIo.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <unistd.h>
 
 namespace {
 
@@ -81,17 +84,23 @@ bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\
 } // namespace
 
 XlsxSheetRows::XlsxSheetRows(const QString &path, StyleIndex styleIndex)
-    : m_file(path), m_styleIndex(std::move(styleIndex))
+    : m_path(path), m_styleIndex(std::move(styleIndex))
 {
-    errno = 0;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    m_fd = DiskIo::createFile(QFile::encodeName(path));
+    if (m_fd < 0)
         m_errno = errno;
     m_out.reserve(kFlushAt + 4096);
 }
 
+XlsxSheetRows::~XlsxSheetRows()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 bool XlsxSheetRows::accept(int row, int column)
 {
-    if (row < m_row || !m_file.isOpen())
+    if (row < m_row || m_fd < 0)
         return false;
     if (row > m_row) {
         writeRow();
@@ -222,30 +231,30 @@ void XlsxSheetRows::flush()
 {
     if (m_out.empty() || m_failed)
         return;
-    // A disk that fills up part-way writes a part without an error of
-    // the file's own: the call's errno tells what happened.
-    errno = 0;
-    if (m_file.write(m_out.data(), qint64(m_out.size())) != qint64(m_out.size())) {
+    if (!DiskIo::writeAll(m_fd, m_out.data(), m_out.size(), off_t(m_written))) {
         m_failed = true;
         m_errno = errno;
     }
+    m_written += qint64(m_out.size());
     m_out.clear();
 }
 
 bool XlsxSheetRows::finish(QString *error)
 {
-    if (m_file.isOpen()) {
+    if (m_fd >= 0) {
         writeRow();
         flush();
-        if (!m_file.flush())
+        if (::close(m_fd) != 0 && !m_failed) {
             m_failed = true;
+            m_errno = errno;
+        }
+        m_fd = -1;
     } else {
         m_failed = true;
     }
     if (m_failed && error)
         *error = QStringLiteral("Не удалось записать книгу Excel: %1: %2")
-                     .arg(m_file.fileName(), m_errno ? DiskIo::errorText(m_errno) : m_file.errorString());
-    m_file.close();
+                     .arg(m_path, DiskIo::errorText(m_errno ? m_errno : EIO));
     return !m_failed;
 }
 

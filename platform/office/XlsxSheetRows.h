@@ -5,7 +5,6 @@
 // may come in any order; the row goes out in column order when a later row
 // begins, as a workbook written row by row would have it.
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringView>
 
@@ -21,6 +20,9 @@ public:
     // their first cell.
     using StyleIndex = std::function<int(int style)>;
     XlsxSheetRows(const QString &path, StyleIndex styleIndex);
+    ~XlsxSheetRows();
+    XlsxSheetRows(const XlsxSheetRows &) = delete;
+    XlsxSheetRows &operator=(const XlsxSheetRows &) = delete;
 
     // Rows and columns from 0. A cell of a row already written is dropped;
     // a cell written twice keeps the later value. Empty text is a blank
@@ -30,13 +32,14 @@ public:
     void blank(int row, int column, int style);
 
     // Writes the last row and closes the file; false (with a message) when
-    // any of the file could not be written.
+    // any of the file could not be written. The file is a scratch file the
+    // workbook reads back: it is written through the disk layer, unflushed.
     bool finish(QString *error = nullptr);
     bool isEmpty() const { return m_minRow < 0; }
     // The range of the cells as the sheet's dimension gives it: "A1:D42",
     // or one address for a single cell.
     QByteArray dimension() const;
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
 
 private:
     enum class Kind : unsigned char { Number, Text, SpacedText, Blank };
@@ -54,7 +57,9 @@ private:
     const std::string &letters(int column);
     void flush();
 
-    QFile m_file;
+    QString m_path;
+    int m_fd = -1;
+    long long m_written = 0; // bytes in the file so far
     StyleIndex m_styleIndex;
     bool m_failed = false;
     int m_errno = 0; // of the call that failed

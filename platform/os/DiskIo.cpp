@@ -222,6 +222,16 @@ int createTemporary(char *pathTemplate)
     return fd;
 }
 
+int createFile(const QByteArray &path)
+{
+    if (injectFault(FaultPlan::Create))
+        return -1;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0 && g_observer)
+        g_observer->created(path);
+    return fd;
+}
+
 bool rename(const QByteArray &from, const QByteArray &to)
 {
     if (injectFault(FaultPlan::Rename))

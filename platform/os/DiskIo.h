@@ -78,6 +78,10 @@ bool faultInjected();
 [[nodiscard]] bool sync(int fd);
 // A new file from a mkostemp template (O_CLOEXEC); -1 on failure.
 [[nodiscard]] int createTemporary(char *pathTemplate);
+// A scratch file opened for writing, emptied when it exists (O_CLOEXEC);
+// -1 on failure. Only for files nobody else reads until they are complete:
+// a file others read is written through a temporary one (SafeFile).
+[[nodiscard]] int createFile(const QByteArray &path);
 // rename(2) / unlink(2), the folder left unflushed.
 [[nodiscard]] bool rename(const QByteArray &from, const QByteArray &to);
 [[nodiscard]] bool remove(const QByteArray &path);

@@ -16,7 +16,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <iostream>
 
 using namespace dbtest;
@@ -175,11 +177,27 @@ const QList<Case> &cases()
          "файл .cpg называет неизвестную кодовую страницу «Cyrillic»"},
         {".cpg naming a page without a converter", 0x00, "88592", {{QStringLiteral("Ivanov"), In::Cp1251}}, CodePage(28592),
          "кодовая страница 28592 из файла .cpg не поддерживается"},
+        {".cpg CP866, 866 with a 1251 text", 0x00, "CP866",
+         {{kIvanov, In::Cp866}, {kSidorova, In::Cp866}, {kYolkin, In::Cp866}, {kMedvedeva, In::Cp1251}},
+         CodePage::Dos866, nullptr},
+        {".cpg UTF-8, UTF-8 with a 1251 text", 0x00, "UTF-8",
+         {{kIvanov, In::Utf8}, {kSidorova, In::Utf8}, {kYolkin, In::Utf8}, {kMedvedeva, In::Cp1251}},
+         CodePage::Utf8, nullptr},
+        {".cpg 866 and byte 0xC9 (1251) disagree", 0xC9, "866", names(In::Cp866), CodePage::Dos866,
+         "байт языка 0xc9 (кодовая страница 1251) расходится с файлом .cpg (866)"},
         {"byte 0x26 (866), no .cpg", 0x26, nullptr, names(In::Cp866), CodePage::Dos866, nullptr},
+        {"byte 0x65 (866 of FoxPro), no .cpg", 0x65, nullptr, names(In::Cp866), CodePage::Dos866, nullptr},
+        {"byte 0xC9 (1251), no .cpg", 0xC9, nullptr, names(In::Cp1251), CodePage::Windows1251, nullptr},
         {".CPG in capitals, disagreeing with byte 0x26", 0x26, "1251", names(In::Cp1251), CodePage::Windows1251,
          "расходится с файлом .cpg (1251)", ".CPG"},
     };
     return all;
+}
+
+// All the case's texts are in the page it is read in.
+bool inOnePage(const Case &c)
+{
+    return std::all_of(c.rows.begin(), c.rows.end(), [&](const Row &r) { return pageOf(r.in) == c.shown; });
 }
 
 } // namespace
@@ -197,15 +215,18 @@ TEST(CodePages, EachTableIsReadInItsPageAndOpensWritableOnlyWhenThePageIsPlain)
         writeTable(tmp.path(), name, c.language, c.cpg, c.rows, c.cpgExt);
         DbfTable t;
         ASSERT_TRUE(t.open(tmp.path(), name)) << t.errorText().toStdString();
-        report << QStringLiteral("%1: %2, shows «%3», %4 %5")
-                      .arg(QString::fromUtf8(c.what), codePageName(t.codePage()), t.text("FIO"),
-                           t.isReadOnly() ? QStringLiteral("read-only:") : QStringLiteral("writable"), t.readOnlyReason());
         EXPECT_EQ(int(t.codePage()), int(c.shown));
         EXPECT_EQ(t.recordCount(), c.rows.size());
         int row = 0;
-        for (t.first(); !t.eof(); t.next(), ++row)
+        QStringList shown;
+        for (t.first(); !t.eof(); t.next(), ++row) {
+            shown << t.text("FIO").trimmed();
             if (pageOf(c.rows[row].in) == c.shown)
                 EXPECT_EQ(t.text("FIO"), c.rows[row].text);
+        }
+        report << QStringLiteral("[ pages ] %1: read as %2, shows «%3»; %4 %5")
+                      .arg(QString::fromUtf8(c.what), codePageName(t.codePage()), shown.join(QStringLiteral(" | ")),
+                           t.isReadOnly() ? QStringLiteral("read-only:") : QStringLiteral("writable"), t.readOnlyReason());
         if (!c.reason) {
             EXPECT_FALSE(t.isReadOnly()) << t.readOnlyReason().toStdString();
             continue;
@@ -238,7 +259,9 @@ TEST(CodePages, EditsOfWritableTablesAreWrittenInTheirPageAndDbfreadReadsThem)
     QHash<QString, QStringList> wanted;
     for (const Case &c : cases()) {
         const QString name = QStringLiteral("W%1").arg(k++);
-        if (c.reason)
+        // A text in another page than the one named stays garbled for
+        // every program: only tables of one page are compared.
+        if (c.reason || !inOnePage(c))
             continue;
         SCOPED_TRACE(c.what);
         writeTable(tmp.path(), name, c.language, c.cpg, c.rows);
@@ -269,7 +292,7 @@ TEST(CodePages, EditsOfWritableTablesAreWrittenInTheirPageAndDbfreadReadsThem)
         tables.append({again.path(), c.shown});
         wanted.insert(again.path(), want);
     }
-    EXPECT_EQ(tables.size(), 11);
+    EXPECT_EQ(tables.size(), 13);
     QString error;
     const QHash<QString, QStringList> theirs = dbfreadTexts(python, tables, &error);
     ASSERT_EQ(theirs.size(), tables.size()) << error.toStdString();
@@ -277,20 +300,61 @@ TEST(CodePages, EditsOfWritableTablesAreWrittenInTheirPageAndDbfreadReadsThem)
         EXPECT_EQ(theirs.value(r.path), wanted.value(r.path)) << r.path.toStdString();
 }
 
-// A DOS Cyrillic table emptied keeps its page for what is written next,
-// though no text is left to tell it.
+// A DOS Cyrillic table emptied or packed to no records keeps its page for
+// what is written next, though no text is left to tell it: the header names
+// the page from then on, so the table reads as 866 when opened again too.
 TEST(CodePages, AnEmptiedTableKeepsThePageItsTextsTold)
 {
     TempDir tmp;
-    writeTable(tmp.path(), "D", 0x00, nullptr, names(In::Cp866));
-    DbfTable t;
-    ASSERT_TRUE(t.open(tmp.path(), "D", OpenMode::Exclusive));
-    ASSERT_TRUE(t.emptyTable()) << t.errorText().toStdString();
-    EXPECT_EQ(t.codePage(), CodePage::Dos866);
-    ASSERT_TRUE(t.append());
-    ASSERT_TRUE(t.setValue("FIO", kIvanov));
-    ASSERT_TRUE(t.post()) << t.errorText().toStdString();
-    EXPECT_EQ(QByteArray(t.rawRecord(1) + 1, kWidth), bytesOf(kIvanov, In::Cp866).leftJustified(kWidth, ' '));
+    const std::function<bool(DbfTable &)> ways[] = {
+        [](DbfTable &t) { return t.emptyTable(); },
+        [](DbfTable &t) {
+            for (int r = 1, n = t.fileRecordCount(); r <= n; ++r)
+                if (!t.setRecordDeleted(r))
+                    return false;
+            return t.pack();
+        },
+    };
+    for (const auto &empty : ways) {
+        writeTable(tmp.path(), "D", 0x00, nullptr, names(In::Cp866));
+        {
+            DbfTable t;
+            ASSERT_TRUE(t.open(tmp.path(), "D", OpenMode::Exclusive));
+            ASSERT_TRUE(empty(t)) << t.errorText().toStdString();
+            EXPECT_EQ(t.recordCount(), 0);
+            EXPECT_EQ(t.codePage(), CodePage::Dos866);
+            ASSERT_TRUE(t.append());
+            ASSERT_TRUE(t.setValue("FIO", kIvanov));
+            ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+            EXPECT_EQ(QByteArray(t.rawRecord(1) + 1, kWidth), bytesOf(kIvanov, In::Cp866).leftJustified(kWidth, ' '));
+            ASSERT_TRUE(empty(t)) << t.errorText().toStdString();
+        }
+        QFile f(DbfTable::tablePath(tmp.path(), "D"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(quint8(f.read(30).at(29)), 0x26);
+        f.close();
+        DbfTable again;
+        ASSERT_TRUE(again.open(tmp.path(), "D"));
+        EXPECT_EQ(again.recordCount(), 0);
+        EXPECT_EQ(again.codePage(), CodePage::Dos866);
+        EXPECT_FALSE(again.isReadOnly()) << again.readOnlyReason().toStdString();
+        ASSERT_TRUE(again.append());
+        ASSERT_TRUE(again.setValue("FIO", kSidorova));
+        ASSERT_TRUE(again.post()) << again.errorText().toStdString();
+        EXPECT_EQ(QByteArray(again.rawRecord(1) + 1, kWidth), bytesOf(kSidorova, In::Cp866).leftJustified(kWidth, ' '));
+        again.close();
+        ASSERT_TRUE(QFile::remove(DbfTable::tablePath(tmp.path(), "D")));
+    }
+    // The program's own tables keep their byte 0.
+    writeTable(tmp.path(), "W", 0x00, nullptr, names(In::Cp1251));
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "W", OpenMode::Exclusive));
+        ASSERT_TRUE(t.emptyTable());
+    }
+    QFile w(DbfTable::tablePath(tmp.path(), "W"));
+    ASSERT_TRUE(w.open(QIODevice::ReadOnly));
+    EXPECT_EQ(quint8(w.read(30).at(29)), 0x00);
 }
 
 // A write into a UTF-8 table that the disk refuses is refused with its

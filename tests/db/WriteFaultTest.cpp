@@ -1,7 +1,8 @@
 // The table layer's writes under a failing disk: each fault at each write
-// or flush call of an append, an edit and an operation of many appends. The
-// table opens whole afterwards, no record that was there is lost, and a
-// change is either reported done and there, or refused with a message.
+// or flush call of an append, an edit, a delete, a pack and an operation of
+// many appends. The table opens whole afterwards, no record that was there
+// is lost, and a change is either reported done and there, or refused with
+// a message.
 #include "platform/db/DbfTable.h"
 #include "support/DiskFaults.h"
 #include "support/NamedMemos.h"
@@ -66,6 +67,24 @@ const Change changes[] = {
          return closed(t, error) && ok;
      },
      {u"a"_qs, u"a"_qs, u"ccc"_qs}},
+    {"delete",
+     [](const QString &folder, QString *error) {
+         DbfTable t;
+         const bool ok = t.open(folder, u"T.DBF"_qs) && t.goToRecord(2) && t.deleteRecord();
+         if (!ok)
+             *error = t.errorText();
+         return closed(t, error) && ok;
+     },
+     {u"a"_qs, u"ccc"_qs}},
+    {"pack",
+     [](const QString &folder, QString *error) {
+         DbfTable t;
+         const bool ok = t.open(folder, u"T.DBF"_qs, OpenMode::Exclusive) && t.setRecordDeleted(2) && t.pack();
+         if (!ok)
+             *error = t.errorText();
+         return closed(t, error) && ok;
+     },
+     {u"a"_qs, u"ccc"_qs}},
     {"appends of one operation on an exclusive open",
      [](const QString &folder, QString *error) {
          DbfTable::Operation operation;
@@ -103,17 +122,30 @@ TEST(TableWriteFaults, EveryRecordStaysAndNothingFailedIsReportedDone)
                          },
                          [&](const DiskFault &fault, int) {
                              ++figures.runs;
-                             const QStringList now = memos.read(dir.path(), u"T.DBF"_qs);
+                             bool opened = false;
+                             const QStringList now = memos.read(dir.path(), u"T.DBF"_qs, &opened);
+                             if (!opened) {
+                                 ++figures.unopened;
+                                 ADD_FAILURE() << now.join(u'|').toStdString();
+                                 return;
+                             }
+                             // The records the change keeps, and any record
+                             // shown with another one's memo.
+                             int lost = 0;
+                             for (const QString &r : kept)
+                                 lost += c.after.contains(r) && !now.contains(r);
+                             for (const QString &r : now)
+                                 lost += r.contains(u"another memo"_qs);
+                             figures.lost += lost;
+                             EXPECT_EQ(lost, 0) << now.join(u'|').toStdString();
                              if (done) {
                                  ++figures.reportedDone;
+                                 figures.doneButNot += now != c.after;
                                  EXPECT_EQ(now, c.after);
                                  return;
                              }
-                             ++figures.told;
+                             figures.failed(error);
                              EXPECT_FALSE(error.isEmpty()) << "a refused change says why";
-                             // The records that were there are all there, each
-                             // with its own memo; the change may have arrived.
-                             ASSERT_GE(now.size(), kept.size()) << now.join(u'|').toStdString();
                              // An edit cut part-way is written back; only a disk
                              // that refuses every later write too keeps it torn
                              // until the record's before-image journal mends it.
@@ -122,9 +154,15 @@ TEST(TableWriteFaults, EveryRecordStaysAndNothingFailedIsReportedDone)
                                      EXPECT_TRUE(now == kept || now == c.after) << now.join(u'|').toStdString();
                                  return;
                              }
+                             // A delete or a pack is there whole or not at all;
+                             // the records that were there are all there, and
+                             // appends may have arrived.
+                             if (c.after.size() < kept.size()) {
+                                 EXPECT_TRUE(now == kept || now == c.after) << now.join(u'|').toStdString();
+                                 return;
+                             }
+                             ASSERT_GE(now.size(), kept.size()) << now.join(u'|').toStdString();
                              EXPECT_EQ(now.mid(0, kept.size()), kept) << now.join(u'|').toStdString();
-                             for (const QString &r : now)
-                                 EXPECT_FALSE(r.contains(u"another memo"_qs)) << r.toStdString();
                          });
         figures.print(c.name);
     }

@@ -39,12 +39,14 @@ TEST(FileGroup, BothFilesOrNeither)
             ++figures.runs;
             const QByteArray now = pairOf(dir);
             const QByteArray fresh = "new table|" + QByteArray(3000, 'm');
+            figures.lost += now != "old table|old memo" && now != fresh;
             EXPECT_TRUE(now == "old table|old memo" || now == fresh) << now.left(40).constData();
             if (done) {
                 ++figures.reportedDone;
+                figures.doneButNot += now != fresh;
                 EXPECT_EQ(now, fresh);
             } else {
-                ++figures.told;
+                figures.failed(message);
                 EXPECT_FALSE(message.isEmpty());
             }
             // Only a removal that failed itself leaves a file behind.

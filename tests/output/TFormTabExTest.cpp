@@ -4,6 +4,7 @@
 #include "platform/office/OfficeZip.h"
 #include "platform/office/XlsxReader.h"
 #include "shell/Tzelt_o.h"
+#include "support/DiskFaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -210,6 +211,66 @@ TEST_F(ExcelExport, WithoutAProgramTheFileIsNamed)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(QFileInfo(w.outputFile()).absoluteFilePath())))
         << messages.at(0).toStdString();
+}
+
+// A disk that fails at any write or flush of the export: no half workbook
+// is left in the output folder, and one that is there opens with every
+// record; a failure says what happened, in the program's words; the
+// exported table stays as it was.
+TEST_F(ExcelExport, AFailingDiskLeavesNoWorkbookAndSaysWhy)
+{
+    people();
+    const QString folder = dir.file(QStringLiteral("OUTPUT"));
+    const auto left = [&] {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    QString file;
+    FaultFigures figures;
+    runWithEachFault(
+        [&] {
+            messages.clear();
+            opened.clear();
+            for (const QString &f : left())
+                QFile::remove(QDir(folder).filePath(f));
+        },
+        [&] {
+            TFormTabEx w;
+            file = w.outputFile();
+        },
+        [&](const DiskFault &fault, int) {
+            ++figures.runs;
+            DbfTable source;
+            if (!source.open(dir.path(), QStringLiteral("LIST.DBF"))) {
+                ++figures.unopened;
+                ADD_FAILURE() << source.errorText().toStdString();
+            } else {
+                figures.lost += qMax(0, 2 - source.recordCount());
+                EXPECT_EQ(source.recordCount(), 2);
+            }
+            if (!file.isEmpty()) {
+                ++figures.reportedDone;
+                const bool whole = book.open(file) && book.rowCount() == 4 && text("A4") == "Петров";
+                figures.doneButNot += !whole;
+                EXPECT_TRUE(whole) << file.toStdString();
+                EXPECT_EQ(left(), QStringList({QFileInfo(file).fileName()}));
+                return;
+            }
+            figures.failed(messages.join(u'\n'));
+            ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+            EXPECT_TRUE(messages.at(0).contains(DiskIo::errorText(fault.error))) << messages.at(0).toStdString();
+            EXPECT_FALSE(messages.at(0).contains("Unknown")) << messages.at(0).toStdString();
+            EXPECT_TRUE(opened.isEmpty());
+            // Only a flush of the folder that failed after the workbook was
+            // placed leaves one, and that one whole.
+            const QStringList stays = left();
+            EXPECT_LE(stays.size(), 1) << stays.join(u' ').toStdString();
+            if (stays.size() == 1) {
+                const bool whole = book.open(QDir(folder).filePath(stays.at(0))) && book.rowCount() == 4;
+                figures.lost += !whole;
+                EXPECT_TRUE(whole) << stays.at(0).toStdString();
+            }
+        });
+    figures.print("Excel export");
 }
 
 // A number column's width from its extremes against the longest text of each

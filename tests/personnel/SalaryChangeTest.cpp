@@ -12,6 +12,7 @@
 #include "shell/TMaskEditN.h"
 #include "shell/WindowRegistry.h"
 #include "platform/db/TableUndo.h"
+#include "support/DiskFaults.h"
 
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -232,6 +233,71 @@ TEST_F(SalaryTables, AFailurePartWayChangesNothing)
     EXPECT_FALSE(SC::apply(data(), o, &changed, &error));
     EXPECT_EQ(tmp.read("data/DANN.DBF"), dann);
     EXPECT_EQ(tmp.read("data/NAZN.DBF"), nazn);
+}
+
+// The change with a disk failing at each write or flush call in turn: the
+// cards and appointments open whole, either as before or as the whole
+// order made them, and a change not made says why.
+TEST_F(SalaryTables, AFailingDiskLeavesTheTablesAsBeforeOrChangedWhole)
+{
+    addEmployees(staff());
+    const QDir folder(data());
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
+    QHash<QString, QByteArray> kept;
+    for (const QString &f : {QStringLiteral("DANN.DBF"), QStringLiteral("NAZN.DBF")})
+        kept.insert(f, tmp.read("data/" + f));
+    const QStringList before = people();
+    const QStringList appointedBefore = appointments();
+    int changed = 0;
+    QString error;
+    ASSERT_TRUE(SC::apply(data(), probeOrder(), &changed, &error)) << error.toStdString();
+    const QStringList after = people();
+    const QStringList appointedAfter = appointments();
+    bool done = false;
+    int recoveries = 0;
+    FaultFigures figures;
+    runWithEachFault(
+        [&] {
+            for (const QString &f : folder.entryList(QDir::Files | QDir::Hidden))
+                if (!files.contains(f))
+                    QFile::remove(folder.filePath(f));
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                tmp.write("data/" + it.key(), it.value());
+            messages.clear();
+        },
+        [&] {
+            error.clear();
+            done = SC::apply(data(), probeOrder(), &changed, &error);
+        },
+        [&](const DiskFault &, int) {
+            ++figures.runs;
+            // What the window's next opening puts back of a change cut short.
+            const QString recovered = SC::recoverUnfinished(data());
+            for (const char *t : {"DANN.DBF", "NAZN.DBF"}) {
+                DbfTable table;
+                if (!table.open(data(), QString::fromLatin1(t)) || table.isDamaged()) {
+                    ++figures.unopened;
+                    ADD_FAILURE() << t << ": " << table.errorText().toStdString() << table.readOnlyReason().toStdString();
+                }
+            }
+            const QStringList nowPeople = people();
+            const QStringList nowAppointed = appointments();
+            const bool asBefore = nowPeople == before && nowAppointed == appointedBefore;
+            const bool whole = nowPeople == after && nowAppointed == appointedAfter;
+            figures.lost += !asBefore && !whole;
+            EXPECT_TRUE(asBefore || whole) << nowPeople.join(u';').toStdString() << "\n"
+                                           << nowAppointed.join(u';').toStdString();
+            if (done) {
+                ++figures.reportedDone;
+                figures.doneButNot += !whole;
+                return;
+            }
+            figures.failed(error);
+            EXPECT_FALSE(error.isEmpty()) << "a change not made says why";
+            recoveries += !recovered.isEmpty();
+        });
+    figures.print("salary change");
+    std::cout << "[ faults ] salary change: " << recoveries << " runs put back by the next opening" << std::endl;
 }
 
 // ---- the dialog, opened from the settings window ----

@@ -3,8 +3,11 @@
 // hand-off, the shipped form is answered by typing and pressing its
 // buttons, and what it leaves in "doc_frm" is checked and stored back.
 #include "StarterDocumentsSupport.h"
+#include "platform/os/DiskIo.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -207,6 +210,29 @@ TEST(StarterDocuments, CancelAndEscLeaveNoAnswer)
             EXPECT_TRUE(fresh.messages.isEmpty()) << fresh.messages.join(u'\n').toStdString();
         }
     }
+}
+
+// An older form's answer that the disk will not let go stops the hand-off:
+// the next form could otherwise be taken to have given it.
+TEST(StarterDocuments, AnOlderAnswerThatCannotBeRemovedStopsTheHandOff)
+{
+    const std::vector<RowCase> cases = rowCases();
+    const RowCase &c = cases.front();
+    FreshData fresh;
+    DbfTable row;
+    fresh.makeRow(row, c.fields, c.values);
+    fresh.write(QStringLiteral("doc_frm"), QStringLiteral("#FIO.ЗНАЧЕНИЕ.|старый ответ|"));
+    DiskIo::FaultPlan plan;
+    plan.calls = DiskIo::FaultPlan::Remove;
+    plan.error = EACCES;
+    plan.sticky = true;
+    DiskIo::setFaultPlan(&plan);
+    const bool written = WriteRecordBuffer(row);
+    DiskIo::setFaultPlan(nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(fresh.exists("doc_frm"));
+    EXPECT_EQ(fresh.messages.filter(QStringLiteral("нет права на запись")).size(), 1)
+        << fresh.messages.join(u'\n').toStdString();
 }
 
 TEST(StarterDocuments, RowFormsRefuseAnEndBeforeTheStartAndAWrongDate)

@@ -372,6 +372,36 @@ TEST_F(DannFormTest, HeldDictionaryIsNotSavedAndTheMenuComesBack)
     EXPECT_TRUE(main->menuItem("N7")->isEnabled());
 }
 
+// Widths the disk refuses to take (the scratch table that cannot be
+// cleared or written): the dictionary stays as it was, and the clerk hears
+// why.
+TEST_F(DannFormTest, AColumnLayoutTheDiskRefusesLeavesTheDictionaryAndSaysWhy)
+{
+    QFile f(data() + "/DANN_SK.DBF");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    for (const int calls : {int(DiskIo::FaultPlan::Remove), int(DiskIo::FaultPlan::Write)}) {
+        SCOPED_TRACE(calls);
+        tmp.write("DANN_K.DBF", "a scratch table left behind");
+        TDannForm *w = open("ka");
+        ASSERT_NE(w, nullptr);
+        w->DBGridDann->horizontalHeader()->resizeSection(0, 99);
+        messages.clear();
+        DiskIo::FaultPlan plan;
+        plan.calls = calls;
+        plan.error = EACCES;
+        plan.sticky = true;
+        DiskIo::setFaultPlan(&plan);
+        closeList(w);
+        DiskIo::setFaultPlan(nullptr);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+        EXPECT_EQ(messages.filter(QStringLiteral("нет права на запись")).size(), 1) << messages.join("\n").toStdString();
+    }
+}
+
 TEST_F(DannFormTest, GridShowsMarkersAndIsGrabbed)
 {
     QDir().mkpath(tmp.path() + "/data/FOTO");

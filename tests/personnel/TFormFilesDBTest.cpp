@@ -5,6 +5,7 @@
 #include "support/MainWindowFixture.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
+#include "platform/os/DiskIo.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SystemWindow.h"
@@ -15,6 +16,7 @@
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
+#include <cerrno>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -236,16 +238,30 @@ TEST_F(FilesDBTest, AddAndDeleteRowsAndFiles)
     EXPECT_EQ(w->Table1->recordCount(), 4);
     EXPECT_EQ(ConfirmFlag, 0);
 
+    // A file the disk will not let go stays, and the clerk hears why.
+    choose(w, "CREATE.DBF");
+    messages.clear();
+    DiskIo::FaultPlan plan;
+    plan.calls = DiskIo::FaultPlan::Remove;
+    plan.error = EACCES;
+    plan.sticky = true;
+    DiskIo::setFaultPlan(&plan);
+    w->N2Click();
+    DiskIo::setFaultPlan(nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(QFileInfo::exists(tmp.file("CREATE.DBF")));
+    EXPECT_EQ(messages.filter("нет права на запись").size(), 1) << messages.join("\n").toStdString();
+
     // A file of the list: asked with its name in the caption, then deleted.
     choose(w, "CREATE.DBF");
     w->N2Click();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 3);
     EXPECT_TRUE(caption.endsWith("/CREATE.DBF")) << caption.toStdString();
     EXPECT_FALSE(QFileInfo::exists(tmp.file("CREATE.DBF")));
     // The open table is never deleted so.
     choose(w, "people.dbf");
     w->N2Click();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 3);
     EXPECT_TRUE(QFileInfo::exists(tmp.file("people.dbf")));
 }
 

@@ -360,13 +360,14 @@ TEST_F(InFolder, FileFunctionsUnderADiskFaultLeaveNoHalfFile)
     {
         const char *script;
         const char *before, *after; // "file=content;..." as they stand
+        bool stops = false;         // a failure stops the script with an error
     };
     const Case cases[] = {
         {"#R:=COPYFILE('new.txt', 'old.txt')", "old.txt=old;new.txt=new", "old.txt=new;new.txt=new"},
         {"#R:=COPYFILE('new.txt', 'third.txt')", "old.txt=old;new.txt=new", "old.txt=old;new.txt=new;third.txt=new"},
         {"#R:=RENAMEFILE('new.txt', 'moved.txt')", "old.txt=old;new.txt=new", "old.txt=old;moved.txt=new"},
         {"#R:=DELETEFILE('old.txt')", "old.txt=old;new.txt=new", "new.txt=new"},
-        {"#R:=CREATEFILE('old.txt')#R:=.F.", "old.txt=old;new.txt=new", "old.txt=;new.txt=new"},
+        {"#R:=.F.#CREATEFILE('old.txt')#R:=.T.", "old.txt=old;new.txt=new", "old.txt=;new.txt=new", true},
     };
     auto files = [&] {
         QStringList out;
@@ -405,6 +406,11 @@ TEST_F(InFolder, FileFunctionsUnderADiskFaultLeaveNoHalfFile)
             auto r = runScript(QString::fromLatin1(c.script));
             DiskIo::setFaultPlan(nullptr);
             EXPECT_EQ(r->var(QStringLiteral("R")), QStringLiteral(".F.")) << c.script << " call " << n;
+            if (c.stops) {
+                EXPECT_FALSE(r->normal()) << c.script << " call " << n;
+                EXPECT_TRUE(r->messages().contains(QStringLiteral("Ошибка записи в файл old.txt")))
+                    << c.script << " call " << n << ": " << r->messages().toStdString();
+            }
             const QString now = files();
             EXPECT_TRUE(now == state(c.before) || now == state(c.after)) << c.script << " call " << n << ": " << now.toStdString();
         }

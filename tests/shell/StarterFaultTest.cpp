@@ -1,10 +1,11 @@
-// A new installation's lay-out cut short by the disk (full, failing, a
-// flush refused) at every n-th call: what stands is whole, the next start
+// A new installation's lay-out cut short by the disk (full, failing, too
+// big a file, a flush refused) at every n-th call: what stands is whole, the next start
 // finishes it, and nothing a clerk had there is written over.
 #include "shell/Starter.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/DiskIo.h"
 #include "platform/os/SafeFile.h"
+#include "support/DiskFaults.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -80,19 +81,9 @@ void putClerkFiles(const QString &set, const QString &folder)
     }
 }
 
-struct Fault
-{
-    const char *what;
-    int calls;
-    int error;
-    bool sticky;
-    bool partial;
-};
-const Fault faults[] = {
-    {"a full disk", Plan::Write, ENOSPC, true, true},
-    {"EIO on a write or a flush", Plan::Write | Plan::Sync, EIO, false, false},
-    {"a failed fsync", Plan::Sync | Plan::FolderSync, EIO, false, false},
-};
+// The faults of every write path (DiskFaults.h): a full disk, EIO at any
+// call, a file grown too big, a failed flush.
+using Fault = DiskFault;
 
 // Every n-th call by default a sample; VELNOR_FAULT_STRIDE=1 takes every one.
 int strideFor(int calls)
@@ -112,15 +103,10 @@ void setPlan(const Fault &f, int nth)
     DiskIo::setFaultPlan(&plan);
 }
 
-struct Runs
-{
-    int runs = 0, reported = 0;
-};
-
 // The set laid out with each fault in turn, then once more without one.
-Runs layOutCutShort(const QString &set)
+FaultFigures layOutCutShort(const QString &set)
 {
-    Runs r;
+    FaultFigures r;
     QTemporaryDir ref(fastTemp());
     putClerkFiles(set, ref.path());
     QString error;
@@ -128,7 +114,7 @@ Runs layOutCutShort(const QString &set)
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     const auto whole = contents(ref.path());
     const auto &mine = clerkFiles()[set];
-    for (const Fault &f : faults) {
+    for (const Fault &f : diskFaults()) {
         int calls = 0;
         {
             QTemporaryDir count(fastTemp());
@@ -138,7 +124,7 @@ Runs layOutCutShort(const QString &set)
             calls = DiskIo::faultCallsCounted();
             DiskIo::setFaultPlan(nullptr);
         }
-        EXPECT_GT(calls, 50) << f.what;
+        EXPECT_GT(calls, 10) << f.name;
         for (int nth = 1; nth <= calls; nth += strideFor(calls)) {
             QTemporaryDir tmp(fastTemp());
             const QString dir = tmp.path();
@@ -149,16 +135,18 @@ Runs layOutCutShort(const QString &set)
             const bool injected = DiskIo::faultInjected();
             DiskIo::setFaultPlan(nullptr);
             ++r.runs;
-            const std::string at = std::string(f.what) + " at call " + std::to_string(nth);
+            const std::string at = std::string(f.name) + " at call " + std::to_string(nth);
             EXPECT_TRUE(injected) << at;
             // Told, and what stands is whole.
             EXPECT_FALSE(first.isEmpty()) << at;
-            r.reported += !first.isEmpty();
+            r.failed(first);
             const auto cut = contents(dir);
             for (auto it = cut.begin(); it != cut.end(); ++it) {
                 if (it.key() == u"starter.sdc" || it.key().startsWith(u".starter."))
                     continue;
-                EXPECT_EQ(it.value(), whole.value(it.key(), "not laid out whole")) << at << " " << it.key().toStdString();
+                const bool same = it.value() == whole.value(it.key(), "not laid out whole");
+                r.unopened += !same;
+                EXPECT_TRUE(same) << at << " " << it.key().toStdString();
             }
             for (const QString &w : written)
                 EXPECT_TRUE(whole.contains(w)) << at << " " << w.toStdString();
@@ -167,10 +155,15 @@ Runs layOutCutShort(const QString &set)
             QString second;
             Starter::layOut(set, dir, &second);
             EXPECT_TRUE(second.isEmpty()) << at << ": " << second.toStdString();
-            EXPECT_EQ(contents(dir), whole) << at;
+            const auto next = contents(dir);
+            for (auto it = whole.begin(); it != whole.end(); ++it)
+                r.lost += next.value(it.key(), "missing") != it.value();
+            EXPECT_EQ(next, whole) << at;
             for (auto it = mine.begin(); it != mine.end(); ++it) {
                 QFile f(dir + u'/' + it.key());
-                EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == it.value()) << at << " " << it.key().toStdString();
+                const bool kept = f.open(QIODevice::ReadOnly) && f.readAll() == it.value();
+                r.lost += !kept;
+                EXPECT_TRUE(kept) << at << " " << it.key().toStdString();
             }
         }
     }
@@ -179,16 +172,12 @@ Runs layOutCutShort(const QString &set)
 
 TEST(StarterFaults, ANewProgramFolderCutShortIsFinishedByTheNextStart)
 {
-    const Runs r = layOutCutShort(QStringLiteral("program"));
-    EXPECT_EQ(r.reported, r.runs);
-    std::cout << "program folder: " << r.runs << " runs, " << r.reported << " told\n";
+    layOutCutShort(QStringLiteral("program")).print("a new installation's lay-out, program folder");
 }
 
 TEST(StarterFaults, ANewDataFolderCutShortIsFinishedByTheNextStart)
 {
-    const Runs r = layOutCutShort(QStringLiteral("data"));
-    EXPECT_EQ(r.reported, r.runs);
-    std::cout << "data folder: " << r.runs << " runs, " << r.reported << " told\n";
+    layOutCutShort(QStringLiteral("data")).print("a new installation's lay-out, data folder");
 }
 
 // A table with a memo field is placed with its memo as one: after any cut,
@@ -198,7 +187,7 @@ TEST(StarterFaults, ATableAndItsMemoArePlacedAsOne)
 {
     const FieldDefs fields = {FieldDef("KOD", 'N', 5), FieldDef("TEXT", 'M')};
     const QList<QStringList> rows = {{"1", QString(300, u'а')}, {"2", QStringLiteral("второй")}};
-    for (const Fault &f : faults) {
+    for (const Fault &f : diskFaults()) {
         int calls = 0;
         {
             QTemporaryDir count(fastTemp());
@@ -215,7 +204,7 @@ TEST(StarterFaults, ATableAndItsMemoArePlacedAsOne)
             QString error;
             const bool made = Starter::createNewTable(tmp.path(), "NOTES.DBF", fields, rows, &existed, &error);
             DiskIo::setFaultPlan(nullptr);
-            const std::string at = std::string(f.what) + " at call " + std::to_string(nth);
+            const std::string at = std::string(f.name) + " at call " + std::to_string(nth);
             EXPECT_EQ(made, error.isEmpty()) << at;
             if (QFileInfo::exists(tmp.path() + "/NOTES.DBF")) {
                 DbfTable t;

@@ -1,7 +1,10 @@
-// The first start of a new installation with the disk failing part-way:
-// the next start leaves every table the new base brings whole.
+// The first start of a new installation with the disk failing part-way
+// (each fault at every n-th call): a start that says nothing left every
+// table whole, and the next start leaves every table the new base brings
+// whole.
 #include "StartupEnv.h"
 #include "platform/os/DiskIo.h"
+#include "support/DiskFaults.h"
 
 #include <cerrno>
 #include <climits>
@@ -61,19 +64,8 @@ TEST_F(StartupFaults, AFirstStartCutShortLeavesTheNextOneEveryTableWhole)
     for (auto it = whole.begin(); it != whole.end(); ++it)
         ASSERT_FALSE(it.value().value(0).startsWith("cannot open")) << it.key().toStdString();
 
-    struct Fault
-    {
-        const char *what;
-        int calls, error;
-        bool sticky;
-    };
-    const Fault faults[] = {
-        {"a full disk", DiskIo::FaultPlan::Write, ENOSPC, true},
-        {"EIO", DiskIo::FaultPlan::Write | DiskIo::FaultPlan::Sync, EIO, false},
-        {"a failed fsync", DiskIo::FaultPlan::Sync | DiskIo::FaultPlan::FolderSync, EIO, false},
-    };
-    int runs = 0;
-    for (const Fault &f : faults) {
+    FaultFigures figures;
+    for (const DiskFault &f : diskFaults()) {
         auto fresh = [&] {
             QDir(home + "/QZV_ZELT").removeRecursively();
             writeSetup({});
@@ -86,29 +78,48 @@ TEST_F(StartupFaults, AFirstStartCutShortLeavesTheNextOneEveryTableWhole)
         start();
         const int calls = DiskIo::faultCallsCounted();
         DiskIo::setFaultPlan(nullptr);
-        ASSERT_GT(calls, 0) << f.what;
+        ASSERT_GT(calls, 0) << f.name;
         const int stride = std::max(1, calls / 12);
         for (int nth = 1; nth <= calls; nth += stride) {
             fresh();
+            messages.clear();
             plan.nth = nth;
             plan.error = f.error;
             plan.sticky = f.sticky;
-            plan.partial = true;
+            plan.partial = f.partial;
             DiskIo::setFaultPlan(&plan);
             start();
             DiskIo::setFaultPlan(nullptr);
+            ++figures.runs;
+            // A start that said nothing left every table whole itself.
+            const auto cut = baseTables(data());
+            if (messages.isEmpty()) {
+                ++figures.reportedDone;
+                figures.doneButNot += cut != whole;
+                EXPECT_TRUE(cut == whole) << f.name << " at call " << nth << ": a silent start left a table short";
+            } else {
+                figures.failed(messages.join(u'\n'));
+            }
+            const QStringList told = messages;
             messages.clear();
             start();
-            ++runs;
             const auto now = baseTables(data());
-            for (auto it = whole.begin(); it != whole.end(); ++it)
-                EXPECT_TRUE(now.value(it.key()) == it.value())
-                    << f.what << " at call " << nth << ": " << it.key().toStdString() << " has "
-                    << now.value(it.key()).size() << " of " << it.value().size() << " records; "
-                    << messages.join("\n").toStdString();
+            for (auto it = whole.begin(); it != whole.end(); ++it) {
+                const QList<QByteArray> records = now.value(it.key());
+                if (records.value(0).startsWith("cannot open")) {
+                    ++figures.unopened;
+                    ADD_FAILURE() << f.name << " at call " << nth << ": " << records.value(0).toStdString();
+                    continue;
+                }
+                for (const QByteArray &r : it.value())
+                    figures.lost += !records.contains(r);
+                EXPECT_TRUE(records == it.value())
+                    << f.name << " at call " << nth << ": " << it.key().toStdString() << " has " << records.size()
+                    << " of " << it.value().size() << " records; " << (told + messages).join("\n").toStdString();
+            }
         }
     }
-    std::cout << "first starts cut short: " << runs << "\n";
+    figures.print("first start");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "ShellTestSupport.h"
 #include "platform/db/DbfTable.h"
+#include "platform/os/DiskIo.h"
 #include "shell/TableRebuild.h"
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +157,27 @@ TEST_F(Rebuild, TableHeldOpenHereOrByAnotherProcessIsNotTouched)
 
     // Free again: the rebuild goes through.
     EXPECT_EQ(rebuild({FieldDef(u"FAM"_qs, 'C', 20)}, &error), RebuildOutcome::Replaced) << error.toStdString();
+}
+
+// An index of the old table that cannot be removed is told: the table
+// stands rebuilt, but the index no longer fits it.
+TEST_F(Rebuild, AnOldIndexThatCannotBeRemovedIsTold)
+{
+    wf.dir().write(u"data/DANN.MDX"_qs, "foreign index");
+    RebuildOptions o;
+    o.dropIndexFiles = true;
+    DiskIo::FaultPlan plan;
+    plan.calls = DiskIo::FaultPlan::Remove;
+    plan.error = EACCES;
+    plan.sticky = true;
+    DiskIo::setFaultPlan(&plan);
+    QString error;
+    const RebuildOutcome outcome = rebuild({FieldDef(u"FAM"_qs, 'C', 20)}, &error, o);
+    DiskIo::setFaultPlan(nullptr);
+    EXPECT_EQ(outcome, RebuildOutcome::Replaced);
+    EXPECT_TRUE(error.contains(u"DANN.MDX"_qs)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8("нет права на запись"))) << error.toStdString();
+    EXPECT_EQ(column(u"FAM"_qs).size(), 3);
 }
 
 TEST_F(Rebuild, MonthTableOptionsDropIndexFilesAndTheScratch)

@@ -50,6 +50,17 @@ protected:
         for (const char *ext : {".DBF", ".DBT", ".MDX"})
             QFile::remove(folder + u'/' + base + QLatin1String(ext));
     }
+    // A table's names against the states it may be in: one that does not
+    // open, or shows a record with another's memo, counted.
+    static void count(FaultFigures &figures, const QStringList &names, const QList<QStringList> &states)
+    {
+        if (states.contains(names))
+            return;
+        if (names == QStringList{u"unpaired"_qs})
+            ++figures.lost;
+        else
+            ++figures.unopened;
+    }
     // Nothing half written is left beside the tables.
     void expectNoLeftovers(const QString &folder)
     {
@@ -79,13 +90,15 @@ TEST_F(WriteFaults, CopyToTheWorkingFolderReplacesTableAndMemoTogether)
         [&](const DiskFault &, int) {
             ++figures.runs;
             const QStringList now = memos.read(wf.path(), u"POD.DBF"_qs);
+            count(figures, now, {oldNames, newNames});
             EXPECT_TRUE(now == oldNames || now == newNames) << now.join(u' ').toStdString();
             EXPECT_EQ(wf.dir().read(u"data/POD.DBF"_qs) + wf.dir().read(u"data/POD.DBT"_qs), shared);
             if (copied) {
                 ++figures.reportedDone;
+                figures.doneButNot += now != newNames;
                 EXPECT_EQ(now, newNames);
             } else {
-                ++figures.told;
+                figures.failed((wf.messages + notices).join(u'\n'));
                 EXPECT_FALSE(wf.messages.isEmpty() && notices.isEmpty()) << "a failed copy is told";
             }
         });
@@ -118,13 +131,17 @@ TEST_F(WriteFaults, SortedTableAndItsMemoArriveTogether)
         [&](const DiskFault &, int) {
             ++figures.runs;
             const QStringList now = memos.read(wf.path(), u"SORTED.DBF"_qs);
+            count(figures, now, {oldNames, sorted});
+            figures.lost += memos.read(wf.path(), u"POD.DBF"_qs) != newNames;
             EXPECT_TRUE(now == oldNames || now == sorted) << now.join(u' ').toStdString();
             EXPECT_EQ(wf.dir().read(u"POD.DBF"_qs) + wf.dir().read(u"POD.DBT"_qs), source);
             if (notices.isEmpty()) {
                 ++figures.reportedDone;
+                figures.doneButNot += now != sorted;
                 EXPECT_EQ(now, sorted);
             } else {
-                ++figures.told; // the old pair, or the new one whose folder could not be flushed
+                // the old pair, or the new one whose folder could not be flushed
+                figures.failed(notices.join(u'\n'));
             }
         });
     figures.print("sort into another table");
@@ -223,15 +240,23 @@ TEST_F(RestructureFaults, AFailedWriteLeavesEachTableWholeAndIsTold)
             ++figures.runs;
             const QString dann = state(PersonnelTable, u"FAM"_qs);
             const QString nazn = state(AppointmentTable, u"DOL"_qs);
+            for (const QString &table : {dann, nazn}) {
+                if (!table.contains(u':'))
+                    ++figures.unopened;
+                else
+                    figures.lost += table != u"20:Ivanov,Petrova" && table != u"30:Ivanov,Petrova"
+                                    && table != u"40:Engineer";
+            }
             EXPECT_TRUE(dann == u"20:Ivanov,Petrova" || dann == u"30:Ivanov,Petrova") << dann.toStdString();
             EXPECT_EQ(nazn, u"40:Engineer"_qs);
             const bool done = wf.messages.contains(QString::fromUtf8("Конец преобразования"));
             if (done) {
                 ++figures.reportedDone;
+                figures.doneButNot += dann != u"30:Ivanov,Petrova" || wf.messages.size() != 1;
                 EXPECT_EQ(dann, u"30:Ivanov,Petrova"_qs);
                 EXPECT_EQ(wf.messages.size(), 1) << wf.messages.join(u'|').toStdString();
             } else {
-                ++figures.told;
+                figures.failed(wf.messages.join(u'\n'));
                 ASSERT_FALSE(wf.messages.isEmpty()) << "a failed restructuring is told";
             }
         });

@@ -3,6 +3,8 @@
 // turn (DiskIo::FaultPlan), for the tests of every path that writes.
 #include "platform/os/DiskIo.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -33,16 +35,27 @@ inline const std::vector<DiskFault> &diskFaults()
     return faults;
 }
 
-// What the runs of one path gave, for the figures a test prints.
+// What the runs of one path gave, for the figures a test prints. A run is
+// either reported done or failed; a failed one is told or silent.
 struct FaultFigures
 {
     int runs = 0;
-    int reportedDone = 0;   // runs whose operation said it was done
-    int told = 0;           // runs that failed with a message
+    int reportedDone = 0; // runs whose operation said it was done (and found whole)
+    int told = 0;         // runs that failed with a message
+    int silent = 0;       // runs that failed without a message
+    int unopened = 0;     // tables that did not open after a run
+    int lost = 0;         // records that stood before or were returned as written, missing after a run
+    int doneButNot = 0;   // runs reported done whose result was not whole
+    // A failed run, by the message it gave.
+    void failed(const QString &message) { ++(message.trimmed().isEmpty() ? silent : told); }
     void print(const char *path) const
     {
-        std::cout << "[ faults ] " << path << ": " << runs << " runs, " << told << " failed with a message, "
-                  << reportedDone << " reported done (and found whole) despite the fault" << std::endl;
+        std::cout << "[ faults ] " << path << ": " << runs << " runs, " << unopened << " tables failing to open, "
+                  << lost << " returned records lost, " << doneButNot << " reported done but not whole, " << silent
+                  << " failures without a message (" << told << " failed with a message, " << reportedDone
+                  << " done and whole despite the fault)" << std::endl;
+        EXPECT_EQ(told + silent + reportedDone, runs) << path;
+        EXPECT_EQ(unopened + lost + doneButNot + silent, 0) << path;
     }
 };
 

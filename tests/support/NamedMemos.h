@@ -40,13 +40,16 @@ struct NamedMemos
 
     // The name of each record ("<name> with another memo" where the memo is
     // not its own); the open's message when the table does not open, the
-    // reason when it opens damaged.
-    QStringList read(const QString &folder, const QString &table) const
+    // reason when it opens damaged (*opened false in both).
+    QStringList read(const QString &folder, const QString &table, bool *opened = nullptr) const
     {
         DbfTable t;
-        if (!t.open(folder, table))
+        const bool whole = t.open(folder, table) && !t.isDamaged();
+        if (opened)
+            *opened = whole;
+        if (!t.isActive())
             return {t.errorText()};
-        if (t.isDamaged())
+        if (!whole)
             return {t.readOnlyReason()};
         QStringList out;
         for (t.first(); !t.eof(); t.next()) {

@@ -4,10 +4,12 @@
 #include "platform/os/PathResolver.h"
 #include "shell/DocumentRunner.h"
 #include "timesheet/TimesheetComputation.h"
+#include "support/DiskFaults.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -219,6 +221,70 @@ TEST_F(TimesheetComputationTest, HandOverToAFolderThatCannotBeWrittenSaysWhy)
         EXPECT_EQ(f.readAll(), before);
         f.close();
     }
+}
+
+// The month's timesheet computed and handed over with a disk failing at
+// each write or flush call in turn: the cards keep every employee, each
+// timesheet table there opens whole, the shared one is the whole month
+// or none, and what is not done is told.
+TEST_F(TimesheetComputationTest, AFailingDiskLeavesEveryTableWholeAndIsTold)
+{
+    const QList<Employee> staff = {{1, "Иванов И.И.", "R", QDate(), QDate()},
+                                   {2, "Петров П.П.", "R", QDate(), QDate()},
+                                   {3, "Сидоров С.С.", "R", D(15), QDate()}};
+    const QStringList month{S("1"), S("2"), S("3"), S("99999")};
+    TimesheetRunResult r;
+    bool handed = false;
+    QString error;
+    FaultFigures figures;
+    // A table that stands opens whole; its KOD column, or nothing.
+    const auto standing = [&](const QString &folder, const QString &name) -> std::optional<QStringList> {
+        if (!QFileInfo::exists(DbfTable::tablePath(folder, name)))
+            return std::nullopt;
+        DbfTable t;
+        if (!t.open(folder, name) || t.isDamaged()) {
+            ++figures.unopened;
+            ADD_FAILURE() << name.toStdString() << ": " << t.errorText().toStdString() << t.readOnlyReason().toStdString();
+            return std::nullopt;
+        }
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.text(QStringLiteral("KOD")).trimmed();
+        return out;
+    };
+    runWithEachFault(
+        [&] {
+            for (const QString &f : {data, work})
+                for (const char *ext : {".DBF", ".CDX", ".MDX"})
+                    QFile::remove(f + S("/T0305") + QLatin1String(ext));
+            employees(staff);
+            messages.clear();
+        },
+        [&] {
+            TimesheetComputation c(options());
+            r = c.run();
+            error = r.error;
+            handed = r.ok && c.handOver(&error);
+        },
+        [&](const DiskFault &, int) {
+            ++figures.runs;
+            if (const auto cards = standing(data, S("DANN.DBF"))) {
+                figures.lost += qMax(0, int(staff.size() - cards->size()));
+                EXPECT_EQ(cards->size(), staff.size());
+            }
+            const auto shared = standing(data, S("T0305.DBF"));
+            standing(work, S("T0305.DBF"));
+            if (shared)
+                EXPECT_EQ(*shared, month) << "the shared month is whole or not there";
+            if (handed) {
+                ++figures.reportedDone;
+                figures.doneButNot += !shared || *shared != month;
+                return;
+            }
+            figures.failed(error + messages.join(u'\n'));
+            EXPECT_FALSE((error + messages.join(u'\n')).isEmpty()) << "a failure is told";
+        });
+    figures.print("month timesheet");
 }
 
 TEST_F(TimesheetComputationTest, SharedTableInUse)
