@@ -50,7 +50,9 @@ struct SqlQuery::Impl
 
     int count() const { return filtered ? int(visible.size()) : rows; }
     int rowAt(int r) const { return filtered ? visible[r] : r; }
-    QVariant valueAt(int row, int column) const;
+    // A value of the result; within a pass over the rows (inPass), its
+    // tables' records come from what the pass read.
+    QVariant valueAt(int row, int column, bool inPass = false) const;
     QVariant bufferValue(int column) const;
     void applyFilter();
 };

@@ -14,13 +14,14 @@ bool postPending(SqlQuery &q)
 }
 }
 
-QVariant SqlQuery::Impl::valueAt(int row, int column) const
+QVariant SqlQuery::Impl::valueAt(int row, int column, bool inPass) const
 {
     const Column &c = columns[column];
     if (c.stored >= 0)
         return stored[row * storedCount + c.stored];
     LocalSql::OpenTable &t = *tables[c.slot];
-    const char *raw = t.reader.record(recNos[row * slotCount + c.slot]);
+    const int recNo = recNos[row * slotCount + c.slot];
+    const char *raw = inPass ? t.reader.passRecord(recNo) : t.reader.record(recNo);
     return raw ? t.table.fieldValue(raw, c.field) : QVariant();
 }
 
@@ -34,8 +35,11 @@ void SqlQuery::Impl::applyFilter()
     visible.clear();
     if (!filtered)
         return;
+    // One pass: each row's records read once for all the fields it tests.
+    for (const auto &t : std::as_const(tables))
+        t->reader.startPass();
     for (int r = 0; r < rows; ++r) {
-        const bool keep = filter.matches([&](int f) { return valueAt(r, f); });
+        const bool keep = filter.matches([&](int f) { return valueAt(r, f, true); });
         if (keep)
             visible.append(r);
     }
