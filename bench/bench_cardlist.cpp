@@ -123,7 +123,7 @@ void BM_CardListOpen(benchmark::State &state)
         if (!w || w->DBGridDann->model()->rowCount() < kRows - kRows / 50)
             state.SkipWithError("the list did not open");
         // What stays resident with the list open: the process's own memory
-        // and the table file's pages that its mapping holds.
+        // and the pages of mapped files (the libraries, any table mapped).
         anon = BenchCards::statusKb("RssAnon");
         file = BenchCards::statusKb("RssFile");
         state.PauseTiming();
