@@ -1,6 +1,8 @@
 // The card-file list over 100,000 employees: opening it until its rows are
-// drawn, the print settings (F5) on it and closing it, beside the decoded
-// scan of the same DANN.DBF in the same process.
+// drawn (the first open in the process beside the later ones, and the
+// resident peak), the print settings (F5) on it and closing it, beside the
+// decoded scan of the same DANN.DBF in the same process.
+#include "BenchCallgrind.h"
 #include "BenchMain.h"
 #include "BenchCards.h"
 #include "output/TFormPrnast.h"
@@ -98,33 +100,51 @@ void report(benchmark::State &state, const char *what, double seconds, double sc
                 scan > 0 ? seconds / scan : 0, scan);
 }
 
+void closeList(Main &main)
+{
+    main.window->closeAllChildren();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The first open in the process against the later ones (best of them),
+// each run's resident peak, and the scan taken after each.
 void BM_CardListOpen(benchmark::State &state)
 {
     prepare();
     Seams::setMessageHandler([](const QString &) {});
     Main main;
-    double scan = 0;
-    BenchCards::Measured m;
+    double scan = 0, first = 0, later = 0;
+    long peak = 0, before = 0;
     long anon = 0, file = 0;
+    int runs = 0;
     for (auto _ : state) {
         TDannForm *w = nullptr;
-        m = BenchCards::measure([&] { w = main.open(); });
+        const BenchCards::Measured m = BenchCards::measure([&] { w = main.open(); });
         if (!w || w->DBGridDann->model()->rowCount() < kRows - kRows / 50)
             state.SkipWithError("the list did not open");
         // What stays resident with the list open: the process's own memory
-        // and the table file's pages that its mapping holds.
+        // and the pages of mapped files (the libraries, any table mapped).
         anon = BenchCards::statusKb("RssAnon");
         file = BenchCards::statusKb("RssFile");
         state.PauseTiming();
-        main.window->closeAllChildren();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        scan = scanSeconds();
+        if (runs++ == 0)
+            first = m.seconds;
+        else
+            later = later > 0 ? qMin(later, m.seconds) : m.seconds;
+        peak = qMax(peak, m.peak);
+        before = m.before;
+        closeList(main);
+        const double scanned = scanSeconds();
+        scan = scan > 0 ? qMin(scan, scanned) : scanned;
         state.ResumeTiming();
     }
-    state.counters["peak_MB"] = (m.peak - m.before) / 1024.0;
-    std::printf("card list peak %.0f MB (+%.0f MB); open: %.0f MB of its own, %.0f MB of mapped files\n",
-                m.peak / 1024.0, (m.peak - m.before) / 1024.0, anon / 1024.0, file / 1024.0);
-    report(state, "card list open", m.seconds, scan);
+    state.counters["peak_MB"] = peak / 1024.0;
+    state.counters["first_x_later"] = later > 0 ? first / later : 0;
+    std::printf("card list peak %.0f MB (%.0f MB before the open); open: %.0f MB of its own, %.0f MB of mapped files\n",
+                peak / 1024.0, before / 1024.0, anon / 1024.0, file / 1024.0);
+    std::printf("card list first open %.3f s, later %.3f s: the first %.2fx a later one\n", first, later,
+                later > 0 ? first / later : 0);
+    report(state, "card list open (later)", later, scan);
 }
 BENCHMARK(BM_CardListOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -189,6 +209,30 @@ void BM_CardListPrintSettings(benchmark::State &state)
 }
 BENCHMARK(BM_CardListPrintSettings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Under callgrind: the first open in the process, a later one and the
+// decoded scan, each counted alone (bench/callgrind prints them).
+void countedRuns()
+{
+    prepare();
+    Seams::setMessageHandler([](const QString &) {});
+    Main main;
+    BenchCallgrind::counted("card list first open", [&] { main.open(); });
+    closeList(main);
+    BenchCallgrind::counted("card list later open", [&] { main.open(); });
+    closeList(main);
+    BenchCallgrind::counted("decoded scan", [] { scanSeconds(); });
+}
+
 } // namespace
 
-VELNOR_WIDGET_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (BenchCallgrind::wanted())
+        countedRuns();
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

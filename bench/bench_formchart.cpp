@@ -3,6 +3,7 @@
 // read, the table read into slices, the chart built) until it is shown
 // and painted once; then the window closed and deleted. Target: 2,000
 // records open under 0.5 s.
+#include "BenchCallgrind.h"
 #include "BenchMain.h"
 #include "forms/TFormHard.h"
 #include "platform/db/DbfTable.h"
@@ -13,7 +14,9 @@
 #include <QApplication>
 #include <QChartView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTemporaryDir>
@@ -42,6 +45,13 @@ struct Folder
         Seams::setMessageHandler({});
     }
 };
+
+// The benchmark's folder, made current at the first use.
+Folder &chartFolder()
+{
+    static Folder folder;
+    return folder;
+}
 
 // DIAG<rows>.DBF: NAIM C(30), SUMMA N(12,2).
 bool writeTable(int rows)
@@ -85,7 +95,7 @@ void writeLayout(int rows)
 // The chart's table and form of so many rows, in the benchmark's own folder.
 bool prepareChart(benchmark::State &state, int rows)
 {
-    static Folder folder;
+    chartFolder();
     if (!writeTable(rows)) {
         state.SkipWithError("cannot write the chart's table");
         return false;
@@ -94,32 +104,59 @@ bool prepareChart(benchmark::State &state, int rows)
     return true;
 }
 
+// The window of the chart built, shown and painted once.
+TFormHard *openChart()
+{
+    auto *w = new TFormHard;
+    w->show();
+    QCoreApplication::processEvents();
+    w->pieChart()->grab();
+    return w;
+}
+
+void closeChart(TFormHard *w)
+{
+    w->hide();
+    delete w;
+    QCoreApplication::processEvents();
+}
+
+// The slowest open of each size, over every call of the benchmark.
+QMap<int, double> &slowestOf()
+{
+    static QMap<int, double> slowest;
+    return slowest;
+}
+
+// Every run's time, not only their mean: the slowest is the figure.
 void BM_PieChartOpens(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     if (!prepareChart(state, rows))
         return;
     int slices = 0, labels = 0;
+    // The benchmark is called again with more iterations: the slowest
+    // open of every call, the first in the process among them.
+    double &slowest = slowestOf()[rows];
     for (auto _ : state) {
-        auto *w = new TFormHard;
-        w->show();
-        QCoreApplication::processEvents();
-        w->pieChart()->grab();
+        QElapsedTimer timer;
+        timer.start();
+        TFormHard *w = openChart();
+        slowest = std::max(slowest, timer.nsecsElapsed() / 1e9);
         state.PauseTiming();
         if (auto *series = qobject_cast<QPieSeries *>(w->pieChart()->chart()->series().value(0))) {
             slices = series->count();
             labels = int(std::count_if(series->slices().cbegin(), series->slices().cend(),
                                        [](const QPieSlice *s) { return s->isLabelVisible(); }));
         }
-        w->hide();
-        delete w;
-        QCoreApplication::processEvents();
+        closeChart(w);
         state.ResumeTiming();
     }
     if (slices != rows)
         state.SkipWithError("the chart does not show one slice per record");
     state.counters["slices"] = slices;
     state.counters["labels"] = labels;
+    state.counters["slowest_s"] = slowest;
 }
 
 void BM_PieChartCloses(benchmark::State &state)
@@ -129,15 +166,23 @@ void BM_PieChartCloses(benchmark::State &state)
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        auto *w = new TFormHard;
-        w->show();
-        QCoreApplication::processEvents();
-        w->pieChart()->grab();
+        TFormHard *w = openChart();
         state.ResumeTiming();
-        w->hide();
-        delete w;
-        QCoreApplication::processEvents();
+        closeChart(w);
     }
+}
+
+// Under callgrind: the first chart of 2,000 rows in the process and a
+// later one, each counted alone (bench/callgrind prints them).
+int countedRuns()
+{
+    chartFolder();
+    if (!writeTable(2000))
+        return 1;
+    writeLayout(2000);
+    BenchCallgrind::counted("pie chart 2000 first", [] { closeChart(openChart()); });
+    BenchCallgrind::counted("pie chart 2000 later", [] { closeChart(openChart()); });
+    return 0;
 }
 
 } // namespace
@@ -145,4 +190,15 @@ void BM_PieChartCloses(benchmark::State &state)
 BENCHMARK(BM_PieChartOpens)->Arg(10)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PieChartCloses)->Arg(10)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-VELNOR_WIDGET_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (BenchCallgrind::wanted())
+        return countedRuns();
+    benchmark::RunSpecifiedBenchmarks();
+    for (auto it = slowestOf().cbegin(); it != slowestOf().cend(); ++it)
+        std::printf("pie chart of %d rows: slowest open %.3f s\n", it.key(), it.value());
+    return 0;
+}

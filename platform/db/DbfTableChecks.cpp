@@ -3,7 +3,6 @@
 // mended under the exclusive lock, and the file's stamp and record count
 // read again when another station changed it.
 #include "DbfTableInternal.h"
-#include "FileMap.h"
 
 #include "platform/os/SafeFile.h"
 
@@ -57,17 +56,6 @@ void DbfTable::Impl::checkFlags()
                         .arg(quint8(flag), 2, 16, QLatin1Char('0'));
         return false;
     };
-    // This runs at every open: through the kept mapping of the file only the
-    // flags are read, not every record copied.
-    const FileMap::View map = FileMap::of(fd);
-    if (map.data) {
-        for (int rec = 1; rec <= L.recordCount; ++rec) {
-            const size_t at = size_t(L.headerLength) + size_t(rec - 1) * size_t(length);
-            if (at + size_t(length) > map.size || !flagOf(rec, map.data[at]))
-                return;
-        }
-        return;
-    }
     // A block of at most 64 KB, no bigger than the table, left unfilled:
     // small tables are checked at every open too. A small block stays in
     // the processor's cache and in the allocator's heap.

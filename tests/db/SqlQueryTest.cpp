@@ -602,3 +602,69 @@ TEST_F(SqlQueries, TableNamesFromData)
     EXPECT_FALSE(db.query(spliced));
     EXPECT_TRUE(db.errorText().contains(u"нет таблицы «DANN.DBF WHERE KOD = 1»"_qs)) << db.errorText().toStdString();
 }
+
+// A record a result reads again shows what was written since, by any
+// handle; a statement sees it too.
+TEST_F(SqlQueries, ResultRowsShowWritesMadeAfterTheyWereRead)
+{
+    auto q = open(u"SELECT * FROM DANN.DBF"_qs);
+    ASSERT_TRUE(q);
+    const int im = q->fieldIndex(u"IM"_qs);
+    QVariantList values;
+    ASSERT_TRUE(q->rowValues(0, &values));
+    ASSERT_TRUE(q->rowValues(1, &values));
+    EXPECT_EQ(values.value(im).toString().trimmed(), u"Пётр"_qs);
+    for (int recNo : {2, 3}) {
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"DANN.DBF"_qs));
+        QByteArray rec(t.rawRecord(recNo), t.recordLength());
+        ASSERT_TRUE(t.setFieldValue(&rec, t.fieldIndex(u"IM"_qs), u"Павел"_qs));
+        ASSERT_TRUE(t.writeRecord(recNo, rec)) << t.errorText().toStdString();
+    }
+    // The row read before, the row after it, and the current row's value.
+    ASSERT_TRUE(q->rowValues(1, &values));
+    EXPECT_EQ(values.value(im).toString().trimmed(), u"Павел"_qs);
+    ASSERT_TRUE(q->rowValues(2, &values));
+    EXPECT_EQ(values.value(im).toString().trimmed(), u"Павел"_qs);
+    ASSERT_TRUE(q->moveToRow(2));
+    EXPECT_EQ(q->text(u"IM"_qs).trimmed(), u"Павел"_qs);
+    EXPECT_EQ(kods(u"SELECT * FROM DANN.DBF WHERE IM = \"Павел\" ORDER BY KOD"_qs), (Kods{2, 3}));
+}
+
+// Statements over a table of many blocks of records read every record:
+// scans, sums, an order other than the file's and a filter over the result.
+TEST_F(SqlQueries, StatementsOverManyRecordsReadThemAll)
+{
+    constexpr int n = 5000;
+    ASSERT_TRUE(DbfTable::create(dir.path(), u"MANY.DBF"_qs, {FieldDef("KOD", 'N', 6), FieldDef("NAME", 'C', 40)}));
+    {
+        DbfTable::Operation operation;
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs, OpenMode::Exclusive));
+        for (int i = 1; i <= n; ++i) {
+            QByteArray rec = t.blankRecord();
+            ASSERT_TRUE(t.setFieldValue(&rec, 0, i));
+            ASSERT_TRUE(t.setFieldValue(&rec, 1, u"Запись "_qs + QString::number(i % 10)));
+            ASSERT_GT(t.appendRecord(rec), 0) << t.errorText().toStdString();
+        }
+        ASSERT_TRUE(t.close());
+        ASSERT_TRUE(operation.finish());
+    }
+    auto sums = open(u"SELECT COUNT(*) AS N, SUM(KOD) AS S FROM MANY.DBF WHERE NAME <> \"x\""_qs, {}, false);
+    ASSERT_TRUE(sums && sums->first());
+    EXPECT_EQ(sums->integer(u"N"_qs), n);
+    EXPECT_EQ(sums->integer(u"S"_qs), qint64(n) * (n + 1) / 2);
+
+    auto q = open(u"SELECT * FROM MANY.DBF ORDER BY KOD DESC"_qs, {}, false);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->recordCount(), n);
+    qint64 expected = n;
+    bool inOrder = true;
+    for (q->first(); !q->eof(); q->next())
+        inOrder = inOrder && q->integer(u"KOD"_qs) == expected--;
+    EXPECT_TRUE(inOrder);
+    ASSERT_TRUE(q->setFilter(u"NAME = 'Запись 3'"_qs));
+    EXPECT_EQ(q->recordCount(), n / 10);
+    ASSERT_TRUE(q->first());
+    EXPECT_EQ(q->integer(u"KOD"_qs), n - 7);
+}

@@ -242,14 +242,14 @@ void settle(Cursor *c)
         // Lookups hold visible records only.
         for (; c->pos < c->list.size(); ++c->pos) {
             c->rec = c->list[c->pos];
-            if (c->terms.empty() || passes(c->tab, c->terms, c->rec, reader.record(c->rec), &c->texts, &c->textRec))
+            if (c->terms.empty() || passes(c->tab, c->terms, c->rec, reader.passRecord(c->rec), &c->texts, &c->textRec))
                 return;
         }
         c->rec = 0;
         return;
     }
     while (c->rec <= c->end) {
-        const char *raw = reader.record(c->rec);
+        const char *raw = reader.passRecord(c->rec);
         if (!raw) {
             c->rec = c->end + 1;
             return;
@@ -265,6 +265,8 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *idxStr, int argc, sq
 {
     auto *c = reinterpret_cast<Cursor *>(p);
     VTab *vt = c->tab;
+    // What an earlier statement read may have been written since.
+    vt->open->reader.startPass();
     const int count = vt->table->fileRecordCount();
     c->lookup = false;
     c->list.clear();
@@ -352,7 +354,7 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
     if (sqlite3_vtab_nochange(ctx))
         return SQLITE_OK; // an UPDATE that leaves this column alone
     VTab *vt = c->tab;
-    const char *rec = vt->open->reader.record(c->rec);
+    const char *rec = vt->open->reader.passRecord(c->rec);
     if (!rec) {
         sqlite3_result_null(ctx);
         return SQLITE_OK;

@@ -95,11 +95,12 @@ bool fewGroups(VTab *vt, const sqlite3_index_info *info)
     if (n <= kSmall)
         return true;
     RecordReader &reader = vt->open->reader;
+    reader.startPass();
     QSet<QByteArray> seen;
     QByteArray key;
     int taken = 0;
     for (int i = 0; i < kSample; ++i) {
-        const char *rec = reader.record(1 + int(qint64(i) * n / kSample));
+        const char *rec = reader.passRecord(1 + int(qint64(i) * n / kSample));
         if (!rec)
             break;
         key.truncate(0);
@@ -177,7 +178,7 @@ const QVector<int> &orderedRecords(VTab *vt, const char *order)
     values.reserve(d * size_t(k));
     QByteArray pool;
     for (int r : firstRecord) {
-        const char *rec = reader.record(r);
+        const char *rec = reader.passRecord(r);
         for (const Term &t : terms) {
             values.emplace_back();
             ToSortValue out{&values.back(), &pool};

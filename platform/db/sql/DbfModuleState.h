@@ -96,9 +96,10 @@ template <typename F>
 void forEachLiveRecord(VTab *vt, F &&f)
 {
     RecordReader &reader = vt->open->reader;
+    reader.startPass();
     const int n = vt->table->fileRecordCount();
     for (int r = 1; r <= n; ++r) {
-        const char *rec = reader.record(r);
+        const char *rec = reader.passRecord(r);
         if (!rec)
             break;
         if (!DbfTable::isDeletedRecord(rec))

@@ -50,9 +50,27 @@ struct SqlQuery::Impl
 
     int count() const { return filtered ? int(visible.size()) : rows; }
     int rowAt(int r) const { return filtered ? visible[r] : r; }
-    QVariant valueAt(int row, int column) const;
+    // A value of the result; within a pass over the rows (inPass), its
+    // tables' records come from what the pass read.
+    QVariant valueAt(int row, int column, bool inPass = false) const;
     QVariant bufferValue(int column) const;
+    // A value of the current row. Its records are read once, when it is
+    // first asked for after the cursor moved or the result changed: as a
+    // table's cursor holds its record, without a read per field. Walking
+    // on row by row, the records come a block at a time, as a table's
+    // cursor reads them walking on; any other move reads afresh.
+    QVariant currentValue(int column) const;
+    void forgetCurrent(bool walkingOn = false)
+    {
+        currentRow = -1;
+        if (!walkingOn)
+            for (const auto &t : std::as_const(tables))
+                t->reader.startPass();
+    }
     void applyFilter();
+
+    mutable int currentRow = -1;
+    mutable QList<QByteArray> currentRecords; // by slot; empty: none read
 };
 
 struct SqlDatabase::Impl

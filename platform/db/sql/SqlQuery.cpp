@@ -14,14 +14,33 @@ bool postPending(SqlQuery &q)
 }
 }
 
-QVariant SqlQuery::Impl::valueAt(int row, int column) const
+QVariant SqlQuery::Impl::valueAt(int row, int column, bool inPass) const
 {
     const Column &c = columns[column];
     if (c.stored >= 0)
         return stored[row * storedCount + c.stored];
     LocalSql::OpenTable &t = *tables[c.slot];
-    const char *raw = t.reader.record(recNos[row * slotCount + c.slot]);
+    const int recNo = recNos[row * slotCount + c.slot];
+    const char *raw = inPass ? t.reader.passRecord(recNo) : t.reader.record(recNo);
     return raw ? t.table.fieldValue(raw, c.field) : QVariant();
+}
+
+QVariant SqlQuery::Impl::currentValue(int column) const
+{
+    const int row = rowAt(cur);
+    const Column &c = columns[column];
+    if (c.stored >= 0)
+        return stored[row * storedCount + c.stored];
+    if (currentRow != row) {
+        currentRecords.resize(slotCount);
+        for (int s = 0; s < slotCount; ++s) {
+            const char *raw = tables[s]->reader.passRecord(recNos[row * slotCount + s]);
+            currentRecords[s] = raw ? QByteArray(raw, tables[s]->reader.recordLength()) : QByteArray();
+        }
+        currentRow = row;
+    }
+    const QByteArray &rec = currentRecords[c.slot];
+    return rec.isEmpty() ? QVariant() : tables[c.slot]->table.fieldValue(rec.constData(), c.field);
 }
 
 QVariant SqlQuery::Impl::bufferValue(int column) const
@@ -34,8 +53,11 @@ void SqlQuery::Impl::applyFilter()
     visible.clear();
     if (!filtered)
         return;
+    // One pass: each row's records read once for all the fields it tests.
+    for (const auto &t : std::as_const(tables))
+        t->reader.startPass();
     for (int r = 0; r < rows; ++r) {
-        const bool keep = filter.matches([&](int f) { return valueAt(r, f); });
+        const bool keep = filter.matches([&](int f) { return valueAt(r, f, true); });
         if (keep)
             visible.append(r);
     }
@@ -55,6 +77,7 @@ QString SqlQuery::displayName() const { return d->statement.simplified(); }
 
 bool SqlQuery::first()
 {
+    d->forgetCurrent();
     if (!postPending(*this))
         return false;
     const bool empty = d->count() == 0;
@@ -68,6 +91,7 @@ bool SqlQuery::first()
 
 bool SqlQuery::next()
 {
+    d->forgetCurrent(true);
     if (!postPending(*this))
         return false;
     d->bof = false;
@@ -82,6 +106,7 @@ bool SqlQuery::next()
 
 bool SqlQuery::prior()
 {
+    d->forgetCurrent();
     if (!postPending(*this))
         return false;
     d->eof = false;
@@ -96,6 +121,7 @@ bool SqlQuery::prior()
 
 bool SqlQuery::last()
 {
+    d->forgetCurrent();
     if (!postPending(*this))
         return false;
     const int n = d->count();
@@ -143,6 +169,7 @@ bool SqlQuery::goToRecord(int recNo)
 
 bool SqlQuery::moveToRow(int row)
 {
+    d->forgetCurrent();
     if (row < 0 || row >= d->count())
         return false;
     if (!postPending(*this))
@@ -212,7 +239,7 @@ QVariant SqlQuery::value(int index) const
         return d->bufferValue(index);
     if (d->cur < 0 || d->cur >= d->count())
         return QVariant();
-    return d->valueAt(d->rowAt(d->cur), index);
+    return d->currentValue(index);
 }
 
 bool SqlQuery::setValue(int index, const QVariant &value)
@@ -240,6 +267,7 @@ bool SqlQuery::isReadOnly() const { return !d->live; }
 // locks it against other workstations and says what went wrong.
 bool SqlQuery::edit()
 {
+    d->forgetCurrent();
     if (!d->live) {
         d->error = kReadOnly;
         return false;
@@ -261,6 +289,7 @@ bool SqlQuery::edit()
 
 bool SqlQuery::append()
 {
+    d->forgetCurrent();
     if (!d->live) {
         d->error = kReadOnly;
         return false;
@@ -280,6 +309,7 @@ bool SqlQuery::append()
 
 bool SqlQuery::post()
 {
+    d->forgetCurrent();
     if (d->state != State::Edit && d->state != State::Insert)
         return true;
     DbfTable &t = d->tables[0]->table;
@@ -306,6 +336,7 @@ bool SqlQuery::post()
 
 void SqlQuery::cancel()
 {
+    d->forgetCurrent();
     const bool inserting = d->state == State::Insert;
     if (d->state == State::Edit || inserting) {
         d->tables[0]->table.cancel();
@@ -320,6 +351,7 @@ void SqlQuery::cancel()
 
 bool SqlQuery::deleteRecord()
 {
+    d->forgetCurrent();
     if (!d->live) {
         d->error = kReadOnly;
         return false;
@@ -358,6 +390,7 @@ bool SqlQuery::deleteRecord()
 
 bool SqlQuery::setFilter(const QString &expression, bool caseInsensitive)
 {
+    d->forgetCurrent();
     if (expression.trimmed().isEmpty()) {
         d->filtered = false;
         d->filterText.clear();
@@ -394,6 +427,7 @@ QString SqlQuery::activeIndex() const { return QString(); }
 
 void SqlQuery::refresh()
 {
+    d->forgetCurrent();
     if (d->state == State::Edit || d->state == State::Insert)
         cancel();
     const int keepRec = recNo();
