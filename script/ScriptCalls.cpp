@@ -208,10 +208,15 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
 {
     // The values are taken before any parameter takes its own: a parameter
     // may be a name that a later argument reads.
-    std::vector<ScriptValue> args;
-    args.reserve(a.n);
-    for (size_t i = 0; i < a.n; ++i)
-        args.push_back(a.v[i].p == &a.v[i].own ? std::move(a.v[i].own) : *a.v[i].p);
+    // Room kept from call to call: a call allocates nothing.
+    std::vector<ScriptValue> &args = m_callValues;
+    args.resize(a.n);
+    for (size_t i = 0; i < a.n; ++i) {
+        if (a.v[i].p == &a.v[i].own)
+            args[i] = std::move(a.v[i].own);
+        else
+            args[i] = *a.v[i].p;
+    }
     if (m_frames.size() >= MaxFrames)
         fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
     m_frames.push_back(Frame{ret, currentStatement(), m_base, m_top, m_base + g});
@@ -237,6 +242,9 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
             assign(p.target, ScriptValue::string(QString()));
         }
     }
+    // No text stays held here: the next append to it would copy it.
+    for (ScriptValue &v : args)
+        v.release();
 }
 
 // END_FUNCTION: the function's value (the value assigned last, unless it

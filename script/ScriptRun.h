@@ -432,6 +432,7 @@ private:
     std::vector<Tok> m_vals;
     int m_base = 0, m_top = 0;
     std::vector<Frame> m_frames;
+    std::vector<ScriptValue> m_callValues; // a user call's arguments while its parameters take them
     int m_entered = 0; // the heading of the function entered last
     bool m_inFunction = false;
     // The registers of typed instructions.
