@@ -21,14 +21,7 @@ ScriptValue trimmed(const ScriptValue &v)
     return ScriptValue(ScriptProcs::trimBlanks(v.text()));
 }
 
-// A value as the lookup gives it, with no blanks at its ends to trim.
-bool untrimmed(const ScriptValue &v)
-{
-    if (v.isPendingNumber() || v.isString())
-        return true;
-    const QString &t = v.text();
-    return t.isEmpty() || (t.front() != u' ' && t.back() != u' ');
-}
+using ScriptRunParts::untrimmed;
 
 // Calls of user functions nest this deep at most.
 constexpr size_t MaxFrames = 100000;
@@ -70,22 +63,15 @@ void ScriptRun::releaseArgs()
 
 // ---------------------------------------------------------------- arguments
 
-// The value of an argument written as one token: a name's value, an
-// element's, or the token itself, where it stands; only a value the lookup
-// makes (trimmed, or read from a text) is held.
-const ScriptValue *ScriptRun::argument(const Tok &t, ArgValue &hold)
+// The value of an argument written as one token, when the lookup makes
+// it: an element's, or a value of a name's read with its blanks trimmed.
+const ScriptValue *ScriptRun::argumentMade(const Tok &t, ArgValue &hold)
 {
-    const QChar first = t.v.first();
-    if (t.nameId >= 0 && t.op == OpNone && !startsValue(first)) {
+    if (t.nameId >= 0 && t.op == OpNone && !startsValue(t.v.first())) {
         const Variable &var = m_vars[size_t(t.nameId)];
-        const ScriptValue &v = var.defined ? var.value : t.v;
-        if (untrimmed(v))
-            return &v;
-        hold.hold(trimmed(v));
+        hold.hold(trimmed(var.defined ? var.value : t.v));
         return hold.p;
     }
-    if (t.v.isEmpty() || startsValue(first))
-        return &t.v;
     if (t.ref >= 0) {
         if (const int e = elementAt(t.ref); e >= 0 && untrimmed(m_elems[size_t(e)].value))
             return &m_elems[size_t(e)].value;

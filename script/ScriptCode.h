@@ -61,8 +61,9 @@ enum Op : std::uint8_t {
     NumAbs,      // register c := ABS of operand a
     Cmp,         // the truth of operand a op x operand b, into register c
     // Num and Cmp of the commonest kinds of operand, the kinds in the
-    // instruction itself: V a variable, C a number written, R a register.
-    NumVC, NumRC, NumVR, CmpVC,
+    // instruction itself: V a variable, C a number written, R a register,
+    // E an element, G the value of a group.
+    NumVC, NumRC, NumVR, NumVV, NumVE, NumVG, CmpVC,
     NumStore,    // variable a (token p) := the number in register c; to b
     NumResult,   // the number in register c as the value of group a (b < 0) or the formula, to b
     TruthResult, // the truth in register c, as NumResult

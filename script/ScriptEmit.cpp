@@ -223,6 +223,12 @@ struct ScriptRun::Emitter
             return NumRC;
         if (in.ka == SrcVar && in.kb == SrcReg)
             return NumVR;
+        if (in.ka == SrcVar && in.kb == SrcVar)
+            return NumVV;
+        if (in.ka == SrcVar && in.kb == SrcElem)
+            return NumVE;
+        if (in.ka == SrcVar && in.kb == SrcResult)
+            return NumVG;
         return Num;
     }
 

@@ -43,15 +43,6 @@ inline bool needsNoLookup(const ScriptValue &v)
     return v.isEmpty() || startsValue(v.first());
 }
 
-// A variable's value as the lookup gives it: when it has no blanks to trim.
-inline bool untrimmed(const ScriptValue &v)
-{
-    if (v.isPendingNumber() || v.isString())
-        return true;
-    const QString &t = v.text();
-    return t.isEmpty() || (t.front() != u' ' && t.back() != u' ');
-}
-
 } // namespace
 
 int ScriptRun::currentStatement() const
@@ -214,7 +205,7 @@ void ScriptRun::loop()
         &&L_SkipMark, &&L_WhileBranch, &&L_WhileTable, &&L_ForCurrent, &&L_ForTest, &&L_EndFor, &&L_Evaluated,
         &&L_TooLong, &&L_Begin, &&L_Passes, &&L_Flat, &&L_Value, &&L_Finish, &&L_Arg, &&L_ArgPart, &&L_Call,
         &&L_CallBuiltin, &&L_CallTable, &&L_CallUser, &&L_CallUnknown, &&L_Fail, &&L_Num, &&L_NumInt, &&L_NumAbs,
-        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_CmpVC, &&L_NumStore, &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_Store,
+        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore, &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_Store,
         &&L_Pass,
     };
     static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
@@ -452,6 +443,18 @@ void ScriptRun::loop()
             goto numOperation;
         CASE(NumVR)
             if (!number(SrcVar, ip->a, a, wa) || !number(SrcReg, ip->b, b, wb))
+                goto typedFails;
+            goto numOperation;
+        CASE(NumVV)
+            if (!number(SrcVar, ip->a, a, wa) || !number(SrcVar, ip->b, b, wb))
+                goto typedFails;
+            goto numOperation;
+        CASE(NumVE)
+            if (!number(SrcVar, ip->a, a, wa) || !number(SrcElem, ip->b, b, wb))
+                goto typedFails;
+            goto numOperation;
+        CASE(NumVG)
+            if (!number(SrcVar, ip->a, a, wa) || !number(SrcResult, ip->b, b, wb))
                 goto typedFails;
             goto numOperation;
         CASE(Num)
