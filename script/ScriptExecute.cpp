@@ -205,8 +205,8 @@ void ScriptRun::loop()
         &&L_SkipMark, &&L_WhileBranch, &&L_WhileTable, &&L_ForCurrent, &&L_ForTest, &&L_EndFor, &&L_Evaluated,
         &&L_TooLong, &&L_Begin, &&L_Passes, &&L_Flat, &&L_Value, &&L_Finish, &&L_Arg, &&L_ArgPart, &&L_Call,
         &&L_CallBuiltin, &&L_CallTable, &&L_CallUser, &&L_CallUnknown, &&L_Fail, &&L_Num, &&L_NumInt, &&L_NumAbs,
-        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore, &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_Store,
-        &&L_Pass,
+        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore,
+        &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_Store, &&L_Pass,
     };
     static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
 #define NEXT goto *dispatch[ip->op]

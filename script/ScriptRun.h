@@ -520,7 +520,7 @@ struct ScriptRun::Failure
 // The value of an argument written as one token: a name's value, an
 // element's, or the token itself, where it stands; only a value the lookup
 // makes (trimmed, or read from a text) is held.
-inline const ScriptValue *ScriptRun::argument(const Tok &t, ArgValue &hold)
+[[gnu::always_inline]] inline const ScriptValue *ScriptRun::argument(const Tok &t, ArgValue &hold)
 {
     const QChar first = t.v.first();
     if (t.nameId >= 0 && t.op == OpNone && !ScriptRunParts::startsValue(first)) {
