@@ -40,6 +40,14 @@ public:
 
     void push_back(T &&x) { new (slot()) T(std::move(x)); ++m_size; }
     void push_back(const T &x) { new (slot()) T(x); ++m_size; }
+    // Made in its place: nothing is moved into it.
+    template <typename... A>
+    T &emplace_back(A &&...args)
+    {
+        T *p = new (slot()) T{std::forward<A>(args)...};
+        ++m_size;
+        return *p;
+    }
 
     // Keeps the first n elements.
     void truncate(size_t n)

@@ -21,14 +21,7 @@ ScriptValue trimmed(const ScriptValue &v)
     return ScriptValue(ScriptProcs::trimBlanks(v.text()));
 }
 
-// A value as the lookup gives it, with no blanks at its ends to trim.
-bool untrimmed(const ScriptValue &v)
-{
-    if (v.isPendingNumber() || v.isString())
-        return true;
-    const QString &t = v.text();
-    return t.isEmpty() || (t.front() != u' ' && t.back() != u' ');
-}
+using ScriptRunParts::untrimmed;
 
 // Calls of user functions nest this deep at most.
 constexpr size_t MaxFrames = 100000;
@@ -70,22 +63,15 @@ void ScriptRun::releaseArgs()
 
 // ---------------------------------------------------------------- arguments
 
-// The value of an argument written as one token: a name's value, an
-// element's, or the token itself, where it stands; only a value the lookup
-// makes (trimmed, or read from a text) is held.
-const ScriptValue *ScriptRun::argument(const Tok &t, ArgValue &hold)
+// The value of an argument written as one token, when the lookup makes
+// it: an element's, or a value of a name's read with its blanks trimmed.
+const ScriptValue *ScriptRun::argumentMade(const Tok &t, ArgValue &hold)
 {
-    const QChar first = t.v.first();
-    if (t.nameId >= 0 && t.op == OpNone && !startsValue(first)) {
+    if (t.nameId >= 0 && t.op == OpNone && !startsValue(t.v.first())) {
         const Variable &var = m_vars[size_t(t.nameId)];
-        const ScriptValue &v = var.defined ? var.value : t.v;
-        if (untrimmed(v))
-            return &v;
-        hold.hold(trimmed(v));
+        hold.hold(trimmed(var.defined ? var.value : t.v));
         return hold.p;
     }
-    if (t.v.isEmpty() || startsValue(first))
-        return &t.v;
     if (t.ref >= 0) {
         if (const int e = elementAt(t.ref); e >= 0 && untrimmed(m_elems[size_t(e)].value))
             return &m_elems[size_t(e)].value;
@@ -208,10 +194,15 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
 {
     // The values are taken before any parameter takes its own: a parameter
     // may be a name that a later argument reads.
-    std::vector<ScriptValue> args;
-    args.reserve(a.n);
-    for (size_t i = 0; i < a.n; ++i)
-        args.push_back(a.v[i].p == &a.v[i].own ? std::move(a.v[i].own) : *a.v[i].p);
+    // Room kept from call to call: a call allocates nothing.
+    std::vector<ScriptValue> &args = m_callValues;
+    args.resize(a.n);
+    for (size_t i = 0; i < a.n; ++i) {
+        if (a.v[i].p == &a.v[i].own)
+            args[i] = std::move(a.v[i].own);
+        else
+            args[i] = *a.v[i].p;
+    }
     if (m_frames.size() >= MaxFrames)
         fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
     m_frames.push_back(Frame{ret, currentStatement(), m_base, m_top, m_base + g});
@@ -237,6 +228,9 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
             assign(p.target, ScriptValue::string(QString()));
         }
     }
+    // No text stays held here: the next append to it would copy it.
+    for (ScriptValue &v : args)
+        v.release();
 }
 
 // END_FUNCTION: the function's value (the value assigned last, unless it

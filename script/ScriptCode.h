@@ -38,7 +38,7 @@ enum Op : std::uint8_t {
     ForCurrent,  // a FOR's (statement a) loop variable (b) read as its current value
     ForTest,     // after a FOR's (statement a) limit: to b (the ENDF's turn) once it is passed
     EndFor,      // ENDF of FOR statement a, variable b: to c (the FOR's turn) or on to the ENDF's turn d
-    Evaluated,   // after an expression statement (a): the debugger's hook, the last value, the progress
+    Evaluated,   // after an expression statement (a): the debugger's hook, the last value, the progress; its Turn next
     TooLong,     // an expression of more slots than a row holds: the run stops
     // ---- expressions, the general way
     Begin,       // room for the values of a expression's groups
@@ -60,7 +60,11 @@ enum Op : std::uint8_t {
     NumInt,      // register c := INT of operand a
     NumAbs,      // register c := ABS of operand a
     Cmp,         // the truth of operand a op x operand b, into register c
-    NumStore,    // variable a := the number in register c; to b
+    // Num and Cmp of the commonest kinds of operand, the kinds in the
+    // instruction itself: V a variable, C a number written, R a register,
+    // E an element, G the value of a group.
+    NumVC, NumRC, NumVR, NumVV, NumVE, NumVG, CmpVC,
+    NumStore,    // variable a (token p) := the number in register c; to b
     NumResult,   // the number in register c as the value of group a (b < 0) or the formula, to b
     TruthResult, // the truth in register c, as NumResult
     NumArg,      // the number in register c as the next argument

@@ -202,11 +202,34 @@ struct ScriptRun::Emitter
             stack.pop_back();
             in.ka = a.src;
             in.a = a.index;
+            in.op = specialised(in);
             in.c = int(stack.size());
             typed.push_back(put(in));
             stack.push_back({SrcReg, in.c});
         }
         return stack.back().index;
+    }
+
+    // The instruction of the operands' kinds, where there is one.
+    static ScriptCode::Op specialised(const Ins &in)
+    {
+        if (in.op == Cmp)
+            return in.ka == SrcVar && in.kb == SrcConst ? CmpVC : Cmp;
+        if (in.op != Num)
+            return in.op;
+        if (in.ka == SrcVar && in.kb == SrcConst)
+            return NumVC;
+        if (in.ka == SrcReg && in.kb == SrcConst)
+            return NumRC;
+        if (in.ka == SrcVar && in.kb == SrcReg)
+            return NumVR;
+        if (in.ka == SrcVar && in.kb == SrcVar)
+            return NumVV;
+        if (in.ka == SrcVar && in.kb == SrcElem)
+            return NumVE;
+        if (in.ka == SrcVar && in.kb == SrcResult)
+            return NumVG;
+        return Num;
     }
 
     // A typed run begins: in the mode in which every guard fails, with Fail.
@@ -285,7 +308,8 @@ struct ScriptRun::Emitter
         in.p = &e;
         if (p.target >= 0) {
             in.op = NumStore;
-            in.a = slotOf(e, items[size_t(p.target)].tok);
+            in.p = items[size_t(p.target)].tok;
+            in.a = items[size_t(p.target)].tok->nameId;
             in.d = g; // the group's value is none
         } else {
             in.op = p.compare ? TruthResult : NumResult;
@@ -564,7 +588,7 @@ struct ScriptRun::Emitter
             return;
         case KwNone:
             expression(*st.expr);
-            put(Ins{Evaluated, 0, 0, 0, 0, s});
+            put(Ins{Evaluated, 0, 0, 0, 0, s}); // the loop goes on to the Turn after it without looking
             return;
         default:
             return;

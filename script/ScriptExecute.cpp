@@ -43,15 +43,6 @@ inline bool needsNoLookup(const ScriptValue &v)
     return v.isEmpty() || startsValue(v.first());
 }
 
-// A variable's value as the lookup gives it: when it has no blanks to trim.
-inline bool untrimmed(const ScriptValue &v)
-{
-    if (v.isPendingNumber() || v.isString())
-        return true;
-    const QString &t = v.text();
-    return t.isEmpty() || (t.front() != u' ' && t.back() != u' ');
-}
-
 } // namespace
 
 int ScriptRun::currentStatement() const
@@ -202,6 +193,9 @@ void ScriptRun::loop()
         }
         return false;
     };
+    // The operands of the typed instruction running.
+    double a, b;
+    bool wa, wb;
     auto expr = [](const Ins &in) -> const Expr & { return *static_cast<const Expr *>(in.p); };
     auto tok = [](const Ins &in) -> const Tok & { return *static_cast<const Tok *>(in.p); };
     // Threaded dispatch: each instruction jumps to the next one's code
@@ -211,8 +205,8 @@ void ScriptRun::loop()
         &&L_SkipMark, &&L_WhileBranch, &&L_WhileTable, &&L_ForCurrent, &&L_ForTest, &&L_EndFor, &&L_Evaluated,
         &&L_TooLong, &&L_Begin, &&L_Passes, &&L_Flat, &&L_Value, &&L_Finish, &&L_Arg, &&L_ArgPart, &&L_Call,
         &&L_CallBuiltin, &&L_CallTable, &&L_CallUser, &&L_CallUnknown, &&L_Fail, &&L_Num, &&L_NumInt, &&L_NumAbs,
-        &&L_Cmp, &&L_NumStore, &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_Store,
-        &&L_Pass,
+        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore,
+        &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_Store, &&L_Pass,
     };
     static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
 #define NEXT goto *dispatch[ip->op]
@@ -325,7 +319,7 @@ void ScriptRun::loop()
             if (m_progress && !m_scriptProgress && !m_inFunction && ip->a > m_progressShown)
                 showProgress(ip->a);
             ++ip;
-            NEXT;
+            goto L_Turn; // the statement's turn follows it
         CASE(TooLong)
             m_ip = ip;
             fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
@@ -437,13 +431,36 @@ void ScriptRun::loop()
         CASE(Fail)
             ip = code + ip->f;
             NEXT;
-        CASE(Num) {
-            double a, b;
-            bool wa, wb;
-            if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb)) {
-                ip = code + ip->f;
-                NEXT;
-            }
+        // The operands' kinds in the instruction: their reading folds to
+        // the one kind; the operation is the same for every kind.
+        CASE(NumVC)
+            if (!number(SrcVar, ip->a, a, wa) || !number(SrcConst, ip->b, b, wb))
+                goto typedFails;
+            goto numOperation;
+        CASE(NumRC)
+            if (!number(SrcReg, ip->a, a, wa) || !number(SrcConst, ip->b, b, wb))
+                goto typedFails;
+            goto numOperation;
+        CASE(NumVR)
+            if (!number(SrcVar, ip->a, a, wa) || !number(SrcReg, ip->b, b, wb))
+                goto typedFails;
+            goto numOperation;
+        CASE(NumVV)
+            if (!number(SrcVar, ip->a, a, wa) || !number(SrcVar, ip->b, b, wb))
+                goto typedFails;
+            goto numOperation;
+        CASE(NumVE)
+            if (!number(SrcVar, ip->a, a, wa) || !number(SrcElem, ip->b, b, wb))
+                goto typedFails;
+            goto numOperation;
+        CASE(NumVG)
+            if (!number(SrcVar, ip->a, a, wa) || !number(SrcResult, ip->b, b, wb))
+                goto typedFails;
+            goto numOperation;
+        CASE(Num)
+            if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb))
+                goto typedFails;
+        numOperation: {
             if (ip->x == OpDiv) {
                 if (b == 0) {
                     ip = code + ip->f; // the passes give the message
@@ -474,8 +491,6 @@ void ScriptRun::loop()
         }
         CASE(NumInt)
         CASE(NumAbs) {
-            double a;
-            bool wa;
             if (!number(ip->ka, ip->a, a, wa)) {
                 ip = code + ip->f;
                 NEXT;
@@ -495,23 +510,25 @@ void ScriptRun::loop()
             ++ip;
             NEXT;
         }
-        CASE(Cmp) {
-            double a, b;
-            bool wa, wb;
-            if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb)) {
-                ip = code + ip->f;
-                NEXT;
-            }
+        CASE(CmpVC)
+            if (!number(SrcVar, ip->a, a, wa) || !number(SrcConst, ip->b, b, wb))
+                goto typedFails;
+            goto cmpOperation;
+        CASE(Cmp)
+            if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb))
+                goto typedFails;
+        cmpOperation:
             reg[ip->c] = comparisonHolds(ip->x, ScriptProcs::compareValues(a, b)) ? 1 : 0;
             ++ip;
             NEXT;
-        }
+        typedFails:
+            ip = code + ip->f;
+            NEXT;
         CASE(NumStore) {
             // A whole number into a defined variable: stored in place, as
             // the assignment would store it.
             const double x = reg[ip->c];
-            const Tok &target = expr(*ip).row[size_t(ip->a)].tok;
-            Variable &var = m_vars[size_t(target.nameId)];
+            Variable &var = m_vars[size_t(ip->a)];
             if (var.defined && regWhole[ip->c]) {
                 var.value.assignWhole(x);
                 lastIsNumber(x);
@@ -519,7 +536,7 @@ void ScriptRun::loop()
                 lastIsNumber(x == 0 ? 0.0 : x); // as setWhole stored it, no "-0"
             } else {
                 m_ip = ip;
-                assign(target, ScriptValue::storedNumber(x));
+                assign(tok(*ip), ScriptValue::storedNumber(x));
             }
             if (ip->d >= 0)
                 setResult(ip->d, ScriptValue());

@@ -322,7 +322,10 @@ private:
     void setResult(int g, ScriptValue v);
 
     // Calls (ScriptCalls.cpp).
+    // Inline for the arguments read where they stand (a name's value, a
+    // value written), which most calls pass.
     const ScriptValue *argument(const Tok &t, ArgValue &hold);
+    const ScriptValue *argumentMade(const Tok &t, ArgValue &hold);
     void argumentOfValue(ScriptValue v, ArgValue &hold);
     void argumentOfTokens(const Tok *const *tokens, size_t count, ArgValue &hold);
     Args &startCall(const QString &name);
@@ -432,6 +435,7 @@ private:
     std::vector<Tok> m_vals;
     int m_base = 0, m_top = 0;
     std::vector<Frame> m_frames;
+    std::vector<ScriptValue> m_callValues; // a user call's arguments while its parameters take them
     int m_entered = 0; // the heading of the function entered last
     bool m_inFunction = false;
     // The registers of typed instructions.
@@ -512,6 +516,24 @@ struct ScriptRun::Failure
         return f;
     }
 };
+
+// The value of an argument written as one token: a name's value, an
+// element's, or the token itself, where it stands; only a value the lookup
+// makes (trimmed, or read from a text) is held.
+[[gnu::always_inline]] inline const ScriptValue *ScriptRun::argument(const Tok &t, ArgValue &hold)
+{
+    const QChar first = t.v.first();
+    if (t.nameId >= 0 && t.op == OpNone && !ScriptRunParts::startsValue(first)) {
+        const Variable &var = m_vars[size_t(t.nameId)];
+        const ScriptValue &v = var.defined ? var.value : t.v;
+        if (ScriptRunParts::untrimmed(v))
+            return &v;
+        return argumentMade(t, hold);
+    }
+    if (t.v.isEmpty() || ScriptRunParts::startsValue(first))
+        return &t.v;
+    return argumentMade(t, hold);
+}
 
 // Inline: arithmetic over elements asks it for every operand.
 inline int ScriptRun::elementAt(int ref) const

@@ -45,6 +45,15 @@ inline bool isLogical(const ScriptValue &v, const QString &t)
     return !v.isString() && !v.isPendingNumber() && sameText(v.text(), t);
 }
 
+// A value as the lookup gives it, with no blanks at its ends to trim.
+inline bool untrimmed(const ScriptValue &v)
+{
+    if (v.isPendingNumber() || v.isString())
+        return true;
+    const QString &t = v.text();
+    return t.isEmpty() || (t.front() != u' ' && t.back() != u' ');
+}
+
 // The operator a value's text reads as; strings and numbers are none.
 inline unsigned char opOfValue(const ScriptValue &v, unsigned char (*opOf)(const QString &))
 {

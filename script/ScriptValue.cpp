@@ -20,30 +20,10 @@ QString scriptNumberText(double value)
     return NumberText::format(value);
 }
 
-ScriptValue ScriptValue::number(double value)
+ScriptValue ScriptValue::numberWithText(double value)
 {
     ScriptValue v;
-    if (value == 0)
-        value = 0; // no "-0"
-    if (wholeBelow1E15(value)) {
-        v.m_lazyText = true;
-        v.m_num = value;
-        v.m_numState = 1;
-        return v;
-    }
     v.m_text = scriptNumberText(value);
-    return v;
-}
-
-ScriptValue ScriptValue::storedNumber(double value)
-{
-    if (value == 0 || wholeBelow1E15(value))
-        return number(value);
-    // Its text is written when asked for, as number() writes it.
-    ScriptValue v;
-    v.m_lazyText = v.m_fraction = true;
-    v.m_num = value;
-    v.m_numState = 1;
     return v;
 }
 
@@ -138,6 +118,10 @@ bool ScriptValue::textEquals(const QString &t) const
 
 void ScriptValue::appendString(const ScriptValue &s)
 {
-    m_quoted.clear();
-    m_text += s.m_text;
+    if (!m_quoted.isNull())
+        m_quoted = QString();
+    // The characters themselves: the string class's own append of a
+    // string asks again what this one has already told.
+    if (const qsizetype n = s.m_text.size())
+        m_text.append(s.m_text.constData(), n);
 }

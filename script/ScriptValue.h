@@ -70,11 +70,32 @@ public:
 
     // A number result of an operation, in the interpreter's number form:
     // its number is the number its text reads as.
-    static ScriptValue number(double value);
+    // Inline: every operation's result is made here.
+    static ScriptValue number(double value)
+    {
+        if (value == 0)
+            value = 0; // no "-0"
+        if (!wholeBelow1E15(value))
+            return numberWithText(value);
+        ScriptValue v;
+        v.m_lazyText = true;
+        v.m_num = value;
+        v.m_numState = 1;
+        return v;
+    }
     // The same for a number already in that form (a number of at most 15
     // significant digits, which its text reads back as): its number is
-    // kept, so that nobody reads the text again for it.
-    static ScriptValue storedNumber(double value);
+    // kept, so that nobody reads the text again for it; the text of a
+    // fraction is written when asked for, as number() writes it.
+    static ScriptValue storedNumber(double value)
+    {
+        ScriptValue v;
+        v.m_num = value == 0 ? 0 : value; // no "-0"
+        v.m_lazyText = true;
+        v.m_fraction = !wholeBelow1E15(value);
+        v.m_numState = 1;
+        return v;
+    }
     static ScriptValue string(const QString &content); // wrapped in quote codes
     static ScriptValue string(QString &&content);
     static ScriptValue logical(bool value);
@@ -233,6 +254,7 @@ private:
             m_numState = -1;
         }
     }
+    static ScriptValue numberWithText(double value);
     QString quoted() const;
     QString plainOfText() const;
     std::optional<double> parseNumber() const;

@@ -150,8 +150,12 @@ int ScriptRun::arrayId(const QString &name)
 {
     // An array keeps its entry for the whole run: the last one asked for
     // is kept at hand, as a loop fills one array at a time.
-    if (m_lastArray >= 0 && m_arrays[size_t(m_lastArray)].name == name)
-        return m_lastArray;
+    // The same characters as the name it was made of are told at once.
+    if (m_lastArray >= 0) {
+        const QString &last = m_arrays[size_t(m_lastArray)].name;
+        if (last.size() == name.size() && (last.constData() == name.constData() || last == name))
+            return m_lastArray;
+    }
     if (const auto it = m_arrayIds.constFind(name); it != m_arrayIds.constEnd())
         return m_lastArray = *it;
     const QString trimmed = AllTrim(name);
@@ -184,7 +188,7 @@ void ScriptRun::appendElement(int id, qint64 index, const ScriptValue &v)
 {
     ArrayInfo &a = m_arrays[size_t(id)];
     const int at = int(m_elems.size());
-    m_elems.push_back(Element{id, index, v});
+    m_elems.emplace_back(id, index, v);
     ++a.count;
     ++m_groupCounts[size_t(a.group)];
     if (index == qint64(a.first.size())) {

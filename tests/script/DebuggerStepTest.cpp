@@ -33,7 +33,7 @@ QString everyInstruction()
                "#LABEL 9"
                "#N:=3#S:='abc'#T:=''#ARRAY('M',2)#AFILL('M',0)"
                "#FOR I:=1 TO N+1#T:=T+'x'#AADD('V',I*2)#AADD('B',I<2)#ENDF"
-               "#K:=INT(N/2)+ABS(N-9)#P:=SUBS(S,1,2)#Q:=(N<5)#R:=LEN(NTOC(N))#U:=SUBS(S,1,(N-1))"
+               "#K:=INT(N/2)+ABS(N-9)#W:=N+N*2#IF N*2>W-9#W:=W+1#ENDI#W:=W+M[0]#W:=W+F(1,1)#P:=SUBS(S,1,2)#Q:=(N<5)#R:=LEN(NTOC(N))#U:=SUBS(S,1,(N-1))"
                "#Z:=S+'d'#(S)+S#H:=SUBS(S,'1'+'',2)#E:=CTOD('01.02.2020')+N#J:=T1.EOF()"
                "#C:=F(N,2)+G(3)#FOR I:=1 TO F(1,1)#M[0]:=M[0]+I#ENDF"
                "#WHILE .NOT. T1.EOF()#T1.NEXT()#ENDW"
