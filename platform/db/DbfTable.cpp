@@ -157,6 +157,10 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
         }
     }
 
+    // Records a dead process tore in mid-write get their before-images
+    // back before anyone reads them.
+    if (d->writable && !d->damaged)
+        d->replayJournals();
     d->loadIndexFile();
     if (mode == OpenMode::Exclusive && d->writable) {
         d->removeLeftovers();
@@ -181,6 +185,7 @@ bool DbfTable::close()
     const bool flushed = d->flushNow();
     if (!flushed)
         DiskIo::failBatch();
+    d->closeJournal(flushed);
     if (d->fd >= 0)
         ::close(d->fd); // releases every lock of this descriptor
     if (d->registered)

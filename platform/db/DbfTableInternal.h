@@ -9,6 +9,7 @@
 
 #include "DbfFormat.h"
 #include "DbfTypes.h"
+#include "RecordJournal.h"
 #include "TableFilter.h"
 #include "TableIndex.h"
 #include "platform/os/DiskIo.h"
@@ -260,6 +261,12 @@ struct DbfTable::Impl : DiskIo::Flusher
     char batchFlag = ' ';
     // Counted records whose flag is still the end mark of a killed append.
     std::vector<int> endMarked;
+    // This open's own journal of before-images, made at its first guarded
+    // write; its entries wait for the records' flush while held.
+    std::unique_ptr<RecordJournal> journal;
+    bool journalHeld = false;
+    // The writes now made have their images in a journal already.
+    bool guardCovered = false;
 
     // memo
     int memoFd = -1;
@@ -433,10 +440,30 @@ struct DbfTable::Impl : DiskIo::Flusher
     inline void toEnd(int dir);
     inline bool stepOne(int dir);
 
+    // DbfTableJournal.cpp: before-images of writes in place
+    RecordJournal *operationJournal() const { return OperationJournal::covering(dev, ino); }
+    bool mustGuard(int rec, qint64 offset, qint64 length) const;
+    JournalEntry entryOf(int rec, const char *before, const char *after) const;
+    bool guard(const std::vector<JournalEntry> &entries);
+    void guardSettled();
+    void closeJournal(bool flushed);
+    void replayJournals();
+    bool lockForRestore(int rec, bool *ownLock, QString *error);
+    bool lockNow(int rec, bool *ownLock);
+    bool putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error);
+    bool claimAppended(const JournalEntry &e, std::vector<int> *claimed);
+    bool removeAppended(std::vector<int> claimed, QString *error);
+
     // DbfTableRewrite.cpp: the whole table written anew
     inline bool rewriteFromFirst(bool keepRecords);
     bool rewrite(bool keepRecords);
     bool checkRewritable();
     bool rewriteWith(const RecordSource &source);
     int writeTemporary(const QString &target, const RecordSource &source, QByteArray *tempPath);
+};
+
+// The record journal's replay and rollback reach the open state of a table.
+struct DbfTableAccess
+{
+    static DbfTable::Impl &of(DbfTable &t) { return *t.d; }
 };

@@ -79,6 +79,10 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
     if (!d->memoFirst())
         return false;
     const off_t at = off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength;
+    // The before-image is on the disk before the write that could tear it.
+    if (old != record && d->mustGuard(recNo, at, record.size())
+        && !d->guard({d->entryOf(recNo, old.constData(), record.constData())}))
+        return false;
     if (!pwriteAll(d->fd, record.constData(), size_t(record.size()), at)) {
         const int e = errno;
         if (pwriteAll(d->fd, old.constData(), size_t(old.size()), at))
@@ -173,12 +177,37 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
             break;
         }
         char *const records = span.data();
-        for (; i < j && ok; ++i) {
-            char *r = records + qsizetype(recNos[i] - first) * length;
+        // The span's new field bytes first, and the before-images of the
+        // records they change on the disk before the first write.
+        struct Change
+        {
+            size_t at;
+            QByteArray bytes;
+        };
+        std::vector<Change> changes;
+        std::vector<JournalEntry> entries;
+        for (size_t k = i; k < j; ++k) {
+            const char *r = records + qsizetype(recNos[k] - first) * length;
             const char *bytes = newBytes(r);
             if (!ok)
                 break;
-            if (bytes) {
+            if (!bytes)
+                continue;
+            changes.push_back({k, QByteArray(bytes, width)});
+            if (d->mustGuard(recNos[k], recordAt(recNos[k]) + offset, width)) {
+                QByteArray after(r, length);
+                std::memcpy(after.data() + offset, bytes, size_t(width));
+                entries.push_back(d->entryOf(recNos[k], r, after.constData()));
+            }
+        }
+        if (ok && !d->guard(entries))
+            ok = false;
+        size_t c = 0;
+        for (; i < j && ok; ++i) {
+            char *r = records + qsizetype(recNos[i] - first) * length;
+            const bool change = c < changes.size() && changes[c].at == i;
+            if (change) {
+                const char *bytes = changes[c++].bytes.constData();
                 if (memo && !d->memoFirst()) {
                     ok = false;
                     break;
@@ -192,7 +221,7 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
                 std::memcpy(r + offset, bytes, size_t(width));
                 changed = true;
             }
-            follow(recNos[i], r, bytes ? old.constData() : nullptr);
+            follow(recNos[i], r, change ? old.constData() : nullptr);
         }
     }
     if (changed && !d->settleWithHeader())
@@ -211,6 +240,18 @@ bool DbfTable::setRecordDeleted(int recNo, bool deleted)
     if (recNo < 1 || recNo > d->L.recordCount)
         return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
     const char mark = deleted ? '*' : ' ';
+    // One byte cannot tear; an operation still keeps it to put it back.
+    if (d->operationJournal()) {
+        QByteArray before;
+        if (!d->readFresh(recNo, &before))
+            return false;
+        if (before[0] != mark) {
+            QByteArray after = before;
+            after[0] = mark;
+            if (!d->guard({d->entryOf(recNo, before.constData(), after.constData())}))
+                return false;
+        }
+    }
     if (!pwriteAll(d->fd, &mark, 1, off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength))
         return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
     d->dataDirty = true;
