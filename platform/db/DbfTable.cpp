@@ -10,12 +10,42 @@
 
 #include <sys/stat.h>
 
+namespace {
+
+std::mutex g_statesMutex;
+QHash<const DbfTable *, JournalAccess *> g_states;
+
+} // namespace
+
+JournalAccess *JournalAccess::of(const DbfTable &table)
+{
+    std::lock_guard<std::mutex> g(g_statesMutex);
+    return g_states.value(&table);
+}
+
+void JournalAccess::bind(const DbfTable *table, JournalAccess *state)
+{
+    std::lock_guard<std::mutex> g(g_statesMutex);
+    g_states.insert(table, state);
+}
+
+void JournalAccess::unbind(const DbfTable *table)
+{
+    std::lock_guard<std::mutex> g(g_statesMutex);
+    g_states.remove(table);
+}
+
 DbfTable::DbfTable(QObject *parent) : Dataset(parent), d(std::make_unique<Impl>())
 {
     d->q = this;
+    JournalAccess::bind(this, d.get());
 }
 
-DbfTable::~DbfTable() { close(); }
+DbfTable::~DbfTable()
+{
+    close();
+    JournalAccess::unbind(this);
+}
 
 QString DbfTable::tablePath(const QString &folder, const QString &fileName)
 {
@@ -197,6 +227,7 @@ bool DbfTable::close()
     DbfTable *q = d->q;
     d = std::make_unique<Impl>();
     d->q = q;
+    JournalAccess::bind(q, d.get());
     d->error = keepError;
     d->busy = keepBusy;
     return flushed;

@@ -21,9 +21,7 @@
 //
 // Power cuts: every post returns once its records and then the header are
 // flushed to disk, so a cut leaves the table as before the post or after
-// it; new, renamed and removed files have their folder flushed. A record
-// written in place keeps its before-image in a journal until it is on the
-// disk (RecordJournal.h), so a cut in mid-write never leaves it torn. An
+// it; new, renamed and removed files have their folder flushed. An
 // operation of many posts opens an Operation: its flushes wait for its end.
 //
 // Damaged files (short, a header that lies about its sizes, unknown field
@@ -307,7 +305,6 @@ public:
     int recordHolder(int recNo) const;
 
 private:
-    friend struct DbfTableAccess; // the record journal's replay and rollback
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -226,7 +226,24 @@ constexpr const char *kIndexMagic = "VELNOR INDEX 1";
 
 using namespace DbfTableInternal;
 
-struct DbfTable::Impl : DiskIo::Flusher
+// What the record journal's rollback and its writes of an operation reach
+// of a table's open state (DbfTableJournal.cpp): each open registers its
+// state under its table (DbfTable.cpp).
+struct JournalAccess
+{
+    virtual ~JournalAccess() = default;
+    virtual bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error) = 0;
+    virtual bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) = 0;
+    virtual void claimAppendedEntry(const JournalEntry &e, std::vector<int> *claimed) = 0;
+    virtual bool removeAppendedRecords(std::vector<int> claimed, QString *error) = 0;
+    virtual bool syncData(QString *error) = 0;
+
+    static JournalAccess *of(const DbfTable &table);
+    static void bind(const DbfTable *table, JournalAccess *state);
+    static void unbind(const DbfTable *table);
+};
+
+struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
 {
     DbfTable *q = nullptr;
     QString path, folder;
@@ -453,6 +470,17 @@ struct DbfTable::Impl : DiskIo::Flusher
     bool putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error);
     bool claimAppended(const JournalEntry &e, std::vector<int> *claimed);
     bool removeAppended(std::vector<int> claimed, QString *error);
+    bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error) override;
+    bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) override
+    {
+        return putBack(e, wholeToo, wrote, error);
+    }
+    void claimAppendedEntry(const JournalEntry &e, std::vector<int> *claimed) override { claimAppended(e, claimed); }
+    bool removeAppendedRecords(std::vector<int> claimed, QString *error) override
+    {
+        return removeAppended(std::move(claimed), error);
+    }
+    bool syncData(QString *error) override;
 
     // DbfTableRewrite.cpp: the whole table written anew
     inline bool rewriteFromFirst(bool keepRecords);
@@ -460,10 +488,4 @@ struct DbfTable::Impl : DiskIo::Flusher
     bool checkRewritable();
     bool rewriteWith(const RecordSource &source);
     int writeTemporary(const QString &target, const RecordSource &source, QByteArray *tempPath);
-};
-
-// The record journal's replay and rollback reach the open state of a table.
-struct DbfTableAccess
-{
-    static DbfTable::Impl &of(DbfTable &t) { return *t.d; }
 };

@@ -119,17 +119,27 @@ bool DbfTable::Impl::putBack(const JournalEntry &e, bool wholeToo, bool *wrote, 
     const int rec = e.recNo;
     if (rec < 1 || rec > L.recordCount || e.before.size() != L.recordLength || e.after.size() != L.recordLength)
         return true; // not a record of this table as it is now
+    const off_t at = off_t(L.headerLength) + off_t(rec - 1) * L.recordLength;
+    QByteArray now;
+    const auto ours = [&] {
+        const RecordImage::Shape shape = RecordImage::shapeOf(now.constData(), e.before, e.after, at);
+        return shape == RecordImage::Shape::Torn || (wholeToo && shape == RecordImage::Shape::After);
+    };
+    // A record the entry no longer speaks for (never written, or changed
+    // since by someone else, who may hold it) is left without its lock.
+    if (!readFresh(rec, &now)) {
+        *error = this->error;
+        return false;
+    }
+    if (!ours())
+        return true;
     bool ownLock = false;
     if (!lockForRestore(rec, &ownLock, error))
         return false;
-    QByteArray now;
-    const off_t at = off_t(L.headerLength) + off_t(rec - 1) * L.recordLength;
     bool ok = readFresh(rec, &now);
     if (!ok)
         *error = this->error;
-    const RecordImage::Shape shape = ok ? RecordImage::shapeOf(now.constData(), e.before, e.after, at)
-                                        : RecordImage::Shape::Other;
-    if (ok && (shape == RecordImage::Shape::Torn || (wholeToo && shape == RecordImage::Shape::After))) {
+    if (ok && ours()) {
         ok = pwriteAll(fd, e.before.constData(), size_t(e.before.size()), at);
         if (ok) {
             *wrote = true;
@@ -315,32 +325,31 @@ bool rollBackJournal(const RecordJournal &journal, QString *error)
         Opened &o = found->second;
         if (!o.table)
             continue; // a table that is gone has nothing to put back
-        auto &d = DbfTableAccess::of(*o.table);
+        JournalAccess &d = *JournalAccess::of(*o.table);
         if (it->kind == JournalEntry::Write) {
-            if (!d.putBack(*it, true, &o.wrote, error))
+            if (!d.putBackEntry(*it, true, &o.wrote, error))
                 return false;
         } else {
             o.appends = true;
-            d.claimAppended(*it, &o.appended);
+            d.claimAppendedEntry(*it, &o.appended);
         }
     }
     for (auto &[key, o] : tables) {
         if (!o.table)
             continue;
-        auto &d = DbfTableAccess::of(*o.table);
-        if (o.wrote && !DiskIo::sync(d.fd)) {
-            *error = QStringLiteral("Ошибка записи на диск %1: %2").arg(d.name(), DiskIo::errorText(errno));
+        JournalAccess &d = *JournalAccess::of(*o.table);
+        if (o.wrote && !d.syncData(error))
             return false;
-        }
-        if (o.appends && !d.removeAppended(std::move(o.appended), error))
+        if (o.appends && !d.removeAppendedRecords(std::move(o.appended), error))
             return false;
     }
     return true;
 }
 
-bool writeGuardedRecords(DbfTable &table, const QList<int> &recNos, const RecordChange &change, QString *error)
+bool DbfTable::Impl::writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error)
 {
-    auto &d = DbfTableAccess::of(table);
+    Impl &d = *this;
+    DbfTable &table = *q;
     const auto failed = [&](const QString &text) {
         *error = text;
         return false;
@@ -387,4 +396,17 @@ bool writeGuardedRecords(DbfTable &table, const QList<int> &recNos, const Record
             return failed(why);
     }
     return true;
+}
+
+bool writeGuardedRecords(DbfTable &table, const QList<int> &recNos, const RecordChange &change, QString *error)
+{
+    return JournalAccess::of(table)->writeGuarded(recNos, change, error);
+}
+
+bool DbfTable::Impl::syncData(QString *error)
+{
+    if (fd < 0 || DiskIo::sync(fd))
+        return true;
+    *error = QStringLiteral("Ошибка записи на диск %1: %2").arg(name(), DiskIo::errorText(errno));
+    return false;
 }

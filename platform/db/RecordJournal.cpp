@@ -107,9 +107,13 @@ std::unique_ptr<RecordJournal> RecordJournal::createNamed(const QString &folder,
                                                           const QString &notice, bool *exists, QString *error)
 {
     *exists = false;
-    const QString path = folder + u'/' + name;
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
+    // "XXXXXX" in the name: made unique with the letters of its temporary.
+    const bool unique = name.contains(QStringLiteral("XXXXXX"));
+    const QString stem = unique ? QString(name).remove(QStringLiteral("XXXXXX")) : name;
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX"));
     const int fd = DiskIo::createTemporary(temp.data());
+    const QString letters = QFile::decodeName(temp.right(6));
+    const QString path = folder + u'/' + (unique ? QString(name).replace(QStringLiteral("XXXXXX"), letters) : name);
     if (fd < 0) {
         fail(error, writeError(path, errno));
         return nullptr;
@@ -288,14 +292,17 @@ bool RecordJournal::clear(QString *error)
 
 bool RecordJournal::remove(bool flushFolder, QString *error)
 {
-    const bool removed = DiskIo::remove(QFile::encodeName(m_path));
-    const int e = errno;
-    ::close(m_fd);
-    m_fd = -1;
-    if (!removed)
-        return fail(error, QStringLiteral("Не удаётся удалить журнал %1: %2").arg(m_path, DiskIo::errorText(e)));
+    // Until the removal is on the disk the entries stay readable: a cut
+    // could bring the name back, so a caller may still put them back.
+    if (!m_unlinked) {
+        if (!DiskIo::remove(QFile::encodeName(m_path)))
+            return fail(error, QStringLiteral("Не удаётся удалить журнал %1: %2").arg(m_path, DiskIo::errorText(errno)));
+        m_unlinked = true;
+    }
     if (flushFolder && !DiskIo::syncFolderNow(folder()))
         return fail(error, writeError(m_path, errno));
+    ::close(m_fd);
+    m_fd = -1;
     return true;
 }
 

@@ -65,8 +65,8 @@ public:
     // the disk. nullptr with error on failure.
     static std::unique_ptr<RecordJournal> createBeside(const QString &tablePath, QString *error);
     // A new journal named name in folder holding notice, locked, on the
-    // disk. nullptr with error on failure; *exists when one of that name is
-    // there already.
+    // disk; "XXXXXX" in the name is made unique. nullptr with error on
+    // failure; *exists when one of that name is there already.
     static std::unique_ptr<RecordJournal> createNamed(const QString &folder, const QString &name,
                                                       const QString &notice, bool *exists, QString *error);
     // An existing journal, taken from its dead owner. nullptr with *held set
@@ -91,7 +91,9 @@ public:
     // Every entry dropped, not flushed: one a cut keeps finds its record
     // written whole.
     [[nodiscard]] bool clear(QString *error);
-    // The file removed and closed; with flushFolder its folder flushed too.
+    // The file removed and closed; with flushFolder its folder flushed too
+    // (on failure the entries stay readable, and a second call tries the
+    // flush again).
     [[nodiscard]] bool remove(bool flushFolder, QString *error);
 
 private:
@@ -100,6 +102,7 @@ private:
     bool readHeader(QString *error);
 
     int m_fd = -1;
+    bool m_unlinked = false;
     QString m_path, m_notice;
     qint64 m_headerSize = 0, m_size = 0;
 };

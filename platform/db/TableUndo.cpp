@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -80,6 +81,7 @@ bool TableUndo::begin(const QStringList &tables, const QString &notice, QString 
         }
         return false;
     }
+    m_path = m_journal->path();
     OperationJournal::set(m_journal.get(), std::move(ids));
     return true;
 }
@@ -177,6 +179,20 @@ TableUndo::Recovery TableUndo::recover(const QString &folderIn, const QString &n
 QStringList TableUndo::recoverAll(const QString &folderIn)
 {
     const QString folder = PathResolver::resolve(folderIn);
+    // The journals of single posts whose writer died: the open of their
+    // table puts back what they tore.
+    static const QRegularExpression own(QStringLiteral("^\\.(.+)-J[A-Za-z0-9]{6}$"));
+    QStringList tables;
+    for (const QString &n : QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = own.match(n);
+        if (m.hasMatch() && !tables.contains(m.captured(1), Qt::CaseInsensitive))
+            tables << m.captured(1);
+    }
+    for (const QString &t : tables) {
+        DbfTable table;
+        if (QFileInfo(DbfTable::tablePath(folder, t)).isFile())
+            (void)table.open(folder, t);
+    }
     QStringList notices;
     for (const QString &n : QDir(folder).entryList({QStringLiteral("*.UND")}, QDir::Files)) {
         const Recovery r = recover(folder, n);

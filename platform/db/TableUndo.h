@@ -29,7 +29,9 @@ class RecordJournal;
 class TableUndo
 {
 public:
-    // name: the journal's file name in folder, e.g. "IZOKL.UND".
+    // name: the journal's file name in folder, e.g. "IZOKL.UND": one such
+    // operation at a time; "XXXXXX" in it (e.g. "UDAL-XXXXXX.UND") is made
+    // unique, for operations several workstations may run at once.
     TableUndo(const QString &folder, const QString &name);
     ~TableUndo(); // an operation neither committed nor rolled back stays unfinished
     TableUndo(const TableUndo &) = delete;
@@ -70,8 +72,10 @@ public:
     // Looks for an unfinished operation in folder/name and, when its
     // process is gone, puts its records back.
     static Recovery recover(const QString &folder, const QString &name);
-    // The same for every journal of operations ("*.UND") of folder; the
-    // notices of those put back, and the errors of those that could not be.
+    // The same for every journal of operations ("*.UND") of folder, after
+    // the journals of single posts a dead writer left there have been
+    // replayed; the notices of those put back, and the errors of those that
+    // could not be.
     static QStringList recoverAll(const QString &folder);
 
 private:
