@@ -460,7 +460,8 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     // DbfTableJournal.cpp: before-images of writes in place
     RecordJournal *operationJournal() const { return OperationJournal::covering(dev, ino); }
     bool mustGuard(int rec, qint64 offset, qint64 length) const;
-    JournalEntry entryOf(int rec, const char *before, const char *after) const;
+    JournalEntry entryOf(int rec, const char *before, const char *after, int offset = 0, int length = -1) const;
+    mutable QString journalName; // the table's file name in its entries
     bool guard(const std::vector<JournalEntry> &entries);
     void guardSettled();
     void closeJournal(bool flushed);

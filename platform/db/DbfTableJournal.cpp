@@ -29,14 +29,18 @@ bool DbfTable::Impl::mustGuard(int rec, qint64 offset, qint64 length) const
     return RecordImage::crossesSector(offset, length);
 }
 
-JournalEntry DbfTable::Impl::entryOf(int rec, const char *before, const char *after) const
+JournalEntry DbfTable::Impl::entryOf(int rec, const char *before, const char *after, int offset, int length) const
 {
+    if (journalName.isEmpty())
+        journalName = fileNameOf(path);
     JournalEntry e;
     e.kind = JournalEntry::Write;
-    e.table = fileNameOf(path);
+    e.table = journalName;
     e.recNo = rec;
-    e.before = QByteArray(before, L.recordLength);
-    e.after = QByteArray(after, L.recordLength);
+    e.offset = offset;
+    const int n = length < 0 ? L.recordLength : length;
+    e.before = QByteArray(before, n);
+    e.after = QByteArray(after, n);
     return e;
 }
 
@@ -117,12 +121,13 @@ bool DbfTable::Impl::lockForRestore(int rec, bool *ownLock, QString *error)
 bool DbfTable::Impl::putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error)
 {
     const int rec = e.recNo;
-    if (rec < 1 || rec > L.recordCount || e.before.size() != L.recordLength || e.after.size() != L.recordLength)
+    if (rec < 1 || rec > L.recordCount || e.offset < 0 || e.before.size() != e.after.size()
+        || e.offset + e.before.size() > L.recordLength)
         return true; // not a record of this table as it is now
-    const off_t at = off_t(L.headerLength) + off_t(rec - 1) * L.recordLength;
+    const off_t at = off_t(L.headerLength) + off_t(rec - 1) * L.recordLength + e.offset;
     QByteArray now;
     const auto ours = [&] {
-        const RecordImage::Shape shape = RecordImage::shapeOf(now.constData(), e.before, e.after, at);
+        const RecordImage::Shape shape = RecordImage::shapeOf(now.constData() + e.offset, e.before, e.after, at);
         return shape == RecordImage::Shape::Torn || (wholeToo && shape == RecordImage::Shape::After);
     };
     // A record the entry no longer speaks for (never written, or changed

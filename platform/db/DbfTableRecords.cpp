@@ -162,68 +162,91 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
     // record's field then goes in a write of its own. No mapping of the
     // file: on a shared network folder a mapped store can neither report a
     // failed write nor survive another program cutting the file.
-    constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024;
-    QByteArray span;
-    for (size_t i = 0; i < recNos.size() && ok;) {
-        const int first = recNos[i];
-        size_t j = i + 1;
-        while (j < recNos.size() && qsizetype(recNos[j] - recNos[j - 1]) * length <= kMaxGap
-               && qsizetype(recNos[j] - first + 1) * length <= kMaxSpan)
-            ++j;
-        const qsizetype spanLength = qsizetype(recNos[j - 1] - first + 1) * length;
-        span.resize(spanLength);
-        if (!preadAll(d->fd, span.data(), size_t(span.size()), recordAt(first))) {
-            ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
-            break;
-        }
-        char *const records = span.data();
-        // The span's new field bytes first, and the before-images of the
-        // records they change on the disk before the first write.
-        struct Change
-        {
-            size_t at;
-            QByteArray bytes;
-        };
-        std::vector<Change> changes;
-        std::vector<JournalEntry> entries;
-        for (size_t k = i; k < j; ++k) {
-            const char *r = records + qsizetype(recNos[k] - first) * length;
-            const char *bytes = newBytes(r);
-            if (!ok)
+    constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024, kMaxChunk = 4 * 1024 * 1024;
+    // Spans of a few megabytes at a time: their records read, the new field
+    // bytes made, the before-images of the records they change on the disk
+    // in one journal flush, then the writes.
+    struct Span
+    {
+        int first = 0;
+        size_t from = 0, to = 0; // recNos[from, to)
+        QByteArray bytes;
+    };
+    struct Change
+    {
+        size_t at;
+        QByteArray bytes;
+    };
+    std::vector<Span> spans;
+    std::vector<Change> changes;
+    std::vector<JournalEntry> entries;
+    bool unread = false;
+    for (size_t i = 0; i < recNos.size() && ok && !unread;) {
+        spans.clear();
+        changes.clear();
+        entries.clear();
+        qsizetype chunk = 0;
+        while (i < recNos.size() && ok && !unread && chunk < kMaxChunk) {
+            Span sp;
+            sp.first = recNos[i];
+            sp.from = i;
+            size_t j = i + 1;
+            while (j < recNos.size() && qsizetype(recNos[j] - recNos[j - 1]) * length <= kMaxGap
+                   && qsizetype(recNos[j] - sp.first + 1) * length <= kMaxSpan)
+                ++j;
+            sp.to = j;
+            sp.bytes.resize(qsizetype(recNos[j - 1] - sp.first + 1) * length);
+            if (!preadAll(d->fd, sp.bytes.data(), size_t(sp.bytes.size()), recordAt(sp.first))) {
+                // The spans read before it are still written.
+                unread = true;
                 break;
-            if (!bytes)
-                continue;
-            changes.push_back({k, QByteArray(bytes, width)});
-            if (d->mustGuard(recNos[k], recordAt(recNos[k]) + offset, width)) {
-                QByteArray after(r, length);
-                std::memcpy(after.data() + offset, bytes, size_t(width));
-                entries.push_back(d->entryOf(recNos[k], r, after.constData()));
             }
+            for (size_t k = i; k < j; ++k) {
+                const char *r = sp.bytes.constData() + qsizetype(recNos[k] - sp.first) * length;
+                const char *bytes = newBytes(r);
+                if (!ok)
+                    break;
+                if (!bytes)
+                    continue;
+                changes.push_back({k, QByteArray(bytes, width)});
+                if (d->mustGuard(recNos[k], recordAt(recNos[k]) + offset, width))
+                    entries.push_back(d->entryOf(recNos[k], r + offset, bytes, offset, width));
+            }
+            chunk += sp.bytes.size();
+            spans.push_back(std::move(sp));
+            i = j;
         }
         if (ok && !d->guard(entries))
             ok = false;
         size_t c = 0;
-        for (; i < j && ok; ++i) {
-            char *r = records + qsizetype(recNos[i] - first) * length;
-            const bool change = c < changes.size() && changes[c].at == i;
-            if (change) {
-                const char *bytes = changes[c++].bytes.constData();
-                if (memo && !d->memoFirst()) {
-                    ok = false;
-                    break;
+        for (Span &sp : spans) {
+            if (!ok)
+                break;
+            char *const records = sp.bytes.data();
+            for (size_t k = sp.from; k < sp.to && ok; ++k) {
+                char *r = records + qsizetype(recNos[k] - sp.first) * length;
+                const bool change = c < changes.size() && changes[c].at == k;
+                if (change) {
+                    const char *bytes = changes[c++].bytes.constData();
+                    if (memo && !d->memoFirst()) {
+                        ok = false;
+                        break;
+                    }
+                    if (!pwriteAll(d->fd, bytes, size_t(width), recordAt(recNos[k]) + offset)) {
+                        ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
+                        break;
+                    }
+                    d->dataDirty = true;
+                    old = QByteArray(r, length);
+                    std::memcpy(r + offset, bytes, size_t(width));
+                    changed = true;
                 }
-                if (!pwriteAll(d->fd, bytes, size_t(width), recordAt(recNos[i]) + offset)) {
-                    ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
-                    break;
-                }
-                d->dataDirty = true;
-                old = QByteArray(r, length);
-                std::memcpy(r + offset, bytes, size_t(width));
-                changed = true;
+                follow(recNos[k], r, change ? old.constData() : nullptr);
             }
-            follow(recNos[i], r, change ? old.constData() : nullptr);
         }
     }
+    if (unread && ok)
+        ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
     if (changed && !d->settleWithHeader())
         ok = false;
     else if (!changed && !d->settle()) // memo blocks of a write that failed after them

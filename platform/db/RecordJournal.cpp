@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kMagic[] = "VELNOR RECORD JOURNAL 1\n";
 constexpr quint32 kEntryMagic = 0x52544E45; // "ENTR"
-constexpr qsizetype kEntryHead = 6 * 4;
+constexpr qsizetype kEntryHead = 7 * 4;
 // The owner's lock, far beyond the file's bytes.
 constexpr off_t kOwnerLock = off_t(1) << 62;
 
@@ -230,6 +230,7 @@ bool RecordJournal::add(const std::vector<JournalEntry> &entries, QString *error
         putWord(&out, kEntryMagic);
         putWord(&out, e.kind);
         putWord(&out, quint32(e.recNo));
+        putWord(&out, quint32(e.offset));
         putWord(&out, quint32(name.size()));
         putWord(&out, quint32(e.before.size()));
         putWord(&out, quint32(e.after.size()));
@@ -261,14 +262,15 @@ bool RecordJournal::read(std::vector<JournalEntry> *entries, QString *error) con
     while (at + kEntryHead + 4 <= all.size()) {
         if (le32(p + at) != kEntryMagic)
             break;
-        const quint32 kind = le32(p + at + 4), rec = le32(p + at + 8);
-        const qint64 name = le32(p + at + 12), before = le32(p + at + 16), after = le32(p + at + 20);
+        const quint32 kind = le32(p + at + 4), rec = le32(p + at + 8), offset = le32(p + at + 12);
+        const qint64 name = le32(p + at + 16), before = le32(p + at + 20), after = le32(p + at + 24);
         const qint64 body = kEntryHead + name + before + after;
         if (at + body + 4 > all.size() || checksum(p + at, qsizetype(body)) != le32(p + at + body))
             break;
         JournalEntry e;
         e.kind = JournalEntry::Kind(kind);
         e.recNo = int(rec);
+        e.offset = int(offset);
         const char *q = p + at + kEntryHead;
         e.table = QString::fromUtf8(q, qsizetype(name));
         e.before = QByteArray(q + name, qsizetype(before));

@@ -50,7 +50,10 @@ struct JournalEntry
     // Write: the record. Append: the table's count before the append (its
     // records come after it).
     int recNo = 0;
-    QByteArray before; // Write: the record as the file held it
+    // Write: where in the record the images begin (a field written alone
+    // keeps only its own bytes).
+    int offset = 0;
+    QByteArray before; // Write: the bytes as the file held them
     QByteArray after;  // Write: what is written; Append: the records appended
 };
 
