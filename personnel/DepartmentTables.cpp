@@ -1,8 +1,10 @@
 #include "DepartmentTables.h"
 
 #include "platform/db/DbfTable.h"
+#include "platform/db/TableUndo.h"
 #include "platform/os/TextCodec.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
@@ -139,26 +141,58 @@ int toggleMark(Dataset &table, QString *error)
     return marked ? -1 : 1;
 }
 
+namespace {
+
+// The marks of a department table written as one operation of the record
+// journal: a failure or a kill part-way puts back those already written.
+bool asOneOperation(Dataset &table, const std::function<bool(QString *)> &body, QString *error)
+{
+    auto *t = qobject_cast<DbfTable *>(&table);
+    if (!t || !t->isActive())
+        return body(error);
+    const QFileInfo fi(t->path());
+    return TableUndo::inOne(fi.absolutePath(), QStringLiteral("OTMETKA-XXXXXX.UND"), {fi.fileName()},
+                            QStringLiteral("Отметка отделов не была закончена: отметки возвращены"), body, error);
+}
+
+} // namespace
+
 int invertAllMarks(Dataset &table, QString *error)
 {
     int marked = 0;
-    for (table.first(); !table.eof(); table.next()) {
-        const int change = toggleMark(table, error);
-        if (change == 0)
-            return -1;
-        if (change > 0)
-            ++marked;
-    }
+    const bool done = asOneOperation(
+        table,
+        [&](QString *why) {
+            for (table.first(); !table.eof(); table.next()) {
+                const int change = toggleMark(table, why);
+                if (change == 0)
+                    return false;
+                if (change > 0)
+                    ++marked;
+            }
+            return true;
+        },
+        error);
+    if (!done)
+        table.refresh();
     table.first();
-    return marked;
+    return done ? marked : -1;
 }
 
 bool clearMarks(Dataset &table, QString *error)
 {
-    for (table.first(); !table.eof(); table.next())
-        if (isMarked(table) && toggleMark(table, error) == 0)
-            return false;
-    return true;
+    const bool done = asOneOperation(
+        table,
+        [&](QString *why) {
+            for (table.first(); !table.eof(); table.next())
+                if (isMarked(table) && toggleMark(table, why) == 0)
+                    return false;
+            return true;
+        },
+        error);
+    if (!done)
+        table.refresh();
+    return done;
 }
 
 Choice departmentChoice(Dataset &table, bool withMarks)

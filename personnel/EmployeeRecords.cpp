@@ -1,6 +1,7 @@
 #include "personnel/EmployeeRecords.h"
 
 #include "platform/db/DbfTable.h"
+#include "platform/db/TableUndo.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 
@@ -240,38 +241,55 @@ bool DeleteEmployeeRow(int kod, QString *error)
 
 bool DeleteEmployee(int kod, QString *error)
 {
-    if (!moveRowsToArchive(PersonnelTable, QStringLiteral("DELET_D.DBF"), kod, error))
-        return false;
     const QPair<QString, QString> pairs[] = {
+        {PersonnelTable, QStringLiteral("DELET_D.DBF")},
         {AppointmentTable, QStringLiteral("DELET_N.DBF")},
         {QStringLiteral("BOLL.DBF"), QStringLiteral("DELET_B.DBF")},
         {QStringLiteral("OTP.DBF"), QStringLiteral("DELET_O.DBF")},
         {QStringLiteral("KOM.DBF"), QStringLiteral("DELET_K.DBF")},
     };
-    for (const auto &[source, archive] : pairs) {
-        // A history table the data folder lacks holds nothing to delete.
-        if (!tableExists(source))
-            continue;
-        if (!moveRowsToArchive(source, archive, kod, error))
-            return false;
-    }
-    return true;
+    QStringList tables;
+    for (const auto &[source, archive] : pairs)
+        tables << source << archive;
+    // The archives' appends and the deletions as one: a kill or a failure
+    // between them puts back the rows the move wrote.
+    return TableUndo::inOne(
+        DataPath, QStringLiteral("UDAL-XXXXXX.UND"), tables,
+        QStringLiteral("Удаление сотрудника не было закончено: его записи возвращены"),
+        [&](QString *why) {
+            for (const auto &[source, archive] : pairs) {
+                // A history table the data folder lacks holds nothing to delete.
+                if (source != PersonnelTable && !tableExists(source))
+                    continue;
+                if (!moveRowsToArchive(source, archive, kod, why))
+                    return false;
+            }
+            return true;
+        },
+        error);
 }
 
 bool SetEmployeeStatus(int kod, const QString &metka, QString *error)
 {
-    DbfTable t;
-    if (!t.open(DataPath, PersonnelTable))
-        return failTable(error, t, PersonnelTable);
-    const int m = t.fieldIndex(QStringLiteral("METKA"));
-    if (m < 0)
-        return fail(error, QStringLiteral("Нет поля METKA в таблице %1").arg(PersonnelTable));
-    for (int rec : rowsOfEmployee(t, kod))
-        if (!t.goToRecord(rec) || !t.edit() || !t.setValue(m, metka) || !t.post()) {
-            t.cancel();
-            return failTable(error, t, PersonnelTable);
-        }
-    return true;
+    // Every row of the employee, or none.
+    return TableUndo::inOne(
+        DataPath, QStringLiteral("STATUS-XXXXXX.UND"), {PersonnelTable},
+        QStringLiteral("Смена состояния сотрудника не была закончена: его записи возвращены"),
+        [&](QString *why) {
+            DbfTable t;
+            if (!t.open(DataPath, PersonnelTable))
+                return failTable(why, t, PersonnelTable);
+            const int m = t.fieldIndex(QStringLiteral("METKA"));
+            if (m < 0)
+                return fail(why, QStringLiteral("Нет поля METKA в таблице %1").arg(PersonnelTable));
+            for (int rec : rowsOfEmployee(t, kod))
+                if (!t.goToRecord(rec) || !t.edit() || !t.setValue(m, metka) || !t.post()) {
+                    t.cancel();
+                    return failTable(why, t, PersonnelTable);
+                }
+            return true;
+        },
+        error);
 }
 
 QString ListCaptionAfterDelete(const QString &mode, int rowCount, const QString &departmentNames)

@@ -232,15 +232,58 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
     if (plan.isEmpty())
         return true;
 
-    // What puts both tables back is on disk before the first post, and
-    // stays there until the last one is: a kill or a power cut part-way is
-    // undone by whoever comes next.
+    // Every new byte is made before anything is written: the employees'
+    // records as they will be, and their appointment rows.
+    const int length = dann.recordLength();
+    QHash<int, const Planned *> byRecord;
+    for (const Planned &p : plan)
+        byRecord.insert(p.recNo, &p);
+    const auto change = [&](int recNo, const char *now, QByteArray *after) {
+        *after = QByteArray(now, length);
+        const Planned &p = *byRecord.value(recNo);
+        for (auto it = p.values.begin(); it != p.values.end(); ++it) {
+            const int f = dann.fieldIndex(it.key());
+            if (f >= 0 && !dann.setFieldValue(after, f, it.value()))
+                return false;
+        }
+        return true;
+    };
+    const auto rowOf = [&](const QByteArray &person, QByteArray *row) {
+        *row = nazn.blankRecord();
+        for (const QString &f : history) {
+            const int from = dann.fieldIndex(f), to = nazn.fieldIndex(f);
+            if (from >= 0 && to >= 0 && !nazn.setFieldValue(row, to, dann.fieldValue(person.constData(), from)))
+                return false;
+        }
+        const int podField = nazn.fieldIndex(QStringLiteral("POD"));
+        const int bkod = dann.fieldIndex(QStringLiteral("B_KOD"));
+        const QString podName = bkod < 0 ? QString() : departments.value(dann.fieldText(person.constData(), bkod).trimmed());
+        return (podField < 0 || nazn.setFieldValue(row, podField, podName))
+               && nazn.setFieldValue(row, nazn.fieldIndex(QStringLiteral("OSN")), order.number)
+               && nazn.setFieldValue(row, nazn.fieldIndex(QStringLiteral("DATA1")), order.date);
+    };
+    QList<int> records;
+    QByteArray rows, person, row;
+    for (const Planned &p : plan) {
+        const char *now = dann.rawRecord(p.recNo);
+        if (!now)
+            return fail(error, dann.errorText());
+        if (!change(p.recNo, now, &person))
+            return fail(error, dann.errorText());
+        if (!rowOf(person, &row))
+            return fail(error, nazn.errorText());
+        records << p.recNo;
+        rows += row;
+    }
+
+    // The journal that puts back the change's own records is on the disk
+    // before the first write, and stays there until the last one is: a
+    // kill or a power cut part-way is undone by whoever comes next, and
+    // what other workstations posted meanwhile stays.
     TableUndo journal(folder, UndoFolder);
     if (!journal.begin({PersonnelTable, AppointmentTable}, UnfinishedNotice, error))
         return false;
     auto undo = [&](const QString &text) {
-        dann.cancel();
-        nazn.cancel();
         dann.close();
         nazn.close();
         QString e;
@@ -251,36 +294,27 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
     };
     // The order's posts are flushed once, at its end.
     DbfTable::Operation operation;
-    for (const Planned &p : plan) {
-        if (!dann.goToRecord(p.recNo) || !dann.edit())
-            return undo(dann.errorText());
-        for (auto it = p.values.begin(); it != p.values.end(); ++it)
-            if (dann.fieldIndex(it.key()) >= 0 && !dann.setValue(it.key(), it.value()))
-                return undo(dann.errorText());
-        if (!dann.post())
-            return undo(dann.errorText());
-        if (!nazn.append())
-            return undo(nazn.errorText());
-        for (const QString &f : history) {
-            const int from = dann.fieldIndex(f);
-            if (from >= 0 && nazn.fieldIndex(f) >= 0 && !nazn.setValue(f, dann.value(from)))
-                return undo(nazn.errorText());
-        }
-        const QString podName = departments.value(dann.text(QStringLiteral("B_KOD")).trimmed());
-        if ((nazn.fieldIndex(QStringLiteral("POD")) >= 0 && !nazn.setValue(QStringLiteral("POD"), podName)) ||
-            !nazn.setValue(QStringLiteral("OSN"), order.number) || !nazn.setValue(QStringLiteral("DATA1"), order.date) ||
-            !nazn.post())
-            return undo(nazn.errorText());
-        ++*changed;
+    // Each record is made again from its bytes as they are when it is
+    // written, should another workstation have posted it since; the rows
+    // copy the records as written.
+    if (!journal.writeRecords(dann, records, change, &err))
+        return undo(err);
+    rows.clear();
+    for (int rec : records) {
+        const char *now = dann.rawRecord(rec);
+        if (!now || !rowOf(QByteArray(now, length), &row))
+            return undo(now ? nazn.errorText() : dann.errorText());
+        rows += row;
     }
+    if (nazn.appendRecords(rows) == 0)
+        return undo(nazn.errorText());
     if (!operation.finish())
         return undo(dann.errorText().isEmpty() ? nazn.errorText() : dann.errorText());
-    const int done = *changed;
     dann.close();
     nazn.close();
     if (!journal.commit(&err))
         return undo(err);
-    *changed = done;
+    *changed = int(records.size());
     return true;
 }
 

@@ -4,8 +4,10 @@
 // (DOL.DBF), or their salaries are raised or lowered by a percentage with
 // rounding. Each changed employee gets a new appointment row in NAZN.DBF
 // naming the order. All or nothing, also across a kill or a power cut: the
-// files of DANN.DBF and NAZN.DBF are kept on disk (TableUndo) until the
-// change is complete, and a change that never completed is put back.
+// before-images of the records it writes and the rows it appends are kept
+// in its journal (TableUndo) until the change is complete, and a change that
+// never completed has its own records put back, leaving what other
+// workstations posted meanwhile.
 //
 // The percentage computation is exact decimal arithmetic, so a result that
 // lands on a multiple of the step keeps it (1001.00 + 20 % to 0.10 gives

@@ -2,6 +2,7 @@
 #include "timesheet/TimesheetTables.h"
 
 #include "platform/db/DbfTable.h"
+#include "platform/db/TableUndo.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <algorithm>
 
@@ -454,6 +456,48 @@ private:
     QByteArray m_pending;
 };
 
+// The MET_T marks a computation clears, on the cards and in the absence
+// tables, as one operation of the record journal: unless the month is
+// computed to its end they are put back (by the destructor, or by the next
+// start after a kill), the message of a failed putting back added to the
+// computation's.
+class MarksUndo
+{
+public:
+    MarksUndo(const QString &dataFolder, QString *error) : m_undo(dataFolder, QStringLiteral("TABEL-XXXXXX.UND")), m_error(error) {}
+    ~MarksUndo()
+    {
+        if (!m_begun)
+            return;
+        // Marks still gathered go in first, so that they are put back too.
+        if (m_settle)
+            m_settle();
+        QString why;
+        if (!m_undo.rollback(&why))
+            *m_error += (m_error->isEmpty() ? QString() : QStringLiteral("\n")) + why;
+    }
+    // What writes the marks gathered by writers that outlive this one.
+    void settleFirst(std::function<void()> settle) { m_settle = std::move(settle); }
+    bool begin(const QStringList &tables)
+    {
+        m_begun = m_undo.begin(tables, QStringLiteral("Расчет табеля не был закончен: отметки MET_T возвращены"), m_error);
+        return m_begun;
+    }
+    bool commit()
+    {
+        if (!m_undo.commit(m_error))
+            return false;
+        m_begun = false;
+        return true;
+    }
+
+private:
+    TableUndo m_undo;
+    QString *m_error;
+    std::function<void()> m_settle;
+    bool m_begun = false;
+};
+
 } // namespace
 
 TimesheetComputation::TimesheetComputation(TimesheetRunOptions options) : m_options(std::move(options)) {}
@@ -524,6 +568,19 @@ TimesheetRunResult TimesheetComputation::run()
     }
     if (!ctx.bind(dann, table, &result.error) || !ctx.loadAbsences(&result.error))
         return result;
+    QStringList marked;
+    if (!dann.isReadOnly())
+        marked << QFileInfo(dann.path()).fileName();
+    for (const AbsenceTable *a : {&ctx.trips, &ctx.vacations, &ctx.sickLeaves})
+        if (a->table.isActive() && !a->table.isReadOnly())
+            marked << QFileInfo(a->table.path()).fileName();
+    MarksUndo marks(data, &result.error);
+    if (!marks.begin(marked))
+        return result;
+    marks.settleFirst([&ctx] {
+        QString ignored;
+        (void)ctx.flushMarks(&ignored);
+    });
 
     // The employee query: everyone not in the archive, of the department.
     const bool allDepartments = m_options.department == u"all" || m_options.department.isEmpty();
@@ -600,6 +657,8 @@ TimesheetRunResult TimesheetComputation::run()
         result.error = table.errorText().isEmpty() ? dann.errorText() : table.errorText();
         return result;
     }
+    if (!marks.commit())
+        return result;
     table.close();
     result.ok = true;
     return result;

@@ -56,7 +56,8 @@ public:
     bool flush(QString *error);
 
 private:
-    static constexpr qsizetype kBatch = 2048;
+    // Each write of the marks flushes the journal of their records once.
+    static constexpr qsizetype kBatch = 16384;
     DbfTable *m_table = nullptr;
     int m_field = -1;
     QString m_mark;

@@ -13,12 +13,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+std::mutex g_statesMutex;
+QHash<const DbfTable *, JournalAccess *> g_states;
+
+} // namespace
+
+JournalAccess *JournalAccess::of(const DbfTable &table)
+{
+    std::lock_guard<std::mutex> g(g_statesMutex);
+    return g_states.value(&table);
+}
+
+void JournalAccess::bind(const DbfTable *table, JournalAccess *state)
+{
+    std::lock_guard<std::mutex> g(g_statesMutex);
+    g_states.insert(table, state);
+}
+
+void JournalAccess::unbind(const DbfTable *table)
+{
+    std::lock_guard<std::mutex> g(g_statesMutex);
+    g_states.remove(table);
+}
+
 DbfTable::DbfTable(QObject *parent) : Dataset(parent), d(std::make_unique<Impl>())
 {
     d->q = this;
+    JournalAccess::bind(this, d.get());
 }
 
-DbfTable::~DbfTable() { close(); }
+DbfTable::~DbfTable()
+{
+    close();
+    JournalAccess::unbind(this);
+}
 
 QString DbfTable::tablePath(const QString &folder, const QString &fileName)
 {
@@ -160,6 +190,10 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
         }
     }
 
+    // Records a dead process tore in mid-write get their before-images
+    // back before anyone reads them.
+    if (d->writable && !d->damaged)
+        d->replayJournals();
     d->loadIndexFile();
     if (mode == OpenMode::Exclusive && d->writable) {
         d->removeLeftovers();
@@ -184,6 +218,7 @@ bool DbfTable::close()
     const bool flushed = d->flushNow();
     if (!flushed)
         DiskIo::failBatch();
+    d->closeJournal(flushed);
     if (d->fd >= 0)
         ::close(d->fd); // releases every lock of this descriptor
     if (d->registered)
@@ -195,6 +230,7 @@ bool DbfTable::close()
     DbfTable *q = d->q;
     d = std::make_unique<Impl>();
     d->q = q;
+    JournalAccess::bind(q, d.get());
     d->error = keepError;
     d->busy = keepBusy;
     return flushed;

@@ -3,6 +3,8 @@
 // Operation on an exclusive open, the count written at its end.
 #include "DbfTableInternal.h"
 
+#include <QFileInfo>
+
 #include <sys/stat.h>
 
 int DbfTable::appendRecord(const QByteArray &record)
@@ -48,6 +50,16 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
     QString err;
     if (!d->memoFirst())
         return 0;
+    // An operation removes what it appended when it is put back.
+    if (d->operationJournal()) {
+        JournalEntry e;
+        e.kind = JournalEntry::Append;
+        e.table = QFileInfo(d->path).fileName();
+        e.recNo = d->L.recordCount;
+        e.after = records;
+        if (!d->guard({e}))
+            return 0;
+    }
     if (DiskIo::inBatch() && d->mode == OpenMode::Exclusive) {
         const off_t off = off_t(d->L.headerLength) + off_t(d->L.recordCount) * length;
         char tailMark[1] = {'\x1A'};
@@ -124,9 +136,13 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
                     if (!flushFailed && pwriteAll(d->fd, nh, 7, 1)) {
                         d->dataDirty = true;
                         flushFailed = !d->settle();
+                        // The flag is on the disk before the append
+                        // returns: other programs stop at an end mark.
                         if (!flushFailed && pwriteAll(d->fd, &flag, 1, off)) {
                             d->dataDirty = true;
-                            first = int(count) + 1;
+                            flushFailed = !d->settle();
+                            if (!flushFailed)
+                                first = int(count) + 1;
                         }
                     }
                 }

@@ -90,6 +90,7 @@ bool DbfTable::Impl::flushNow()
                 return syncFailed(name());
         }
     }
+    guardSettled();
     return true;
 }
 

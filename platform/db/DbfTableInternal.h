@@ -9,6 +9,7 @@
 
 #include "DbfFormat.h"
 #include "DbfTypes.h"
+#include "RecordJournal.h"
 #include "TableFilter.h"
 #include "TableIndex.h"
 #include "platform/os/DiskIo.h"
@@ -225,7 +226,24 @@ constexpr const char *kIndexMagic = "VELNOR INDEX 1";
 
 using namespace DbfTableInternal;
 
-struct DbfTable::Impl : DiskIo::Flusher
+// What the record journal's rollback and its writes of an operation reach
+// of a table's open state (DbfTableJournal.cpp): each open registers its
+// state under its table (DbfTable.cpp).
+struct JournalAccess
+{
+    virtual ~JournalAccess() = default;
+    virtual bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error) = 0;
+    virtual bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) = 0;
+    virtual void claimAppendedEntry(const JournalEntry &e, std::vector<int> *claimed) = 0;
+    virtual bool removeAppendedRecords(std::vector<int> claimed, QString *error) = 0;
+    virtual bool syncData(QString *error) = 0;
+
+    static JournalAccess *of(const DbfTable &table);
+    static void bind(const DbfTable *table, JournalAccess *state);
+    static void unbind(const DbfTable *table);
+};
+
+struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
 {
     DbfTable *q = nullptr;
     QString path, folder;
@@ -260,6 +278,12 @@ struct DbfTable::Impl : DiskIo::Flusher
     char batchFlag = ' ';
     // Counted records whose flag is still the end mark of a killed append.
     std::vector<int> endMarked;
+    // This open's own journal of before-images, made at its first guarded
+    // write; its entries wait for the records' flush while held.
+    std::unique_ptr<RecordJournal> journal;
+    bool journalHeld = false;
+    // The writes now made have their images in a journal already.
+    bool guardCovered = false;
 
     // memo
     int memoFd = -1;
@@ -432,6 +456,32 @@ struct DbfTable::Impl : DiskIo::Flusher
     inline bool browsable();
     inline void toEnd(int dir);
     inline bool stepOne(int dir);
+
+    // DbfTableJournal.cpp: before-images of writes in place
+    RecordJournal *operationJournal() const { return OperationJournal::covering(dev, ino); }
+    bool mustGuard(int rec, qint64 offset, qint64 length) const;
+    JournalEntry entryOf(int rec, const char *before, const char *after, int offset = 0, int length = -1) const;
+    mutable QString journalName; // the table's file name in its entries
+    bool guard(const std::vector<JournalEntry> &entries);
+    void guardSettled();
+    void closeJournal(bool flushed);
+    void replayJournals();
+    bool lockForRestore(int rec, bool *ownLock, QString *error);
+    bool lockNow(int rec, bool *ownLock);
+    bool putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error);
+    bool claimAppended(const JournalEntry &e, std::vector<int> *claimed);
+    bool removeAppended(std::vector<int> claimed, QString *error);
+    bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error) override;
+    bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) override
+    {
+        return putBack(e, wholeToo, wrote, error);
+    }
+    void claimAppendedEntry(const JournalEntry &e, std::vector<int> *claimed) override { claimAppended(e, claimed); }
+    bool removeAppendedRecords(std::vector<int> claimed, QString *error) override
+    {
+        return removeAppended(std::move(claimed), error);
+    }
+    bool syncData(QString *error) override;
 
     // DbfTableRewrite.cpp: the whole table written anew
     inline bool rewriteFromFirst(bool keepRecords);

@@ -79,6 +79,10 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
     if (!d->memoFirst())
         return false;
     const off_t at = off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength;
+    // The before-image is on the disk before the write that could tear it.
+    if (old != record && d->mustGuard(recNo, at, record.size())
+        && !d->guard({d->entryOf(recNo, old.constData(), record.constData())}))
+        return false;
     if (!pwriteAll(d->fd, record.constData(), size_t(record.size()), at)) {
         const int e = errno;
         if (pwriteAll(d->fd, old.constData(), size_t(old.size()), at))
@@ -158,43 +162,91 @@ bool DbfTable::writeField(const QList<int> &recNosIn, int index, const QVariant 
     // record's field then goes in a write of its own. No mapping of the
     // file: on a shared network folder a mapped store can neither report a
     // failed write nor survive another program cutting the file.
-    constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024;
-    QByteArray span;
-    for (size_t i = 0; i < recNos.size() && ok;) {
-        const int first = recNos[i];
-        size_t j = i + 1;
-        while (j < recNos.size() && qsizetype(recNos[j] - recNos[j - 1]) * length <= kMaxGap
-               && qsizetype(recNos[j] - first + 1) * length <= kMaxSpan)
-            ++j;
-        const qsizetype spanLength = qsizetype(recNos[j - 1] - first + 1) * length;
-        span.resize(spanLength);
-        if (!preadAll(d->fd, span.data(), size_t(span.size()), recordAt(first))) {
-            ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
-            break;
+    constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024, kMaxChunk = 4 * 1024 * 1024;
+    // Spans of a few megabytes at a time: their records read, the new field
+    // bytes made, the before-images of the records they change on the disk
+    // in one journal flush, then the writes.
+    struct Span
+    {
+        int first = 0;
+        size_t from = 0, to = 0; // recNos[from, to)
+        QByteArray bytes;
+    };
+    struct Change
+    {
+        size_t at;
+        QByteArray bytes;
+    };
+    std::vector<Span> spans;
+    std::vector<Change> changes;
+    std::vector<JournalEntry> entries;
+    bool unread = false;
+    for (size_t i = 0; i < recNos.size() && ok && !unread;) {
+        spans.clear();
+        changes.clear();
+        entries.clear();
+        qsizetype chunk = 0;
+        while (i < recNos.size() && ok && !unread && chunk < kMaxChunk) {
+            Span sp;
+            sp.first = recNos[i];
+            sp.from = i;
+            size_t j = i + 1;
+            while (j < recNos.size() && qsizetype(recNos[j] - recNos[j - 1]) * length <= kMaxGap
+                   && qsizetype(recNos[j] - sp.first + 1) * length <= kMaxSpan)
+                ++j;
+            sp.to = j;
+            sp.bytes.resize(qsizetype(recNos[j - 1] - sp.first + 1) * length);
+            if (!preadAll(d->fd, sp.bytes.data(), size_t(sp.bytes.size()), recordAt(sp.first))) {
+                // The spans read before it are still written.
+                unread = true;
+                break;
+            }
+            for (size_t k = i; k < j; ++k) {
+                const char *r = sp.bytes.constData() + qsizetype(recNos[k] - sp.first) * length;
+                const char *bytes = newBytes(r);
+                if (!ok)
+                    break;
+                if (!bytes)
+                    continue;
+                changes.push_back({k, QByteArray(bytes, width)});
+                if (d->mustGuard(recNos[k], recordAt(recNos[k]) + offset, width))
+                    entries.push_back(d->entryOf(recNos[k], r + offset, bytes, offset, width));
+            }
+            chunk += sp.bytes.size();
+            spans.push_back(std::move(sp));
+            i = j;
         }
-        char *const records = span.data();
-        for (; i < j && ok; ++i) {
-            char *r = records + qsizetype(recNos[i] - first) * length;
-            const char *bytes = newBytes(r);
+        if (ok && !d->guard(entries))
+            ok = false;
+        size_t c = 0;
+        for (Span &sp : spans) {
             if (!ok)
                 break;
-            if (bytes) {
-                if (memo && !d->memoFirst()) {
-                    ok = false;
-                    break;
+            char *const records = sp.bytes.data();
+            for (size_t k = sp.from; k < sp.to && ok; ++k) {
+                char *r = records + qsizetype(recNos[k] - sp.first) * length;
+                const bool change = c < changes.size() && changes[c].at == k;
+                if (change) {
+                    const char *bytes = changes[c++].bytes.constData();
+                    if (memo && !d->memoFirst()) {
+                        ok = false;
+                        break;
+                    }
+                    if (!pwriteAll(d->fd, bytes, size_t(width), recordAt(recNos[k]) + offset)) {
+                        ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
+                        break;
+                    }
+                    d->dataDirty = true;
+                    old = QByteArray(r, length);
+                    std::memcpy(r + offset, bytes, size_t(width));
+                    changed = true;
                 }
-                if (!pwriteAll(d->fd, bytes, size_t(width), recordAt(recNos[i]) + offset)) {
-                    ok = d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
-                    break;
-                }
-                d->dataDirty = true;
-                old = QByteArray(r, length);
-                std::memcpy(r + offset, bytes, size_t(width));
-                changed = true;
+                follow(recNos[k], r, change ? old.constData() : nullptr);
             }
-            follow(recNos[i], r, bytes ? old.constData() : nullptr);
         }
     }
+    if (unread && ok)
+        ok = d->fail(QStringLiteral("Ошибка чтения таблицы %1").arg(d->name()));
     if (changed && !d->settleWithHeader())
         ok = false;
     else if (!changed && !d->settle()) // memo blocks of a write that failed after them
@@ -211,6 +263,18 @@ bool DbfTable::setRecordDeleted(int recNo, bool deleted)
     if (recNo < 1 || recNo > d->L.recordCount)
         return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
     const char mark = deleted ? '*' : ' ';
+    // One byte cannot tear; an operation still keeps it to put it back.
+    if (d->operationJournal()) {
+        QByteArray before;
+        if (!d->readFresh(recNo, &before))
+            return false;
+        if (before[0] != mark) {
+            QByteArray after = before;
+            after[0] = mark;
+            if (!d->guard({d->entryOf(recNo, before.constData(), after.constData())}))
+                return false;
+        }
+    }
     if (!pwriteAll(d->fd, &mark, 1, off_t(d->L.headerLength) + off_t(recNo - 1) * d->L.recordLength))
         return d->fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
     d->dataDirty = true;

@@ -1,25 +1,21 @@
 #include "platform/db/TableUndo.h"
 
 #include "platform/db/DbfTable.h"
-#include "platform/db/FileLock.h"
+#include "platform/db/RecordJournal.h"
 #include "platform/os/DiskIo.h"
 #include "platform/os/PathResolver.h"
-#include "platform/os/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-const QString ListName = QStringLiteral("LIST");
-const QString LockName = QStringLiteral("LOCK");
 
 bool fail(QString *error, const QString &text)
 {
@@ -28,226 +24,154 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-// Data and name reach the disk: a file's, or a folder's entries.
-bool flush(const QString &path, bool folder = false)
+// The table's data on the disk.
+bool flushFile(const QString &path, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// The files of a table: the .DBF, its memo file and its index file.
-QStringList filesOf(const QString &folder, const QString &table)
-{
-    const QFileInfo fi(DbfTable::tablePath(folder, table));
-    QStringList out;
-    for (const char *ext : {".DBF", ".DBT", ".FPT", ".MDX", ".CDX"}) {
-        const QString p = PathResolver::resolveIn(fi.absolutePath(), fi.completeBaseName() + QLatin1String(ext));
-        if (QFileInfo(p).isFile() && !out.contains(p))
-            out << p;
-    }
-    return out;
-}
-
-// Writes the copy's bytes over the original in place (the other opens of
-// the table keep their descriptors and locks), cut to its length, flushed.
-bool putBack(const QString &copy, const QString &original, qint64 size, QString *error)
-{
-    QFile in(copy);
-    if (!in.open(QIODevice::ReadOnly) || in.size() != size)
-        return fail(error, QStringLiteral("Копия %1 неполная").arg(copy));
-    const int fd = ::open(QFile::encodeName(original).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(original, DiskIo::errorText(errno)));
-    off_t at = 0;
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        const char *p = chunk.constData();
-        qsizetype left = chunk.size();
-        while (ok && left > 0) {
-            const ssize_t n = ::pwrite(fd, p, size_t(left), at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            if (ok) {
-                p += n;
-                left -= n;
-                at += n;
-            }
-        }
-    }
-    ok = ok && in.error() == QFileDevice::NoError && ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return true;
+    const bool ok = fd >= 0 && DiskIo::sync(fd);
     const int e = errno;
-    ::close(fd);
-    if (!ok)
-        return fail(error, QStringLiteral("Не удаётся записать файл %1: %2").arg(original, DiskIo::errorText(e)));
-    return true;
-}
-
-// Everything in the undo folder but its lock goes, then the folder itself
-// once the lock is released.
-void removeCopies(const QString &dir)
-{
-    for (const QString &n : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (n != LockName)
-            QFile::remove(dir + u'/' + n);
-}
-
-void removeFolder(const QString &folder, const QString &dir, std::unique_ptr<HeldLockFile> &lock)
-{
-    removeCopies(dir);
-    lock.reset();
-    QDir().rmdir(dir);
-    flush(folder, true);
-}
-
-struct Listed
-{
-    QString notice;
-    QList<QPair<QString, qint64>> files; // name in the data folder, length
-};
-
-bool readList(const QString &dir, Listed *list)
-{
-    QByteArray bytes;
-    if (!SafeFile::readAll(dir + u'/' + ListName, &bytes))
-        return false;
-    const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
-    if (lines.isEmpty())
-        return false;
-    list->notice = lines[0];
-    for (int i = 1; i < lines.size(); ++i) {
-        const int tab = int(lines[i].lastIndexOf(u'\t'));
-        if (tab <= 0)
-            return false;
-        list->files.append({lines[i].left(tab), lines[i].mid(tab + 1).toLongLong()});
-    }
-    return true;
-}
-
-bool restoreListed(const QString &folder, const QString &dir, const Listed &list, QString *error)
-{
-    for (const auto &f : list.files)
-        if (!putBack(dir + u'/' + f.first, PathResolver::resolveIn(folder, f.first), f.second, error))
-            return false;
-    flush(folder, true);
-    // Back in place: the operation is no longer unfinished.
-    QFile::remove(dir + u'/' + ListName);
-    flush(dir, true);
-    return true;
+    if (fd >= 0)
+        ::close(fd);
+    return ok || fail(error, QStringLiteral("Ошибка записи на диск %1: %2").arg(path, DiskIo::errorText(e)));
 }
 
 } // namespace
 
 TableUndo::TableUndo(const QString &folder, const QString &name)
-    : m_folder(PathResolver::resolve(folder)), m_dir(PathResolver::resolveIn(m_folder, name))
+    : m_folder(PathResolver::resolve(folder)), m_path(PathResolver::resolveIn(m_folder, name))
 {
 }
 
-TableUndo::~TableUndo() = default;
+TableUndo::~TableUndo() { stopCovering(); }
+
+void TableUndo::stopCovering()
+{
+    if (m_journal)
+        OperationJournal::set(nullptr, {});
+}
 
 bool TableUndo::begin(const QStringList &tables, const QString &notice, QString *error)
 {
-    if (!QDir().mkpath(m_dir))
-        return fail(error, QStringLiteral("Не удаётся создать папку %1").arg(m_dir));
-    flush(m_folder, true);
-    m_lock = std::make_unique<HeldLockFile>(m_dir + u'/' + LockName);
-    if (!m_lock->tryTake()) {
-        const QString why = m_lock->errorText();
-        m_lock.reset();
-        return fail(error, why.isEmpty() ? QStringLiteral("Папка %1 занята другим пользователем").arg(m_dir) : why);
-    }
-    if (QFileInfo::exists(m_dir + u'/' + ListName)) {
-        m_lock.reset();
-        return fail(error, QStringLiteral("Предыдущая операция не закончена: %1").arg(m_dir));
-    }
-    removeCopies(m_dir); // of a begin that never finished its list
+    if (m_journal)
+        return fail(error, QStringLiteral("Предыдущая операция не закончена: %1").arg(m_path));
+    // A table that cannot be written is refused before anything is.
+    std::vector<OperationJournal::TableId> ids;
     m_files.clear();
-    QByteArray list = notice.simplified().toUtf8() + '\n';
-    for (const QString &t : tables)
-        for (const QString &p : filesOf(m_folder, t)) {
-            const QString name = QFileInfo(p).fileName();
-            if (!SafeFile::copyAtomic(p, m_dir + u'/' + name, error)) {
-                removeFolder(m_folder, m_dir, m_lock);
-                return false;
-            }
-            m_files << p;
-            list += name.toUtf8() + '\t' + QByteArray::number(QFileInfo(m_dir + u'/' + name).size()) + '\n';
+    for (const QString &t : tables) {
+        const QString p = DbfTable::tablePath(m_folder, t);
+        struct stat sb;
+        if (::stat(QFile::encodeName(p).constData(), &sb) != 0)
+            continue; // none yet: nothing of it to put back
+        if (::access(QFile::encodeName(p).constData(), W_OK) != 0)
+            return fail(error, QStringLiteral("Таблица %1 открыта только для чтения: %2").arg(p, DiskIo::errorText(errno)));
+        ids.push_back({sb.st_dev, sb.st_ino});
+        m_files << p;
+    }
+    bool exists = false;
+    const QFileInfo fi(m_path);
+    m_journal = RecordJournal::createNamed(fi.absolutePath(), fi.fileName(), notice, &exists, error);
+    if (!m_journal) {
+        if (exists) {
+            bool held = false;
+            QString ignored;
+            if (!RecordJournal::take(m_path, &held, &ignored) && held)
+                return fail(error, QStringLiteral("Журнал %1 занят другим пользователем").arg(m_path));
         }
-    // The copies are on disk before the list that makes them count.
-    flush(m_dir, true);
-    if (!SafeFile::writeAtomic(m_dir + u'/' + ListName, list, error) || !flush(m_dir, true)) {
-        removeFolder(m_folder, m_dir, m_lock);
         return false;
     }
-    m_started = true;
+    m_path = m_journal->path();
+    OperationJournal::set(m_journal.get(), std::move(ids));
     return true;
 }
 
 bool TableUndo::commit(QString *error)
 {
-    if (!m_started)
+    if (!m_journal)
         return true;
-    // The tables reach the disk before the copies stop counting.
+    stopCovering();
+    // The tables reach the disk before the journal stops counting.
     for (const QString &p : m_files)
-        if (!flush(p))
-            return fail(error, QStringLiteral("Не удаётся записать на диск файл %1: %2").arg(p, DiskIo::errorText(errno)));
-    flush(m_folder, true);
-    QFile::remove(m_dir + u'/' + ListName);
-    flush(m_dir, true);
-    removeFolder(m_folder, m_dir, m_lock);
-    m_started = false;
+        if (!flushFile(p, error))
+            return false;
+    if (!m_journal->remove(true, error))
+        return false;
+    m_journal.reset();
     return true;
 }
 
 bool TableUndo::rollback(QString *error)
 {
-    if (!m_started)
+    if (!m_journal)
         return true;
-    Listed list;
-    if (!readList(m_dir, &list))
-        return fail(error, QStringLiteral("Нет списка копий в папке %1").arg(m_dir));
-    if (!restoreListed(m_folder, m_dir, list, error))
+    stopCovering();
+    if (!rollBackJournal(*m_journal, error) || !m_journal->remove(true, error))
         return false;
-    removeFolder(m_folder, m_dir, m_lock);
-    m_started = false;
+    m_journal.reset();
     return true;
+}
+
+bool TableUndo::writeRecords(DbfTable &table, const QList<int> &recNos,
+                             const std::function<bool(int recNo, const char *now, QByteArray *after)> &change, QString *error)
+{
+    return writeGuardedRecords(table, recNos, change, error);
+}
+
+bool TableUndo::inOne(const QString &folder, const QString &name, const QStringList &tables, const QString &notice,
+                      const std::function<bool(QString *error)> &body, QString *error)
+{
+    TableUndo undo(folder, name);
+    if (!undo.begin(tables, notice, error))
+        return false;
+    QString why;
+    bool ok = false;
+    {
+        // The posts are flushed once, at the end.
+        DbfTable::Operation operation;
+        ok = body(&why);
+        if (!operation.finish() && ok) {
+            ok = false;
+            why = QStringLiteral("Ошибка записи на диск в папке %1").arg(undo.m_folder);
+        }
+    }
+    if (ok && undo.commit(&why))
+        return true;
+    QString back;
+    if (!undo.rollback(&back))
+        why += (why.isEmpty() ? QString() : QStringLiteral("\n")) + back;
+    return fail(error, why);
 }
 
 TableUndo::Recovery TableUndo::recover(const QString &folderIn, const QString &name)
 {
     Recovery r;
     const QString folder = PathResolver::resolve(folderIn);
-    const QString dir = PathResolver::resolveIn(folder, name);
-    if (!QFileInfo(dir).isDir())
+    const QString path = PathResolver::resolveIn(folder, name);
+    if (!QFileInfo(path).isFile())
         return r;
-    auto lock = std::make_unique<HeldLockFile>(dir + u'/' + LockName);
-    const bool listed = QFileInfo::exists(dir + u'/' + ListName);
-    if (!lock->tryTake()) {
-        r.found = listed;
-        r.running = true;
-        r.error = lock->errorText();
+    bool held = false;
+    std::unique_ptr<RecordJournal> j = RecordJournal::take(path, &held, &r.error);
+    if (!j) {
+        r.found = held || !r.error.isEmpty();
+        r.running = held;
         return r;
     }
-    Listed list;
-    if (!QFileInfo::exists(dir + u'/' + ListName)) {
-        // Killed before its list: nothing had been changed yet.
-        removeFolder(folder, dir, lock);
+    std::vector<JournalEntry> entries;
+    if (!j->read(&entries, &r.error)) {
+        r.found = true;
+        return r;
+    }
+    if (entries.empty()) {
+        // Killed before its first write: nothing had been changed.
+        QString ignored;
+        (void)j->remove(true, &ignored);
         return r;
     }
     r.found = true;
-    if (!readList(dir, &list)) {
-        r.error = QStringLiteral("Нет списка копий в папке %1").arg(dir);
+    r.notice = j->notice();
+    if (!rollBackJournal(*j, &r.error) || !j->remove(true, &r.error))
         return r;
-    }
-    r.notice = list.notice;
-    if (!restoreListed(folder, dir, list, &r.error))
-        return r;
-    removeFolder(folder, dir, lock);
     r.restored = true;
     return r;
 }
@@ -255,8 +179,22 @@ TableUndo::Recovery TableUndo::recover(const QString &folderIn, const QString &n
 QStringList TableUndo::recoverAll(const QString &folderIn)
 {
     const QString folder = PathResolver::resolve(folderIn);
+    // The journals of single posts whose writer died: the open of their
+    // table puts back what they tore.
+    static const QRegularExpression own(QStringLiteral("^\\.(.+)-J[A-Za-z0-9]{6}$"));
+    QStringList tables;
+    for (const QString &n : QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = own.match(n);
+        if (m.hasMatch() && !tables.contains(m.captured(1), Qt::CaseInsensitive))
+            tables << m.captured(1);
+    }
+    for (const QString &t : tables) {
+        DbfTable table;
+        if (QFileInfo(DbfTable::tablePath(folder, t)).isFile())
+            (void)table.open(folder, t);
+    }
     QStringList notices;
-    for (const QString &n : QDir(folder).entryList({QStringLiteral("*.UND")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &n : QDir(folder).entryList({QStringLiteral("*.UND")}, QDir::Files)) {
         const Recovery r = recover(folder, n);
         if (r.restored)
             notices << r.notice;

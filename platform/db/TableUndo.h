@@ -1,60 +1,87 @@
 #pragma once
 // All or nothing for an operation that posts many records of several tables
-// (a salary change): before the first post, copies of the tables' files (the
-// .DBF with its memo and index files) are written into an undo folder of the
-// data folder and flushed, with their list written last; while the list is
-// there the operation counts as unfinished. Completing it flushes the tables
-// and then removes the list, so a power cut or a kill at any moment leaves
-// either the finished tables or what is needed to put them back. Whoever
-// finds an unfinished operation whose process is gone (the next start, the
-// next opening of its window) puts the files back in place, byte for byte.
+// (a salary change, an archive move) while other workstations keep posting
+// the same tables row by row: the operation's record journal
+// (RecordJournal.h), named by the caller in the tables' folder, keeps the
+// before-image of every record the operation writes in place and the
+// records it appends, each flushed before its write. Completing it flushes
+// the tables and then removes the journal, so a kill or a power cut at any
+// moment leaves either the finished tables or what is needed to put back
+// the operation's own records.
 //
-// The running operation holds a lock file in its undo folder (HeldLockFile):
-// another workstation never undoes a live operation, and the lock dies with
-// the process.
+// Putting back (a refusal part-way, or whoever finds the journal of a dead
+// operation: the next start, the next opening of its window) writes back
+// only the records the operation wrote, each under its record lock and only
+// while it is as the operation left it (or torn by a cut): a record another
+// workstation changed since keeps that change. The records it appended are
+// cut off when they still end the table, else marked deleted.
+//
+// The running operation holds the lock of its journal: another workstation
+// never puts back a live operation, and the lock dies with the process.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
-class HeldLockFile;
+class DbfTable;
+class RecordJournal;
 
 class TableUndo
 {
 public:
-    // name: the undo folder's name in folder, e.g. "IZOKL.UND".
+    // name: the journal's file name in folder, e.g. "IZOKL.UND": one such
+    // operation at a time; "XXXXXX" in it (e.g. "UDAL-XXXXXX.UND") is made
+    // unique, for operations several workstations may run at once.
     TableUndo(const QString &folder, const QString &name);
     ~TableUndo(); // an operation neither committed nor rolled back stays unfinished
     TableUndo(const TableUndo &) = delete;
     TableUndo &operator=(const TableUndo &) = delete;
 
-    // Keeps the tables' files on disk, flushed. notice: the message shown
-    // when an unfinished operation is put back. false with error when the
-    // copies cannot be written (nothing has been changed then), or an
-    // unfinished operation of that name is still there.
+    // Starts the journal for the tables (names in the folder); from here on
+    // this thread's writes to them keep their entries in it. notice: the
+    // message shown when an unfinished operation is put back. false with
+    // error when a table cannot be written (read-only), the journal cannot
+    // be made, or an unfinished operation of that name is still there:
+    // nothing has been changed then and no journal is left.
     [[nodiscard]] bool begin(const QStringList &tables, const QString &notice, QString *error);
-    // The operation is complete: the tables are flushed, then the copies go.
+    // The operation is complete: the tables are flushed, then the journal goes.
     [[nodiscard]] bool commit(QString *error);
-    // Puts the tables back as they were before begin().
+    // Puts back the operation's records as they were before begin().
     [[nodiscard]] bool rollback(QString *error);
+    // Records of one of the tables written as one step of the operation
+    // (writeGuardedRecords): one flush of the journal for them all.
+    [[nodiscard]] bool writeRecords(DbfTable &table, const QList<int> &recNos,
+                                    const std::function<bool(int recNo, const char *now, QByteArray *after)> &change,
+                                    QString *error);
+
+    // What body writes to the tables (names in folder) as one operation of
+    // the journal name: committed when body returns true, else put back.
+    // false with body's message (and the rollback's, should that fail too).
+    [[nodiscard]] static bool inOne(const QString &folder, const QString &name, const QStringList &tables,
+                                    const QString &notice, const std::function<bool(QString *error)> &body,
+                                    QString *error);
 
     struct Recovery
     {
         bool found = false;    // an unfinished operation was there
-        bool restored = false; // ... and its tables are back as before it
+        bool restored = false; // ... and its records are back as before it
         bool running = false;  // ... still running on some workstation: left alone
         QString notice;        // the operation's message
         QString error;
     };
     // Looks for an unfinished operation in folder/name and, when its
-    // process is gone, puts its tables back.
+    // process is gone, puts its records back.
     static Recovery recover(const QString &folder, const QString &name);
-    // The same for every undo folder ("*.UND") of folder; the notices of
-    // those put back.
+    // The same for every journal of operations ("*.UND") of folder, after
+    // the journals of single posts a dead writer left there have been
+    // replayed; the notices of those put back, and the errors of those that
+    // could not be.
     static QStringList recoverAll(const QString &folder);
 
 private:
-    QString m_folder, m_dir;
-    QStringList m_files; // the originals, full paths
-    std::unique_ptr<HeldLockFile> m_lock;
-    bool m_started = false;
+    void stopCovering();
+
+    QString m_folder, m_path;
+    QStringList m_files; // the tables, full paths
+    std::unique_ptr<RecordJournal> m_journal;
 };

@@ -1,4 +1,5 @@
 #include "DiskIo.h"
+#include "DiskIoNow.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,8 @@ struct BatchState
 };
 thread_local BatchState t_batch;
 
+} // namespace
+
 bool syncFolderNow(const QString &folder)
 {
     const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
@@ -76,6 +79,8 @@ bool syncFolderNow(const QString &folder)
     errno = e;
     return r == 0;
 }
+
+namespace {
 
 bool endBatch()
 {

@@ -1,7 +1,12 @@
 #include "personnel/DepartmentTables.h"
 
 #include "DepartmentFixture.h"
+#include "platform/db/TableUndo.h"
+#include "support/DiskFaults.h"
 #include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +88,45 @@ TEST_F(DepartmentTablesFixture, MarksAndChoice)
     EXPECT_EQ(DT::toggleMark(t, &error), -1);
     ASSERT_TRUE(DT::clearMarks(t, &error));
     EXPECT_EQ(readRows(tmp.path(), "POD.DBF", {"COLOR"}), QStringList({"", "", "", ""}));
+}
+
+// Inverting every mark is one operation: a disk fault at any of its writes
+// and flushes, then the next start's recovery, leaves all the marks
+// inverted (and reported so) or all as they were, with a message.
+TEST_F(DepartmentTablesFixture, MarksInvertedAllOrNoneAtAnyFault)
+{
+    const QByteArray pod = tmp.read("POD.DBF");
+    const QStringList before = readRows(tmp.path(), "POD.DBF", {"COLOR"});
+    const QStringList inverted{"", "1", "", "1"};
+    int marked = 0;
+    QString error;
+    FaultFigures figures;
+    runWithEachFault(
+        [&] {
+            for (const QString &n : QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden))
+                if (n != "POD.DBF" && n != "DANN.DBF")
+                    QFile::remove(tmp.file(n));
+            tmp.write("POD.DBF", pod);
+        },
+        [&] {
+            DbfTable t;
+            error.clear();
+            marked = t.open(tmp.path(), "POD.DBF") ? DT::invertAllMarks(t, &error) : -1;
+        },
+        [&](const DiskFault &fault, int) {
+            ++figures.runs;
+            (void)TableUndo::recoverAll(tmp.path()); // the next start
+            const QStringList now = readRows(tmp.path(), "POD.DBF", {"COLOR"});
+            if (marked >= 0) {
+                ++figures.reportedDone;
+                EXPECT_EQ(now, inverted) << fault.name;
+            } else {
+                ++figures.told;
+                EXPECT_FALSE(error.isEmpty()) << fault.name;
+                EXPECT_EQ(now, before) << fault.name << ": " << error.toStdString();
+            }
+        });
+    figures.print("department marks inverted");
 }
 
 TEST_F(DepartmentTablesFixture, FreeCodeSkipsDeletedRows)

@@ -2,13 +2,16 @@
 
 #include "DepartmentFixture.h"
 #include "platform/db/DbfTable.h"
+#include "platform/db/TableUndo.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
+#include "support/DiskFaults.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace EmployeeRecords;
@@ -178,6 +181,66 @@ TEST_F(EmployeeRecordsTest, DeleteArchivesPresentTablesAndDeletesHistoryRegardle
     EXPECT_EQ(column("DELET_D.DBF", "NM"), QVariantList{3});
     EXPECT_EQ(column("DELET_B.DBF", "SUMMA"), QVariantList{12.5});
     EXPECT_EQ(column("DELET_B.DBF", "NM"), QVariantList{3});
+}
+
+// The move to the archives as one operation: a disk fault at each of its
+// writes and flushes in turn, then the next start's recovery, leaves the
+// employee either wholly moved (and the move reported done) or wholly in
+// place with a message.
+TEST_F(EmployeeRecordsTest, AMoveToTheArchivesCutShortAtAnyWriteIsPutBackWhole)
+{
+    QString error;
+    ASSERT_TRUE(InsertCopiedEmployee(7, "01", "", &error));
+    ASSERT_TRUE(InsertCopiedEmployee(8, "01", "", &error));
+    ASSERT_TRUE(DepartmentTest::writeTable(data(), "BOLL.DBF", {FieldDef("KOD", 'N', 6), FieldDef("SUMMA", 'N', 10, 2)},
+                                           {{7, 12.5}, {8, 1.0}, {7, 3.0}}));
+    ASSERT_TRUE(DepartmentTest::writeTable(data(), "DELET_D.DBF", {FieldDef("KOD", 'N', 6), FieldDef("B_KOD", 'C', 2)}, {}));
+    ASSERT_TRUE(DepartmentTest::writeTable(data(), "DELET_B.DBF", {FieldDef("KOD", 'N', 6), FieldDef("SUMMA", 'N', 10, 2)}, {}));
+    QMap<QString, QByteArray> files;
+    for (const QString &n : QDir(data()).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(data() + "/" + n);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        files[n] = f.readAll();
+    }
+    // Where employee 7 stands: in the tables, in the archives, or neither.
+    const auto where = [&] {
+        const int inPlace = int(column(PersonnelTable, "KOD").count(7) + column("BOLL.DBF", "KOD").count(7));
+        const int archived = int(column("DELET_D.DBF", "KOD").count(7) + column("DELET_B.DBF", "KOD").count(7));
+        if (inPlace == 3 && archived == 0)
+            return QStringLiteral("in place");
+        if (inPlace == 0 && archived == 3)
+            return QStringLiteral("moved");
+        return QStringLiteral("mixed: %1 in place, %2 archived").arg(inPlace).arg(archived);
+    };
+    bool done = false;
+    FaultFigures figures;
+    runWithEachFault(
+        [&] {
+            for (const QString &n : QDir(data()).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(data() + "/" + n);
+            for (auto it = files.begin(); it != files.end(); ++it) {
+                QFile f(data() + "/" + it.key());
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(it.value()) == it.value().size());
+            }
+        },
+        [&] {
+            error.clear();
+            done = DeleteEmployee(7, &error);
+        },
+        [&](const DiskFault &fault, int) {
+            ++figures.runs;
+            (void)TableUndo::recoverAll(data()); // the next start
+            if (done) {
+                ++figures.reportedDone;
+                EXPECT_EQ(where(), "moved") << fault.name;
+            } else {
+                ++figures.told;
+                EXPECT_FALSE(error.isEmpty()) << fault.name;
+                EXPECT_EQ(where(), "in place") << fault.name << ": " << error.toStdString();
+            }
+            EXPECT_TRUE(QDir(data()).entryList({"*.UND"}, QDir::Files).isEmpty()) << fault.name;
+        });
+    figures.print("move to the archives");
 }
 
 TEST_F(EmployeeRecordsTest, EmptyCardGoesAloneAndStatusMovesBothWays)

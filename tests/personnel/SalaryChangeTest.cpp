@@ -15,11 +15,17 @@
 #include "support/DiskFaults.h"
 
 #include <QDateEdit>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 #include <QFile>
 #include <QLabel>
@@ -119,6 +125,7 @@ protected:
 
     void addEmployees(const QList<Employee> &list)
     {
+        DbfTable::Operation once; // flushed at the end
         DbfTable t;
         ASSERT_TRUE(t.open(data(), "DANN.DBF"));
         for (const Employee &e : list) {
@@ -552,6 +559,245 @@ TEST_F(SalaryProbe, KilledAtAnyMomentTheNextStartFindsTheTablesAsBeforeOrTheWhol
                 Rounds, Employees, asBefore, notices, applied, mixed);
     EXPECT_EQ(mixed, 0);
     EXPECT_GT(notices, 0); // some kills did fall inside the change
+}
+
+// ---- a change killed or refused while another workstation posts ----
+
+// Another workstation at work in a forked process: it appends dismissed
+// employees and edits the cards of dismissed ones (which the change never
+// touches), and logs each post once it has returned.
+class SalaryNeighbour : public SalaryProbe
+{
+protected:
+    static constexpr int AppendedBase = 100000;
+
+    pid_t startNeighbour()
+    {
+        QFile::remove(stopFile());
+        QFile::remove(logFile());
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        DbfTable t;
+        if (!t.open(data(), "DANN.DBF"))
+            ::_exit(2);
+        const int fd = ::open(QFile::encodeName(logFile()).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        for (int n = 1; !QFileInfo::exists(stopFile()); ++n) {
+            QByteArray line;
+            if (n % 2) {
+                if (t.append() && t.setValue("KOD", AppendedBase + n) && t.setValue("FIO", QStringLiteral("Новый %1").arg(n))
+                    && t.setValue("METKA", "U") && t.setValue("DOL1", 500) && t.post())
+                    line = "A " + QByteArray::number(AppendedBase + n) + '\n';
+                else
+                    t.cancel();
+            } else {
+                const int rec = 7 * (1 + (n / 2) % (Employees / 7));
+                if (t.goToRecord(rec) && t.edit() && t.setValue("FIO", QStringLiteral("Правка %1").arg(n)) && t.post())
+                    line = "E " + QByteArray::number(rec) + ' ' + QByteArray::number(n) + '\n';
+                else
+                    t.cancel();
+            }
+            if (!line.isEmpty() && ::write(fd, line.constData(), size_t(line.size())) != line.size())
+                ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    void stopNeighbour(pid_t pid)
+    {
+        tmp.write("stop", QByteArray());
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    // The change in a forked process: 0 done, 1 refused (its message in
+    // the file "refused").
+    pid_t startChange()
+    {
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        int changed = 0;
+        QString error;
+        if (SC::apply(data(), probeOrder(), &changed, &error))
+            ::_exit(0);
+        tmp.write("refused", error.toUtf8());
+        ::_exit(1);
+    }
+
+    // Every employee of the change as before it or as it made him, his
+    // appointment row with him; every post of the neighbour there.
+    void check(int *mixed, int *lost, int *posts)
+    {
+        DbfTable nazn;
+        ASSERT_TRUE(nazn.open(data(), "NAZN.DBF"));
+        QHash<qint64, int> rows;
+        for (nazn.first(); !nazn.eof(); nazn.next())
+            if (nazn.text("OSN").trimmed() == "17")
+                ++rows[nazn.integer("KOD")];
+        DbfTable dann;
+        ASSERT_TRUE(dann.open(data(), "DANN.DBF"));
+        ASSERT_FALSE(dann.isReadOnly()) << dann.readOnlyReason().toStdString();
+        for (int i = 1; i <= Employees; ++i) {
+            if (i % 7 == 0)
+                continue;
+            ASSERT_TRUE(dann.goToRecord(i));
+            const double was = 1000.0 + i;
+            const double raised = *SC::newSalary(QString::number(was, 'f', 2), "+20", "0.10");
+            const bool asBefore = dann.number("DOL1") == was && dann.date("D_DOL") == QDate(2024, 1, 1);
+            const bool asChanged = dann.number("DOL1") == raised && dann.date("D_DOL") == QDate(2025, 5, 20);
+            if ((!asBefore && !asChanged) || rows.value(i) != (asChanged ? 1 : 0))
+                ++*mixed;
+        }
+        QHash<int, QString> edited;
+        QSet<qint64> appended;
+        for (const QByteArray &line : tmp.read("log").split('\n')) {
+            const QList<QByteArray> w = line.split(' ');
+            if (w.size() == 2 && w[0] == "A")
+                appended.insert(w[1].toLongLong());
+            else if (w.size() == 3 && w[0] == "E")
+                edited[w[1].toInt()] = QStringLiteral("Правка ") + QString::fromLatin1(w[2]);
+        }
+        *posts += int(appended.size() + edited.size());
+        for (auto it = edited.begin(); it != edited.end(); ++it)
+            if (!dann.goToRecord(it.key()) || dann.text("FIO").trimmed() != it.value())
+                ++*lost;
+        QSet<qint64> kods;
+        for (dann.first(); !dann.eof(); dann.next())
+            kods.insert(dann.integer("KOD"));
+        for (qint64 k : appended)
+            if (!kods.contains(k))
+                ++*lost;
+    }
+
+    pid_t holdCard(int rec)
+    {
+        QFile::remove(tmp.file("held"));
+        QFile::remove(tmp.file("release"));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            DbfTable t;
+            if (!t.open(data(), "DANN.DBF") || !t.holdRecord(rec, 7))
+                ::_exit(2);
+            tmp.write("held", QByteArray());
+            while (!QFileInfo::exists(tmp.file("release")))
+                ::usleep(2000);
+            ::_exit(0);
+        }
+        while (!QFileInfo::exists(tmp.file("held"))) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                ADD_FAILURE() << "the card is not held";
+                return 0;
+            }
+            ::usleep(2000);
+        }
+        return pid;
+    }
+    void releaseCard(pid_t pid)
+    {
+        if (pid == 0)
+            return;
+        tmp.write("release", QByteArray());
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+
+    QString stopFile() const { return tmp.file("stop"); }
+    QString logFile() const { return tmp.file("log"); }
+};
+
+TEST_F(SalaryNeighbour, KilledOrRefusedItTakesBackOnlyItsOwnRecordsAndKeepsTheOtherWorkstationsPosts)
+{
+    QElapsedTimer timer;
+    timer.start();
+    {
+        int status = 0;
+        ::waitpid(startChange(), &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tmp.read("refused").toStdString();
+    }
+    const qint64 fullRun = qMax<qint64>(timer.elapsed(), 20);
+    QRandomGenerator rng(20261217);
+    int rounds = 0, mixed = 0, lost = 0, posts = 0, putBack = 0, refused = 0;
+    constexpr int Kills = 16, Refusals = 3;
+    for (int round = 0; round < Kills + Refusals; ++round) {
+        putBefore();
+        const pid_t neighbour = startNeighbour();
+        QTest::qWait(30); // it is at work before the change starts
+        pid_t holder = 0;
+        // A card the change comes to late, held on a third workstation.
+        int card = Employees - 1 - (round - Kills);
+        if (card % 7 == 0)
+            --card;
+        if (round >= Kills)
+            holder = holdCard(card);
+        QFile::remove(tmp.file("refused"));
+        const pid_t change = startChange();
+        int status = 0;
+        if (!holder) {
+            QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
+            ::kill(change, SIGKILL);
+            ::waitpid(change, &status, 0);
+            // The next start, while the other workstation works on.
+            const QStringList notices = TableUndo::recoverAll(data());
+            EXPECT_LE(notices.size(), 1);
+            putBack += int(notices.size());
+        } else {
+            ::waitpid(change, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            // Refused at the held card, and everything it wrote put back.
+            EXPECT_EQ(QString::fromUtf8(tmp.read("refused")),
+                      QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(card).arg(data() + "/DANN.DBF"));
+            ++refused;
+            releaseCard(holder);
+        }
+        QTest::qWait(30);
+        stopNeighbour(neighbour);
+        EXPECT_FALSE(QFileInfo::exists(data() + "/IZOKL.UND")) << round;
+        check(&mixed, &lost, &posts);
+        ++rounds;
+    }
+    std::printf("salary change beside another workstation: %d rounds (%d killed, %d put back, %d refused at a held "
+                "card), %d posts of the other workstation, mixed = %d, lost = %d\n",
+                rounds, Kills, putBack, refused, posts, mixed, lost);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(putBack, 0);
+    EXPECT_GT(posts, rounds);
+}
+
+// A DANN.DBF that cannot be written stops the change before it starts: no
+// journal is left behind and no later start reports a failed recovery.
+TEST_F(SalaryTables, AReadOnlyPersonnelTableIsRefusedBeforeTheChangeStarts)
+{
+    addEmployees(staff());
+    const QByteArray dann = tmp.read("data/DANN.DBF"), nazn = tmp.read("data/NAZN.DBF");
+    ASSERT_EQ(::chmod(QFile::encodeName(data() + "/DANN.DBF").constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(data()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0777), 0);
+    // A workstation user without the right to write it (root writes anything).
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(4);
+        int changed = 0;
+        QString error;
+        const bool done = SC::apply(data(), probeOrder(), &changed, &error);
+        tmp.write("refused", error.toUtf8());
+        ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::chmod(QFile::encodeName(data() + "/DANN.DBF").constData(), 0644);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 4) << "cannot act as another user here";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const QString said = QString::fromUtf8(tmp.read("refused"));
+    EXPECT_TRUE(said.contains("DANN.DBF") && said.contains("только для чтения")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data() + "/IZOKL.UND"));
+    EXPECT_TRUE(TableUndo::recoverAll(data()).isEmpty());
+    EXPECT_EQ(tmp.read("data/DANN.DBF"), dann);
+    EXPECT_EQ(tmp.read("data/NAZN.DBF"), nazn);
 }
 
 TEST_F(SalaryDialog, OpeningTheWindowPutsAnUnfinishedChangeBackAndSaysSo)

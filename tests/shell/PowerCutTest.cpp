@@ -4,7 +4,11 @@
 // file's last flush any may be lost; the entries of a folder since its last
 // flush survive only as a prefix (creates and renames are journalled in
 // order). Each state must open as a whole table holding every call that had
-// returned, and the call in flight either done or not done.
+// returned, and the call in flight either done or not done. A write in
+// flight may also be torn at any 512-byte sector boundary of the disk (its
+// first sectors written, the rest not): the next open mends the record.
+// After an append has returned, another program (python3-dbfread) reads
+// every record the table counts.
 #include "ShellTestSupport.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/DiskIo.h"
@@ -13,9 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -170,12 +176,37 @@ struct Verdict
     int states = 0;
     int bad = 0;
     QString firstBad;
+    int tornStates = 0; // states with a write torn at a sector boundary
+    QStringList appendedStates; // folders of states right after an append returned
 };
+
+constexpr off_t kSector = 512;
+
+// The sectors a write touches.
+int sectorsOf(const Event &e)
+{
+    if (e.kind != Event::Write || e.data.isEmpty())
+        return 0;
+    return int((e.offset + e.data.size() - 1) / kSector - e.offset / kSector + 1);
+}
+
+// The write with only its first pieces sectors written.
+Event tornAt(const Event &e, int pieces)
+{
+    Event t = e;
+    const off_t end = (e.offset / kSector + pieces) * kSector;
+    t.data.truncate(qsizetype(end - e.offset));
+    return t;
+}
 
 // Builds every disk state a cut after each event could leave and checks it
 // against the states after the calls: after[k] is the table once k calls
 // had returned.
-Verdict replay(const Recorder &rec, const QStringList &after, bool stopAtFirstBad = false)
+// appends: the numbers of the calls that append (1-based, as returned
+// counts them); the states right after one has returned, with nothing since
+// flushed, are kept in a folder for the foreign reader (in keep).
+Verdict replay(const Recorder &rec, const QStringList &after, bool stopAtFirstBad = false,
+               const std::set<int> &appends = {}, TempDir *keep = nullptr)
 {
     Verdict v;
     QRandomGenerator rng(7);
@@ -234,6 +265,64 @@ Verdict replay(const Recorder &rec, const QStringList &after, bool stopAtFirstBa
         QStringList acceptable{after[returned]};
         if (returned + 1 < after.size())
             acceptable << after[returned + 1];
+        const auto check = [&](TempDir &disk, const QString &how) {
+            bool whole = false;
+            const QString state = tableState(disk.path(), &whole);
+            ++v.states;
+            if (!whole || !acceptable.contains(state)) {
+                if (v.bad++ == 0)
+                    v.firstBad = QStringLiteral("cut after event %1 of %2 (%3 calls returned%4):\n%5\nexpected:\n%6")
+                                     .arg(cut)
+                                     .arg(ev.size())
+                                     .arg(returned)
+                                     .arg(how, state, acceptable.join(u"\n--- or ---\n"_qs));
+                return false;
+            }
+            return true;
+        };
+        // Right after an append returned, nothing flushed since: what another
+        // program reads of it.
+        if (keep && appends.count(returned) && cut > 0 && ev[cut - 1].kind == Event::Returned) {
+            const QString folder = keep->file(QString::number(cut));
+            QDir().mkpath(folder);
+            for (const auto &[name, f] : names)
+                keep->write(QString::number(cut) + u'/' + name, durable[f]);
+            v.appendedStates << folder;
+        }
+        // A write in flight torn at each sector boundary: the writes of its
+        // file before it done, it in part, the rest of the file's not; the
+        // other files' pending writes all lost or all done.
+        {
+            std::map<QString, int> dir = names;
+            for (const Event *p : dirPending)
+                applyDir(&dir, *p);
+            for (const auto &[tornName, tf] : dir) {
+                const auto &ops = pending[tf];
+                for (size_t w = 0; w < ops.size(); ++w) {
+                    const int pieces = sectorsOf(*ops[w]);
+                    for (int k = 1; k < pieces; ++k)
+                        for (const bool others : {false, true}) {
+                            TempDir disk;
+                            for (const auto &[name, f] : dir) {
+                                QByteArray content = durable[f];
+                                if (f == tf) {
+                                    for (size_t i = 0; i < w; ++i)
+                                        apply(&content, *ops[i]);
+                                    apply(&content, tornAt(*ops[w], k));
+                                } else if (others) {
+                                    for (const Event *p : pending[f])
+                                        apply(&content, *p);
+                                }
+                                disk.write(name, content);
+                            }
+                            ++v.tornStates;
+                            if (!check(disk, QStringLiteral(", %1 torn after sector %2 of %3").arg(tornName).arg(k).arg(pieces))
+                                && stopAtFirstBad)
+                                return v;
+                        }
+                }
+            }
+        }
 
         // The choices: a prefix of the folder's entries, a subset of each
         // named file's writes (all of them while few, else a sample).
@@ -287,26 +376,17 @@ Verdict replay(const Recorder &rec, const QStringList &after, bool stopAtFirstBa
                     }
                     disk.write(name, content);
                 }
-                bool whole = false;
-                const QString state = tableState(disk.path(), &whole);
-                ++v.states;
-                if (!whole || !acceptable.contains(state)) {
-                    if (v.bad++ == 0)
-                        v.firstBad = QStringLiteral("cut after event %1 of %2 (%3 calls returned):\n%4\nexpected:\n%5")
-                                         .arg(cut)
-                                         .arg(ev.size())
-                                         .arg(returned)
-                                         .arg(state, acceptable.join(u"\n--- or ---\n"_qs));
-                    if (stopAtFirstBad)
-                        return v;
-                }
+                if (!check(disk, QString()) && stopAtFirstBad)
+                    return v;
             }
         }
     }
     return v;
 }
 
-const FieldDefs Fields = {FieldDef(u"KOD"_qs, 'N', 6), FieldDef(u"NAME"_qs, 'C', 20), FieldDef(u"NOTE"_qs, 'M', 10)};
+// Records longer than a sector: every one crosses a sector boundary.
+const FieldDefs Fields = {FieldDef(u"KOD"_qs, 'N', 6), FieldDef(u"NAME"_qs, 'C', 20), FieldDef(u"NOTE"_qs, 'M', 10),
+                          FieldDef(u"HEAD"_qs, 'C', 254), FieldDef(u"TAIL"_qs, 'C', 254)};
 
 // The run: posts on a shared open, a pack and an index on an exclusive one,
 // a sort, more posts, and a batch of appends in one operation. Returns the
@@ -325,6 +405,8 @@ QStringList run(const QString &folder, Recorder &rec)
             EXPECT_TRUE(t.append());
             t.setValue(0, i);
             t.setValue(1, u"Запись %1"_qs.arg(i));
+            t.setValue(3, u"Начало %1"_qs.arg(i));
+            t.setValue(4, u"Конец %1"_qs.arg(i));
             if (i == 2)
                 t.setValue(2, u"примечание"_qs);
             EXPECT_TRUE(t.post()) << t.errorText().toStdString();
@@ -333,6 +415,8 @@ QStringList run(const QString &folder, Recorder &rec)
         EXPECT_TRUE(t.goToRecord(2) && t.edit());
         t.setValue(1, u"Исправлена"_qs);
         t.setValue(2, u"другое примечание"_qs);
+        t.setValue(3, u"Начало исправленной записи"_qs);
+        t.setValue(4, u"Конец исправленной записи"_qs);
         EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         done();
         EXPECT_TRUE(t.goToRecord(1) && t.deleteRecord());
@@ -340,6 +424,14 @@ QStringList run(const QString &folder, Recorder &rec)
         // One record's field; a field written into many records is an
         // operation, flushed once, not all or nothing.
         EXPECT_TRUE(t.writeField({3}, 0, 77));
+        done();
+        // A field across a sector boundary of the record after it.
+        EXPECT_TRUE(t.writeField({2}, 4, u"Конец поля"_qs));
+        done();
+        EXPECT_TRUE(t.goToRecord(3) && t.edit());
+        t.setValue(3, u"Начало другой записи"_qs);
+        t.setValue(4, u"Конец другой записи"_qs);
+        EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         done();
     }
     {
@@ -399,11 +491,45 @@ TEST_F(PowerCut, EveryStateHoldsTheReturnedCalls)
     Recorder rec(wf.path(), true);
     const QStringList after = run(wf.path(), rec);
     ASSERT_TRUE(notices.isEmpty()) << notices.join(u"; "_qs).toStdString();
-    ASSERT_EQ(after.size(), 12);
+    ASSERT_EQ(after.size(), 14);
     EXPECT_TRUE(after.last().contains(u"Пакет 9"_qs));
-    const Verdict v = replay(rec, after);
+    TempDir appended;
+    const Verdict v = replay(rec, after, false, {1, 2, 3, 12, 13}, &appended);
     EXPECT_GT(v.states, 100);
+    EXPECT_GT(v.tornStates, 20);
     EXPECT_EQ(v.bad, 0) << "of " << v.states << " states; first: " << v.firstBad.toStdString();
+    std::cout << "[ power cut ] " << v.states << " states, " << v.tornStates << " with a write torn at a sector, "
+              << v.bad << " not whole or not as before or after the call" << std::endl;
+
+    // What another program reads of them.
+    const QString script = QStringLiteral(
+        "import sys, struct, dbfread\n"
+        "missing = 0\n"
+        "for folder in sys.argv[1:]:\n"
+        "    path = folder + '/T.DBF'\n"
+        "    count = struct.unpack('<I', open(path, 'rb').read(8)[4:8])[0]\n"
+        "    t = dbfread.DBF(path, ignore_missing_memofile=True)\n"
+        "    seen = sum(1 for _ in t) + sum(1 for _ in t.deleted)\n"
+        "    missing += seen < count\n"
+        "print(len(sys.argv) - 1, missing)\n");
+    QProcess py;
+    QByteArray complaint;
+    for (const QString &python : {u"/usr/bin/python3"_qs, u"python3"_qs}) {
+        py.start(python, QStringList{u"-c"_qs, script} + v.appendedStates);
+        ASSERT_TRUE(py.waitForFinished(120000));
+        complaint = py.readAllStandardError();
+        if (py.exitCode() == 0 || !complaint.contains("No module named"))
+            break;
+    }
+    if (py.exitCode() != 0 && complaint.contains("No module named"))
+        GTEST_SKIP() << "python3 with dbfread is not installed";
+    ASSERT_EQ(py.exitCode(), 0) << complaint.toStdString();
+    const QList<QByteArray> figures = py.readAllStandardOutput().trimmed().split(' ');
+    ASSERT_EQ(figures.size(), 2);
+    EXPECT_GE(figures[0].toInt(), 5);
+    EXPECT_EQ(figures[1].toInt(), 0) << "of " << figures[0].toInt() << " states after an append returned";
+    std::cout << "[ power cut ] " << figures[0].toInt() << " states right after an append returned, "
+              << figures[1].toInt() << " with a counted record another program does not read" << std::endl;
 }
 
 // The same run replayed as if nothing were ever flushed: the check must see

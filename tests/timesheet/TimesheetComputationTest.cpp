@@ -6,6 +6,7 @@
 #include "timesheet/TimesheetComputation.h"
 #include "support/DiskFaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -380,10 +381,12 @@ TEST_F(TimesheetComputationTest, BadCardStopsAndKeepsWhatWasWritten)
     EXPECT_NE(r.error.indexOf(S("«x»")), -1);
     EXPECT_EQ(kods(work), (QStringList{"1", "2"}));
     EXPECT_EQ(days(rowOf(work, S("T0305.DBF"), 2), 1, 2), S("|"));
-    // The marks written up to the faulty card stay written.
-    EXPECT_EQ(mark(S("DANN.DBF"), 0), QString());
+    // The marks cleared up to the faulty card are put back: a month that
+    // was not computed to its end clears none.
+    EXPECT_EQ(mark(S("DANN.DBF"), 0), S("*"));
     EXPECT_EQ(mark(S("DANN.DBF"), 1), S("*"));
     EXPECT_EQ(mark(S("DANN.DBF"), 2), S("*"));
+    EXPECT_TRUE(QDir(data).entryList({S("*.UND")}, QDir::Files).isEmpty());
 }
 
 // Marks and rows go in batches: more employees than one batch, a card
@@ -445,7 +448,7 @@ TEST_F(TimesheetComputationTest, ReadOnlyCardFileStopsAtTheFirstMark)
     EXPECT_NE(r.error.indexOf(S("только для чтения")), -1) << r.error.toStdString();
     EXPECT_EQ(r.computed, 1);
     EXPECT_EQ(kods(work), (QStringList{"1"}));
-    EXPECT_EQ(mark(S("OTP.DBF"), 0), QString()); // his vacation was applied
+    EXPECT_EQ(mark(S("OTP.DBF"), 0), S("*")); // his vacation was applied, its mark put back
 }
 
 TEST_F(TimesheetComputationTest, CalendarsFromTheTable)

@@ -1,0 +1,386 @@
+// The journal file: its header (a magic line and the operation's notice),
+// entries framed by their lengths and a checksum, its owner's lock.
+#include "RecordJournal.h"
+
+#include "DbfTableInternal.h"
+#include "platform/os/DiskIoNow.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr char kMagic[] = "VELNOR RECORD JOURNAL 1\n";
+constexpr quint32 kEntryMagic = 0x52544E45; // "ENTR"
+constexpr qsizetype kEntryHead = 7 * 4;
+// The owner's lock, far beyond the file's bytes.
+constexpr off_t kOwnerLock = off_t(1) << 62;
+
+quint32 checksum(const char *p, qsizetype n)
+{
+    quint32 h = 2166136261u;
+    for (qsizetype i = 0; i < n; ++i)
+        h = (h ^ quint8(p[i])) * 16777619u;
+    return h;
+}
+
+void putWord(QByteArray *out, quint32 v)
+{
+    char b[4];
+    putLe32(b, v);
+    out->append(b, 4);
+}
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString writeError(const QString &path, int e)
+{
+    return QStringLiteral("Ошибка записи в журнал %1: %2").arg(path, DiskIo::errorText(e));
+}
+
+bool lockOwner(int fd) { return lockRange(fd, F_WRLCK, kOwnerLock, 1, false); }
+
+// The path still names the file open as fd.
+bool stillNamed(int fd, const QByteArray &path)
+{
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && ::stat(path.constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+RecordJournal::~RecordJournal()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString RecordJournal::folder() const { return QFileInfo(m_path).absolutePath(); }
+
+std::unique_ptr<RecordJournal> RecordJournal::createBeside(const QString &tablePath, QString *error)
+{
+    const QFileInfo fi(tablePath);
+    const QByteArray header = QByteArray(kMagic) + '\n';
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QByteArray name = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral("-JXXXXXX"));
+        const int fd = DiskIo::createTemporary(name.data());
+        if (fd < 0) {
+            fail(error, writeError(QFile::decodeName(name), errno));
+            return nullptr;
+        }
+        // Someone replaying the folder may have taken and removed the new
+        // file before its lock: then it is made again.
+        if (!lockOwner(fd) && errno != EINVAL) {
+            ::close(fd);
+            continue;
+        }
+        if (!stillNamed(fd, name)) {
+            ::close(fd);
+            continue;
+        }
+        std::unique_ptr<RecordJournal> j(new RecordJournal);
+        j->m_fd = fd;
+        j->m_path = QFile::decodeName(name);
+        if (!DiskIo::writeAll(fd, header.constData(), size_t(header.size()), 0) || !DiskIo::sync(fd)
+            || !DiskIo::syncFolderNow(fi.absolutePath())) {
+            const int e = errno;
+            DiskIo::discard(name);
+            fail(error, writeError(j->m_path, e));
+            return nullptr;
+        }
+        j->m_headerSize = j->m_size = header.size();
+        return j;
+    }
+    fail(error, QStringLiteral("Не удаётся создать журнал таблицы %1").arg(tablePath));
+    return nullptr;
+}
+
+std::unique_ptr<RecordJournal> RecordJournal::createNamed(const QString &folder, const QString &name,
+                                                          const QString &notice, bool *exists, QString *error)
+{
+    *exists = false;
+    // "XXXXXX" in the name: made unique with the letters of its temporary.
+    const bool unique = name.contains(QStringLiteral("XXXXXX"));
+    const QString stem = unique ? QString(name).remove(QStringLiteral("XXXXXX")) : name;
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX"));
+    const int fd = DiskIo::createTemporary(temp.data());
+    const QString letters = QFile::decodeName(temp.right(6));
+    const QString path = folder + u'/' + (unique ? QString(name).replace(QStringLiteral("XXXXXX"), letters) : name);
+    if (fd < 0) {
+        fail(error, writeError(path, errno));
+        return nullptr;
+    }
+    const QByteArray header = QByteArray(kMagic) + notice.simplified().toUtf8() + '\n';
+    // Locked, whole and flushed before the name makes it count.
+    bool ok = lockOwner(fd) || errno == EINVAL;
+    ok = ok && DiskIo::writeAll(fd, header.constData(), size_t(header.size()), 0) && DiskIo::sync(fd);
+    if (ok && !DiskIo::renameNoReplace(temp, QFile::encodeName(path))) {
+        *exists = errno == EEXIST;
+        ok = false;
+    }
+    if (!ok) {
+        const int e = errno;
+        ::close(fd);
+        DiskIo::discard(temp);
+        fail(error, *exists ? QStringLiteral("Предыдущая операция не закончена: %1").arg(path) : writeError(path, e));
+        return nullptr;
+    }
+    std::unique_ptr<RecordJournal> j(new RecordJournal);
+    j->m_fd = fd;
+    j->m_path = path;
+    j->m_notice = notice.simplified();
+    j->m_headerSize = j->m_size = header.size();
+    if (!DiskIo::syncFolderNow(folder)) {
+        fail(error, writeError(path, errno));
+        QString ignored;
+        (void)j->remove(false, &ignored);
+        return nullptr;
+    }
+    return j;
+}
+
+bool RecordJournal::open(const QString &path, bool *held, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (m_fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        return fail(error, QStringLiteral("Не удаётся открыть журнал %1: %2").arg(path, DiskIo::errorText(errno)));
+    }
+    if (!lockOwner(m_fd)) {
+        // A live owner; so is one that no lock can tell apart.
+        if (errno == EAGAIN || errno == EACCES || errno == EINVAL) {
+            *held = true;
+            return false;
+        }
+        return fail(error, QStringLiteral("Не удаётся заблокировать журнал %1: %2").arg(path, DiskIo::errorText(errno)));
+    }
+    if (!stillNamed(m_fd, native))
+        return false; // replayed and removed meanwhile
+    m_path = path;
+    return readHeader(error);
+}
+
+bool RecordJournal::readHeader(QString *error)
+{
+    struct stat sb;
+    if (fstat(m_fd, &sb) != 0)
+        return fail(error, QStringLiteral("Ошибка чтения журнала %1").arg(m_path));
+    m_size = sb.st_size;
+    const qsizetype want = qMin<qint64>(m_size, 4096);
+    QByteArray head(want, Qt::Uninitialized);
+    if (want > 0 && !DiskIo::readAll(m_fd, head.data(), size_t(want), 0))
+        return fail(error, QStringLiteral("Ошибка чтения журнала %1").arg(m_path));
+    const qsizetype magic = qsizetype(sizeof kMagic - 1);
+    const qsizetype end = head.indexOf('\n', magic);
+    if (!head.startsWith(kMagic) || end < 0) {
+        // Made but never written: its write never began.
+        m_headerSize = m_size;
+        return true;
+    }
+    m_notice = QString::fromUtf8(head.mid(magic, end - magic));
+    m_headerSize = end + 1;
+    return true;
+}
+
+std::unique_ptr<RecordJournal> RecordJournal::take(const QString &path, bool *held, QString *error)
+{
+    *held = false;
+    std::unique_ptr<RecordJournal> j(new RecordJournal);
+    if (!j->open(path, held, error))
+        return nullptr;
+    return j;
+}
+
+QStringList RecordJournal::journalsBeside(const QString &tablePath)
+{
+    const QFileInfo fi(tablePath);
+    const QByteArray prefix = QFile::encodeName(u'.' + fi.fileName() + QStringLiteral("-J"));
+    QStringList out;
+    DIR *dir = ::opendir(QFile::encodeName(fi.absolutePath()).constData());
+    if (!dir)
+        return out;
+    while (const dirent *e = ::readdir(dir)) {
+        const size_t n = std::strlen(e->d_name);
+        if (n == size_t(prefix.size()) + 6 && e->d_name[0] == '.'
+            && ::strncasecmp(e->d_name, prefix.constData(), size_t(prefix.size())) == 0)
+            out << fi.absolutePath() + u'/' + QFile::decodeName(e->d_name);
+    }
+    ::closedir(dir);
+    return out;
+}
+
+bool RecordJournal::add(const std::vector<JournalEntry> &entries, QString *error)
+{
+    if (entries.empty())
+        return true;
+    QByteArray out;
+    for (const JournalEntry &e : entries) {
+        const QByteArray name = e.table.toUtf8();
+        const qsizetype start = out.size();
+        putWord(&out, kEntryMagic);
+        putWord(&out, e.kind);
+        putWord(&out, quint32(e.recNo));
+        putWord(&out, quint32(e.offset));
+        putWord(&out, quint32(name.size()));
+        putWord(&out, quint32(e.before.size()));
+        putWord(&out, quint32(e.after.size()));
+        out += name;
+        out += e.before;
+        out += e.after;
+        putWord(&out, checksum(out.constData() + start, out.size() - start));
+    }
+    if (!DiskIo::writeAll(m_fd, out.constData(), size_t(out.size()), off_t(m_size)) || !DiskIo::sync(m_fd))
+        return fail(error, writeError(m_path, errno));
+    m_size += out.size();
+    return true;
+}
+
+bool RecordJournal::read(std::vector<JournalEntry> *entries, QString *error) const
+{
+    entries->clear();
+    struct stat sb;
+    if (fstat(m_fd, &sb) != 0)
+        return fail(error, QStringLiteral("Ошибка чтения журнала %1").arg(m_path));
+    const qint64 size = sb.st_size - m_headerSize;
+    if (size <= 0)
+        return true;
+    QByteArray all(qsizetype(size), Qt::Uninitialized);
+    if (!DiskIo::readAll(m_fd, all.data(), size_t(size), off_t(m_headerSize)))
+        return fail(error, QStringLiteral("Ошибка чтения журнала %1").arg(m_path));
+    qsizetype at = 0;
+    const char *p = all.constData();
+    while (at + kEntryHead + 4 <= all.size()) {
+        if (le32(p + at) != kEntryMagic)
+            break;
+        const quint32 kind = le32(p + at + 4), rec = le32(p + at + 8), offset = le32(p + at + 12);
+        const qint64 name = le32(p + at + 16), before = le32(p + at + 20), after = le32(p + at + 24);
+        const qint64 body = kEntryHead + name + before + after;
+        if (at + body + 4 > all.size() || checksum(p + at, qsizetype(body)) != le32(p + at + body))
+            break;
+        JournalEntry e;
+        e.kind = JournalEntry::Kind(kind);
+        e.recNo = int(rec);
+        e.offset = int(offset);
+        const char *q = p + at + kEntryHead;
+        e.table = QString::fromUtf8(q, qsizetype(name));
+        e.before = QByteArray(q + name, qsizetype(before));
+        e.after = QByteArray(q + name + before, qsizetype(after));
+        if (e.kind == JournalEntry::Write || e.kind == JournalEntry::Append)
+            entries->push_back(std::move(e));
+        at += qsizetype(body) + 4;
+    }
+    return true;
+}
+
+bool RecordJournal::clear(QString *error)
+{
+    if (m_size <= m_headerSize)
+        return true;
+    if (!DiskIo::truncate(m_fd, off_t(m_headerSize)))
+        return fail(error, writeError(m_path, errno));
+    m_size = m_headerSize;
+    return true;
+}
+
+bool RecordJournal::remove(bool flushFolder, QString *error)
+{
+    // Until the removal is on the disk the entries stay readable: a cut
+    // could bring the name back, so a caller may still put them back.
+    if (!m_unlinked) {
+        if (!DiskIo::remove(QFile::encodeName(m_path)))
+            return fail(error, QStringLiteral("Не удаётся удалить журнал %1: %2").arg(m_path, DiskIo::errorText(errno)));
+        m_unlinked = true;
+    }
+    if (flushFolder && !DiskIo::syncFolderNow(folder()))
+        return fail(error, writeError(m_path, errno));
+    ::close(m_fd);
+    m_fd = -1;
+    return true;
+}
+
+namespace RecordImage {
+
+constexpr qint64 kSector = 512;
+
+// A sector one image's bytes up to some point and the other's after it: a
+// write cut short in mid-sector (a disk that filled up).
+bool cutShort(const char *now, const char *x, const char *y, size_t len)
+{
+    for (int turn = 0; turn < 2; ++turn, std::swap(x, y)) {
+        size_t i = 0;
+        while (i < len && now[i] == x[i])
+            ++i;
+        if (std::memcmp(now + i, y + i, len - i) == 0)
+            return true;
+    }
+    return false;
+}
+
+Shape shapeOf(const char *now, const QByteArray &before, const QByteArray &after, qint64 at)
+{
+    const qsizetype n = before.size();
+    if (after.size() != n)
+        return Shape::Other;
+    bool allBefore = true, allAfter = true;
+    for (qsizetype from = 0; from < n;) {
+        const qsizetype to = qMin<qint64>(n, (at + from) / kSector * kSector + kSector - at);
+        const size_t len = size_t(to - from);
+        const bool b = std::memcmp(now + from, before.constData() + from, len) == 0;
+        const bool a = std::memcmp(now + from, after.constData() + from, len) == 0;
+        if (!a && !b && !cutShort(now + from, before.constData() + from, after.constData() + from, len))
+            return Shape::Other;
+        allBefore = allBefore && b;
+        allAfter = allAfter && a;
+        from = to;
+    }
+    if (allBefore)
+        return Shape::Before;
+    return allAfter ? Shape::After : Shape::Torn;
+}
+
+bool crossesSector(qint64 offset, qint64 length)
+{
+    return length > 0 && offset / kSector != (offset + length - 1) / kSector;
+}
+
+} // namespace RecordImage
+
+namespace OperationJournal {
+
+namespace {
+struct Current
+{
+    RecordJournal *journal = nullptr;
+    std::vector<TableId> tables;
+};
+thread_local Current t_current;
+} // namespace
+
+RecordJournal *covering(dev_t dev, ino_t ino)
+{
+    const Current &c = t_current;
+    if (!c.journal)
+        return nullptr;
+    for (const TableId &t : c.tables)
+        if (t.first == dev && t.second == ino)
+            return c.journal;
+    return nullptr;
+}
+
+void set(RecordJournal *journal, std::vector<TableId> tables)
+{
+    t_current.journal = journal;
+    t_current.tables = journal ? std::move(tables) : std::vector<TableId>();
+}
+
+} // namespace OperationJournal

@@ -1,0 +1,153 @@
+#pragma once
+// The rollback journal of records written in place.
+//
+// Before a record is written in place its before-image goes into a journal
+// file and is flushed: the table's file name, the record number, the
+// record's bytes as the file holds them and the bytes about to be written.
+// The record is written and flushed after it. A post on its own then drops
+// its entry; an operation of many posts over several tables (TableUndo)
+// keeps its entries, appends included, until it commits.
+//
+// Journals never collide: every open of a table that writes in place has a
+// journal of its own beside the table (".<table file>-J" and six letters
+// made unique at its creation), made at its first guarded write and removed
+// at its close; an operation's journal has the name its caller gives
+// ("IZOKL.UND") in the tables' folder. The owner of a journal holds a lock
+// on it that dies with its process: a journal whose lock can be taken is a
+// dead process's, and only the one who takes it replays it. Where the file
+// system has no such locks nobody replays another's journal.
+//
+// Replaying an entry looks at the record as the file holds it, split at the
+// disk's 512-byte sectors (counted from the start of the file): a record
+// whose sectors are each the before-image's or the after-image's, some of
+// either, was torn in mid-write and gets its before-image back (a write cut
+// short part-way through a sector leaves that sector one image's up to a
+// point and the other's after it: torn too); one that is the after-image
+// entirely was written whole (a rollback puts the before-
+// image back over it too); any other bytes are a change someone made since,
+// which stays. A record write that does not cross a sector boundary cannot
+// be torn: a post on its own keeps no entry for it.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+class DbfTable;
+
+struct JournalEntry
+{
+    enum Kind : quint32 {
+        Write = 1,  // a record written in place (a deletion mark too)
+        Append = 2, // records about to be appended
+    };
+    Kind kind = Write;
+    QString table; // file name, in the journal's folder
+    // Write: the record. Append: the table's count before the append (its
+    // records come after it).
+    int recNo = 0;
+    // Write: where in the record the images begin (a field written alone
+    // keeps only its own bytes).
+    int offset = 0;
+    QByteArray before; // Write: the bytes as the file held them
+    QByteArray after;  // Write: what is written; Append: the records appended
+};
+
+class RecordJournal
+{
+public:
+    ~RecordJournal(); // the lock goes with the descriptor; the file stays
+    RecordJournal(const RecordJournal &) = delete;
+    RecordJournal &operator=(const RecordJournal &) = delete;
+
+    // A new journal of this open beside the table file, locked, its name on
+    // the disk. nullptr with error on failure.
+    static std::unique_ptr<RecordJournal> createBeside(const QString &tablePath, QString *error);
+    // A new journal named name in folder holding notice, locked, on the
+    // disk; "XXXXXX" in the name is made unique. nullptr with error on
+    // failure; *exists when one of that name is there already.
+    static std::unique_ptr<RecordJournal> createNamed(const QString &folder, const QString &name,
+                                                      const QString &notice, bool *exists, QString *error);
+    // An existing journal, taken from its dead owner. nullptr with *held set
+    // while its owner lives; nullptr with error when it cannot be opened or
+    // read; nullptr and neither when it is gone.
+    static std::unique_ptr<RecordJournal> take(const QString &path, bool *held, QString *error);
+    // The journals of opens of this table (not an operation's), found
+    // beside it.
+    static QStringList journalsBeside(const QString &tablePath);
+
+    QString path() const { return m_path; }
+    QString folder() const;
+    QString notice() const { return m_notice; }
+    bool isEmpty() const { return m_size <= m_headerSize; }
+
+    // The entries appended and flushed; false with error (then none of them
+    // counts).
+    [[nodiscard]] bool add(const std::vector<JournalEntry> &entries, QString *error);
+    // The entries in the order they were added; one torn at the end (whose
+    // write never began) is left out.
+    [[nodiscard]] bool read(std::vector<JournalEntry> *entries, QString *error) const;
+    // Every entry dropped, not flushed: one a cut keeps finds its record
+    // written whole.
+    [[nodiscard]] bool clear(QString *error);
+    // The file removed and closed; with flushFolder its folder flushed too
+    // (on failure the entries stay readable, and a second call tries the
+    // flush again).
+    [[nodiscard]] bool remove(bool flushFolder, QString *error);
+
+private:
+    RecordJournal() = default;
+    bool open(const QString &path, bool *held, QString *error);
+    bool readHeader(QString *error);
+
+    int m_fd = -1;
+    bool m_unlinked = false;
+    QString m_path, m_notice;
+    qint64 m_headerSize = 0, m_size = 0;
+};
+
+namespace RecordImage {
+
+enum class Shape { Before, After, Torn, Other };
+// What the record now holds at file offset at, against the images.
+Shape shapeOf(const char *now, const QByteArray &before, const QByteArray &after, qint64 at);
+// A write of length bytes at offset spans a sector boundary.
+bool crossesSector(qint64 offset, qint64 length);
+
+} // namespace RecordImage
+
+// The operation journal that covers a table on this thread (set by
+// TableUndo while its operation runs): the in-place writes and appends of
+// every open of its tables keep their entries there.
+namespace OperationJournal {
+
+using TableId = std::pair<dev_t, ino_t>;
+RecordJournal *covering(dev_t dev, ino_t ino);
+// nullptr: none from now on.
+void set(RecordJournal *journal, std::vector<TableId> tables);
+
+} // namespace OperationJournal
+
+// Puts back what an operation's journal (one refused, or a dead one's)
+// changed, last entry first, each record under its record lock: a record
+// torn or as the operation left it gets its before-image, one changed since
+// by someone else stays; of the records it appended, those still as it
+// appended them go, cut off when they end the table, else marked deleted.
+// Everything written is flushed. false with error (the journal should be
+// kept then).
+[[nodiscard]] bool rollBackJournal(const RecordJournal &journal, QString *error);
+
+// The new bytes of a record made from the bytes the file holds now; false
+// with the table's message.
+using RecordChange = std::function<bool(int recNo, const char *now, QByteArray *after)>;
+// Writes records in place as one step of a journal: the before- and after-
+// images of them all go in with one flush, then each record is written as a
+// post writes it, under its record lock taken without waiting (a record
+// changed meanwhile gets its images again). false with error at the first
+// that fails: those before it are written.
+[[nodiscard]] bool writeGuardedRecords(DbfTable &table, const QList<int> &recNos, const RecordChange &change,
+                                       QString *error);
