@@ -44,7 +44,7 @@ inline bool needsNoLookup(const ScriptValue &v)
 }
 
 // A variable's value as the lookup gives it: when it has no blanks to trim.
-inline bool untrimmed(const ScriptValue &v)
+inline bool isUntrimmed(const ScriptValue &v)
 {
     if (v.isPendingNumber() || v.isString())
         return true;
@@ -568,7 +568,7 @@ void ScriptRun::loop()
                 break;
             case SrcVar: {
                 const Variable &var = m_vars[size_t(ip->b)];
-                if (var.defined && untrimmed(var.value) && (ip->op == Pass || needsNoLookup(var.value)))
+                if (var.defined && isUntrimmed(var.value) && (ip->op == Pass || needsNoLookup(var.value)))
                     v = &var.value;
                 break;
             }

@@ -7,6 +7,7 @@
 #include "shell/SetupFile.h"
 #include "shell/Startup.h"
 #include "shell/SystemWindow.h"
+#include "support/Utf8.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // A workstation "1" with its data folder; questions answered from a list.
 class CardDict : public ::testing::Test

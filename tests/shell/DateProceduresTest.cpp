@@ -1,11 +1,11 @@
 #include "ShellTestSupport.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 QDate D(int d, int m, int y) { return QDate(y, m, d); }
 
 class DateProcedures : public ::testing::Test

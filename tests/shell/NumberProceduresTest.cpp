@@ -1,12 +1,9 @@
 #include "ShellTestSupport.h"
 #include "shell/NumberProcedures.h"
 #include "shell/ProcedureError.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-} // namespace
 
 TEST(NumberProcedures, RoundDigitsTiesGoToEven)
 {

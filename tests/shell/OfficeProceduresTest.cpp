@@ -3,6 +3,7 @@
 #include "platform/office/OfficeZip.h"
 #include "shell/OfficeProcedures.h"
 #include "support/OfficeSuite.h"
+#include "support/Utf8.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // The paragraphs' texts and the fonts named in a document part; fails the
 // test when the XML is not well-formed.

@@ -2,12 +2,12 @@
 #include "shell/OrgName.h"
 #include "shell/ProgramState.h"
 #include "platform/os/TextCodec.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 class OrgNameTest : public ::testing::Test
 {

@@ -2,12 +2,12 @@
 #include "shell/ProcedureError.h"
 #include "shell/SumInWords.h"
 #include "shell/TextProcedures.h"
+#include "support/Utf8.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // The vocabulary that ships with the program, in a fresh working folder.
 class SumInWordsTest : public ::testing::Test

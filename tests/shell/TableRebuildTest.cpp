@@ -1,14 +1,13 @@
 #include "ShellTestSupport.h"
 #include "platform/db/DbfTable.h"
 #include "shell/TableRebuild.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // A shared table of a "data" folder with a few columns and rows, and the
 // working folder as scratch.

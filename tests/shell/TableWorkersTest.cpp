@@ -3,6 +3,7 @@
 #include "platform/os/DiskIo.h"
 #include "shell/ProgramState.h"
 #include "shell/TableWorkers.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <iostream>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 struct Person
 {

@@ -1,14 +1,11 @@
 #include "ShellTestSupport.h"
 #include "shell/ProcedureError.h"
 #include "shell/TextProcedures.h"
+#include "support/Utf8.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
-
-namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-} // namespace
 
 TEST(TextProcedures, BlankNotions)
 {

@@ -3,12 +3,11 @@
 #include "platform/db/sql/SqlDatabase.h"
 #include "shell/ProgramState.h"
 #include "shell/TimesheetDictionary.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 class TabDict : public ::testing::Test
 {
