@@ -19,7 +19,7 @@ using namespace PrintDirectives;
 
 namespace {
 
-QString &lastFile()
+QString &lastWordFile()
 {
     static QString file;
     return file;
@@ -51,7 +51,7 @@ QString removeMarks(QString text, const QString &key)
 
 } // namespace
 
-QString TFormWord::lastOutputFile() { return lastFile(); }
+QString TFormWord::lastOutputFile() { return lastWordFile(); }
 
 TFormWord::TFormWord(QWidget *parent) : QWidget(parent)
 {
@@ -97,7 +97,7 @@ void TFormWord::run()
     if (!m_doc.save(file, &error))
         throw ProcedureError(error);
     m_file = file;
-    lastFile() = file;
+    lastWordFile() = file;
     HandOverDocument(file);
 }
 

@@ -44,7 +44,7 @@
 namespace {
 
 // The card meets the list through the window registry.
-const QString CardClass = QStringLiteral("TFormKart");
+const QString CardWindowClass = QStringLiteral("TFormKart");
 
 // The main-window items that only one list may use at a time.
 const char *const ListItems[] = {"N7", "N8", "N5", "S_MenuTabA", "S_MenuO", "N45", "S_MenuRTab"};
@@ -124,7 +124,7 @@ TDannForm::TDannForm(QWidget *parent) : CardListWindow(parent)
     connect(DBGridDann, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu1->popup(DBGridDann->viewport()->mapToGlobal(at)); });
     // The card announces when it wrote its employee back.
-    m_cardListener = WindowRegistry::listen(CardClass, [this] { requeryAfterCard(); });
+    m_cardListener = WindowRegistry::listen(CardWindowClass, [this] { requeryAfterCard(); });
 
     FormCreate();
 }
@@ -521,7 +521,7 @@ void TDannForm::rebuildAt(int kod)
 void TDannForm::BitBtnDanInsClick()
 {
     // One card at a time: the open one comes forward instead.
-    if (WindowRegistry::bringForward(CardClass))
+    if (WindowRegistry::bringForward(CardWindowClass))
         return;
     Relay::set(Relay::Add);
     m_ownAddMark = true;
@@ -561,7 +561,7 @@ void TDannForm::BitBtnDanInsClick()
 void TDannForm::BitBtnDanCopClick()
 {
     Relay::take(Relay::Copy);
-    if (WindowRegistry::bringForward(CardClass))
+    if (WindowRegistry::bringForward(CardWindowClass))
         return;
     if (StationNumber.isEmpty() || !m_query || m_query->recordCount() == 0)
         return;

@@ -41,7 +41,7 @@
 
 namespace {
 
-const QString FormName = QStringLiteral("FormJDoc");
+const QString JDocFormName = QStringLiteral("FormJDoc");
 const QString ViewOnly = QStringLiteral(" Режим для только просмотра ");
 
 // Whole-row styling of the kinds list from its optional JIR, COLOR and FON
@@ -112,7 +112,7 @@ QDateEdit *makePicker(QWidget *parent, const char *name)
 
 TFormJDoc::TFormJDoc(QWidget *parent) : SystemChild(parent)
 {
-    setObjectName(FormName);
+    setObjectName(JDocFormName);
     setWindowTitle(QStringLiteral("Журнал документов"));
 
     DBGridD = new DataGrid(this);

@@ -46,7 +46,7 @@
 
 namespace {
 
-const QString FormName = QStringLiteral("FormPoDol");
+const QString PoDolFormName = QStringLiteral("FormPoDol");
 const QString ScheduleFile = QStringLiteral("DOL.DBF");
 
 // Rows whose colour word is not blank draw their text in that colour,
@@ -80,7 +80,7 @@ private:
 
 TFormPoDol::TFormPoDol(QWidget *parent) : TableWindow(parent), m_mode(ChooserMode == 5 ? 5 : 4)
 {
-    setObjectName(FormName);
+    setObjectName(PoDolFormName);
     setWindowTitle(QStringLiteral(" Штатное расписание "));
 
     ToolBar1 = new QToolBar(this);
@@ -136,7 +136,7 @@ void TFormPoDol::Register()
 TFormPoDol *TFormPoDol::Open(QMdiArea *area)
 {
     auto *w = new TFormPoDol;
-    return ShowTableWindow(w, area, FormName, QRect(0, 0, 760, 450), w->m_query != nullptr) ? w : nullptr;
+    return ShowTableWindow(w, area, PoDolFormName, QRect(0, 0, 760, 450), w->m_query != nullptr) ? w : nullptr;
 }
 
 bool TFormPoDol::RunChooser(QWidget *parent)
@@ -149,7 +149,7 @@ bool TFormPoDol::RunChooser(QWidget *parent)
     // The stored place counts from the main window's client area; the chooser is a
     // window of its own, so it opens over the window that asks for it, title bar
     // included inside the screen.
-    QRect place = OpeningPlace(FormName, QRect(0, 0, 760, 450));
+    QRect place = OpeningPlace(PoDolFormName, QRect(0, 0, 760, 450));
     const QWidget *over = parent ? parent->window() : nullptr;
     const QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
     QRect area = screen ? screen->availableGeometry() : QRect();
@@ -220,7 +220,7 @@ bool TFormPoDol::openQuery()
 
 namespace {
 // The run-time form answered: "doc_frm" is there and not blank.
-bool formAnswered()
+bool positionFormAnswered()
 {
     QFile f(PathResolver::resolve(QStringLiteral("doc_frm")));
     return f.open(QIODevice::ReadOnly) && !f.readAll().trimmed().isEmpty();
@@ -267,7 +267,7 @@ bool TFormPoDol::BitBtnDolRedClick()
             QPointer<TFormHard> form = new TFormHard(this);
             form->exec();
             delete form.data();
-            answered = formAnswered();
+            answered = positionFormAnswered();
             if (m_query && m_query->moveToRow(row))
                 ApplyRecordForm(*m_query);
             DataSource1->reload();
@@ -418,7 +418,7 @@ void TFormPoDol::FormActivate()
 {
     if (m_closed)
         return;
-    SaveWindowPlaceOnRequest(this, FormName);
+    SaveWindowPlaceOnRequest(this, PoDolFormName);
     Relay::take(Relay::Filter | Relay::CancelFilter);
     if (m_mode != 5) {
         if (EditRequest == 1)

@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString FormName = QStringLiteral("FormPoOtd");
+const QString PoOtdFormName = QStringLiteral("FormPoOtd");
 
 // Marked rows are drawn in red; the style keeps the highlight text colour
 // of a selected cell.
@@ -70,7 +70,7 @@ QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption)
 
 TFormPoOtd::TFormPoOtd(QWidget *parent) : SystemChild(parent)
 {
-    setObjectName(FormName);
+    setObjectName(PoOtdFormName);
     setWindowTitle(QStringLiteral("ВЫБОР ОТДЕЛА"));
 
     auto *layout = new QVBoxLayout(this);
@@ -228,12 +228,12 @@ void TFormPoOtd::restoreSavedPlace()
     const QRect whole = MainClientWidth > 10 && MainClientHeight > 10
                             ? QRect(1, 1, MainClientWidth - 10, MainClientHeight - 10)
                             : QRect(1, 1, 640, 480);
-    frame->setGeometry(OpeningPlace(FormName, whole));
+    frame->setGeometry(OpeningPlace(PoOtdFormName, whole));
 }
 
 void TFormPoOtd::saveWindowPlace()
 {
-    WriteWindowPlace(FormName, TableWindowFrame(this)->geometry());
+    WriteWindowPlace(PoOtdFormName, TableWindowFrame(this)->geometry());
 }
 
 void TFormPoOtd::FormCreate()

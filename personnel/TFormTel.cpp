@@ -37,7 +37,7 @@
 
 namespace {
 
-const QString FormName = QStringLiteral("FormTel");
+const QString TelFormName = QStringLiteral("FormTel");
 const QString BookFile = QStringLiteral("TEL_KN.DBF");
 constexpr int FioWidth = 25;
 
@@ -93,7 +93,7 @@ const QStringList &TFormTel::letters()
 
 TFormTel::TFormTel(QWidget *parent) : TableWindow(parent)
 {
-    setObjectName(FormName);
+    setObjectName(TelFormName);
     setWindowTitle(QStringLiteral("Телефонная книжка"));
 
     ToolBar1 = new QToolBar(this);
@@ -170,7 +170,7 @@ void TFormTel::Register()
 TFormTel *TFormTel::Open(QMdiArea *area)
 {
     auto *w = new TFormTel;
-    return ShowTableWindow(w, area, FormName, QRect(5, 10, 790, 450), w->m_query != nullptr) ? w : nullptr;
+    return ShowTableWindow(w, area, TelFormName, QRect(5, 10, 790, 450), w->m_query != nullptr) ? w : nullptr;
 }
 
 void TFormTel::FormCreate()
@@ -331,7 +331,7 @@ void TFormTel::FormActivate()
 {
     if (m_closed)
         return;
-    SaveWindowPlaceOnRequest(this, FormName);
+    SaveWindowPlaceOnRequest(this, TelFormName);
     if (ConfirmFlag == 1)
         N2Click();
     if (AddRequest == 1)

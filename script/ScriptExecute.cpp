@@ -585,7 +585,7 @@ void ScriptRun::loop()
                 break;
             case SrcVar: {
                 const Variable &var = m_vars[size_t(ip->b)];
-                if (var.defined && untrimmed(var.value) && (ip->op == Pass || needsNoLookup(var.value)))
+                if (var.defined && ScriptRunParts::untrimmed(var.value) && (ip->op == Pass || needsNoLookup(var.value)))
                     v = &var.value;
                 break;
             }

@@ -28,12 +28,12 @@ using namespace ScriptLibraryParts;
 
 namespace {
 
-int clampInt(qint64 v)
+int clampedInt(qint64 v)
 {
     return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-QString timeText()
+QString clockText()
 {
     return Seams::now().time().toString(QStringLiteral("hh:mm:ss"));
 }
@@ -155,7 +155,7 @@ struct ScriptLibraryHost
     }
     static ScriptValue randomFileName(C)
     {
-        const QString t = timeText();
+        const QString t = clockText();
         return str(AllTrim(QStringLiteral("Fil") + t.mid(t.indexOf(u':') + 1, 2) + t.mid(t.lastIndexOf(u':') + 1, 2)));
     }
     static ScriptValue allFilesDir(C c)
@@ -200,7 +200,7 @@ struct ScriptLibraryHost
     static ScriptValue fullHeight(C) { return num(FullHeight); }
     static ScriptValue parProg(C c)
     {
-        return str(ScriptParams::programParameter(QStringLiteral("ParamPr.DBF"), clampInt(c.I(0))));
+        return str(ScriptParams::programParameter(QStringLiteral("ParamPr.DBF"), clampedInt(c.I(0))));
     }
     // -------------------------------------------------------------- parameters
     static ScriptValue filParam(C c)
@@ -222,7 +222,7 @@ struct ScriptLibraryHost
     static ScriptValue parIzFile(C c)
     {
         const QString text = TrimText(readFile(c, c.P(0)));
-        return fileParamValue(ScriptParams::fileField(text, clampInt(c.I(1))));
+        return fileParamValue(ScriptParams::fileField(text, clampedInt(c.I(1))));
     }
     // -------------------------------------------------------------- windows
     static ScriptValue question(C c) { return num(host(c).askQuestion(c.P(0), c.P(1), c.P(2), c.P(3))); }
@@ -255,7 +255,7 @@ struct ScriptLibraryHost
     }
     static ScriptValue redactor(C c)
     {
-        host(c).openTextEditor(c.P(0), c.P(1), c.P(2), clampInt(c.I(3)));
+        host(c).openTextEditor(c.P(0), c.P(1), c.P(2), clampedInt(c.I(3)));
         return {};
     }
     static ScriptValue wordText(C c)
@@ -276,7 +276,7 @@ struct ScriptLibraryHost
     // -------------------------------------------------------------- run control
     static ScriptValue sleep(C c)
     {
-        host(c).sleep(clampInt(std::max<qint64>(0, c.I(0))));
+        host(c).sleep(clampedInt(std::max<qint64>(0, c.I(0))));
         return {};
     }
     static ScriptValue processMessages(C c)
@@ -315,19 +315,19 @@ struct ScriptLibraryHost
     static ScriptValue progressMax(C c)
     {
         if (c.r.m_progress)
-            host(c).progressSetMaximum(clampInt(c.I(0)));
+            host(c).progressSetMaximum(clampedInt(c.I(0)));
         return str(QString());
     }
     static ScriptValue progressPos(C c)
     {
         if (c.r.m_progress)
-            host(c).progressSetPosition(clampInt(c.I(0)));
+            host(c).progressSetPosition(clampedInt(c.I(0)));
         return str(QString());
     }
     static ScriptValue progressStep(C c)
     {
         if (c.r.m_progress)
-            host(c).progressSetStep(clampInt(c.I(0)));
+            host(c).progressSetStep(clampedInt(c.I(0)));
         return str(QString());
     }
     static ScriptValue progressNext(C c)

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString dataFolder() { return PathResolver::resolve(DataPath); }
+QString cardDataFolder() { return PathResolver::resolve(DataPath); }
 
 bool sameName(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
@@ -48,13 +48,13 @@ void setText(Dataset &d, const QString &column, const QString &value)
         Seams::showMessage(d.errorText());
 }
 
-struct Default
+struct CardDefault
 {
     const char *n, *c, *t, *w, *z;
 };
 
 // Name, caption, type, width, appointment mark.
-const Default kDefaults[] = {
+const CardDefault kCardDefaults[] = {
     {"KOD", "КОД", "N", "0", "*"}, {"NOM", "NN", "C", "5", ""}, {"LK", "Таб №", "N", "0", ""},
     {"FAM", "Фамилия", "C", "20", ""}, {"IM", "Имя", "C", "12", ""},
     {"OT", "Отчество", "C", "15", ""}, {"FIO", "ФИО", "C", "25", ""}, {"POL", "Пол", "C", "3", ""},
@@ -78,14 +78,14 @@ const Default kDefaults[] = {
     {"DATA_ISP", "", "D", "0", ""}, {"DATA_DOG", "", "D", "0", ""}, {"MET_T", "M", "C", "1", "*"},
     {"METKA", "M", "C", "1", "*"}, {"KNET", "N", "C", "2", "*"}, {"FOTO", "Foto", "C", "50", "*"},
 };
-static_assert(sizeof(kDefaults) / sizeof(kDefaults[0]) == 52);
+static_assert(sizeof(kCardDefaults) / sizeof(kCardDefaults[0]) == 52);
 
 QString quoted(const QString &s) { return u'"' + s + u'"'; }
 
 // CREATE TABLE for a table of the data folder from rows of the dictionary.
 bool createFromRows(const QString &table, const QString &columns)
 {
-    SqlDatabase db(dataFolder());
+    SqlDatabase db(cardDataFolder());
     if (!db.execute(QStringLiteral("CREATE TABLE ") + SqlDatabase::quotedTable(table) + QStringLiteral(" (") + columns
                     + u')')) {
         Seams::showMessage(db.errorText());
@@ -102,14 +102,14 @@ std::optional<QList<CardFieldRow>> dictionaryForCreation(QString *error)
     const bool copied = CopyTableToWorkFolder(CopyTableName);
     if (copied)
         return ReadCardDictionary(QString(), CardDictionaryTable, error);
-    return ReadCardDictionary(dataFolder(), CardDictionaryTable, error);
+    return ReadCardDictionary(cardDataFolder(), CardDictionaryTable, error);
 }
 
 // A table of the data folder from the dictionary rows it takes, with the
 // extra columns after them; false when it exists already.
 bool createFromDictionary(const QString &table, bool (CardFieldRow::*takes)() const, const QString &extra)
 {
-    if (tableExists(dataFolder(), table))
+    if (tableExists(cardDataFolder(), table))
         return false;
     QString error;
     const auto rows = dictionaryForCreation(&error);
@@ -130,7 +130,7 @@ bool createFromDictionary(const QString &table, bool (CardFieldRow::*takes)() co
 std::optional<QList<CardFieldRow>> readSalaryFields(QString *error)
 {
     const auto texts = ReadDictionaryTexts(
-        dataFolder(), SalaryFieldsTable, {QStringLiteral("file_n"), QStringLiteral("file_w"), QStringLiteral("file_t")},
+        cardDataFolder(), SalaryFieldsTable, {QStringLiteral("file_n"), QStringLiteral("file_w"), QStringLiteral("file_t")},
         error);
     if (!texts)
         return std::nullopt;
@@ -172,7 +172,7 @@ QString CardDictionaryColumnsText()
 QList<CardFieldRow> DefaultCardRows()
 {
     QList<CardFieldRow> rows;
-    for (const Default &d : kDefaults) {
+    for (const CardDefault &d : kCardDefaults) {
         CardFieldRow r;
         r.file_n = QString::fromUtf8(d.n);
         r.file_c = QString::fromUtf8(d.c);
@@ -286,7 +286,7 @@ std::optional<FieldDefs> CardFieldDefs(const QList<CardFieldRow> &rows, QString 
 
 bool CreateCardDictionary()
 {
-    const QString folder = dataFolder();
+    const QString folder = cardDataFolder();
     if (tableExists(folder, CardDictionaryTable))
         return false;
     SqlDatabase db(folder);
@@ -332,7 +332,7 @@ bool CheckCardDictionary(QString *duplicate)
     if (duplicate)
         duplicate->clear();
     DbfTable t;
-    if (!t.open(dataFolder(), CardDictionaryTable, OpenMode::Shared)) {
+    if (!t.open(cardDataFolder(), CardDictionaryTable, OpenMode::Shared)) {
         Seams::showMessage(t.errorText());
         return false;
     }
@@ -373,7 +373,7 @@ void RestructureCardTables()
 {
     if (StationNumber != u"1")
         return;
-    const QString data = dataFolder();
+    const QString data = cardDataFolder();
     QString error;
 
     if (AskQuestion(QStringLiteral("Изменить структуру"), QStringLiteral("карточек в базе"), QStringLiteral("DANN.DBF?"),
@@ -571,7 +571,7 @@ void DeleteFirstBlankCardRow(Dataset &dictionary)
 
 void PackDictionaries()
 {
-    if (!tableExists(dataFolder(), CardDictionaryTable))
+    if (!tableExists(cardDataFolder(), CardDictionaryTable))
         return;
     PackTable(DataPath + CardDictionaryTable);
     PackTable(DataPath + QStringLiteral("TAB.DBF"));
@@ -599,7 +599,7 @@ bool WidenCardColumns()
 {
     if (StationNumber != u"1")
         return false;
-    const QString data = dataFolder();
+    const QString data = cardDataFolder();
     bool changed = false;
     // The dictionary first, so a later restructuring keeps the widths.
     {

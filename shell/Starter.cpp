@@ -107,7 +107,7 @@ bool setError(QString *error, const QString &text)
     return false;
 }
 
-bool sameBytes(const QString &a, const QString &b)
+bool sameFileBytes(const QString &a, const QString &b)
 {
     QByteArray x, y;
     return SafeFile::readAll(a, &x) && SafeFile::readAll(b, &y) && x == y;
@@ -218,7 +218,7 @@ Placed makeTable(const SafeFile::ScratchFolder &scratch, const QString &folder, 
             continue;
         if (errno == EEXIST && f == table)
             return Placed::Existed;
-        if (errno == EEXIST && sameBytes(from, to))
+        if (errno == EEXIST && sameFileBytes(from, to))
             continue;
         setError(error, QStringLiteral("Не удаётся создать таблицу %1: %2").arg(DbfTable::tablePath(folder, fileName), e));
         return Placed::Failed;

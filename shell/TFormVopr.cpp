@@ -11,7 +11,7 @@
 #include <cstdio>
 
 namespace {
-QFrame *linePanel(QWidget *parent, const char *name, int top, QLabel **label, const char *labelName)
+QFrame *questionLinePanel(QWidget *parent, const char *name, int top, QLabel **label, const char *labelName)
 {
     auto *panel = new QFrame(parent);
     panel->setObjectName(QLatin1String(name));
@@ -42,9 +42,9 @@ TFormVopr::TFormVopr(QWidget *parent) : SystemDialog(parent)
     Image1->setScaledContents(true);
     Image1->setAlignment(Qt::AlignCenter);
 
-    Panel1 = linePanel(this, "Panel1", 8, &Label1, "Label1");
-    Panel2 = linePanel(this, "Panel2", 42, &Label2, "Label2");
-    Panel3 = linePanel(this, "Panel3", 75, &Label3, "Label3");
+    Panel1 = questionLinePanel(this, "Panel1", 8, &Label1, "Label1");
+    Panel2 = questionLinePanel(this, "Panel2", 42, &Label2, "Label2");
+    Panel3 = questionLinePanel(this, "Panel3", 75, &Label3, "Label3");
 
     BitBtn1 = new QPushButton(QStringLiteral("  Подтвердить  "), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool fail(QString *error, const QString &text)
+bool failRebuild(QString *error, const QString &text)
 {
     if (error)
         *error = text;
@@ -143,7 +143,7 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
     // one's place (the scratch table is closed, so flushed, before that).
     DbfTable::Operation operation;
     if (!exists && !options.createMissing) {
-        fail(error, QStringLiteral("Таблица %1 не найдена").arg(target));
+        failRebuild(error, QStringLiteral("Таблица %1 не найдена").arg(target));
         return RebuildOutcome::Failed;
     }
 
@@ -151,11 +151,11 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
     DbfTable old;
     if (exists) {
         if (!old.open(folder, tableName, OpenMode::Exclusive)) {
-            fail(error, old.errorText());
+            failRebuild(error, old.errorText());
             return old.heldElsewhere() ? RebuildOutcome::Busy : RebuildOutcome::Failed;
         }
         if (old.isDamaged()) {
-            fail(error, QStringLiteral("Таблица %1 повреждена и не может быть перестроена").arg(target));
+            failRebuild(error, QStringLiteral("Таблица %1 повреждена и не может быть перестроена").arg(target));
             return RebuildOutcome::Failed;
         }
     }
@@ -164,14 +164,14 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
     // The scratch table is ours: a busy one is a failure, not the shared
     // table being in use.
     if (!DbfTable::create(scratchFolder, scratchName, fields, TableFormat::FoxPro, &err)) {
-        fail(error, err);
+        failRebuild(error, err);
         return RebuildOutcome::Failed;
     }
     QList<IndexDef> tags;
     {
         DbfTable scratch;
         if (!scratch.open(scratchFolder, scratchName, OpenMode::Exclusive)) {
-            fail(error, scratch.errorText());
+            failRebuild(error, scratch.errorText());
             return RebuildOutcome::Failed;
         }
         if (exists) {
@@ -191,7 +191,7 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
                     QVariant carried;
                     const FieldDef to = scratch.field(i);
                     if (!carryValue(v, to, &carried) || !scratch.setFieldValue(&rec, i, carried)) {
-                        fail(error, QStringLiteral("Значение «%1» поля %2 записи %3 таблицы %4 не помещается в новую "
+                        failRebuild(error, QStringLiteral("Значение «%1» поля %2 записи %3 таблицы %4 не помещается в новую "
                                                    "структуру; таблица не изменена")
                                         .arg(valueText(v), to.name)
                                         .arg(old.recNo())
@@ -200,7 +200,7 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
                     }
                 }
                 if (scratch.appendRecord(rec) == 0) {
-                    fail(error, unchanged(target, scratch.errorText()));
+                    failRebuild(error, unchanged(target, scratch.errorText()));
                     return RebuildOutcome::Failed;
                 }
             }
@@ -209,18 +209,18 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
         // takes the shared table's place: a flush that failed leaves the
         // scratch table short.
         if (!scratch.flush() || !scratch.close()) {
-            fail(error, unchanged(target, scratch.errorText()));
+            failRebuild(error, unchanged(target, scratch.errorText()));
             return RebuildOutcome::Failed;
         }
     }
 
     // A new table must not take the place of one made meanwhile elsewhere.
     if (!exists && QFileInfo(DbfTable::tablePath(folder, tableName)).isFile()) {
-        fail(error, QStringLiteral("Таблица %1 уже создана другим пользователем").arg(target));
+        failRebuild(error, QStringLiteral("Таблица %1 уже создана другим пользователем").arg(target));
         return RebuildOutcome::Busy;
     }
     if (!SafeFile::copyAtomic(DbfTable::tablePath(scratchFolder, scratchName), target, &err)) {
-        fail(error, unchanged(target, err));
+        failRebuild(error, unchanged(target, err));
         return RebuildOutcome::Failed;
     }
     old.close(); // it wrote nothing
@@ -242,7 +242,7 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
     if (options.removeScratch)
         QFile::remove(DbfTable::tablePath(scratchFolder, scratchName));
     if (!operation.finish()) {
-        fail(error, QStringLiteral("Ошибка записи на диск таблицы %1").arg(target));
+        failRebuild(error, QStringLiteral("Ошибка записи на диск таблицы %1").arg(target));
         return RebuildOutcome::Failed;
     }
     if (error)

@@ -17,9 +17,9 @@
 
 namespace {
 
-QString dataFolder() { return PathResolver::resolve(DataPath); }
+QString timesheetDataFolder() { return PathResolver::resolve(DataPath); }
 
-QString quoted(const QString &s) { return u'"' + s + u'"'; }
+QString inQuotes(const QString &s) { return u'"' + s + u'"'; }
 
 struct Default
 {
@@ -159,7 +159,7 @@ std::optional<FieldDefs> MonthTableColumns(const QList<TimesheetColumnRow> &rows
 
 bool CreateTimesheetDictionary()
 {
-    const QString folder = dataFolder();
+    const QString folder = timesheetDataFolder();
     if (QFileInfo(DbfTable::tablePath(folder, TimesheetDictionaryTable)).isFile())
         return false;
     SqlDatabase db(folder);
@@ -167,14 +167,14 @@ bool CreateTimesheetDictionary()
     for (const TimesheetColumnRow &r : DefaultTimesheetRows()) {
         if (!ok)
             break;
-        const QString tail = quoted(r.nameL) + QStringLiteral(", ") + quoted(r.nameS) + QStringLiteral(", ")
-                           + quoted(r.tip) + QStringLiteral(", ") + quoted(r.wid) + QStringLiteral(", ")
-                           + quoted(r.formul) + QStringLiteral(", ") + quoted(r.metka) + u')';
+        const QString tail = inQuotes(r.nameL) + QStringLiteral(", ") + inQuotes(r.nameS) + QStringLiteral(", ")
+                           + inQuotes(r.tip) + QStringLiteral(", ") + inQuotes(r.wid) + QStringLiteral(", ")
+                           + inQuotes(r.formul) + QStringLiteral(", ") + inQuotes(r.metka) + u')';
         if (r.tab.isEmpty())
             ok = db.execute(QStringLiteral("INSERT INTO TAB.DBF (namel, names, tip, wid, formul, metka) VALUES (") + tail);
         else
             ok = db.execute(QStringLiteral("INSERT INTO TAB.DBF (tab, namel, names, tip, wid, formul, metka) VALUES (")
-                            + quoted(r.tab) + QStringLiteral(", ") + tail);
+                            + inQuotes(r.tab) + QStringLiteral(", ") + tail);
     }
     if (!ok) {
         QString error = db.errorText();
@@ -195,7 +195,7 @@ bool WidenTimesheetDictionary()
 {
     if (StationNumber != u"1")
         return false;
-    const QString folder = dataFolder();
+    const QString folder = timesheetDataFolder();
     if (!QFileInfo(DbfTable::tablePath(folder, TimesheetDictionaryTable)).isFile())
         return false;
     FieldDefs defs;
@@ -246,7 +246,7 @@ bool WidenTimesheetDictionary()
 
 bool RebuildMonthTable()
 {
-    const QString folder = dataFolder();
+    const QString folder = timesheetDataFolder();
     const QString name = MonthTableName(PeriodMonth, PeriodYear);
     if (!QFileInfo(DbfTable::tablePath(folder, name)).isFile())
         return false;

@@ -17,7 +17,7 @@
 #include <QPushButton>
 
 namespace {
-constexpr int FirstYear = 1995;
+constexpr int FirstPeriodYear = 1995;
 
 QIcon helpIcon()
 {
@@ -93,14 +93,14 @@ void Tperi::FormActivate()
     int year = stored.mid(2, 4).toInt(&okYear);
     int month = stored.mid(0, 2).toInt(&okMonth);
     // A damaged "!l!" shows today's month rather than nothing.
-    if (!okYear || year < FirstYear || year > 9999 || !okMonth || month < 1 || month > 12) {
+    if (!okYear || year < FirstPeriodYear || year > 9999 || !okMonth || month < 1 || month > 12) {
         year = Seams::today().year();
         month = Seams::today().month();
     }
     ComboBox1->clear();
-    for (int y = FirstYear; y <= year + 30; ++y)
+    for (int y = FirstPeriodYear; y <= year + 30; ++y)
         ComboBox1->addItem(QString::number(y));
-    ComboBox1->setCurrentIndex(year - FirstYear);
+    ComboBox1->setCurrentIndex(year - FirstPeriodYear);
 
     ListBox1->clear();
     ListBox1->addItems(ReadMonthNames(DataPath));
@@ -137,7 +137,7 @@ void Tperi::BitBtn1Click()
         Seams::showMessage(QStringLiteral("Выберите месяц и год"));
         return;
     }
-    const int year = FirstYear + yearIndex;
+    const int year = FirstPeriodYear + yearIndex;
     const int month = row + 1;
     const QString mm = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
     const QString yyyy = QString::number(year);

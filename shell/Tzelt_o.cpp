@@ -121,7 +121,7 @@ std::function<void()> &printHook()
     return h;
 }
 
-bool fileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
+bool systemFileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
 
 } // namespace
 
@@ -646,7 +646,7 @@ void Tzelt_o::N40Click()
 
 void Tzelt_o::openReferenceBook(int tag, const QString &file)
 {
-    if (Tag != 0 || !fileExists(DataPath + file))
+    if (Tag != 0 || !systemFileExists(DataPath + file))
         return;
     Tag = tag;
     if (!openChildWindow(QStringLiteral("TFormSpr")))
@@ -752,7 +752,7 @@ void Tzelt_o::S_MenuRTabClick()
         return;
     }
     const QString name = timesheetTableName();
-    if (!fileExists(DataPath + name)) {
+    if (!systemFileExists(DataPath + name)) {
         // No table yet, so no manual changes to lose: straight to the
         // computation, which hands its table to the data folder on closing.
         openFreeWindow(QStringLiteral("TFormNewTab"));
@@ -778,7 +778,7 @@ void Tzelt_o::Button4Click()
     PeriodMonth = period.mid(0, 2);
     PeriodYear = period.mid(2, 4);
     const QString name = timesheetTableName();
-    if (!fileExists(DataPath + name)) {
+    if (!systemFileExists(DataPath + name)) {
         if (!runModalWindow(QStringLiteral("TFormNewTab")))
             return;
         const QString local = PathResolver::resolve(name);

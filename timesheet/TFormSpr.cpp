@@ -45,9 +45,9 @@ void setMainTag(int tag) { WindowRegistry::setOpenBookTag(tag); }
 bool tableFileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
 
 
-QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+QString twoDigitText(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
-const QRegularExpression &dayField()
+const QRegularExpression &dayFieldPattern()
 {
     static const QRegularExpression re(QStringLiteral("^D(0[1-9]|[12][0-9]|3[01])$"),
                                        QRegularExpression::CaseInsensitiveOption);
@@ -254,15 +254,15 @@ void TFormSpr::setupColumns()
         add(QStringLiteral("Data"), QStringLiteral("Дата"), 70);
         add(QStringLiteral("praz"), QStringLiteral("П"), 15);
         for (int d = 1; d <= 31; ++d)
-            add(QStringLiteral("d") + twoDigits(d), twoDigits(d), 19);
+            add(QStringLiteral("d") + twoDigitText(d), twoDigitText(d), 19);
         break;
     default:
         add(QStringLiteral("Dyear"), QStringLiteral("Год"), 60);
         add(QStringLiteral("Dwee"), QStringLiteral("Д/н"), 30);
         add(QStringLiteral("Dlit"), QStringLiteral("Ч/д"), 31);
         for (int m = 1; m <= 12; ++m) {
-            add(QStringLiteral("d") + twoDigits(m), twoDigits(m), 25);
-            add(QStringLiteral("h") + twoDigits(m), QString(), 25);
+            add(QStringLiteral("d") + twoDigitText(m), twoDigitText(m), 25);
+            add(QStringLiteral("h") + twoDigitText(m), QString(), 25);
         }
         break;
     }
@@ -538,7 +538,7 @@ void TFormSpr::DBGridSprDblClick(const QModelIndex &index)
         return;
     const QString name = TableSpr->field(f).name;
     QString code;
-    if (dayField().match(name).hasMatch())
+    if (dayFieldPattern().match(name).hasMatch())
         code = QStringLiteral("В#");
     else if (name.compare(QStringLiteral("PRAZ"), Qt::CaseInsensitive) == 0)
         code = QStringLiteral("*");

@@ -27,11 +27,11 @@ constexpr int kLineStep = 32;
 constexpr int kFirstLineTop = 40;
 constexpr int kWindowWidth = 10 + 7 * kColumnStep + 30;
 
-QString dayField(int day) { return QStringLiteral("D%1").arg(day, 2, 10, QChar(u'0')); }
+QString dayFieldName(int day) { return QStringLiteral("D%1").arg(day, 2, 10, QChar(u'0')); }
 
 // The accounting month as the main window set it; the program-wide start
 // date when the texts say nothing.
-QDate accountingMonth()
+QDate sheetMonth()
 {
     bool okM = false, okY = false;
     const int m = PeriodMonth.trimmed().toInt(&okM), y = PeriodYear.trimmed().toInt(&okY);
@@ -59,7 +59,7 @@ TFormTabInd::TFormTabInd(QWidget *parent) : TFormTabInd(TimesheetCurrentKod, par
 TFormTabInd::TFormTabInd(qint64 kod, QWidget *parent) : SystemDialog(parent), m_kod(kod)
 {
     setObjectName(QStringLiteral("FormTabInd"));
-    m_days = accountingMonth().daysInMonth();
+    m_days = sheetMonth().daysInMonth();
     build();
     FormCreate();
 }
@@ -176,7 +176,7 @@ void TFormTabInd::FormCreate()
     ComboBox1->setCurrentIndex(-1);
 
     // The row.
-    const QDate start = accountingMonth();
+    const QDate start = sheetMonth();
     const QString name = MonthTableName(start.toString(QStringLiteral("MM")), QString::number(start.year()));
     m_table = std::make_unique<DbfTable>();
     if (!m_table->open(data, name, OpenMode::Shared)) {
@@ -190,7 +190,7 @@ void TFormTabInd::FormCreate()
                 break;
             }
         for (int d = 1; d <= m_days; ++d)
-            m_dayFields << m_table->fieldIndex(dayField(d));
+            m_dayFields << m_table->fieldIndex(dayFieldName(d));
         if (m_dayFields.contains(-1))
             m_recNo = 0; // a table of another month
     }
@@ -214,7 +214,7 @@ void TFormTabInd::FormCreate()
 
 void TFormTabInd::layOut()
 {
-    const int w = DayOfWeekNumber(accountingMonth());
+    const int w = DayOfWeekNumber(sheetMonth());
     int x = w * kColumnStep - 45, top = kFirstLineTop;
     for (int i = 0; i < 7; ++i)
         WeekLabel[i]->setGeometry(10 + i * kColumnStep, 14, 30, 18);
@@ -422,7 +422,7 @@ void TFormTabInd::BitBtn2Click()
     // leaves the row as it stands.
     QString error;
     const auto rows = ReadTimesheetDictionary(DataPath, &error);
-    TimesheetMonth month(accountingMonth());
+    TimesheetMonth month(sheetMonth());
     QList<TotalColumn> totals;
     QStringList names;
     bool markers = false;

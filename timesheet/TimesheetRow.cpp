@@ -16,7 +16,7 @@ const QString kTrip = QStringLiteral("КО");
 const QString kSick = QStringLiteral("БЛ");
 const QString kVacation = QStringLiteral("ОТ");
 
-std::optional<qint64> wholeNumber(const QString &text)
+std::optional<qint64> wholeValue(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -44,7 +44,7 @@ struct RowBuilder
     bool weekLength(int *out)
     {
         if (!dwee) {
-            const auto v = wholeNumber(card.dwee);
+            const auto v = wholeValue(card.dwee);
             if (!v) {
                 *error = QStringLiteral("Число рабочих дней в неделе «%1» сотрудника с кодом %2 не является целым числом")
                              .arg(card.dwee.trimmed())
@@ -71,7 +71,7 @@ struct RowBuilder
 
 void WorkCalendarBook::add(const WorkCalendar &c)
 {
-    if (const auto n = wholeNumber(c.nom); n && !byNumber.contains(*n))
+    if (const auto n = wholeValue(c.nom); n && !byNumber.contains(*n))
         byNumber.insert(*n, int(rows.size()));
     rows << c;
 }
@@ -213,7 +213,7 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
         if (month.isHoliday(first.addDays(L))) // the day after L
             b.shortenBefore(L + 1);
     } else {
-        const auto number = wholeNumber(kal);
+        const auto number = wholeValue(kal);
         if (!number) {
             *error = QStringLiteral("Номер календаря «%1» сотрудника с кодом %2 не является целым числом")
                          .arg(kal)
@@ -232,7 +232,7 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
         };
         const QString met = cal->met.trimmed();
         if (!met.isEmpty()) {
-            const auto len = wholeNumber(met);
+            const auto len = wholeValue(met);
             if (!len || *len < 1 || *len > 31) {
                 *error = QStringLiteral("Длина цикла «%1» календаря %2 должна быть целым числом от 1 до 31")
                              .arg(met, cal->nom.trimmed());

@@ -7,7 +7,7 @@
 namespace {
 // Integers of float values; what cannot be one gives 0 instead of undefined
 // behaviour.
-qint64 toInt64(double x)
+qint64 wholeNumber(double x)
 {
     return std::fabs(x) < 9.0e18 ? qint64(x) : 0;
 }
@@ -109,10 +109,10 @@ qint64 Dataset::integerOf(const QVariant &v)
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::Double)
-        return toInt64(v.toDouble());
+        return wholeNumber(v.toDouble());
     if (v.typeId() == QMetaType::QString) {
         const auto n = NumberText::parse(v.toString().trimmed());
-        return n ? toInt64(*n) : 0;
+        return n ? wholeNumber(*n) : 0;
     }
     return v.toLongLong();
 }

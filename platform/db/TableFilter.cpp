@@ -32,7 +32,7 @@ struct Operand
 // nesting by brackets and "not" recurses in the parser and the evaluator,
 // so it is bounded: a hostile or damaged filter (thousands of brackets)
 // is refused with a message instead of overflowing the stack.
-constexpr int kMaxNesting = 64;
+constexpr int kMaxConditionNesting = 64;
 
 struct Node
 {
@@ -273,8 +273,8 @@ struct TableFilter::Impl
     int parseUnary()
     {
         const bool nests = isWord(peek(), "not") || peek().kind == Token::LParen;
-        if (nests && depth >= kMaxNesting) {
-            error = QStringLiteral("условие вложено глубже %1 уровней (позиция %2)").arg(kMaxNesting).arg(peek().pos);
+        if (nests && depth >= kMaxConditionNesting) {
+            error = QStringLiteral("условие вложено глубже %1 уровней (позиция %2)").arg(kMaxConditionNesting).arg(peek().pos);
             return -1;
         }
         struct Level

@@ -12,7 +12,7 @@ namespace {
 // SUBSTR count such as 2147483647 nor a chain of thousands of parts can make
 // every record's key eat the memory. Past a bound the expression is refused
 // with a message.
-constexpr int kMaxNesting = 32;
+constexpr int kMaxKeyNesting = 32;
 constexpr int kMaxKeyLength = 1024;
 constexpr int kMaxParts = 64;
 
@@ -101,8 +101,8 @@ struct IndexKey::Impl
         skip();
         Term t;
         if (at < src.size() && src.at(at) == QLatin1Char('(')) {
-            if (depth >= kMaxNesting) {
-                error = QStringLiteral("функции в ключе вложены глубже %1 уровней").arg(kMaxNesting);
+            if (depth >= kMaxKeyNesting) {
+                error = QStringLiteral("функции в ключе вложены глубже %1 уровней").arg(kMaxKeyNesting);
                 return -1;
             }
             ++at;

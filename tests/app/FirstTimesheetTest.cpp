@@ -9,7 +9,7 @@
 
 namespace {
 
-QString dd(int d) { return QStringLiteral("%1").arg(d, 2, 10, QChar(u'0')); }
+QString twoDigitDay(int d) { return QStringLiteral("%1").arg(d, 2, 10, QChar(u'0')); }
 
 } // namespace
 
@@ -34,8 +34,8 @@ TEST_F(FreshInstallation, FirstMonthTimesheetMatchesTheNorms)
         const std::pair<int, int> months[] = {{22, 176}, {20, 160}, {22, 176}, {22, 176}, {21, 168}, {22, 176},
                                               {23, 184}, {21, 168}, {22, 176}, {22, 176}, {21, 168}, {23, 184}};
         for (int m = 1; m <= 12; ++m) {
-            EXPECT_EQ(prod.text(QStringLiteral("D") + dd(m)), QString::number(months[m - 1].first)) << m;
-            EXPECT_EQ(prod.text(QStringLiteral("H") + dd(m)), QString::number(months[m - 1].second)) << m;
+            EXPECT_EQ(prod.text(QStringLiteral("D") + twoDigitDay(m)), QString::number(months[m - 1].first)) << m;
+            EXPECT_EQ(prod.text(QStringLiteral("H") + twoDigitDay(m)), QString::number(months[m - 1].second)) << m;
         }
     }
 

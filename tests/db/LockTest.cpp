@@ -12,13 +12,13 @@ namespace {
 
 const char *modeName(OpenMode m) { return m == OpenMode::Exclusive ? "E" : "S"; }
 
-struct Case
+struct LockCase
 {
     OpenMode held, wanted;
     bool opens;
 };
 
-const Case kMatrix[] = {
+const LockCase kMatrix[] = {
     {OpenMode::Shared, OpenMode::Shared, true},
     {OpenMode::Shared, OpenMode::Exclusive, false},
     {OpenMode::Exclusive, OpenMode::Shared, false},
@@ -41,7 +41,7 @@ TEST(TableLocks, MatrixInsideOneProcess)
 {
     TempDir tmp;
     ASSERT_TRUE(DbfTable::create(tmp.path(), "SIM", {FieldDef("A", 'C', 5)}));
-    for (const Case &c : kMatrix) {
+    for (const LockCase &c : kMatrix) {
         DbfTable holder, other;
         ASSERT_TRUE(holder.open(tmp.path(), "SIM", c.held));
         EXPECT_EQ(other.open(tmp.path(), "sim.dbf", c.wanted), c.opens)
@@ -61,7 +61,7 @@ TEST(TableLocks, MatrixAcrossProcesses)
     TempDir tmp;
     ASSERT_TRUE(DbfTable::create(tmp.path(), "SIM", {FieldDef("A", 'C', 5)}));
     const QString path = tmp.file("SIM.DBF");
-    for (const Case &c : kMatrix) {
+    for (const LockCase &c : kMatrix) {
         Child child(QStringLiteral("hold|%1|%2").arg(path, QLatin1String(modeName(c.held))));
         ASSERT_TRUE(child.waitReady()) << child.output().toStdString();
         ASSERT_FALSE(child.output().contains("FAILED")) << child.output().toStdString();
@@ -72,7 +72,7 @@ TEST(TableLocks, MatrixAcrossProcesses)
         ASSERT_TRUE(child.finish());
     }
     // The other way round: we hold, the child tries.
-    for (const Case &c : kMatrix) {
+    for (const LockCase &c : kMatrix) {
         DbfTable t;
         ASSERT_TRUE(t.open(tmp.path(), "SIM", c.held));
         Child child(QStringLiteral("hold|%1|%2").arg(path, QLatin1String(modeName(c.wanted))));

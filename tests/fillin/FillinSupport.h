@@ -6,14 +6,13 @@
 #include "platform/os/TextCodec.h"
 #include "support/TempDir.h"
 #include "support/QStringPrinter.h"
+#include "support/Utf8.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <ostream>
 
 namespace fillin_test {
-
-inline QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 inline QString escaped(const QString &s) { return s.toHtmlEscaped(); }
 

@@ -13,13 +13,12 @@
 #include "support/TempDir.h"
 #include "support/TypeKeys.h"
 #include "support/WindowGrab.h"
+#include "support/Utf8.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
-
-inline QString q(const char *text) { return QString::fromUtf8(text); }
 
 struct FormFolder : CurrentFolder {
     QString oldDataPath = DataPath;

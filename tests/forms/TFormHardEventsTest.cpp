@@ -23,7 +23,7 @@
 namespace {
 
 // A section that appends its word to "log".
-QString section(const QString &key, const QString &word)
+QString eventSection(const QString &key, const QString &word)
 {
     return q("@") + key + q(" #STRFILE('log', FILESTR('log')+'") + word +
            q(";')#STRFILE('coun_frm', '')#rez:=0# @") + key + q(" \r\n");
@@ -53,8 +53,8 @@ TEST(FormEventsTest, FocusMovesRunEntryThenExitThenOneTransition)
 {
     Live f;
     f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА2.ВКЛЮЧИТЬ.#ВВОД-СТРОКА2.Y.:=40"),
-           section(q("ВВОД-СТРОКА1-ВХОД"), q("вход1")) + section(q("ВВОД-СТРОКА1-ВЫХОД"), q("выход1")) +
-               section(q("ВВОД-СТРОКА2-ВХОД"), q("вход2")) + section(q("ВВОД-СТРОКА2-ВЫХОД"), q("выход2")),
+           eventSection(q("ВВОД-СТРОКА1-ВХОД"), q("вход1")) + eventSection(q("ВВОД-СТРОКА1-ВЫХОД"), q("выход1")) +
+               eventSection(q("ВВОД-СТРОКА2-ВХОД"), q("вход2")) + eventSection(q("ВВОД-СТРОКА2-ВЫХОД"), q("выход2")),
            Transition);
     // The construction's transition, then the first element takes the focus.
     ASSERT_TRUE(f.logBecomes(q("t;вход1;t;"))) << f.log().toStdString();
@@ -118,7 +118,7 @@ TEST(FormEventsTest, TheFirstClickOnACheckBoxRunsItsEntryOnceThenTheClick)
 {
     Live f;
     f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#КНОПКА-ОТМЕТКА1.ВКЛЮЧИТЬ.#КНОПКА-ОТМЕТКА1.Y.:=40"),
-           section(q("КНОПКА-ОТМЕТКА1-ВХОД"), q("вход")) + section(q("КНОПКА-ОТМЕТКА1"), q("щелчок")));
+           eventSection(q("КНОПКА-ОТМЕТКА1-ВХОД"), q("вход")) + eventSection(q("КНОПКА-ОТМЕТКА1"), q("щелчок")));
     QCheckBox *box = f.get<QCheckBox>("CheckBox1");
     ASSERT_TRUE(f.get<QLineEdit>("Edit1")->hasFocus());
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
@@ -137,7 +137,7 @@ TEST(FormEventsTest, ClickingAButtonRunsItsSectionThroughItsEntry)
 {
     Live f;
     f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.Y.:=40"),
-           section(q("КНОПКА-ЦВЕТНАЯ1"), q("кнопка")));
+           eventSection(q("КНОПКА-ЦВЕТНАЯ1"), q("кнопка")));
     QTest::mouseClick(f.get<QPushButton>("BitBtn1"), Qt::LeftButton);
     EXPECT_TRUE(f.logBecomes(q("кнопка;"))) << f.log().toStdString();
     QTest::mouseClick(f.get<QPushButton>("BitBtn1"), Qt::LeftButton);
@@ -168,7 +168,7 @@ TEST(FormEventsTest, AMessageOfAButtonsSectionIsShownOncePerPress)
     f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.ВКЛЮЧИТЬ.#КНОПКА-ЦВЕТНАЯ1.Y.:=40"),
            q("@КНОПКА-ЦВЕТНАЯ1 #STRFILE('log', FILESTR('log')+'кнопка;')#MESSAGE('Дата окончания раньше даты начала', '', '')"
              "#STRFILE('coun_frm', '')#rez:=0# @КНОПКА-ЦВЕТНАЯ1 \r\n") +
-               section(q("ВВОД-СТРОКА1-ВХОД"), q("вход1")));
+               eventSection(q("ВВОД-СТРОКА1-ВХОД"), q("вход1")));
     ASSERT_TRUE(f.logBecomes(q("вход1;"))) << f.log().toStdString();
     QTest::mouseClick(f.get<QPushButton>("BitBtn1"), Qt::LeftButton);
     EXPECT_TRUE(f.logBecomes(q("вход1;кнопка;"))) << f.log().toStdString();
@@ -207,7 +207,7 @@ TEST(FormEventsTest, HotKeysWithEveryModifier)
     for (const Case &c : cases) {
         ++n;
         layout += q("#КНОПКА-ЦВЕТНАЯ%1.ГОРЯЧАЯ КЛАВИША.:=%2").arg(n).arg(c.code);
-        processing += section(q("КНОПКА-ЦВЕТНАЯ%1").arg(n), QString::number(c.code));
+        processing += eventSection(q("КНОПКА-ЦВЕТНАЯ%1").arg(n), QString::number(c.code));
     }
     f.open(layout, processing);
     QLineEdit *edit = f.get<QLineEdit>("Edit1");
@@ -247,7 +247,7 @@ TEST(FormEventsTest, VirtualKeyCodes)
 TEST(FormEventsTest, ClosingRunsTheBeforeExitSectionWithoutATransition)
 {
     Live f;
-    f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."), section(q("ОБРАБОТКА ПЕРЕД ВЫХОДОМ"), q("выход")), Transition);
+    f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."), eventSection(q("ОБРАБОТКА ПЕРЕД ВЫХОДОМ"), q("выход")), Transition);
     ASSERT_TRUE(f.logBecomes(q("t;")));
     f.w->close();
     QCoreApplication::processEvents();
@@ -260,7 +260,7 @@ TEST(FormEventsTest, AMissingDescriptionStillRunsTheBeforeExitSection)
 {
     FormFolder folder;
     folder.write(q("log"), QString());
-    folder.writeForm(q("m3.frm"), section(q("ОБРАБОТКА ПЕРЕД ВЫХОДОМ"), q("выход")));
+    folder.writeForm(q("m3.frm"), eventSection(q("ОБРАБОТКА ПЕРЕД ВЫХОДОМ"), q("выход")));
     for (bool modal : {true, false}) {
         folder.write(q("log"), QString());
         folder.messages.clear();
@@ -287,8 +287,8 @@ TEST(FormEventsTest, BuildingANotebookRecordsNoEntry)
 {
     Live f;
     f.open(q("#БЛОКНОТ.ВКЛЮЧИТЬ.#БЛОКНОТ-СТРАНИЦА1.ВКЛЮЧИТЬ.#БЛОКНОТ-СТРАНИЦА2.ВКЛЮЧИТЬ."),
-           section(q("-ВХОД"), q("ложный вход")) + section(q("БЛОКНОТ-СТРАНИЦА1-ВХОД"), q("страница1")) +
-               section(q("БЛОКНОТ-СТРАНИЦА2-ВХОД"), q("страница2")),
+           eventSection(q("-ВХОД"), q("ложный вход")) + eventSection(q("БЛОКНОТ-СТРАНИЦА1-ВХОД"), q("страница1")) +
+               eventSection(q("БЛОКНОТ-СТРАНИЦА2-ВХОД"), q("страница2")),
            Transition);
     ASSERT_TRUE(f.w->formReady());
     QTest::qWait(350);
@@ -351,7 +351,7 @@ TEST(FormDesignerTest, TheFileButtonsOpenTheFourFiles)
 {
     Live f;
     f.folder.writeForm(q("e2.frm"), q("#x:=1\r\n"));
-    f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."), section(q("X"), q("x")), Transition);
+    f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ."), eventSection(q("X"), q("x")), Transition);
     QTest::mouseClick(f.w->speedButton(5), Qt::LeftButton);
     QStringList opened;
     for (int n = 1; n <= 4; ++n) {
@@ -407,7 +407,7 @@ TEST(FormMediaTest, ThePlayerPlaysItsFileOrSaysWhyNot)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(wav);
     file.close();
-    f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ПРОИГРЫВАТЕЛЬ.ФАЙЛ.:=nothing.wav#ПРОИГРЫВАТЕЛЬ.ВКЛЮЧИТЬ."), section(q("X"), q("x")));
+    f.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ПРОИГРЫВАТЕЛЬ.ФАЙЛ.:=nothing.wav#ПРОИГРЫВАТЕЛЬ.ВКЛЮЧИТЬ."), eventSection(q("X"), q("x")));
     EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
     EXPECT_TRUE(f.w->mediaPlayer()->fileName().isEmpty());
     f.folder.write(q("coun_frm"), q("#ПРОИГРЫВАТЕЛЬ.ФАЙЛ.:=ТЕКУЩИЙ КАТАЛОГ\\beep.wav"));

@@ -1,12 +1,12 @@
 #include "platform/office/DocxDocument.h"
 #include "platform/office/OfficeZip.h"
 #include "support/TempDir.h"
+#include "support/Utf8.h"
 
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 QByteArray part(const QString &docx, const QString &name)
 {

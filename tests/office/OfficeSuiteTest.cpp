@@ -2,14 +2,11 @@
 #include "platform/office/XlsxWorkbook.h"
 #include "support/OfficeSuite.h"
 #include "support/TempDir.h"
+#include "support/Utf8.h"
 
 #include <QDate>
 #include <QDir>
 #include <gtest/gtest.h>
-
-namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-} // namespace
 
 // What we write opens in a real office suite and says what we wrote: the
 // documents through Writer, the workbooks through Calc, each format in one

@@ -4,6 +4,7 @@
 #include "platform/office/XlsxWorkbook.h"
 #include "platform/os/SafeFile.h"
 #include "support/TempDir.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -14,10 +15,6 @@
 #include <limits>
 
 #include <sys/resource.h>
-
-namespace {
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-} // namespace
 
 TEST(Xlsx, WrittenWorkbookReadsBack)
 {

@@ -4,7 +4,7 @@
 #include <QDialog>
 
 namespace {
-const QString Break = QStringLiteral("ПРЕРВАТЬ ПЕЧАТЬ СТРАНИЦЫ");
+const QString TableBreak = QStringLiteral("ПРЕРВАТЬ ПЕЧАТЬ СТРАНИЦЫ");
 
 const FieldDefs Fields = {{"FAM", 'C', 30}, {"SUMMA", 'N', 12, 2}, {"STAVKA", 'N', 12, 2},
                           {"KOD", 'N', 5, 0}, {"LRAZDEL", 'C', 3}, {"FON", 'C', 12},
@@ -117,13 +117,13 @@ TEST_F(PrintTable, TotalsPerPageAndInAll)
 
 TEST_F(PrintTable, BreakMarkRows)
 {
-    table("PTAB.DBF", Fields, {row("первый", 5), row(Break, 7), row("третий", 11)});
+    table("PTAB.DBF", Fields, {row("первый", 5), row(TableBreak, 7), row("третий", 11)});
     PrintLines = {spec()};
     LayoutResult r = layout();
     // without totals: the page breaks before the row, which prints as it is
     ASSERT_EQ(r.pageCount(), 2);
     EXPECT_TRUE(r.model.pages.at(0).findText("первый"));
-    EXPECT_TRUE(r.model.pages.at(1).findText(Break));
+    EXPECT_TRUE(r.model.pages.at(1).findText(TableBreak));
     EXPECT_TRUE(r.model.pages.at(1).findText("третий"));
 
     // with totals: the row is not printed, the subtotal takes its place
@@ -131,7 +131,7 @@ TEST_F(PrintTable, BreakMarkRows)
     r = layout();
     ASSERT_EQ(r.pageCount(), 1);
     const PrintPage &p = r.model.pages.at(0);
-    EXPECT_FALSE(p.findText(Break));
+    EXPECT_FALSE(p.findText(TableBreak));
     EXPECT_EQ(countText(r, "  Итого по листу"), 2);
     EXPECT_TRUE(p.findText("5.00"));  // subtotal of the rows before the mark
     EXPECT_TRUE(p.findText("11.00")); // subtotal after it

@@ -5,6 +5,7 @@
 #include "platform/office/XlsxWorkbook.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
+#include "support/QStringStream.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -19,8 +20,6 @@
 #include <QTest>
 
 // Messages of the checks name the texts.
-inline std::ostream &operator<<(std::ostream &os, const QString &s) { return os << s.toStdString(); }
-
 namespace {
 
 struct ExcelImport : PrintFolder {

@@ -7,6 +7,7 @@
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 #include "support/GridReadability.h"
+#include "support/QStringStream.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -17,8 +18,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-
-inline std::ostream &operator<<(std::ostream &os, const QString &s) { return os << s.toStdString(); }
 
 namespace {
 

@@ -33,7 +33,7 @@ qint64 monotonicMs()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void say(const QByteArray &line)
+void sayLine(const QByteArray &line)
 {
     std::printf("%s\n", line.constData());
     std::fflush(stdout);
@@ -57,7 +57,7 @@ TEST(NumberingChild, Run)
         // Holds the lock until killed, as a workstation stuck mid-numbering.
         DJ::NumberingLock lock(folder);
         ASSERT_TRUE(lock.acquire());
-        say("HELD");
+        sayLine("HELD");
         QThread::sleep(60);
         return;
     }
@@ -65,15 +65,15 @@ TEST(NumberingChild, Run)
         // Waits for the lock and says when it got it (the monotonic clock,
         // shared by every process of the machine).
         DJ::NumberingLock lock(folder);
-        say("WAITING");
+        sayLine("WAITING");
         ASSERT_TRUE(lock.acquire());
-        say("GOT " + QByteArray::number(monotonicMs()));
+        sayLine("GOT " + QByteArray::number(monotonicMs()));
         return;
     }
     DJ::Kind k;
     QString error;
     ASSERT_TRUE(DJ::readKind(folder, 1, &k, &error)) << error.toStdString();
-    say("READY");
+    sayLine("READY");
     const int count = p.value(2).toInt();
     for (int i = 0; i < count; ++i) {
         DJ::NewDocument doc;
@@ -81,7 +81,7 @@ TEST(NumberingChild, Run)
         while (r == DJ::CreateResult::Locked)
             r = DJ::createDocument(folder, Journal, k, QDate(2025, 5, 1), p.value(1), &doc, &error);
         ASSERT_EQ(r, DJ::CreateResult::Created) << error.toStdString();
-        say("DOC " + QByteArray::number(doc.lich_n) + " " + doc.n_prik.toUtf8());
+        sayLine("DOC " + QByteArray::number(doc.lich_n) + " " + doc.n_prik.toUtf8());
     }
 }
 

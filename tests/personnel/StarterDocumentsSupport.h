@@ -16,6 +16,7 @@
 #include "support/FormFiles.h"
 #include "support/TempDir.h"
 #include "support/TypeKeys.h"
+#include "support/Utf8.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,8 +34,6 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
-
-inline QString q(const char *text) { return QString::fromUtf8(text); }
 
 struct FreshData : CurrentFolder {
     QString oldDataPath = DataPath;

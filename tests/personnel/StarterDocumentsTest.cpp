@@ -348,7 +348,7 @@ QString typed(const FieldDef &f, int mark)
 }
 
 // The employee's rows of a section table as text, field by field.
-QStringList rowsOf(const FreshData &fresh, const char *table, int kod)
+QStringList freshRowsOf(const FreshData &fresh, const char *table, int kod)
 {
     DbfTable t;
     EXPECT_TRUE(t.open(fresh.data(), q(table)));
@@ -399,7 +399,7 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
             otherRow << QVariant();
         FreshData::makeTable(other, fresh.data(), q(c.table), c.fields, {otherRow});
         other.close();
-        const QString others = rowsOf(fresh, c.table, 8).join(u'\n');
+        const QString others = freshRowsOf(fresh, c.table, 8).join(u'\n');
 
         ShippedForm f(QString::fromUtf8(c.base));
         ASSERT_TRUE(f.window && f.window->formReady());
@@ -417,13 +417,13 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         // The first row is added, then a second one.
         typeRow(f, c.fields, 1);
         f.press("BitBtn1");
-        EXPECT_EQ(rowsOf(fresh, c.table, 7), QStringList{expectedRow(c.fields, 1)});
+        EXPECT_EQ(freshRowsOf(fresh, c.table, 7), QStringList{expectedRow(c.fields, 1)});
         EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Запись 1 из 1 записана"));
         // The buttons' scripts are the same in every section: the whole way once.
         if (&c != &cases.front()) {
             f.press("BitBtn6");
             EXPECT_TRUE(f.closed());
-            EXPECT_EQ(rowsOf(fresh, c.table, 8).join(u'\n'), others);
+            EXPECT_EQ(freshRowsOf(fresh, c.table, 8).join(u'\n'), others);
             EXPECT_TRUE(fresh.messages.isEmpty()) << fresh.messages.join(u'\n').toStdString();
             continue;
         }
@@ -432,7 +432,7 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         typeRow(f, c.fields, 2);
         f.press("BitBtn1");
         f.shot(c.base);
-        EXPECT_EQ(rowsOf(fresh, c.table, 7), (QStringList{expectedRow(c.fields, 1), expectedRow(c.fields, 2)}));
+        EXPECT_EQ(freshRowsOf(fresh, c.table, 7), (QStringList{expectedRow(c.fields, 1), expectedRow(c.fields, 2)}));
 
         // Back to the first, changed in place.
         f.press("BitBtn4");
@@ -440,7 +440,7 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         EXPECT_EQ(f.get<QLineEdit>("Edit1")->text(), typed(c.fields[1], 1));
         typeRow(f, c.fields, 3);
         f.press("BitBtn1");
-        EXPECT_EQ(rowsOf(fresh, c.table, 7), (QStringList{expectedRow(c.fields, 3), expectedRow(c.fields, 2)}));
+        EXPECT_EQ(freshRowsOf(fresh, c.table, 7), (QStringList{expectedRow(c.fields, 3), expectedRow(c.fields, 2)}));
         f.press("BitBtn5");
         EXPECT_EQ(f.get<QLineEdit>("Edit1")->text(), typed(c.fields[1], 2));
         // The focus goes back to the first field, so a button can be pressed again.
@@ -454,16 +454,16 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         // Deleting asks first; refused, nothing goes.
         fresh.confirm = false;
         f.press("BitBtn3");
-        EXPECT_EQ(rowsOf(fresh, c.table, 7).size(), 2);
+        EXPECT_EQ(freshRowsOf(fresh, c.table, 7).size(), 2);
         fresh.confirm = true;
         f.press("BitBtn4");
         f.press("BitBtn3");
-        EXPECT_EQ(rowsOf(fresh, c.table, 7), QStringList{expectedRow(c.fields, 2)});
+        EXPECT_EQ(freshRowsOf(fresh, c.table, 7), QStringList{expectedRow(c.fields, 2)});
         EXPECT_EQ(f.get<QLabel>("Label13")->text(), q("Запись 1 из 1"));
 
         f.press("BitBtn6");
         EXPECT_TRUE(f.closed());
-        EXPECT_EQ(rowsOf(fresh, c.table, 8).join(u'\n'), others) << "another employee's rows stay";
+        EXPECT_EQ(freshRowsOf(fresh, c.table, 8).join(u'\n'), others) << "another employee's rows stay";
         EXPECT_FALSE(fresh.exists("doc_frm"));
         QStringList unexpected = fresh.messages;
         unexpected.removeAll(q("Удалить запись 2 из 2?")); // refused

@@ -46,10 +46,8 @@
 
 namespace {
 
-using cardfile::Employee;
-
 // Surnames and photographs are not written here.
-const Employee Staff[] = {
+const cardfile::Employee Staff[] = {
     {1, 101, "", "Иванов Иван Иванович", "R", "01", "10", "*", ""},
     {2, 102, "", "Алексеев Алексей", "R", "02", "10", "", ""},
     {3, 103, "", "Петров Пётр", "A", "01", "10", "", ""},
@@ -84,7 +82,7 @@ protected:
         ASSERT_TRUE(CreatePersonnelTable());
         ASSERT_TRUE(CreateAppointmentHistory());
         SqlDatabase db(DataPath);
-        for (const Employee &e : Staff)
+        for (const cardfile::Employee &e : Staff)
             ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO \"DANN.DBF\" (KOD, LK, FIO, METKA, B_KOD, BB_K, MET_T, "
                                                   "POD, DOL, UF1, GR) VALUES (:k, :l, :f, :m, :d, :g, :t, :p, :o, :u, :r)"),
                                    {{"k", e.kod}, {"l", e.lk}, {"f", QString::fromUtf8(e.fio)},

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ArithmeticPathTests {
 
 const char *const Setup = "#A:=5#B:=2#C:=0.1#F:=1E300#S:='ab'#T:='7'#W:=' 7'#D:=CTOD('15.01.2020')#Z:=0"
                           "#H:=1.50#M:=-7.5#AADD('V',4)#AADD('V',' 3')#AADD('V','x')#AADD('V',2.25)#J:=1#K:='1'";
@@ -259,4 +259,4 @@ TEST(ArithmeticPath, LoopsCountAsBefore)
     EXPECT_EQ(r->var(QStringLiteral("X")), g->var(QStringLiteral("X")));
 }
 
-} // namespace
+} // namespace ArithmeticPathTests

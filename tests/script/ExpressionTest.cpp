@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ExpressionTests {
 
 using Case = ResultCase; // an expression
 
@@ -209,4 +209,4 @@ TEST(Expression, DeepNestingIsRefusedAtTheLimit)
     }
 }
 
-} // namespace
+} // namespace ExpressionTests

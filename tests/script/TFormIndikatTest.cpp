@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 #include "script/TFormIndikat.h"
 #include "script/WindowScriptHost.h"
+#include "support/Utf8.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 TEST(TFormIndikatTest, WindowCannotBeClosedAndPrervatStopsTheRun)
 {

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 #include "script/TFormInterp.h"
+#include "support/Utf8.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 QStringList rows(const QListWidget *list)
 {

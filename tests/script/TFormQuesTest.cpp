@@ -4,6 +4,7 @@
 #include "shell/NumberProcedures.h"
 #include "shell/TMaskEditN.h"
 #include "support/DateClicks.h"
+#include "support/Utf8.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,8 +42,6 @@ void makePod(const QStringList &names)
         ASSERT_TRUE(t.post());
     }
 }
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class TFormQuesTest : public ::testing::Test
 {

@@ -1,13 +1,12 @@
 #include "WindowTestSupport.h"
 #include "script/TFormVarf.h"
+#include "support/Utf8.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // The window built from a description, as ChooseVariant builds it.
 std::unique_ptr<TFormVarf> build(const QString &description)

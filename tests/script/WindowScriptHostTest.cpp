@@ -1,13 +1,12 @@
 #include "WindowTestSupport.h"
 #include "platform/db/DbfTable.h"
 #include "script/WindowScriptHost.h"
+#include "support/Utf8.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 TEST(WindowScriptHostTest, ScriptDialogsGoThroughTheWindows)
 {

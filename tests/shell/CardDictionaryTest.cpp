@@ -7,6 +7,7 @@
 #include "shell/SetupFile.h"
 #include "shell/Startup.h"
 #include "shell/SystemWindow.h"
+#include "support/Utf8.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 

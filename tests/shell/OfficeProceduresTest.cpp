@@ -3,6 +3,7 @@
 #include "platform/office/OfficeZip.h"
 #include "shell/OfficeProcedures.h"
 #include "support/OfficeSuite.h"
+#include "support/Utf8.h"
 
 #include <QFileInfo>
 #include <QProcess>

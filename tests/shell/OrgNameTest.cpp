@@ -2,6 +2,7 @@
 #include "shell/OrgName.h"
 #include "shell/ProgramState.h"
 #include "platform/os/TextCodec.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // Seams and folders of the shell's procedure tests.
 #include "shell/Seams.h"
 #include "support/TempDir.h"
+#include "support/Utf8.h"
 #include "support/QStringPrinter.h"
 
 #include <QDir>
@@ -41,9 +42,6 @@ private:
     QString m_previous;
     TempDir m_dir;
 };
-
-// A text written in the source as UTF-8.
-inline QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // A test in a working folder with its "data" subfolder made.
 class DataFolderTest : public ::testing::Test

@@ -2,6 +2,7 @@
 #include "shell/ProcedureError.h"
 #include "shell/SumInWords.h"
 #include "shell/TextProcedures.h"
+#include "support/Utf8.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

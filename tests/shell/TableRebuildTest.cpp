@@ -2,6 +2,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/DiskIo.h"
 #include "shell/TableRebuild.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QFile>

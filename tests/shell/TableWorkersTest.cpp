@@ -3,6 +3,7 @@
 #include "platform/os/DiskIo.h"
 #include "shell/ProgramState.h"
 #include "shell/TableWorkers.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QFile>

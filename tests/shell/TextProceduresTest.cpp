@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 #include "shell/ProcedureError.h"
 #include "shell/TextProcedures.h"
+#include "support/Utf8.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -3,6 +3,7 @@
 #include "platform/db/sql/SqlDatabase.h"
 #include "shell/ProgramState.h"
 #include "shell/TimesheetDictionary.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 

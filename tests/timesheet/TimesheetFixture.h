@@ -7,13 +7,13 @@
 #include "shell/TimesheetDictionary.h"
 #include "support/TempDir.h"
 #include "support/QStringPrinter.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QVariantList>
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 inline QDate D(int d, int m = 3, int y = 2005) { return QDate(y, m, d); }
 
 struct Employee

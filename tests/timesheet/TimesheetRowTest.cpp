@@ -2,13 +2,13 @@
 
 #include "platform/os/NumberText.h"
 #include "support/QStringPrinter.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
 namespace {
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 QDate D(int d, int m = 3, int y = 2005) { return QDate(y, m, d); }
 QString NumberTextOf(double v) { return NumberText::format(v); }
 
