@@ -57,6 +57,22 @@ struct RowBuilder
         return true;
     }
 
+    // Runs each(day, date, week length) over an absence's days in the
+    // month; false when it has days there and the card's working week
+    // cannot be told.
+    template <class Each> bool eachDayOf(const AbsenceRow &r, Each &&each)
+    {
+        const auto [from, to] = AbsenceSpan(r, month);
+        if (from > to)
+            return true;
+        int week = 0;
+        if (!weekLength(&week))
+            return false;
+        for (int d = from; d <= to; ++d)
+            each(d, month.dateOfDay(d), week);
+        return true;
+    }
+
     QString &day(int d) { return days[d - 1]; }
 
     // Rule P: the day before a holiday loses an hour.
@@ -264,16 +280,9 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
     }
 
     for (const AbsenceRow &r : absences.vacations) {
-        const auto [from, to] = AbsenceSpan(r, month);
-        if (from > to)
-            continue;
-        int dwee = 0;
-        if (!b.weekLength(&dwee))
-            return std::nullopt;
         const QString kind = r.otper.left(4);
         const QString otpP = r.otpP.trimmed();
-        for (int d = from; d <= to; ++d) {
-            const QDate x = month.dateOfDay(d);
+        const bool told = b.eachDayOf(r, [&](int d, const QDate &x, int dwee) {
             QString &v = b.day(d);
             v = weekday(x) > dwee ? kWeekendCyrillic : card.dlit;
             if (month.isHoliday(x))
@@ -284,21 +293,16 @@ std::optional<TimesheetRowResult> ComputeTimesheetRow(const TimesheetMonth &mont
                 if (weekday(x) == 6 && otpP == kVacation && (kind == u"труд" || kind == u"прод"))
                     v = kVacation;
             }
-        }
+        });
+        if (!told)
+            return std::nullopt;
     }
 
-    for (const AbsenceRow &r : absences.sickLeaves) {
-        const auto [from, to] = AbsenceSpan(r, month);
-        if (from > to)
-            continue;
-        int dwee = 0;
-        if (!b.weekLength(&dwee))
+    for (const AbsenceRow &r : absences.sickLeaves)
+        if (!b.eachDayOf(r, [&](int d, const QDate &x, int dwee) {
+                b.day(d) = month.isHoliday(x) ? kHoliday : weekday(x) > dwee ? kWeekendCyrillic : kSick;
+            }))
             return std::nullopt;
-        for (int d = from; d <= to; ++d) {
-            const QDate x = month.dateOfDay(d);
-            b.day(d) = month.isHoliday(x) ? kHoliday : weekday(x) > dwee ? kWeekendCyrillic : kSick;
-        }
-    }
 
     for (QString &v : b.days)
         if (v.size() > 4)

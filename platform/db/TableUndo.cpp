@@ -17,7 +17,7 @@
 
 namespace {
 
-bool fail(QString *error, const QString &text)
+bool refuse(QString *error, const QString &text)
 {
     if (error)
         *error = text;
@@ -34,7 +34,7 @@ bool flushFile(const QString &path, QString *error)
     const int e = errno;
     if (fd >= 0)
         ::close(fd);
-    return ok || fail(error, QStringLiteral("Ошибка записи на диск %1: %2").arg(path, DiskIo::errorText(e)));
+    return ok || refuse(error, QStringLiteral("Ошибка записи на диск %1: %2").arg(path, DiskIo::errorText(e)));
 }
 
 } // namespace
@@ -55,7 +55,7 @@ void TableUndo::stopCovering()
 bool TableUndo::begin(const QStringList &tables, const QString &notice, QString *error)
 {
     if (m_journal)
-        return fail(error, QStringLiteral("Предыдущая операция не закончена: %1").arg(m_path));
+        return refuse(error, QStringLiteral("Предыдущая операция не закончена: %1").arg(m_path));
     // A table that cannot be written is refused before anything is.
     std::vector<OperationJournal::TableId> ids;
     m_files.clear();
@@ -65,7 +65,7 @@ bool TableUndo::begin(const QStringList &tables, const QString &notice, QString 
         if (::stat(QFile::encodeName(p).constData(), &sb) != 0)
             continue; // none yet: nothing of it to put back
         if (::access(QFile::encodeName(p).constData(), W_OK) != 0)
-            return fail(error, QStringLiteral("Таблица %1 открыта только для чтения: %2").arg(p, DiskIo::errorText(errno)));
+            return refuse(error, QStringLiteral("Таблица %1 открыта только для чтения: %2").arg(p, DiskIo::errorText(errno)));
         ids.push_back({sb.st_dev, sb.st_ino});
         m_files << p;
     }
@@ -77,7 +77,7 @@ bool TableUndo::begin(const QStringList &tables, const QString &notice, QString 
             bool held = false;
             QString ignored;
             if (!RecordJournal::take(m_path, &held, &ignored) && held)
-                return fail(error, QStringLiteral("Журнал %1 занят другим пользователем").arg(m_path));
+                return refuse(error, QStringLiteral("Журнал %1 занят другим пользователем").arg(m_path));
         }
         return false;
     }
@@ -140,7 +140,7 @@ bool TableUndo::inOne(const QString &folder, const QString &name, const QStringL
     QString back;
     if (!undo.rollback(&back))
         why += (why.isEmpty() ? QString() : QStringLiteral("\n")) + back;
-    return fail(error, why);
+    return refuse(error, why);
 }
 
 TableUndo::Recovery TableUndo::recover(const QString &folderIn, const QString &name)

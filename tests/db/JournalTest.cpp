@@ -75,6 +75,13 @@ protected:
         return j;
     }
     QStringList journals() const { return RecordJournal::journalsBeside(path); }
+    // The table put back as it was, with no journal beside it.
+    void restore(const QByteArray &table)
+    {
+        tmp.write("LONG.DBF", table);
+        for (const QString &j : journals())
+            QFile::remove(j);
+    }
 
     TempDir tmp;
     QString path;
@@ -163,9 +170,7 @@ TEST_F(Journal, EachWriteOfAPostFailingIsToldAndTheTableOpensWhole)
     FaultFigures figures;
     runWithEachFault(
         [&] {
-            tmp.write("LONG.DBF", table);
-            for (const QString &j : journals())
-                QFile::remove(j);
+            restore(table);
         },
         [&] {
             DbfTable t;
@@ -215,9 +220,7 @@ TEST_F(Journal, AReplayThatFailsLeavesTheTableReadOnlyUntilOneSucceeds)
     FaultFigures figures;
     runWithEachFault(
         [&] {
-            tmp.write("LONG.DBF", table);
-            for (const QString &j : journals())
-                QFile::remove(j);
+            restore(table);
             putRecord(2, torn());
             writerJournal(); // dies at once
         },
