@@ -94,12 +94,7 @@ int strideFor(int calls)
 
 void setPlan(const Fault &f, int nth)
 {
-    Plan plan;
-    plan.calls = f.calls;
-    plan.nth = nth;
-    plan.error = f.error;
-    plan.sticky = f.sticky;
-    plan.partial = f.partial;
+    const Plan plan = f.plan(nth);
     DiskIo::setFaultPlan(&plan);
 }
 

@@ -71,9 +71,7 @@ TEST_F(StartupFaults, AFirstStartCutShortLeavesTheNextOneEveryTableWhole)
             writeSetup({});
         };
         fresh();
-        DiskIo::FaultPlan plan;
-        plan.calls = f.calls;
-        plan.nth = INT_MAX;
+        DiskIo::FaultPlan plan = f.plan(INT_MAX);
         DiskIo::setFaultPlan(&plan);
         start();
         const int calls = DiskIo::faultCallsCounted();
@@ -83,10 +81,7 @@ TEST_F(StartupFaults, AFirstStartCutShortLeavesTheNextOneEveryTableWhole)
         for (int nth = 1; nth <= calls; nth += stride) {
             fresh();
             messages.clear();
-            plan.nth = nth;
-            plan.error = f.error;
-            plan.sticky = f.sticky;
-            plan.partial = f.partial;
+            plan = f.plan(nth);
             DiskIo::setFaultPlan(&plan);
             start();
             DiskIo::setFaultPlan(nullptr);

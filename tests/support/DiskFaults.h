@@ -19,6 +19,18 @@ struct DiskFault
     int error;
     bool sticky;
     bool partial;
+
+    // The disk layer's plan that fails the nth call of this fault's kinds.
+    DiskIo::FaultPlan plan(int nth) const
+    {
+        DiskIo::FaultPlan p;
+        p.calls = calls;
+        p.nth = nth;
+        p.error = error;
+        p.sticky = sticky;
+        p.partial = partial;
+        return p;
+    }
 };
 
 // A full disk (it stays full; the failing write writes half), an I/O error
@@ -87,12 +99,7 @@ inline void runWithEachFault(const std::function<void()> &prepare, const std::fu
             prepare();
             {
                 PlanOff off;
-                DiskIo::FaultPlan plan;
-                plan.calls = fault.calls;
-                plan.nth = n;
-                plan.error = fault.error;
-                plan.sticky = fault.sticky;
-                plan.partial = fault.partial;
+                const DiskIo::FaultPlan plan = fault.plan(n);
                 DiskIo::setFaultPlan(&plan);
                 op();
             }
