@@ -462,9 +462,11 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     bool mustGuard(int rec, qint64 offset, qint64 length) const;
     JournalEntry entryOf(int rec, const char *before, const char *after, int offset = 0, int length = -1) const;
     mutable QString journalName; // the table's file name in its entries
+    QString tableInJournal() const;
     bool guard(const std::vector<JournalEntry> &entries);
     void guardSettled();
     void closeJournal(bool flushed);
+    bool voidJournalsForRewrite(int newFd);
     void replayJournals();
     bool lockForRestore(int rec, bool *ownLock, QString *error);
     bool lockNow(int rec, bool *ownLock);
@@ -488,5 +490,6 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     bool rewrite(bool keepRecords);
     bool checkRewritable();
     bool rewriteWith(const RecordSource &source);
+    bool namePageBeforeRewrite();
     int writeTemporary(const QString &target, const RecordSource &source, QByteArray *tempPath);
 };

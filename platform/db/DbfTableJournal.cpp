@@ -3,6 +3,7 @@
 // open, and the rollback of an operation's journal.
 #include "DbfTableInternal.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -29,13 +30,18 @@ bool DbfTable::Impl::mustGuard(int rec, qint64 offset, qint64 length) const
     return RecordImage::crossesSector(offset, length);
 }
 
-JournalEntry DbfTable::Impl::entryOf(int rec, const char *before, const char *after, int offset, int length) const
+QString DbfTable::Impl::tableInJournal() const
 {
     if (journalName.isEmpty())
         journalName = fileNameOf(path);
+    return journalName;
+}
+
+JournalEntry DbfTable::Impl::entryOf(int rec, const char *before, const char *after, int offset, int length) const
+{
     JournalEntry e;
     e.kind = JournalEntry::Write;
-    e.table = journalName;
+    e.table = tableInJournal();
     e.recNo = rec;
     e.offset = offset;
     const int n = length < 0 ? L.recordLength : length;
@@ -84,6 +90,31 @@ void DbfTable::Impl::closeJournal(bool flushed)
     }
     journal.reset();
     journalHeld = false;
+}
+
+// A rewrite renumbers the records, so no journal may speak of the former
+// ones once the new file (open as newFd) has the name: this open's entries
+// are made needless (the records flushed) and dropped, and an operation
+// covering the table is told that its entries of the table before now no
+// longer count once that file stands.
+bool DbfTable::Impl::voidJournalsForRewrite(int newFd)
+{
+    QString err;
+    if (RecordJournal *op = operationJournal()) {
+        struct stat nb;
+        if (fstat(newFd, &nb) != 0)
+            return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), DiskIo::errorText(errno)));
+        if (!op->add({JournalEntry::rewritten(tableInJournal(), nb.st_dev, nb.st_ino)}, &err))
+            return fail(err);
+    }
+    if (!journalHeld)
+        return true;
+    if (!DiskIo::sync(fd))
+        return fail(QStringLiteral("Ошибка записи на диск %1: %2").arg(name(), DiskIo::errorText(errno)));
+    if (!journal->clear(&err))
+        return fail(err);
+    journalHeld = false;
+    return true;
 }
 
 bool DbfTable::Impl::lockNow(int rec, bool *ownLock)
@@ -308,8 +339,18 @@ bool rollBackJournal(const RecordJournal &journal, QString *error)
     };
     std::map<QString, Opened> tables; // by upper-cased file name
     const QString folder = journal.folder();
+    QStringList rewritten; // upper-cased: their earlier entries name former records
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const QString key = it->table.toUpper();
+        if (rewritten.contains(key))
+            continue;
+        if (it->kind == JournalEntry::Rewritten) {
+            struct stat sb;
+            if (::stat(QFile::encodeName(DbfTable::tablePath(folder, it->table)).constData(), &sb) == 0
+                && it->isFile(sb.st_dev, sb.st_ino))
+                rewritten << key;
+            continue;
+        }
         auto found = tables.find(key);
         if (found == tables.end()) {
             Opened o;

@@ -81,8 +81,9 @@ bool DbfTable::create(const QString &folder, const QString &fileName, const Fiel
             QFile f(ip);
             if (f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == kIndexMagic) {
                 f.close();
-                // One left behind only names tags: they are built from the
-                // new table, or dropped where they do not fit it.
+                // One left behind only names tags, which the open builds
+                // from the new table or drops where they do not fit it: a
+                // removal that fails loses nothing.
                 (void)SafeFile::removeFile(ip);
             }
         }
@@ -200,6 +201,24 @@ bool DbfTable::Impl::checkRewritable()
     return true;
 }
 
+// A table whose texts told its page (byte 0, no .cpg), and a page no
+// language byte names (UTF-8): written anew, perhaps without a text left to
+// tell it, it would read as 1251. A ".cpg" beside it names the page, as GIS
+// tools name it (and read it); it goes before the new file takes the name,
+// being as true of the table as it stands.
+bool DbfTable::Impl::namePageBeforeRewrite()
+{
+    if (L.languageByte != 0 || L.codePage != CodePage::Utf8 || readCpg())
+        return true;
+    const QFileInfo fi(path);
+    const bool upper = fi.suffix() == fi.suffix().toUpper();
+    const QString cpg = fi.absolutePath() + u'/' + fi.completeBaseName() + (upper ? QStringLiteral(".CPG") : QStringLiteral(".cpg"));
+    QString err;
+    if (!SafeFile::writeNew(cpg, QByteArrayLiteral("UTF-8"), &err))
+        return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), err));
+    return true;
+}
+
 bool DbfTable::Impl::rewriteWith(const RecordSource &source)
 {
     if (!checkRewritable())
@@ -214,6 +233,11 @@ bool DbfTable::Impl::rewriteWith(const RecordSource &source)
         ::close(nfd);
         ::unlink(tmpl.constData());
         return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), DiskIo::errorText(e)));
+    }
+    if (!namePageBeforeRewrite() || !voidJournalsForRewrite(nfd)) {
+        ::close(nfd);
+        ::unlink(tmpl.constData());
+        return false;
     }
     QString tmpError;
     if (!SafeFile::commitTemporary(nfd, tmpl, path, &tmpError)) {
@@ -230,6 +254,7 @@ bool DbfTable::Impl::rewriteWith(const RecordSource &source)
     batchFirst = 0;
     struct stat nb;
     fstat(fd, &nb);
+    OperationJournal::replaced({dev, ino}, {nb.st_dev, nb.st_ino});
     dev = nb.st_dev;
     ino = nb.st_ino;
     registered = registry().take(dev, ino, mode);

@@ -5,6 +5,7 @@
 #include "DbfTableInternal.h"
 #include "platform/os/DiskIoNow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -110,41 +111,68 @@ std::unique_ptr<RecordJournal> RecordJournal::createNamed(const QString &folder,
     // "XXXXXX" in the name: made unique with the letters of its temporary.
     const bool unique = name.contains(QStringLiteral("XXXXXX"));
     const QString stem = unique ? QString(name).remove(QStringLiteral("XXXXXX")) : name;
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX"));
-    const int fd = DiskIo::createTemporary(temp.data());
-    const QString letters = QFile::decodeName(temp.right(6));
-    const QString path = folder + u'/' + (unique ? QString(name).replace(QStringLiteral("XXXXXX"), letters) : name);
-    if (fd < 0) {
-        fail(error, writeError(path, errno));
-        return nullptr;
-    }
     const QByteArray header = QByteArray(kMagic) + notice.simplified().toUtf8() + '\n';
-    // Locked, whole and flushed before the name makes it count.
-    bool ok = lockOwner(fd) || errno == EINVAL;
-    ok = ok && DiskIo::writeAll(fd, header.constData(), size_t(header.size()), 0) && DiskIo::sync(fd);
-    if (ok && !DiskIo::renameNoReplace(temp, QFile::encodeName(path))) {
-        *exists = errno == EEXIST;
-        ok = false;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX"));
+        const int fd = DiskIo::createTemporary(temp.data());
+        const QString letters = QFile::decodeName(temp.right(6));
+        const QString path = folder + u'/' + (unique ? QString(name).replace(QStringLiteral("XXXXXX"), letters) : name);
+        if (fd < 0) {
+            fail(error, writeError(path, errno));
+            return nullptr;
+        }
+        // Whoever clears the temporaries of dead makers may have taken the
+        // new one before its lock: then it is made again.
+        if ((!lockOwner(fd) && errno != EINVAL) || !stillNamed(fd, temp)) {
+            ::close(fd);
+            continue;
+        }
+        // Whole and flushed before the name makes it count.
+        bool ok = DiskIo::writeAll(fd, header.constData(), size_t(header.size()), 0) && DiskIo::sync(fd);
+        if (ok && !DiskIo::renameNoReplace(temp, QFile::encodeName(path))) {
+            *exists = errno == EEXIST;
+            ok = false;
+        }
+        if (!ok) {
+            const int e = errno;
+            DiskIo::discard(temp);
+            ::close(fd);
+            fail(error, *exists ? QStringLiteral("Предыдущая операция не закончена: %1").arg(path) : writeError(path, e));
+            return nullptr;
+        }
+        std::unique_ptr<RecordJournal> j(new RecordJournal);
+        j->m_fd = fd;
+        j->m_path = path;
+        j->m_notice = notice.simplified();
+        j->m_headerSize = j->m_size = header.size();
+        if (!DiskIo::syncFolderNow(folder)) {
+            fail(error, writeError(path, errno));
+            QString ignored;
+            (void)j->remove(false, &ignored); // never named on the disk: nothing to tell
+            return nullptr;
+        }
+        return j;
     }
-    if (!ok) {
-        const int e = errno;
+    fail(error, QStringLiteral("Не удаётся создать журнал %1").arg(folder + u'/' + name));
+    return nullptr;
+}
+
+void RecordJournal::removeAbandonedTemporaries(const QString &folder, const QString &names)
+{
+    // A temporary is named ".<name>.<six letters>" until it is whole.
+    const QDir dir(folder);
+    const QStringList found = dir.entryList({u'.' + names + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &n : found) {
+        const QByteArray native = QFile::encodeName(dir.filePath(n));
+        const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Its maker at work holds its lock; one that no lock can tell apart
+        // stays too.
+        if (lockOwner(fd) && stillNamed(fd, native) && DiskIo::remove(native))
+            (void)DiskIo::syncFolderNow(folder); // a name a cut brings back is removed again next time
         ::close(fd);
-        DiskIo::discard(temp);
-        fail(error, *exists ? QStringLiteral("Предыдущая операция не закончена: %1").arg(path) : writeError(path, e));
-        return nullptr;
     }
-    std::unique_ptr<RecordJournal> j(new RecordJournal);
-    j->m_fd = fd;
-    j->m_path = path;
-    j->m_notice = notice.simplified();
-    j->m_headerSize = j->m_size = header.size();
-    if (!DiskIo::syncFolderNow(folder)) {
-        fail(error, writeError(path, errno));
-        QString ignored;
-        (void)j->remove(false, &ignored);
-        return nullptr;
-    }
-    return j;
 }
 
 bool RecordJournal::open(const QString &path, bool *held, QString *error)
@@ -275,11 +303,30 @@ bool RecordJournal::read(std::vector<JournalEntry> *entries, QString *error) con
         e.table = QString::fromUtf8(q, qsizetype(name));
         e.before = QByteArray(q + name, qsizetype(before));
         e.after = QByteArray(q + name + before, qsizetype(after));
-        if (e.kind == JournalEntry::Write || e.kind == JournalEntry::Append)
+        if (e.kind == JournalEntry::Write || e.kind == JournalEntry::Append || e.kind == JournalEntry::Rewritten)
             entries->push_back(std::move(e));
         at += qsizetype(body) + 4;
     }
     return true;
+}
+
+JournalEntry JournalEntry::rewritten(const QString &table, dev_t dev, ino_t ino)
+{
+    JournalEntry e;
+    e.kind = Rewritten;
+    e.table = table;
+    const quint64 id[2] = {quint64(dev), quint64(ino)};
+    e.after = QByteArray(reinterpret_cast<const char *>(id), sizeof id);
+    return e;
+}
+
+bool JournalEntry::isFile(dev_t dev, ino_t ino) const
+{
+    quint64 id[2];
+    if (after.size() != qsizetype(sizeof id))
+        return false;
+    std::memcpy(id, after.constData(), sizeof id);
+    return id[0] == quint64(dev) && id[1] == quint64(ino);
 }
 
 bool RecordJournal::clear(QString *error)
@@ -381,6 +428,13 @@ void set(RecordJournal *journal, std::vector<TableId> tables)
 {
     t_current.journal = journal;
     t_current.tables = journal ? std::move(tables) : std::vector<TableId>();
+}
+
+void replaced(TableId from, TableId to)
+{
+    for (TableId &t : t_current.tables)
+        if (t == from)
+            t = to;
 }
 
 } // namespace OperationJournal

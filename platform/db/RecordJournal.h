@@ -44,6 +44,10 @@ struct JournalEntry
     enum Kind : quint32 {
         Write = 1,  // a record written in place (a deletion mark too)
         Append = 2, // records about to be appended
+        // The table written anew (packed, emptied, sorted into place) into
+        // a new file: once that file has the table's name, the records are
+        // renumbered and the table's entries before this one no longer count.
+        Rewritten = 3,
     };
     Kind kind = Write;
     QString table; // file name, in the journal's folder
@@ -55,6 +59,10 @@ struct JournalEntry
     int offset = 0;
     QByteArray before; // Write: the bytes as the file held them
     QByteArray after;  // Write: what is written; Append: the records appended
+
+    // Rewritten: the new file, by its device and inode.
+    static JournalEntry rewritten(const QString &table, dev_t dev, ino_t ino);
+    bool isFile(dev_t dev, ino_t ino) const;
 };
 
 class RecordJournal
@@ -76,6 +84,10 @@ public:
     // while its owner lives; nullptr with error when it cannot be opened or
     // read; nullptr and neither when it is gone.
     static std::unique_ptr<RecordJournal> take(const QString &path, bool *held, QString *error);
+    // The temporaries of createNamed() whose maker died before naming them
+    // (names: a file-name pattern of the journals, e.g. "*.UND"), removed;
+    // a maker still at work holds its own, which stays.
+    static void removeAbandonedTemporaries(const QString &folder, const QString &names);
     // The journals of opens of this table (not an operation's), found
     // beside it.
     static QStringList journalsBeside(const QString &tablePath);
@@ -129,11 +141,15 @@ using TableId = std::pair<dev_t, ino_t>;
 RecordJournal *covering(dev_t dev, ino_t ino);
 // nullptr: none from now on.
 void set(RecordJournal *journal, std::vector<TableId> tables);
+// A covered table's file replaced by one written anew: the new one is covered.
+void replaced(TableId from, TableId to);
 
 } // namespace OperationJournal
 
 // Puts back what an operation's journal (one refused, or a dead one's)
-// changed, last entry first, each record under its record lock: a record
+// changed, last entry first, down to a rewrite of the table that stands (a
+// rewrite refused or cut short leaves the former file, whose entries
+// count), each record under its record lock: a record
 // torn or as the operation left it gets its before-image, one changed since
 // by someone else stays; of the records it appended, those still as it
 // appended them go, cut off when they end the table, else marked deleted.

@@ -1,8 +1,10 @@
 #include "platform/db/TableUndo.h"
 
 #include "platform/db/DbfTable.h"
+#include "platform/db/FileLock.h"
 #include "platform/db/RecordJournal.h"
 #include "platform/os/DiskIo.h"
+#include "platform/os/DiskIoNow.h"
 #include "platform/os/PathResolver.h"
 
 #include <QDir>
@@ -148,6 +150,7 @@ TableUndo::Recovery TableUndo::recover(const QString &folderIn, const QString &n
     Recovery r;
     const QString folder = PathResolver::resolve(folderIn);
     const QString path = PathResolver::resolveIn(folder, name);
+    RecordJournal::removeAbandonedTemporaries(folder, QFileInfo(path).fileName());
     if (!QFileInfo(path).isFile())
         return r;
     bool held = false;
@@ -193,6 +196,7 @@ QStringList TableUndo::recoverAll(const QString &folderIn)
         if (QFileInfo(DbfTable::tablePath(folder, t)).isFile())
             (void)table.open(folder, t);
     }
+    RecordJournal::removeAbandonedTemporaries(folder, QStringLiteral("*.UND"));
     QStringList notices;
     for (const QString &n : QDir(folder).entryList({QStringLiteral("*.UND")}, QDir::Files)) {
         const Recovery r = recover(folder, n);
@@ -202,4 +206,35 @@ QStringList TableUndo::recoverAll(const QString &folderIn)
             notices << r.error;
     }
     return notices;
+}
+
+TableUndo::Recovery TableUndo::setAsideOlderCopies(const QString &folderIn, const QString &name)
+{
+    Recovery r;
+    const QString folder = PathResolver::resolve(folderIn);
+    const QString dir = PathResolver::resolveIn(folder, name);
+    if (!QFileInfo(dir).isDir())
+        return r;
+    r.found = true;
+    // Its maker, while it ran, held this lock file inside.
+    HeldLockFile lock(dir + QStringLiteral("/LOCK"));
+    if (!lock.tryTake()) {
+        r.error = lock.errorText();
+        r.running = r.error.isEmpty();
+        return r;
+    }
+    const QByteArray from = QFile::encodeName(dir);
+    for (int n = 1; n <= 99; ++n) {
+        const QString aside = dir + QStringLiteral(".OLD") + (n == 1 ? QString() : QString::number(n));
+        if (DiskIo::renameNoReplace(from, QFile::encodeName(aside))) {
+            r.notice = QFileInfo(aside).fileName();
+            if (!DiskIo::syncFolderNow(folder))
+                r.error = QStringLiteral("Ошибка записи на диск в папке %1: %2").arg(folder, DiskIo::errorText(errno));
+            return r;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            break;
+    }
+    r.error = QStringLiteral("Не удаётся переименовать папку %1: %2").arg(dir, DiskIo::errorText(errno));
+    return r;
 }

@@ -70,13 +70,22 @@ public:
         QString error;
     };
     // Looks for an unfinished operation in folder/name and, when its
-    // process is gone, puts its records back.
+    // process is gone, puts its records back. The temporaries of makers of
+    // that journal killed before naming it go (recoverAll: of every one).
     static Recovery recover(const QString &folder, const QString &name);
     // The same for every journal of operations ("*.UND") of folder, after
     // the journals of single posts a dead writer left there have been
     // replayed; the notices of those put back, and the errors of those that
     // could not be.
     static QStringList recoverAll(const QString &folder);
+    // A folder folder/name an older version's undo left, holding whole
+    // copies of its tables: they are never put back, since they would erase
+    // what other workstations posted since. Unless an older version still
+    // runs its operation (holding its lock file), the folder is renamed
+    // aside ("<name>.OLD", numbered when that is taken) so that it is told
+    // once: found, with the new name in notice; error when it cannot be,
+    // and then it is there again next time.
+    static Recovery setAsideOlderCopies(const QString &folder, const QString &name);
 
 private:
     void stopCovering();

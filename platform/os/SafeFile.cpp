@@ -174,7 +174,9 @@ bool makePath(const QString &folder, QString *error)
     const QString parent = fi.absolutePath();
     if (parent != fi.absoluteFilePath() && !makePath(parent, error))
         return false;
-    if (::mkdir(QFile::encodeName(fi.absoluteFilePath()).constData(), 0777) != 0 && errno != EEXIST) {
+    // EEXIST: made meanwhile by someone else, unless a file has the name.
+    if (::mkdir(QFile::encodeName(fi.absoluteFilePath()).constData(), 0777) != 0
+        && (errno != EEXIST || !QFileInfo(fi.absoluteFilePath()).isDir())) {
         setError(error, QStringLiteral("Не удаётся создать папку %1: %2").arg(folder, DiskIo::errorText(errno)));
         return false;
     }

@@ -7,9 +7,11 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/DiskIo.h"
 #include "platform/os/TextCodec.h"
+#include "support/DiskFaults.h"
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -300,9 +302,11 @@ TEST(CodePages, EditsOfWritableTablesAreWrittenInTheirPageAndDbfreadReadsThem)
         EXPECT_EQ(theirs.value(r.path), wanted.value(r.path)) << r.path.toStdString();
 }
 
-// A DOS Cyrillic table emptied or packed to no records keeps its page for
-// what is written next, though no text is left to tell it: the header names
-// the page from then on, so the table reads as 866 when opened again too.
+// A DOS Cyrillic or UTF-8 table emptied or packed to no records keeps its
+// page for what is written next, though no text is left to tell it: the
+// header names the page from then on (866), or, for a page no byte names,
+// a ".cpg" beside the table does (UTF-8), so the table reads in its page
+// when opened again too.
 TEST(CodePages, AnEmptiedTableKeepsThePageItsTextsTold)
 {
     TempDir tmp;
@@ -315,36 +319,50 @@ TEST(CodePages, AnEmptiedTableKeepsThePageItsTextsTold)
             return t.pack();
         },
     };
-    for (const auto &empty : ways) {
-        writeTable(tmp.path(), "D", 0x00, nullptr, names(In::Cp866));
-        {
-            DbfTable t;
-            ASSERT_TRUE(t.open(tmp.path(), "D", OpenMode::Exclusive));
-            ASSERT_TRUE(empty(t)) << t.errorText().toStdString();
-            EXPECT_EQ(t.recordCount(), 0);
-            EXPECT_EQ(t.codePage(), CodePage::Dos866);
-            ASSERT_TRUE(t.append());
-            ASSERT_TRUE(t.setValue("FIO", kIvanov));
-            ASSERT_TRUE(t.post()) << t.errorText().toStdString();
-            EXPECT_EQ(QByteArray(t.rawRecord(1) + 1, kWidth), bytesOf(kIvanov, In::Cp866).leftJustified(kWidth, ' '));
-            ASSERT_TRUE(empty(t)) << t.errorText().toStdString();
+    const struct
+    {
+        In in;
+        quint8 byte;     // the header's from then on
+        const char *cpg; // beside the table from then on
+    } pages[] = {{In::Cp866, 0x26, nullptr}, {In::Utf8, 0x00, "UTF-8"}};
+    const QString cpg = tmp.file("D.CPG");
+    for (const auto &p : pages)
+        for (const auto &empty : ways) {
+            const CodePage page = pageOf(p.in);
+            writeTable(tmp.path(), "D", 0x00, nullptr, names(p.in));
+            {
+                DbfTable t;
+                ASSERT_TRUE(t.open(tmp.path(), "D", OpenMode::Exclusive));
+                ASSERT_EQ(t.codePage(), page);
+                ASSERT_TRUE(empty(t)) << t.errorText().toStdString();
+                EXPECT_EQ(t.recordCount(), 0);
+                EXPECT_EQ(t.codePage(), page);
+                ASSERT_TRUE(t.append());
+                ASSERT_TRUE(t.setValue("FIO", kIvanov));
+                ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+                EXPECT_EQ(QByteArray(t.rawRecord(1) + 1, kWidth), bytesOf(kIvanov, p.in).leftJustified(kWidth, ' '));
+                ASSERT_TRUE(empty(t)) << t.errorText().toStdString();
+            }
+            QFile f(DbfTable::tablePath(tmp.path(), "D"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(quint8(f.read(30).at(29)), p.byte);
+            f.close();
+            EXPECT_EQ(QFileInfo::exists(cpg), p.cpg != nullptr);
+            if (p.cpg)
+                EXPECT_EQ(tmp.read("D.CPG"), p.cpg);
+            DbfTable again;
+            ASSERT_TRUE(again.open(tmp.path(), "D"));
+            EXPECT_EQ(again.recordCount(), 0);
+            EXPECT_EQ(again.codePage(), page);
+            EXPECT_FALSE(again.isReadOnly()) << again.readOnlyReason().toStdString();
+            ASSERT_TRUE(again.append());
+            ASSERT_TRUE(again.setValue("FIO", kSidorova));
+            ASSERT_TRUE(again.post()) << again.errorText().toStdString();
+            EXPECT_EQ(QByteArray(again.rawRecord(1) + 1, kWidth), bytesOf(kSidorova, p.in).leftJustified(kWidth, ' '));
+            again.close();
+            ASSERT_TRUE(QFile::remove(DbfTable::tablePath(tmp.path(), "D")));
+            QFile::remove(cpg);
         }
-        QFile f(DbfTable::tablePath(tmp.path(), "D"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(quint8(f.read(30).at(29)), 0x26);
-        f.close();
-        DbfTable again;
-        ASSERT_TRUE(again.open(tmp.path(), "D"));
-        EXPECT_EQ(again.recordCount(), 0);
-        EXPECT_EQ(again.codePage(), CodePage::Dos866);
-        EXPECT_FALSE(again.isReadOnly()) << again.readOnlyReason().toStdString();
-        ASSERT_TRUE(again.append());
-        ASSERT_TRUE(again.setValue("FIO", kSidorova));
-        ASSERT_TRUE(again.post()) << again.errorText().toStdString();
-        EXPECT_EQ(QByteArray(again.rawRecord(1) + 1, kWidth), bytesOf(kSidorova, In::Cp866).leftJustified(kWidth, ' '));
-        again.close();
-        ASSERT_TRUE(QFile::remove(DbfTable::tablePath(tmp.path(), "D")));
-    }
     // The program's own tables keep their byte 0.
     writeTable(tmp.path(), "W", 0x00, nullptr, names(In::Cp1251));
     {
@@ -355,6 +373,50 @@ TEST(CodePages, AnEmptiedTableKeepsThePageItsTextsTold)
     QFile w(DbfTable::tablePath(tmp.path(), "W"));
     ASSERT_TRUE(w.open(QIODevice::ReadOnly));
     EXPECT_EQ(quint8(w.read(30).at(29)), 0x00);
+}
+
+// Emptying a UTF-8 table that only its texts name, each disk call failing
+// in turn: refused with a message and the table as it was, or done with
+// its ".cpg"; either way it reads as UTF-8.
+TEST(CodePages, EmptyingAUtf8TableWithEachWriteFailingKeepsItsPage)
+{
+    TempDir tmp;
+    FaultFigures figures;
+    bool done = false;
+    QString message;
+    runWithEachFault(
+        [&] {
+            QFile::remove(tmp.file("U.CPG"));
+            QFile::remove(DbfTable::tablePath(tmp.path(), "U"));
+            writeTable(tmp.path(), "U", 0x00, nullptr, names(In::Utf8));
+        },
+        [&] {
+            DbfTable t;
+            done = t.open(tmp.path(), "U", OpenMode::Exclusive) && t.emptyTable();
+            message = t.errorText();
+        },
+        [&](const DiskFault &fault, int) {
+            ++figures.runs;
+            DbfTable t;
+            if (!t.open(tmp.path(), "U")) {
+                ++figures.unopened;
+                return;
+            }
+            EXPECT_EQ(t.codePage(), CodePage::Utf8) << fault.name;
+            EXPECT_FALSE(t.isReadOnly()) << fault.name << ": " << t.readOnlyReason().toStdString();
+            if (done) {
+                ++figures.reportedDone;
+                EXPECT_EQ(t.recordCount(), 0) << fault.name;
+                EXPECT_EQ(tmp.read("U.CPG"), "UTF-8") << fault.name;
+            } else {
+                figures.failed(message);
+                // As it was, or emptied with the new file's name not flushed.
+                EXPECT_TRUE(t.recordCount() == 4 || t.recordCount() == 0) << fault.name;
+                if (t.recordCount() == 4 && t.first())
+                    EXPECT_EQ(t.text("FIO"), kIvanov) << fault.name;
+            }
+        });
+    figures.print("emptying a UTF-8 table");
 }
 
 // A write into a UTF-8 table that the disk refuses is refused with its

@@ -4,12 +4,17 @@
 // replay) failing is told and leaves a table that opens whole.
 #include "DbTestUtil.h"
 #include "platform/db/RecordJournal.h"
+#include "platform/db/TableUndo.h"
 #include "support/DiskFaults.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -250,4 +255,287 @@ TEST_F(Journal, AReplayThatFailsLeavesTheTableReadOnlyUntilOneSucceeds)
             EXPECT_TRUE(journals().isEmpty()) << fault.name;
         });
     figures.print("replay of a dead writer's journal");
+}
+
+// The temporaries of journals, as their makers leave them: a journal of an
+// operation not yet named (".IZOKL.UND.xxxxxx") and an open's journal not
+// yet written. Each is a real journal, locked while its maker lives,
+// renamed to the temporary's name.
+class JournalTemporaries : public Journal
+{
+protected:
+    std::unique_ptr<RecordJournal> plant(const QString &name, bool header) const
+    {
+        QString error;
+        auto j = RecordJournal::createBeside(path, &error);
+        EXPECT_TRUE(j) << error.toStdString();
+        if (!j)
+            return j;
+        EXPECT_TRUE(QFile::rename(j->path(), tmp.file(name)));
+        if (!header)
+            EXPECT_TRUE(QFile::resize(tmp.file(name), 0));
+        return j;
+    }
+    bool there(const QString &name) const { return QFileInfo::exists(tmp.file(name)); }
+};
+
+// The next recovery removes what a maker killed part-way left and never
+// what a maker at work holds; nothing of it is reported.
+TEST_F(JournalTemporaries, AKilledMakersTemporaryGoesAtTheNextRecoveryALiveOneStays)
+{
+    const struct
+    {
+        const char *name;
+        bool header; // written and flushed before the kill
+        bool alive;
+    } cases[] = {
+        {".IZOKL.UND.k1lled", false, false}, {".IZOKL.UND.fl0shd", true, false},
+        {".UDAL-.UND.Ab12Cd", true, false},  {".IZOKL.UND.w0rk1n", true, true},
+        {".LONG.DBF-Jk1lled", false, false}, {".LONG.DBF-Jw0rk1n", true, true},
+    };
+    std::vector<std::unique_ptr<RecordJournal>> makers;
+    for (const auto &c : cases) {
+        makers.push_back(plant(c.name, c.header));
+        if (!c.alive)
+            makers.back().reset();
+    }
+    EXPECT_TRUE(TableUndo::recoverAll(tmp.path()).isEmpty());
+    for (const auto &c : cases)
+        EXPECT_EQ(there(c.name), c.alive) << c.name;
+    EXPECT_FALSE(there("IZOKL.UND"));
+
+    makers.clear(); // the makers at work die too
+    EXPECT_EQ(TableUndo::recover(tmp.path(), "IZOKL.UND").found, false);
+    EXPECT_FALSE(there(".IZOKL.UND.w0rk1n")); // the salary change's window clears its own
+    EXPECT_TRUE(TableUndo::recoverAll(tmp.path()).isEmpty());
+    for (const auto &c : cases)
+        EXPECT_FALSE(there(c.name)) << c.name;
+}
+
+// A removal or its folder's flush failing leaves the temporary for the
+// next recovery, which removes it.
+TEST_F(JournalTemporaries, ARemovalThatFailsIsMadeAgainNextTime)
+{
+    using P = DiskIo::FaultPlan;
+    for (const int call : {int(P::Remove), int(P::FolderSync)}) {
+        plant(".IZOKL.UND.k1lled", true);
+        P plan;
+        plan.calls = call;
+        plan.error = EIO;
+        DiskIo::setFaultPlan(&plan);
+        EXPECT_TRUE(TableUndo::recoverAll(tmp.path()).isEmpty());
+        EXPECT_TRUE(DiskIo::faultInjected()) << call;
+        DiskIo::setFaultPlan(nullptr);
+        EXPECT_EQ(there(".IZOKL.UND.k1lled"), call == P::Remove) << call;
+        EXPECT_TRUE(TableUndo::recoverAll(tmp.path()).isEmpty());
+        EXPECT_FALSE(there(".IZOKL.UND.k1lled")) << call;
+    }
+}
+
+// Two makers at once never take each other's temporary: one clears the
+// folder while the other makes its journal, again and again.
+TEST_F(JournalTemporaries, AMakerAtWorkNeverLosesItsTemporaryToAClearing)
+{
+    for (int round = 0; round < 50; ++round) {
+        std::thread clearer([&] { RecordJournal::removeAbandonedTemporaries(tmp.path(), "*.UND"); });
+        bool exists = false;
+        QString error;
+        auto j = RecordJournal::createNamed(tmp.path(), "IZOKL.UND", "Смена окладов", &exists, &error);
+        clearer.join();
+        ASSERT_TRUE(j) << round << ": " << error.toStdString();
+        EXPECT_TRUE(there("IZOKL.UND")) << round;
+        ASSERT_TRUE(j->remove(false, &error)) << error.toStdString();
+    }
+}
+
+// An older version's undo folder set aside: a rename or a flush failing is
+// told, and the folder is there for the next try; a name taken by a folder
+// set aside before gets a number.
+TEST_F(Journal, AnOlderUndoFolderIsSetAsideOrItsFailureTold)
+{
+    using P = DiskIo::FaultPlan;
+    ASSERT_TRUE(QDir().mkpath(tmp.file("IZOKL.UND.OLD")));
+    const struct
+    {
+        int calls;
+        bool moved; // by the failing run
+    } cases[] = {{P::Rename, false}, {P::FolderSync, true}, {0, true}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(QDir().mkpath(tmp.file("IZOKL.UND")));
+        tmp.write("IZOKL.UND/DANN.DBF", "an older copy");
+        tmp.write("IZOKL.UND/LOCK", ""); // its maker's, dead
+        P plan;
+        plan.calls = c.calls;
+        plan.error = EIO;
+        DiskIo::setFaultPlan(c.calls ? &plan : nullptr);
+        TableUndo::Recovery r = TableUndo::setAsideOlderCopies(tmp.path(), "IZOKL.UND");
+        DiskIo::setFaultPlan(nullptr);
+        EXPECT_TRUE(r.found && !r.running) << c.calls;
+        EXPECT_EQ(r.error.isEmpty(), c.calls == 0) << c.calls << ": " << r.error.toStdString();
+        EXPECT_EQ(r.notice, c.moved ? "IZOKL.UND.OLD2" : "") << c.calls;
+        if (!c.moved) {
+            r = TableUndo::setAsideOlderCopies(tmp.path(), "IZOKL.UND");
+            EXPECT_EQ(r.notice, "IZOKL.UND.OLD2") << r.error.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(tmp.file("IZOKL.UND")));
+        EXPECT_EQ(tmp.read("IZOKL.UND.OLD2/DANN.DBF"), "an older copy");
+        EXPECT_FALSE(TableUndo::setAsideOlderCopies(tmp.path(), "IZOKL.UND").found);
+        ASSERT_TRUE(QDir(tmp.file("IZOKL.UND.OLD2")).removeRecursively());
+    }
+}
+
+// A pack renumbers the records: no journal entry of the records before it
+// may be replayed into the packed table. Record 1 goes, so record 3 becomes
+// record 2, and it holds what the entries of record 2 would take for their
+// own: a tear for the open's replay, the change's after-image for an
+// operation's rollback.
+class JournalAndPack : public Journal
+{
+protected:
+    void SetUp() override
+    {
+        Journal::SetUp();
+        QByteArray first = record(1);
+        first[0] = '*';
+        putRecord(1, first);
+    }
+    // Record 2 edited as a post does it, on an exclusive open; with every
+    // drop of its journal entry failing when dropFails.
+    void edit(DbfTable &t, bool dropFails = false) const
+    {
+        ASSERT_TRUE(t.open(tmp.path(), "LONG", OpenMode::Exclusive)) << t.errorText().toStdString();
+        ASSERT_TRUE(t.goToRecord(2) && t.edit());
+        for (int f = 1; f <= 3; ++f)
+            ASSERT_TRUE(t.setValue(f, QStringLiteral("Новое %1").arg(f)));
+        DiskIo::FaultPlan plan;
+        plan.calls = DiskIo::FaultPlan::Truncate;
+        plan.error = EIO;
+        plan.sticky = true;
+        DiskIo::setFaultPlan(dropFails ? &plan : nullptr);
+        const bool posted = t.post();
+        const bool dropFailed = DiskIo::faultInjected();
+        DiskIo::setFaultPlan(nullptr);
+        ASSERT_TRUE(posted) << t.errorText().toStdString();
+        ASSERT_EQ(dropFailed, dropFails);
+        ASSERT_EQ(QByteArray(t.rawRecord(2), length), after);
+    }
+    void editAndPack(DbfTable &t, bool dropFails = false) const
+    {
+        edit(t, dropFails);
+        ASSERT_TRUE(t.pack()) << t.errorText().toStdString();
+        ASSERT_EQ(t.recordCount(), 3);
+    }
+};
+
+// The open's own entry of record 2 still held (its drop failed) when the
+// table is packed; the open then dies, leaving its journal as it stands.
+TEST_F(JournalAndPack, AnOpensHeldEntryIsDroppedBeforeThePackTakesTheName)
+{
+    putRecord(3, torn());
+    QByteArray packed;
+    QMap<QString, QByteArray> left;
+    {
+        DbfTable t;
+        editAndPack(t, true);
+        packed = tmp.read("LONG.DBF");
+        for (const QString &j : journals()) {
+            QFile f(j);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            left[j] = f.readAll();
+        }
+    }
+    for (auto it = left.cbegin(); it != left.cend(); ++it)
+        tmp.write(QFileInfo(it.key()).fileName(), it.value()); // as a kill leaves it
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "LONG"));
+    EXPECT_FALSE(t.isReadOnly()) << t.readOnlyReason().toStdString();
+    t.close();
+    EXPECT_EQ(tmp.read("LONG.DBF"), packed);
+    EXPECT_TRUE(journals().isEmpty());
+}
+
+// An operation that packed its table: its rollback leaves the records the
+// pack renumbered alone, and puts back what it posted after the pack.
+TEST_F(JournalAndPack, AnOperationsRollbackNeverWritesIntoRecordsThePackRenumbered)
+{
+    putRecord(3, after);
+    TableUndo undo(tmp.path(), "PACK.UND");
+    QString error;
+    ASSERT_TRUE(undo.begin({"LONG.DBF"}, "Упаковка не закончена", &error)) << error.toStdString();
+    QByteArray packed;
+    {
+        DbfTable t;
+        editAndPack(t);
+        packed = tmp.read("LONG.DBF");
+        ASSERT_TRUE(t.goToRecord(1) && t.edit());
+        ASSERT_TRUE(t.setValue("MID", QStringLiteral("После упаковки")));
+        ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+    }
+    ASSERT_NE(tmp.read("LONG.DBF"), packed);
+    ASSERT_TRUE(undo.rollback(&error)) << error.toStdString();
+    EXPECT_EQ(tmp.read("LONG.DBF"), packed);
+}
+
+// The operation with its pack, each disk call failing in turn: the pack is
+// refused with a message or done; either way the table opens, and the
+// rollback (or the next start's, where the disk refused it too) leaves it
+// as the pack made it or as it was before.
+TEST_F(JournalAndPack, EachWriteOfAPackInAnOperationFailingLeavesAWholeTable)
+{
+    putRecord(3, after);
+    const QByteArray original = tmp.read("LONG.DBF");
+    QByteArray packed;
+    {
+        DbfTable t;
+        editAndPack(t);
+        packed = tmp.read("LONG.DBF");
+    }
+    bool done = false;
+    QString message;
+    FaultFigures figures;
+    runWithEachFault(
+        [&] {
+            restore(original);
+            for (const QString &n : QDir(tmp.path()).entryList({"*.UND", ".*.UND.*"}, QDir::Files | QDir::Hidden))
+                QFile::remove(tmp.file(n));
+        },
+        [&] {
+            done = false;
+            message.clear();
+            TableUndo undo(tmp.path(), "PACK.UND");
+            if (!undo.begin({"LONG.DBF"}, "Упаковка не закончена", &message))
+                return;
+            {
+                DbfTable t;
+                done = t.open(tmp.path(), "LONG", OpenMode::Exclusive) && t.goToRecord(2) && t.edit();
+                for (int f = 1; done && f <= 3; ++f)
+                    done = t.setValue(f, QStringLiteral("Новое %1").arg(f));
+                done = done && t.post() && t.pack();
+                message = t.errorText();
+            }
+            QString back;
+            if (!undo.rollback(&back))
+                message += back;
+        },
+        [&](const DiskFault &fault, int) {
+            ++figures.runs;
+            // A rollback that the full disk refused too is finished by the
+            // next start.
+            (void)TableUndo::recoverAll(tmp.path());
+            DbfTable t;
+            if (!t.open(tmp.path(), "LONG")) {
+                ++figures.unopened;
+                return;
+            }
+            t.close();
+            const QByteArray now = tmp.read("LONG.DBF");
+            if (done) {
+                ++figures.reportedDone;
+                EXPECT_EQ(now, packed) << fault.name;
+            } else {
+                figures.failed(message);
+                EXPECT_TRUE(now == original || now == packed) << fault.name << ": " << message.toStdString();
+            }
+        });
+    figures.print("pack inside an operation");
 }
