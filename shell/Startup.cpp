@@ -484,6 +484,17 @@ bool Tzelt_o::FormCreate()
     // salary change) is put back before anything reads or posts its tables.
     for (const QString &notice : TableUndo::recoverAll(PathResolver::resolve(DataPath)))
         Seams::showMessage(notice);
+    // An older version's salary change kept whole copies of the tables:
+    // putting them back would erase what other workstations posted since.
+    const TableUndo::Recovery older = TableUndo::setAsideOlderCopies(DataPath, QStringLiteral("IZOKL.UND"));
+    if (older.found && !older.running)
+        Seams::showMessage(older.notice.isEmpty() ? older.error
+                                                  : QStringLiteral("Смена окладов прежней версии программы не была "
+                                                                   "закончена: её копии DANN.DBF и NAZN.DBF не "
+                                                                   "возвращены, изменения других рабочих мест "
+                                                                   "сохранены (копии в папке %1)")
+                                                        .arg(older.notice)
+                                                        + (older.error.isEmpty() ? QString() : u'\n' + older.error));
 
     // The work copies, dictionaries and base tables laid out from here on
     // are one operation: their files and folders are flushed once, at the

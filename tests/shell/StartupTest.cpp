@@ -340,6 +340,44 @@ TEST_F(StartupEnv, AnUnfinishedChangeIsPutBackAtTheNextStart)
     EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/NAZN.DBF"), nazn);
 }
 
+// The undo folder of an older version's salary change, with its whole
+// copies of DANN.DBF and NAZN.DBF: never put back over what was posted
+// since, said once, and set aside; while an older version still runs the
+// change (its lock held) it is left alone and nothing is said.
+TEST_F(StartupEnv, AnOlderVersionsUnfinishedChangeIsToldOnceAndItsCopiesAreNotPutBack)
+{
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w)) << dialogs.join("\n").toStdString();
+        w.FormClose();
+    }
+    const QString folder = data() + "/IZOKL.UND";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    tmp.write("home/QZV_ZELT/NET_ZELT/IZOKL.UND/LIST", "Смена окладов не была закончена\nDANN.DBF 10\n");
+    tmp.write("home/QZV_ZELT/NET_ZELT/IZOKL.UND/DANN.DBF", "an older copy");
+    const QByteArray dann = tmp.read("home/QZV_ZELT/NET_ZELT/DANN.DBF");
+    const auto start = [&] {
+        messages.clear();
+        Tzelt_o w;
+        EXPECT_TRUE(started(w)) << dialogs.join("\n").toStdString();
+        w.FormClose();
+        return messages.filter("IZOKL.UND");
+    };
+    {
+        HeldLockFile running(folder + "/LOCK");
+        ASSERT_TRUE(running.tryTake());
+        EXPECT_TRUE(start().isEmpty());
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+    EXPECT_EQ(start(), QStringList({"Смена окладов прежней версии программы не была закончена: её копии DANN.DBF и "
+                                    "NAZN.DBF не возвращены, изменения других рабочих мест сохранены (копии в "
+                                    "папке IZOKL.UND.OLD)"}));
+    EXPECT_TRUE(start().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/IZOKL.UND.OLD/DANN.DBF"), "an older copy");
+    EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/DANN.DBF"), dann);
+}
+
 TEST_F(StartupEnv, EmptyExistingDataFolderIsNotTurnedIntoABaseUnasked)
 {
     QDir().mkpath(data()); // an empty mount point
