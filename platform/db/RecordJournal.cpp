@@ -303,17 +303,17 @@ bool RecordJournal::read(std::vector<JournalEntry> *entries, QString *error) con
         e.table = QString::fromUtf8(q, qsizetype(name));
         e.before = QByteArray(q + name, qsizetype(before));
         e.after = QByteArray(q + name + before, qsizetype(after));
-        if (e.kind == JournalEntry::Write || e.kind == JournalEntry::Append || e.kind == JournalEntry::Rewritten)
+        if (e.kind == JournalEntry::Write || e.kind == JournalEntry::Append || e.kind == JournalEntry::File)
             entries->push_back(std::move(e));
         at += qsizetype(body) + 4;
     }
     return true;
 }
 
-JournalEntry JournalEntry::rewritten(const QString &table, dev_t dev, ino_t ino)
+JournalEntry JournalEntry::fileMark(const QString &table, dev_t dev, ino_t ino)
 {
     JournalEntry e;
-    e.kind = Rewritten;
+    e.kind = File;
     e.table = table;
     const quint64 id[2] = {quint64(dev), quint64(ino)};
     e.after = QByteArray(reinterpret_cast<const char *>(id), sizeof id);
