@@ -274,9 +274,9 @@ void TFormTabEx::run()
     // 11. The workbook for the user.
     if (!Seams::headless())
         QThread::msleep(100);
-    const QString file = NewOfficeOutputFile(QStringLiteral("Таблица"), QStringLiteral(".xlsx"));
     QString error;
-    if (!book.save(file, &error))
+    const QString file = NewOfficeOutputFile(QStringLiteral("Таблица"), QStringLiteral(".xlsx"), &error);
+    if (file.isEmpty() || !book.save(file, &error))
         throw ProcedureError(error);
     m_file = file;
     lastFile() = file;

@@ -92,9 +92,9 @@ void TFormWord::run()
     flushParagraph();
 
     // 5. The document for the user; nothing is kept of it here.
-    const QString file = NewOfficeOutputFile(QStringLiteral("Документ"), QStringLiteral(".docx"));
     QString error;
-    if (!m_doc.save(file, &error))
+    const QString file = NewOfficeOutputFile(QStringLiteral("Документ"), QStringLiteral(".docx"), &error);
+    if (file.isEmpty() || !m_doc.save(file, &error))
         throw ProcedureError(error);
     m_file = file;
     lastWordFile() = file;

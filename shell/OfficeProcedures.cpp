@@ -11,15 +11,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString OfficeOutputFolder()
-{
-    const QString folder = PathResolver::resolve(QStringLiteral("OUTPUT"));
-    QDir().mkpath(folder);
-    return folder;
-}
+QString OfficeOutputFolder() { return PathResolver::resolve(QStringLiteral("OUTPUT")); }
 
-QString NewOfficeOutputFile(const QString &baseName, const QString &extension)
+QString NewOfficeOutputFile(const QString &baseName, const QString &extension, QString *error)
 {
+    if (!SafeFile::makePath(OfficeOutputFolder(), error))
+        return QString();
     QString base = baseName;
     for (QChar &c : base)
         if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 32)
@@ -75,11 +72,11 @@ QString openFromTemplate(const QString &templateFile, bool word)
     QString error;
     bool ok = false;
     if (word && suffix == u"dotx") {
-        target = NewOfficeOutputFile(info.completeBaseName(), QStringLiteral(".docx"));
-        ok = copyAsDocument(path, target, "wordprocessingml.template.main+xml", "wordprocessingml.document.main+xml", &error);
+        target = NewOfficeOutputFile(info.completeBaseName(), QStringLiteral(".docx"), &error);
+        ok = !target.isEmpty() && copyAsDocument(path, target, "wordprocessingml.template.main+xml", "wordprocessingml.document.main+xml", &error);
     } else if (!word && suffix == u"xltx") {
-        target = NewOfficeOutputFile(info.completeBaseName(), QStringLiteral(".xlsx"));
-        ok = copyAsDocument(path, target, "spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml", &error);
+        target = NewOfficeOutputFile(info.completeBaseName(), QStringLiteral(".xlsx"), &error);
+        ok = !target.isEmpty() && copyAsDocument(path, target, "spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml", &error);
     } else {
         // A binary template is the same format as its document.
         QString ext = suffix.isEmpty() ? QString() : u'.' + suffix;
@@ -87,8 +84,8 @@ QString openFromTemplate(const QString &templateFile, bool word)
             ext = QStringLiteral(".doc");
         else if (suffix == u"xlt")
             ext = QStringLiteral(".xls");
-        target = NewOfficeOutputFile(info.completeBaseName(), ext);
-        ok = SafeFile::copyAtomic(path, target, &error);
+        target = NewOfficeOutputFile(info.completeBaseName(), ext, &error);
+        ok = !target.isEmpty() && SafeFile::copyAtomic(path, target, &error);
     }
     if (!ok) {
         Seams::showMessage(error.isEmpty() ? QStringLiteral("Не удалось создать документ из ") + templateFile : error);
@@ -117,9 +114,9 @@ QString WordTypeTextFile(const QString &file, const QString &fontName, const QSt
     for (const QString &line : lines)
         doc.addParagraph(line, font);
     const QString base = QFileInfo(QString(file).replace(u'\\', u'/')).completeBaseName();
-    const QString target = NewOfficeOutputFile(base, QStringLiteral(".docx"));
     QString error;
-    if (!doc.save(target, &error)) {
+    const QString target = NewOfficeOutputFile(base, QStringLiteral(".docx"), &error);
+    if (target.isEmpty() || !doc.save(target, &error)) {
         Seams::showMessage(error);
         return QString();
     }

@@ -7,8 +7,9 @@
 // The folder of the working folder where the documents go ("OUTPUT").
 QString OfficeOutputFolder();
 // A new file name in the output folder for a base name and extension
-// (".docx"); an existing file is never reused.
-QString NewOfficeOutputFile(const QString &baseName, const QString &extension);
+// (".docx"); an existing file is never reused. The folder is made when
+// missing: the empty text with error when it cannot be.
+QString NewOfficeOutputFile(const QString &baseName, const QString &extension, QString *error);
 
 // The file's text as a .docx, one paragraph per line, in the font and size
 // given (texts, as the scripts pass them); opens it. Gives the empty text.

@@ -535,7 +535,7 @@ TimesheetRunResult TimesheetComputation::run()
     if (tableExists(data, name)) {
         DbfTable old;
         if (old.open(data, name, OpenMode::Exclusive))
-            (void)SafeFile::removeFile(old.path(), &kept);
+            (void)SafeFile::removeFile(old.path(), &kept); // one that stays is found below, kept saying why
         else if (!old.heldElsewhere())
             kept = old.errorText();
     }
@@ -579,7 +579,7 @@ TimesheetRunResult TimesheetComputation::run()
         return result;
     marks.settleFirst([&ctx] {
         QString ignored;
-        (void)ctx.flushMarks(&ignored);
+        (void)ctx.flushMarks(&ignored); // a mark not written leaves its card as it was; the run has failed and said so
     });
 
     // The employee query: everyone not in the archive, of the department.

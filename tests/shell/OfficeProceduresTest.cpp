@@ -2,14 +2,18 @@
 #include "platform/office/DocxDocument.h"
 #include "platform/office/OfficeZip.h"
 #include "shell/OfficeProcedures.h"
+#include "platform/os/DiskIo.h"
 #include "support/OfficeSuite.h"
 #include "support/Utf8.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -129,6 +133,41 @@ TEST(OfficeProcedures, TemplatesAreCopiedNeverTouched)
     EXPECT_TRUE(wf.opened.last().endsWith(u"/OUTPUT/old.xls"_qs));
     EXPECT_EQ(wf.dir().read(u"OUTPUT/old.xls"_qs), QByteArray("binary workbook"));
     EXPECT_TRUE(wf.messages.isEmpty());
+}
+
+// An output folder that cannot be made stops the document with a message
+// naming it; nothing is opened and nothing written.
+TEST(OfficeProcedures, AnOutputFolderThatCannotBeMadeIsTold)
+{
+    const struct
+    {
+        const char *what;
+        bool fileInItsPlace;
+        bool flushFails;
+    } cases[] = {{"a file named OUTPUT", true, false}, {"its entry not flushed", false, true}};
+    const std::function<void()> procedures[] = {
+        [] { WordTypeTextFile(u"text"_qs, u"Arial"_qs, u"12"_qs); },
+        [] { ExcelWorkbookFrom(u"old.xlt"_qs); },
+    };
+    for (const auto &c : cases)
+        for (const auto &procedure : procedures) {
+            WorkingFolder wf;
+            if (c.fileInItsPlace)
+                wf.dir().write(u"OUTPUT"_qs, "not a folder");
+            wf.dir().write(u"text"_qs, "line\r\n");
+            wf.dir().write(u"old.xlt"_qs, "binary workbook");
+            DiskIo::FaultPlan plan;
+            plan.calls = DiskIo::FaultPlan::FolderSync;
+            plan.error = EIO;
+            DiskIo::setFaultPlan(c.flushFails ? &plan : nullptr);
+            procedure();
+            DiskIo::setFaultPlan(nullptr);
+            EXPECT_TRUE(wf.opened.isEmpty()) << c.what;
+            ASSERT_EQ(wf.messages.size(), 1) << c.what;
+            EXPECT_TRUE(wf.messages[0].startsWith(S("Не удаётся создать папку ") + wf.file(u"OUTPUT"_qs) + u':'))
+                << c.what << ": " << wf.messages[0].toStdString();
+            EXPECT_TRUE(!QFileInfo(wf.file(u"OUTPUT"_qs)).isDir() || QDir(wf.file(u"OUTPUT"_qs)).isEmpty()) << c.what;
+        }
 }
 
 TEST(OfficeProcedures, OnlyOfficeDocumentsOpenForAUser)
