@@ -13,42 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::mutex g_statesMutex;
-QHash<const DbfTable *, JournalAccess *> g_states;
-
-} // namespace
-
-JournalAccess *JournalAccess::of(const DbfTable &table)
-{
-    std::lock_guard<std::mutex> g(g_statesMutex);
-    return g_states.value(&table);
-}
-
-void JournalAccess::bind(const DbfTable *table, JournalAccess *state)
-{
-    std::lock_guard<std::mutex> g(g_statesMutex);
-    g_states.insert(table, state);
-}
-
-void JournalAccess::unbind(const DbfTable *table)
-{
-    std::lock_guard<std::mutex> g(g_statesMutex);
-    g_states.remove(table);
-}
+JournalAccess *JournalAccess::of(const DbfTable &table) { return table.d.get(); }
 
 DbfTable::DbfTable(QObject *parent) : Dataset(parent), d(std::make_unique<Impl>())
 {
     d->q = this;
-    JournalAccess::bind(this, d.get());
 }
 
-DbfTable::~DbfTable()
-{
-    close();
-    JournalAccess::unbind(this);
-}
+DbfTable::~DbfTable() { close(); }
 
 QString DbfTable::tablePath(const QString &folder, const QString &fileName)
 {
@@ -230,7 +202,6 @@ bool DbfTable::close()
     DbfTable *q = d->q;
     d = std::make_unique<Impl>();
     d->q = q;
-    JournalAccess::bind(q, d.get());
     d->error = keepError;
     d->busy = keepBusy;
     return flushed;

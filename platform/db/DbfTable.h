@@ -305,6 +305,7 @@ public:
     int recordHolder(int recNo) const;
 
 private:
+    friend struct JournalAccess;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -227,8 +227,7 @@ constexpr const char *kIndexMagic = "VELNOR INDEX 1";
 using namespace DbfTableInternal;
 
 // What the record journal's rollback and its writes of an operation reach
-// of a table's open state (DbfTableJournal.cpp): each open registers its
-// state under its table (DbfTable.cpp).
+// of a table's open state (DbfTableJournal.cpp).
 struct JournalAccess
 {
     virtual ~JournalAccess() = default;
@@ -239,8 +238,6 @@ struct JournalAccess
     virtual bool syncData(QString *error) = 0;
 
     static JournalAccess *of(const DbfTable &table);
-    static void bind(const DbfTable *table, JournalAccess *state);
-    static void unbind(const DbfTable *table);
 };
 
 struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
