@@ -104,7 +104,7 @@ bool DbfTable::Impl::voidJournalsForRewrite(int newFd)
         struct stat nb;
         if (fstat(newFd, &nb) != 0)
             return fail(QStringLiteral("Ошибка записи таблицы %1: %2").arg(name(), DiskIo::errorText(errno)));
-        if (!op->add({JournalEntry::fileMark(tableInJournal(), nb.st_dev, nb.st_ino)}, &err))
+        if (!op->add({JournalEntry::rewritten(tableInJournal(), nb.st_ino)}, &err))
             return fail(err);
     }
     if (!journalHeld)
@@ -339,35 +339,18 @@ bool rollBackJournal(const RecordJournal &journal, QString *error)
     };
     std::map<QString, Opened> tables; // by upper-cased file name
     const QString folder = journal.folder();
-    // A table's entries count from its latest mark that names the file now
-    // in its place (the operation's start, or a rewrite of its own that took
-    // the name): those before name the records of a file gone since. None
-    // count when no mark names it (the table replaced since), all where
-    // the table has no mark.
-    std::map<QString, size_t> from; // by upper-cased file name: the first entry that counts
-    {
-        std::map<QString, std::pair<dev_t, ino_t>> now;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const JournalEntry &e = entries[i];
-            if (e.kind != JournalEntry::File)
-                continue;
-            const QString key = e.table.toUpper();
-            if (!now.count(key)) {
-                struct stat sb;
-                const bool there = ::stat(QFile::encodeName(DbfTable::tablePath(folder, e.table)).constData(), &sb) == 0;
-                now[key] = there ? std::make_pair(sb.st_dev, sb.st_ino) : std::make_pair(dev_t(0), ino_t(0));
-                from[key] = entries.size();
-            }
-            if (e.isFile(now[key].first, now[key].second))
-                from[key] = i + 1;
-        }
-    }
+    QStringList rewritten; // upper-cased: their earlier entries name former records
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const QString key = it->table.toUpper();
-        const auto counted = from.find(key);
-        if (it->kind == JournalEntry::File
-            || (counted != from.end() && size_t(entries.rend() - it) - 1 < counted->second))
+        if (rewritten.contains(key))
             continue;
+        if (it->kind == JournalEntry::Rewritten) {
+            struct stat sb;
+            if (::stat(QFile::encodeName(DbfTable::tablePath(folder, it->table)).constData(), &sb) == 0
+                && it->isFile(sb.st_ino))
+                rewritten << key;
+            continue;
+        }
         auto found = tables.find(key);
         if (found == tables.end()) {
             Opened o;

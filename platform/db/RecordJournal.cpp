@@ -303,30 +303,30 @@ bool RecordJournal::read(std::vector<JournalEntry> *entries, QString *error) con
         e.table = QString::fromUtf8(q, qsizetype(name));
         e.before = QByteArray(q + name, qsizetype(before));
         e.after = QByteArray(q + name + before, qsizetype(after));
-        if (e.kind == JournalEntry::Write || e.kind == JournalEntry::Append || e.kind == JournalEntry::File)
+        if (e.kind == JournalEntry::Write || e.kind == JournalEntry::Append || e.kind == JournalEntry::Rewritten)
             entries->push_back(std::move(e));
         at += qsizetype(body) + 4;
     }
     return true;
 }
 
-JournalEntry JournalEntry::fileMark(const QString &table, dev_t dev, ino_t ino)
+JournalEntry JournalEntry::rewritten(const QString &table, ino_t ino)
 {
     JournalEntry e;
-    e.kind = File;
+    e.kind = Rewritten;
     e.table = table;
-    const quint64 id[2] = {quint64(dev), quint64(ino)};
-    e.after = QByteArray(reinterpret_cast<const char *>(id), sizeof id);
+    const quint64 id = quint64(ino);
+    e.after = QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
     return e;
 }
 
-bool JournalEntry::isFile(dev_t dev, ino_t ino) const
+bool JournalEntry::isFile(ino_t ino) const
 {
-    quint64 id[2];
+    quint64 id;
     if (after.size() != qsizetype(sizeof id))
         return false;
-    std::memcpy(id, after.constData(), sizeof id);
-    return id[0] == quint64(dev) && id[1] == quint64(ino);
+    std::memcpy(&id, after.constData(), sizeof id);
+    return id == quint64(ino);
 }
 
 bool RecordJournal::clear(QString *error)

@@ -44,12 +44,10 @@ struct JournalEntry
     enum Kind : quint32 {
         Write = 1,  // a record written in place (a deletion mark too)
         Append = 2, // records about to be appended
-        // The table's file from here on, by its device and inode: at an
-        // operation's start, and where the table is written anew (packed,
-        // emptied, sorted into place) into a new file. Once that file has
-        // the name, the records are renumbered: the entries before no
-        // longer name them.
-        File = 3,
+        // The table written anew (packed, emptied, sorted into place) into
+        // a new file: once that file has the table's name, the records are
+        // renumbered and the table's entries before this one no longer count.
+        Rewritten = 3,
     };
     Kind kind = Write;
     QString table; // file name, in the journal's folder
@@ -62,9 +60,10 @@ struct JournalEntry
     QByteArray before; // Write: the bytes as the file held them
     QByteArray after;  // Write: what is written; Append: the records appended
 
-    static JournalEntry fileMark(const QString &table, dev_t dev, ino_t ino);
-    // A File mark naming that file.
-    bool isFile(dev_t dev, ino_t ino) const;
+    // Rewritten: the new file, by its inode alone (a share gets another
+    // device number at each mount; its files keep their inodes).
+    static JournalEntry rewritten(const QString &table, ino_t ino);
+    bool isFile(ino_t ino) const;
 };
 
 class RecordJournal
@@ -149,10 +148,9 @@ void replaced(TableId from, TableId to);
 } // namespace OperationJournal
 
 // Puts back what an operation's journal (one refused, or a dead one's)
-// changed, last entry first, of each table only what was written into the
-// file now in its place (a rewrite refused or cut short leaves the former
-// file, whose entries count; a table replaced since keeps all), each
-// record under its record lock: a record
+// changed, last entry first, down to a rewrite of the table that stands (a
+// rewrite refused or cut short leaves the former file, whose entries
+// count), each record under its record lock: a record
 // torn or as the operation left it gets its before-image, one changed since
 // by someone else stays; of the records it appended, those still as it
 // appended them go, cut off when they end the table, else marked deleted.

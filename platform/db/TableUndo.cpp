@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,17 +84,6 @@ bool TableUndo::begin(const QStringList &tables, const QString &notice, QString 
         return false;
     }
     m_path = m_journal->path();
-    // Each table's entries count only while the file they were written to
-    // stands: a table replaced since (restructured, copied over) keeps all.
-    std::vector<JournalEntry> marks;
-    for (qsizetype i = 0; i < m_files.size(); ++i)
-        marks.push_back(JournalEntry::fileMark(QFileInfo(m_files[i]).fileName(), ids[size_t(i)].first, ids[size_t(i)].second));
-    if (!m_journal->add(marks, error)) {
-        QString ignored;
-        (void)m_journal->remove(true, &ignored); // nothing written yet: a journal left has nothing to put back
-        m_journal.reset();
-        return false;
-    }
     OperationJournal::set(m_journal.get(), std::move(ids));
     return true;
 }
@@ -177,7 +165,7 @@ TableUndo::Recovery TableUndo::recover(const QString &folderIn, const QString &n
         r.found = true;
         return r;
     }
-    if (std::none_of(entries.begin(), entries.end(), [](const JournalEntry &e) { return e.kind != JournalEntry::File; })) {
+    if (entries.empty()) {
         // Killed before its first write: nothing had been changed.
         QString ignored;
         (void)j->remove(true, &ignored);

@@ -14,7 +14,6 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <thread>
 
 #include <fcntl.h>
@@ -475,32 +474,6 @@ TEST_F(JournalAndPack, AnOperationsRollbackNeverWritesIntoRecordsThePackRenumber
     ASSERT_NE(tmp.read("LONG.DBF"), packed);
     ASSERT_TRUE(undo.rollback(&error)) << error.toStdString();
     EXPECT_EQ(tmp.read("LONG.DBF"), packed);
-}
-
-// A table replaced since by another hand (a restructure, a copy over it),
-// its records renumbered: the operation's rollback leaves the file that
-// stands alone.
-TEST_F(JournalAndPack, AnOperationsRollbackLeavesATableReplacedSinceAlone)
-{
-    putRecord(3, after);
-    TableUndo undo(tmp.path(), "PACK.UND");
-    QString error;
-    ASSERT_TRUE(undo.begin({"LONG.DBF"}, "Упаковка не закончена", &error)) << error.toStdString();
-    {
-        DbfTable t;
-        edit(t);
-    }
-    ASSERT_TRUE(QDir().mkpath(tmp.file("other")));
-    ASSERT_TRUE(QFile::copy(path, tmp.file("other/LONG.DBF")));
-    {
-        DbfTable t;
-        ASSERT_TRUE(t.open(tmp.file("other"), "LONG", OpenMode::Exclusive));
-        ASSERT_TRUE(t.pack()) << t.errorText().toStdString();
-    }
-    const QByteArray replaced = tmp.read("other/LONG.DBF");
-    ASSERT_EQ(::rename(QFile::encodeName(tmp.file("other/LONG.DBF")).constData(), QFile::encodeName(path).constData()), 0);
-    ASSERT_TRUE(undo.rollback(&error)) << error.toStdString();
-    EXPECT_EQ(tmp.read("LONG.DBF"), replaced);
 }
 
 // The operation with its pack, each disk call failing in turn: the pack is
