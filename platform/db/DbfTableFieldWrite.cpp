@@ -32,21 +32,12 @@ bool DbfTable::writeField(const QList<int> &recNos, int index, const QVariant &v
         return d->writeFieldBlocks({recNos.begin(), recNos.end()}, {index},
                                    [this, index, &value](int, QByteArray *r) { return d->setField(r, index, value); },
                                    WhenHeld::Write);
-    // Encoded once, at the first record: a value that does not fit stops
-    // the write before anything is written.
-    QByteArray encoded;
-    const int offset = d->L.offsets[index], width = d->L.fields[index].length;
-    return d->writeFieldBlocks({recNos.begin(), recNos.end()}, {index},
-                               [&](int, QByteArray *r) {
-                                   if (encoded.isEmpty()) {
-                                       encoded = blankRecord();
-                                       if (!d->setField(&encoded, index, value))
-                                           return false;
-                                   }
-                                   std::memcpy(r->data() + offset, encoded.constData() + offset, size_t(width));
-                                   return true;
-                               },
-                               WhenHeld::Write);
+    if (recNos.isEmpty())
+        return true;
+    QByteArray encoded = blankRecord();
+    if (!d->setField(&encoded, index, value))
+        return false;
+    return d->writeFieldBlocks({recNos.begin(), recNos.end()}, {index}, {}, WhenHeld::Write, encoded.constData());
 }
 
 bool DbfTable::writeFields(const QList<int> &recNos, const QList<int> &fields, const FieldsChange &change,
@@ -56,7 +47,8 @@ bool DbfTable::writeFields(const QList<int> &recNos, const QList<int> &fields, c
 }
 
 bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector<int> &fields,
-                                      const DbfTable::FieldsChange &change, DbfTable::WhenHeld held)
+                                      const DbfTable::FieldsChange &change, DbfTable::WhenHeld held,
+                                      const char *fixed)
 {
     if (!checkWritable())
         return false;
@@ -173,23 +165,27 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
                 if (skipHeld && skipped[n])
                     continue;
                 char *r = recordIn(buffer, b, rec);
-                scratch.resize(length);
-                std::memcpy(scratch.data(), r, size_t(length));
-                if (!change(rec, &scratch)) {
-                    ok = false; // its message is set
-                    stop = refused = true;
-                    break;
-                }
-                if (scratch.size() != length) {
-                    ok = fail(QStringLiteral("Неверная длина записи таблицы %1").arg(name()));
-                    stop = refused = true;
-                    break;
+                const char *bytes = fixed;
+                if (!bytes) {
+                    scratch.resize(length);
+                    std::memcpy(scratch.data(), r, size_t(length));
+                    if (!change(rec, &scratch)) {
+                        ok = false; // its message is set
+                        stop = refused = true;
+                        break;
+                    }
+                    if (scratch.size() != length) {
+                        ok = fail(QStringLiteral("Неверная длина записи таблицы %1").arg(name()));
+                        stop = refused = true;
+                        break;
+                    }
+                    bytes = scratch.constData();
                 }
                 int lo = -1, hi = -1;
                 for (const Range &f : ranges) {
-                    if (std::memcmp(r + f.offset, scratch.constData() + f.offset, size_t(f.width)) == 0)
+                    if (std::memcmp(r + f.offset, bytes + f.offset, size_t(f.width)) == 0)
                         continue;
-                    std::memcpy(r + f.offset, scratch.constData() + f.offset, size_t(f.width));
+                    std::memcpy(r + f.offset, bytes + f.offset, size_t(f.width));
                     if (lo < 0)
                         lo = f.offset;
                     hi = f.offset + f.width;

@@ -493,8 +493,10 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     bool lockNow(int rec, bool *ownLock);
 
     // DbfTableFieldWrite.cpp: fields of many records written a block at a time
+    // fixed: a record holding the fields' new bytes for every record, in
+    // place of change.
     bool writeFieldBlocks(std::vector<int> recNos, const std::vector<int> &fields, const DbfTable::FieldsChange &change,
-                          DbfTable::WhenHeld held);
+                          DbfTable::WhenHeld held, const char *fixed = nullptr);
     // This open's own record locks (its edit, its holds).
     bool locksOwn(int rec) const;
     bool putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error);
