@@ -35,6 +35,8 @@
 #include <QStatusBar>
 #include <QToolTip>
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -319,20 +321,54 @@ void serviceLengthPass()
         due.clear();
         return ok;
     };
+    // The card's fields read from its bytes where they are dates and
+    // numbers (the values the cursor gives), others through the cursor; a
+    // result's text, which few values share, once for each of its bytes.
+    const auto isDate = [&t](int i) { return t.field(i).type == 'D'; };
+    const auto isNumber = [&t](int i) { return t.field(i).type == 'N' || t.field(i).type == 'F'; };
+    const auto dateOf = [&](const char *raw, int i) {
+        QDate d;
+        if (!isDate(i))
+            return t.date(i);
+        return t.fieldDateOf(raw, i, &d) ? d : QDate();
+    };
+    const auto integerOf = [&](const char *raw, int i) {
+        double v = 0;
+        if (!isNumber(i))
+            return t.integer(i);
+        return t.fieldNumberOf(raw, i, &v) ? Dataset::integerOf(v) : qint64(0);
+    };
+    std::vector<std::unordered_map<std::string, QString>> resultTexts(size_t(lengthFields.size()));
+    QString nullable; // a field with a null bit of its own: its bytes do not tell it all
+    const auto resultText = [&](const char *raw, qsizetype n) -> const QString & {
+        const int i = lengthFields[n].result;
+        if (t.fieldCanBeNull(i))
+            return nullable = t.text(i).trimmed();
+        const std::string bytes(raw + t.fieldOffset(i), size_t(t.field(i).length));
+        auto &texts = resultTexts[size_t(n)];
+        auto it = texts.find(bytes);
+        if (it == texts.end())
+            it = texts.emplace(bytes, t.text(i).trimmed()).first;
+        return it->second;
+    };
     constexpr size_t kCardsAtOnce = 8192;
     for (t.first(); !t.eof(); t.next()) {
+        const char *raw = t.rawRecord(t.recNo());
+        if (!raw)
+            continue;
         Due card{t.recNo(), {}};
-        for (const LengthFields &l : lengthFields) {
-            QDate start = t.date(l.start);
+        for (qsizetype n = 0; n < lengthFields.size(); ++n) {
+            const LengthFields &l = lengthFields[n];
+            QDate start = dateOf(raw, l.start);
             if (start.isValid() && l.days >= 0)
-                start = start.addDays(t.integer(l.days));
+                start = start.addDays(integerOf(raw, l.days));
             const int years = FullYearsSince(start, today);
             const QString text = QString::number(years);
-            if (t.text(l.result).trimmed() != text)
+            if (resultText(raw, n) != text)
                 card.values.append({l.result, l.textField ? QVariant(text) : QVariant(qint64(years))});
         }
         for (int i : dateFields) {
-            const QDate d = t.date(i);
+            const QDate d = dateOf(raw, i);
             if ((!d.isValid() || today > d) && d != reset)
                 card.values.append({i, reset});
         }
