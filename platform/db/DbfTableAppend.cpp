@@ -108,7 +108,6 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
                 const off_t off = off_t(d->L.headerLength) + off_t(count) * length;
                 bool ok = true;
                 if (count > 0) {
-                    const WriteLock lock(d->fd, d->mode, int(count));
                     char lastFlag = 0;
                     if (preadAll(d->fd, &lastFlag, 1, off - length) && lastFlag == '\x1A') {
                         const char blank = ' ';
@@ -139,7 +138,6 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
                         flushFailed = !d->settle();
                         // The flag is on the disk before the append
                         // returns: other programs stop at an end mark.
-                        const WriteLock lock(d->fd, d->mode, int(count) + 1);
                         if (!flushFailed && pwriteAll(d->fd, &flag, 1, off)) {
                             d->dataDirty = true;
                             flushFailed = !d->settle();

@@ -205,12 +205,21 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
             stop = true;
             changes.clear();
         }
-        // Each block from its first change to its last in one write.
+        // Each block from its first change to its last in one write, but
+        // for the flags that are still an append's end mark: the append
+        // writes them over without the write lock.
+        const auto endMarkBetween = [&](const Block &b, int from, int to) {
+            for (int rec = from + 1; rec <= to; ++rec)
+                if (*recordIn(buffer, b, rec) == '\x1A')
+                    return true;
+            return false;
+        };
         size_t written = 0; // changes[0, written) are on the disk
         for (size_t c = 0; c < changes.size();) {
             const Block &b = blocks[changes[c].block];
             size_t e = c;
-            while (e + 1 < changes.size() && changes[e + 1].block == changes[c].block)
+            while (e + 1 < changes.size() && changes[e + 1].block == changes[c].block
+                   && !endMarkBetween(b, changes[e].rec, changes[e + 1].rec))
                 ++e;
             const off_t from = recordAt(changes[c].rec) + changes[c].lo, to = recordAt(changes[e].rec) + changes[e].hi;
             const char *bytesAt = recordIn(buffer, b, b.first) + (from - recordAt(b.first));

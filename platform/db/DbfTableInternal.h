@@ -41,10 +41,12 @@ constexpr off_t kRecordLockBase = kAccessLock + 16;
 constexpr off_t kHolderBase = kAccessLock + (off_t(1) << 48);
 constexpr off_t kHolderSpan = 65536;
 // Whoever writes counted records in place (a post, a deletion mark, a
-// record put back, a field of many records, an append's flag) holds their
-// write locks here while it reads and writes them, waited for and only
-// for that long: a block of records read and written back whole then never
-// carries back bytes another station wrote meanwhile.
+// record put back, a field of many records) holds their write locks here
+// while it reads and writes them, waited for and only for that long: a
+// block of records read and written back whole then never carries back
+// bytes another station wrote meanwhile. An append's flag over its end
+// mark goes without: a block is never written over a flag that is still
+// the end mark.
 constexpr off_t kWriteLockBase = kAccessLock + (off_t(1) << 40);
 // Appends and memo allocations lock the header itself.
 constexpr off_t kHeaderLockStart = 0;
