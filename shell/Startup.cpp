@@ -34,6 +34,10 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolTip>
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -247,7 +251,7 @@ namespace {
 // Service lengths of every employee, recomputed on the main workstation.
 void serviceLengthPass()
 {
-    // One pass over every card: its posts are flushed once, at the end.
+    // One pass over every card: its writes are flushed once, at the end.
     DbfTable::Operation operation;
     DbfTable t;
     if (!QFileInfo(DbfTable::tablePath(dataFolder(), QStringLiteral("DANN.DBF"))).isFile()
@@ -259,11 +263,10 @@ void serviceLengthPass()
     };
     const Length lengths[] = {{"STAG", "NTD", "MNTD"}, {"PSTAG", "NSD", "MNSD"}, {"TSTAG", "NPD", "MNPD"}};
     const QDate reset(2000, 1, 1);
-    // Field numbers and names looked up once, not for every card.
+    // Field numbers looked up once, not for every card.
     struct LengthFields {
         int result, start, days;
         bool textField;
-        QString name;
     };
     QList<LengthFields> lengthFields;
     for (const Length &l : lengths) {
@@ -271,45 +274,116 @@ void serviceLengthPass()
         const int s = t.fieldIndex(QString::fromLatin1(l.start));
         if (r < 0 || s < 0)
             continue;
-        lengthFields.append({r, s, t.fieldIndex(QString::fromLatin1(l.days)), t.field(r).kind() == FieldKind::Text,
-                             QString::fromLatin1(l.result)});
+        lengthFields.append({r, s, t.fieldIndex(QString::fromLatin1(l.days)), t.field(r).kind() == FieldKind::Text});
     }
-    QList<QPair<int, QString>> dateFields;
+    QList<int> dateFields;
     for (const char *name : {"DATA_ISP", "DATA_DOG"}) {
         const int i = t.fieldIndex(QString::fromLatin1(name));
         if (i >= 0)
-            dateFields.append({i, QString::fromLatin1(name)});
+            dateFields.append(i);
     }
+    // A table that cannot be written keeps every card as it is, without a
+    // word, as each card's edit was refused.
+    if (t.isReadOnly())
+        return;
+    // Each card's new values are decided from the scan, then written a few
+    // thousand cards at a time, each set again on the card's bytes as the
+    // file then holds them. A card another user holds or edits keeps its
+    // values until a later start; one deleted meanwhile stays as it is.
+    struct Due
+    {
+        int recNo;
+        QList<QPair<int, QVariant>> values;
+    };
+    std::vector<Due> due;
+    QList<int> fields;
+    for (const LengthFields &l : lengthFields)
+        fields << l.result;
+    fields += dateFields;
+    const auto writeDue = [&] {
+        QList<int> recNos;
+        recNos.reserve(qsizetype(due.size()));
+        for (const Due &c : due)
+            recNos << c.recNo;
+        const bool ok = t.writeFields(
+            recNos, fields,
+            [&](int recNo, QByteArray *record) {
+                if (DbfTable::isDeletedRecord(record->constData()))
+                    return true;
+                const auto it = std::lower_bound(due.begin(), due.end(), recNo,
+                                                 [](const Due &c, int rec) { return c.recNo < rec; });
+                // A value that does not fit leaves its field, as the edit did.
+                for (const auto &[i, value] : it->values)
+                    (void)t.setFieldValue(record, i, value);
+                return true;
+            },
+            DbfTable::WhenHeld::Skip);
+        due.clear();
+        return ok;
+    };
+    // The card's fields read from its bytes where they are dates and
+    // numbers (the values the cursor gives), others through the cursor; a
+    // result's text, which few values share, once for each of its bytes.
+    const auto isDate = [&t](int i) { return t.field(i).type == 'D'; };
+    const auto isNumber = [&t](int i) { return t.field(i).type == 'N' || t.field(i).type == 'F'; };
+    const auto dateOf = [&](const char *raw, int i) {
+        QDate d;
+        if (!isDate(i))
+            return t.date(i);
+        return t.fieldDateOf(raw, i, &d) ? d : QDate();
+    };
+    const auto integerOf = [&](const char *raw, int i) {
+        double v = 0;
+        if (!isNumber(i))
+            return t.integer(i);
+        return t.fieldNumberOf(raw, i, &v) ? Dataset::integerOf(v) : qint64(0);
+    };
+    std::vector<std::unordered_map<std::string, QString>> resultTexts(size_t(lengthFields.size()));
+    QString nullable; // a field with a null bit of its own: its bytes do not tell it all
+    const auto resultText = [&](const char *raw, qsizetype n) -> const QString & {
+        const int i = lengthFields[n].result;
+        if (t.fieldCanBeNull(i))
+            return nullable = t.text(i).trimmed();
+        const std::string bytes(raw + t.fieldOffset(i), size_t(t.field(i).length));
+        auto &texts = resultTexts[size_t(n)];
+        auto it = texts.find(bytes);
+        if (it == texts.end())
+            it = texts.emplace(bytes, t.text(i).trimmed()).first;
+        return it->second;
+    };
+    constexpr size_t kCardsAtOnce = 8192;
     for (t.first(); !t.eof(); t.next()) {
-        QHash<QString, QVariant> changes;
-        for (const LengthFields &l : lengthFields) {
-            QDate start = t.date(l.start);
+        const char *raw = t.rawRecord(t.recNo());
+        if (!raw)
+            continue;
+        Due card{t.recNo(), {}};
+        for (qsizetype n = 0; n < lengthFields.size(); ++n) {
+            const LengthFields &l = lengthFields[n];
+            QDate start = dateOf(raw, l.start);
             if (start.isValid() && l.days >= 0)
-                start = start.addDays(t.integer(l.days));
+                start = start.addDays(integerOf(raw, l.days));
             const int years = FullYearsSince(start, today);
             const QString text = QString::number(years);
-            if (t.text(l.result).trimmed() != text)
-                changes.insert(l.name, l.textField ? QVariant(text) : QVariant(qint64(years)));
+            if (resultText(raw, n) != text)
+                card.values.append({l.result, l.textField ? QVariant(text) : QVariant(qint64(years))});
         }
-        for (const auto &[i, name] : dateFields) {
-            const QDate d = t.date(i);
+        for (int i : dateFields) {
+            const QDate d = dateOf(raw, i);
             if ((!d.isValid() || today > d) && d != reset)
-                changes.insert(name, reset);
+                card.values.append({i, reset});
         }
-        if (changes.isEmpty())
+        if (card.values.isEmpty())
             continue; // nothing to write: a second start changes nothing
-        if (!t.edit())
-            continue;
-        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-            t.setValue(it.key(), it.value());
-        // A card that cannot be written (a full disk, a folder without the
-        // right to write) stops the pass: the next cards would fail alike.
-        if (!t.post()) {
+        due.push_back(std::move(card));
+        // Cards that cannot be written (a full disk, a folder without the
+        // right to write) stop the pass: the next cards would fail alike.
+        if (due.size() >= kCardsAtOnce && !writeDue()) {
             Seams::showMessage(t.errorText());
-            t.cancel();
             return;
         }
     }
+    if (!due.empty() && !writeDue())
+        Seams::showMessage(t.errorText());
 }
 
 } // namespace

@@ -275,14 +275,29 @@ public:
     FieldCopy fieldCopy(const DbfTable &source, int from, int to);
     // Writes record recNo in place.
     [[nodiscard]] bool writeRecord(int recNo, const QByteArray &record);
-    // Stores value into field index of each of the records, in place: only
-    // that field's bytes are written (the rest of each record, its deletion
-    // flag and the records in between stay as the file holds them, also
-    // when another station writes them meanwhile), and records close to
-    // each other are read in one read. Nothing is written when
-    // a number is not a record or the value does not fit; on a write error
-    // the records before it are written.
+    // Stores value into field index of each of the records, in place, as
+    // writeFields() writes: only that field's bytes change. Nothing is
+    // written when a number is not a record or the value does not fit; on a
+    // write error the records before it are written.
     [[nodiscard]] bool writeField(const QList<int> &recNos, int index, const QVariant &value);
+    // A few fields of many records written in place, neighbouring records
+    // a block at a time: the block's write locks taken in one call (every
+    // writer of records in place takes them, so nobody writes them
+    // meanwhile), its records read afresh, change given each record's
+    // bytes as the file holds them, only the fields' bytes taken from what
+    // it leaves (the rest of each record, its deletion flag and the records
+    // in between stay as they are), the before-images of a few megabytes of
+    // records in one journal flush, then each block in one write. change
+    // sets the fields with setFieldValue() and must not write this table;
+    // false (its message in errorText()) stops the write. A record another
+    // user holds or edits is written all the same (Write: as a field written
+    // into it always was) or left as it is (Skip: as an edit of it is
+    // refused). A number that is not a record writes nothing; on a failure
+    // the records before it are written.
+    using FieldsChange = std::function<bool(int recNo, QByteArray *record)>;
+    enum class WhenHeld { Write, Skip };
+    [[nodiscard]] bool writeFields(const QList<int> &recNos, const QList<int> &fields, const FieldsChange &change,
+                                   WhenHeld held = WhenHeld::Write);
     // Adds a record at the end under the header lock; returns its number,
     // 0 on failure.
     [[nodiscard]] int appendRecord(const QByteArray &record);

@@ -40,6 +40,14 @@ constexpr off_t kRecordLockBase = kAccessLock + 16;
 // record's range here, at the holder's number.
 constexpr off_t kHolderBase = kAccessLock + (off_t(1) << 48);
 constexpr off_t kHolderSpan = 65536;
+// Whoever writes counted records in place (a post, a deletion mark, a
+// record put back, a field of many records) holds their write locks here
+// while it reads and writes them, waited for and only for that long: a
+// block of records read and written back whole then never carries back
+// bytes another station wrote meanwhile. An append's flag over its end
+// mark goes without: a block is never written over a flag that is still
+// the end mark.
+constexpr off_t kWriteLockBase = kAccessLock + (off_t(1) << 40);
 // Appends and memo allocations lock the header itself.
 constexpr off_t kHeaderLockStart = 0;
 constexpr off_t kHeaderLockLength = 32;
@@ -51,6 +59,23 @@ void unlockRange(int fd, off_t start, off_t len);
 // The header lock of appends and memo allocations, waited for; true also
 // where the file system has no such locks (EINVAL), as the open allows.
 [[nodiscard]] bool lockHeader(int fd);
+
+// The write locks of count records from first, held while it lives; none
+// on an exclusive open (nobody else writes) or where the file system has
+// no such locks. Never taken twice on one descriptor at once: the inner
+// one's end would drop the outer.
+class WriteLock
+{
+public:
+    WriteLock(int fd, OpenMode mode, int first, int count = 1);
+    ~WriteLock();
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+
+private:
+    int m_fd = -1;
+    off_t m_start = 0, m_length = 0;
+};
 
 // DbfTableFlush.cpp
 QDate headerDate();
@@ -424,7 +449,7 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
 
     // DbfTableRecords.cpp: the block cache of raw records
     const char *raw(int rec) const;
-    inline void updateCache(int rec, const char *bytes);
+    void updateCache(int rec, const char *bytes);
     bool readFresh(int rec, QByteArray *out);
 
     // DbfTableIndexes.cpp: index tags
@@ -467,6 +492,14 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     void replayJournals();
     bool lockForRestore(int rec, bool *ownLock, QString *error);
     bool lockNow(int rec, bool *ownLock);
+
+    // DbfTableFieldWrite.cpp: fields of many records written a block at a time
+    // fixed: a record holding the fields' new bytes for every record, in
+    // place of change.
+    bool writeFieldBlocks(std::vector<int> recNos, const std::vector<int> &fields, const DbfTable::FieldsChange &change,
+                          DbfTable::WhenHeld held, const char *fixed = nullptr);
+    // This open's own record locks (its edit, its holds).
+    bool locksOwn(int rec) const;
     bool putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error);
     bool claimAppended(const JournalEntry &e, std::vector<int> *claimed);
     bool removeAppended(std::vector<int> claimed, QString *error);

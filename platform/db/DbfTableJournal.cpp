@@ -172,6 +172,7 @@ bool DbfTable::Impl::putBack(const JournalEntry &e, bool wholeToo, bool *wrote, 
     bool ownLock = false;
     if (!lockForRestore(rec, &ownLock, error))
         return false;
+    const WriteLock lock(fd, mode, rec);
     bool ok = readFresh(rec, &now);
     if (!ok)
         *error = this->error;
@@ -308,6 +309,7 @@ bool DbfTable::Impl::removeAppended(std::vector<int> claimed, QString *error)
         if (!lockForRestore(rec, &ownLock, error))
             return false;
         const char star = '*';
+        const WriteLock lock(fd, mode, rec);
         const bool ok = pwriteAll(fd, &star, 1, off_t(L.headerLength) + off_t(rec - 1) * length);
         if (ownLock)
             unlockRange(fd, kRecordLockBase + rec, 1);

@@ -22,6 +22,25 @@ bool lockRange(int fd, short type, off_t start, off_t len, bool wait)
 
 void unlockRange(int fd, off_t start, off_t len) { (void)lockRange(fd, F_UNLCK, start, len, false); }
 
+WriteLock::WriteLock(int fd, OpenMode mode, int first, int count)
+{
+    if (mode != OpenMode::Shared || fd < 0 || count < 1)
+        return;
+    // Held only for a read and a write: waited for. A file system without
+    // such locks (EINVAL) has no other writer to keep apart either.
+    if (lockRange(fd, F_WRLCK, kWriteLockBase + first, count, true)) {
+        m_fd = fd;
+        m_start = kWriteLockBase + first;
+        m_length = count;
+    }
+}
+
+WriteLock::~WriteLock()
+{
+    if (m_fd >= 0)
+        unlockRange(m_fd, m_start, m_length);
+}
+
 bool lockHeader(int fd)
 {
     return lockRange(fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true) || errno == EINVAL;

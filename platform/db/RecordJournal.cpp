@@ -28,13 +28,6 @@ quint32 checksum(const char *p, qsizetype n)
     return h;
 }
 
-void putWord(QByteArray *out, quint32 v)
-{
-    char b[4];
-    putLe32(b, v);
-    out->append(b, 4);
-}
-
 bool fail(QString *error, const QString &text)
 {
     if (error)
@@ -251,21 +244,36 @@ bool RecordJournal::add(const std::vector<JournalEntry> &entries, QString *error
 {
     if (entries.empty())
         return true;
-    QByteArray out;
+    // Laid out in one buffer of the size they take: a field of many
+    // records gives thousands of small entries of one table.
+    QString lastTable;
+    QByteArray name;
+    const auto nameOf = [&](const QString &table) -> const QByteArray & {
+        if (name.isEmpty() || table != lastTable) {
+            lastTable = table;
+            name = table.toUtf8();
+        }
+        return name;
+    };
+    qsizetype total = 0;
+    for (const JournalEntry &e : entries)
+        total += kEntryHead + nameOf(e.table).size() + e.before.size() + e.after.size() + 4;
+    QByteArray out(total, Qt::Uninitialized);
+    char *p = out.data();
     for (const JournalEntry &e : entries) {
-        const QByteArray name = e.table.toUtf8();
-        const qsizetype start = out.size();
-        putWord(&out, kEntryMagic);
-        putWord(&out, e.kind);
-        putWord(&out, quint32(e.recNo));
-        putWord(&out, quint32(e.offset));
-        putWord(&out, quint32(name.size()));
-        putWord(&out, quint32(e.before.size()));
-        putWord(&out, quint32(e.after.size()));
-        out += name;
-        out += e.before;
-        out += e.after;
-        putWord(&out, checksum(out.constData() + start, out.size() - start));
+        const QByteArray &n = nameOf(e.table);
+        char *const start = p;
+        for (const quint32 word : {kEntryMagic, quint32(e.kind), quint32(e.recNo), quint32(e.offset), quint32(n.size()),
+                                   quint32(e.before.size()), quint32(e.after.size())}) {
+            putLe32(p, word);
+            p += 4;
+        }
+        for (const QByteArray *part : {&n, &e.before, &e.after}) {
+            std::memcpy(p, part->constData(), size_t(part->size()));
+            p += part->size();
+        }
+        putLe32(p, checksum(start, p - start));
+        p += 4;
     }
     if (!DiskIo::writeAll(m_fd, out.constData(), size_t(out.size()), off_t(m_size)) || !DiskIo::sync(m_fd))
         return fail(error, writeError(m_path, errno));

@@ -1,5 +1,8 @@
 #include "StartupEnv.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class FirstActivationTest : public StartupEnv
@@ -265,6 +268,87 @@ TEST_F(StartupEnv, ServiceLengthsOnTheMainWorkstationOnly)
     }
     EXPECT_EQ(stag(0), std::pair(qint64(9), QDate(2026, 5, 1)));
     EXPECT_EQ(stag(1), std::pair(qint64(4), QDate(2000, 1, 1)));
+}
+
+// A card file of more cards than one write takes, two of them held on
+// another workstation and one deleted: every other card gets its length
+// and its date, the held ones keep theirs until a start after they are let
+// go, and a second start writes nothing.
+TEST_F(StartupEnv, ServiceLengthsOfManyCardsLeaveHeldCardsAlone)
+{
+    constexpr int kCards = 9000;
+    Starter::layOut("data", data());
+    ASSERT_TRUE(DbfTable::create(data(), "DANN.DBF",
+                                 {FieldDef("KOD", 'N', 6), FieldDef("NTD", 'D', 8), FieldDef("MNTD", 'N', 5),
+                                  FieldDef("STAG", 'N', 3), FieldDef("DATA_ISP", 'D', 8)}));
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "DANN.DBF"));
+        QByteArray records;
+        for (int i = 1; i <= kCards; ++i) {
+            QByteArray r = t.blankRecord();
+            t.setFieldValue(&r, 0, i);
+            t.setFieldValue(&r, 1, QDate(2016, 4, 10));
+            t.setFieldValue(&r, 2, 0);
+            t.setFieldValue(&r, 4, QDate(2025, 1, 1));
+            if (i == 7)
+                r[0] = '*';
+            records += r;
+        }
+        ASSERT_EQ(t.appendRecords(records), 1);
+    }
+    // Each card's length and date, by record number from 1.
+    const auto cards = [this] {
+        DbfTable t;
+        EXPECT_TRUE(t.open(data(), "DANN.DBF"));
+        std::vector<std::pair<qint64, QDate>> out(1);
+        for (int rec = 1; rec <= t.fileRecordCount(); ++rec)
+            out.push_back({t.fieldInteger(t.rawRecord(rec), 3), t.fieldDate(t.rawRecord(rec), 4)});
+        return out;
+    };
+    const QList<int> held = {3, 8500};
+    QFile::remove(tmp.file("held"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        DbfTable t;
+        if (!t.open(data(), "DANN.DBF"))
+            ::_exit(2);
+        for (int rec : held)
+            if (!t.holdRecord(rec, 7))
+                ::_exit(3);
+        tmp.write("held", QByteArray());
+        while (!QFileInfo::exists(tmp.file("release")))
+            ::usleep(2000);
+        ::_exit(0);
+    }
+    while (!QFileInfo::exists(tmp.file("held")))
+        ::usleep(2000);
+    writeSetup("");
+    WriteSetupValue("!!!", "1");
+    const auto start = [this] {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        w.FormClose();
+    };
+    start();
+    tmp.write("release", QByteArray());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(messages.filter("DANN").isEmpty()) << messages.join(" | ").toStdString();
+    const std::pair<qint64, QDate> before{0, QDate(2025, 1, 1)}, after{9, QDate(2000, 1, 1)};
+    auto now = cards();
+    ASSERT_EQ(now.size(), size_t(kCards + 1));
+    int wrong = 0;
+    for (int rec = 1; rec <= kCards; ++rec)
+        wrong += now[size_t(rec)] != (held.contains(rec) || rec == 7 ? before : after);
+    EXPECT_EQ(wrong, 0);
+    start(); // the held cards now
+    now = cards();
+    EXPECT_EQ(now[3], after);
+    EXPECT_EQ(now[8500], after);
+    const QByteArray done = tmp.read("home/QZV_ZELT/NET_ZELT/DANN.DBF");
+    start();
+    EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/DANN.DBF"), done);
 }
 
 TEST(FullYears, CountsByMonths)

@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <set>
@@ -205,8 +206,11 @@ Event tornAt(const Event &e, int pieces)
 // appends: the numbers of the calls that append (1-based, as returned
 // counts them); the states right after one has returned, with nothing since
 // flushed, are kept in a folder for the foreign reader (in keep).
+// eachRecord: a call that writes many records in place need not be all or
+// nothing, only each of its records whole: a state passes when each record
+// is as one of the acceptable states has it.
 Verdict replay(const Recorder &rec, const QStringList &after, bool stopAtFirstBad = false,
-               const std::set<int> &appends = {}, TempDir *keep = nullptr)
+               const std::set<int> &appends = {}, TempDir *keep = nullptr, bool eachRecord = false)
 {
     Verdict v;
     QRandomGenerator rng(7);
@@ -265,11 +269,25 @@ Verdict replay(const Recorder &rec, const QStringList &after, bool stopAtFirstBa
         QStringList acceptable{after[returned]};
         if (returned + 1 < after.size())
             acceptable << after[returned + 1];
+        const auto fits = [&](const QString &state) {
+            if (acceptable.contains(state))
+                return true;
+            if (!eachRecord)
+                return false;
+            const QStringList lines = state.split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (std::none_of(acceptable.begin(), acceptable.end(), [&](const QString &a) {
+                        const QStringList them = a.split(u'\n');
+                        return them.size() == lines.size() && them[i] == lines[i];
+                    }))
+                    return false;
+            return true;
+        };
         const auto check = [&](TempDir &disk, const QString &how) {
             bool whole = false;
             const QString state = tableState(disk.path(), &whole);
             ++v.states;
-            if (!whole || !acceptable.contains(state)) {
+            if (!whole || !fits(state)) {
                 if (v.bad++ == 0)
                     v.firstBad = QStringLiteral("cut after event %1 of %2 (%3 calls returned%4):\n%5\nexpected:\n%6")
                                      .arg(cut)
@@ -583,4 +601,51 @@ TEST_F(PowerCut, ACountedRecordOfZerosOpensDamaged)
         if (c.damaged)
             EXPECT_EQ(wf.dir().read(u"T.DBF"_qs), b) << c.what;
     }
+}
+
+// Fields of neighbouring records written as one block (one write from the
+// first change to the last), cut at any moment and torn at any sector:
+// each record is as it was or as written, none of them torn.
+TEST_F(PowerCut, ABlockWriteLeavesEachRecordWhole)
+{
+    constexpr int kRecords = 6;
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(wf.path(), u"T.DBF"_qs)) << t.errorText().toStdString();
+        QByteArray records;
+        for (int i = 1; i <= kRecords; ++i) {
+            QByteArray r = t.blankRecord();
+            t.setFieldValue(&r, 0, i);
+            t.setFieldValue(&r, 1, u"Запись %1"_qs.arg(i));
+            t.setFieldValue(&r, 3, u"Начало %1"_qs.arg(i));
+            records += r;
+        }
+        ASSERT_EQ(t.appendRecords(records), 1) << t.errorText().toStdString();
+    }
+    Recorder rec(wf.path(), true);
+    QStringList after{liveState(wf.path())};
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(wf.path(), u"T.DBF"_qs)) << t.errorText().toStdString();
+        QList<int> all;
+        for (int i = 1; i <= kRecords; ++i)
+            all << i;
+        // The first field and the last of each record: each change crosses
+        // a sector boundary.
+        EXPECT_TRUE(t.writeFields(all, {1, 4}, [&t](int recNo, QByteArray *r) {
+            return t.setFieldValue(r, 1, u"Блок %1"_qs.arg(recNo)) && t.setFieldValue(r, 4, u"Конец блока %1"_qs.arg(recNo));
+        })) << t.errorText().toStdString();
+        rec.returned();
+        after << liveState(wf.path());
+        EXPECT_TRUE(t.writeField({2, 3, 5}, 3, u"Другое начало"_qs)) << t.errorText().toStdString();
+        rec.returned();
+        after << liveState(wf.path());
+    }
+    ASSERT_TRUE(after.last().contains(u"Конец блока 6"_qs));
+    const Verdict v = replay(rec, after, false, {}, nullptr, true);
+    EXPECT_GT(v.tornStates, 10);
+    EXPECT_EQ(v.bad, 0) << "of " << v.states << " states; first: " << v.firstBad.toStdString();
+    std::cout << "[ power cut ] block writes: " << v.states << " states, " << v.tornStates
+              << " with a write torn at a sector, " << v.bad << " with a record torn or neither before nor after"
+              << std::endl;
 }

@@ -1,0 +1,274 @@
+// Fields of many records written in place, neighbouring records a block at
+// a time: one write lock, one read and one write for each block, one
+// journal flush for a few megabytes of them.
+#include "DbfTableInternal.h"
+
+#include <algorithm>
+
+namespace {
+
+// Records closer than kMaxGap bytes share a block of at most kMaxSpan
+// bytes; the before-images of kMaxChunk bytes of blocks go in one journal
+// flush, under one write lock.
+constexpr qsizetype kMaxGap = 4096, kMaxSpan = 256 * 1024, kMaxChunk = 4 * 1024 * 1024;
+
+} // namespace
+
+bool DbfTable::Impl::locksOwn(int rec) const
+{
+    if (rec == lockedRec)
+        return true;
+    return std::any_of(holds.begin(), holds.end(), [rec](const QPair<int, int> &h) { return h.first == rec; });
+}
+
+bool DbfTable::writeField(const QList<int> &recNos, int index, const QVariant &value)
+{
+    if (!d->checkWritable())
+        return false;
+    if (index < 0 || index >= d->L.fields.size())
+        return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
+    // A memo field: each record's text gets its own block.
+    if (d->L.fields[index].type == 'M')
+        return d->writeFieldBlocks({recNos.begin(), recNos.end()}, {index},
+                                   [this, index, &value](int, QByteArray *r) { return d->setField(r, index, value); },
+                                   WhenHeld::Write);
+    if (recNos.isEmpty())
+        return true;
+    QByteArray encoded = blankRecord();
+    if (!d->setField(&encoded, index, value))
+        return false;
+    return d->writeFieldBlocks({recNos.begin(), recNos.end()}, {index}, {}, WhenHeld::Write, encoded.constData());
+}
+
+bool DbfTable::writeFields(const QList<int> &recNos, const QList<int> &fields, const FieldsChange &change,
+                           WhenHeld held)
+{
+    return d->writeFieldBlocks({recNos.begin(), recNos.end()}, {fields.begin(), fields.end()}, change, held);
+}
+
+bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector<int> &fields,
+                                      const DbfTable::FieldsChange &change, DbfTable::WhenHeld held,
+                                      const char *fixed)
+{
+    if (!checkWritable())
+        return false;
+    for (int f : fields)
+        if (f < 0 || f >= L.fields.size())
+            return fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(f + 1).arg(name()));
+    std::sort(recNos.begin(), recNos.end());
+    recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
+    for (int rec : recNos)
+        if (rec < 1 || rec > L.recordCount)
+            return fail(QStringLiteral("Нет записи %1 в таблице %2").arg(rec).arg(name()));
+    if (recNos.empty() || fields.empty())
+        return true;
+
+    const int length = L.recordLength;
+    const auto recordAt = [&](int rec) { return off_t(L.headerLength) + off_t(rec - 1) * length; };
+    // The fields' bytes in each record, in their order.
+    struct Range
+    {
+        int offset, width;
+    };
+    std::vector<Range> ranges;
+    bool memo = false;
+    for (int f : fields) {
+        ranges.push_back({L.offsets[f], L.fields[f].length});
+        memo = memo || L.fields[f].type == 'M';
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.offset < b.offset; });
+    const bool indexed = std::any_of(tags.begin(), tags.end(), [](const Tag &t) { return t.built; });
+    bool skipHeld = held == DbfTable::WhenHeld::Skip && mode == OpenMode::Shared;
+
+    // A block: records first..last read and written as one piece, holding
+    // recNos[from, to); at: its place in the chunk's buffer.
+    struct Block
+    {
+        int first, last;
+        size_t from, to;
+        qsizetype at;
+    };
+    // A record the chunk changes: the bytes lo..hi of it that differ.
+    struct Changed
+    {
+        int rec;
+        size_t block;
+        int lo, hi;
+    };
+    std::vector<Block> blocks;
+    std::vector<Changed> changes;
+    std::vector<JournalEntry> entries;
+    std::vector<std::pair<int, int>> recordLocks; // record ranges whose locks this write took
+    std::vector<char> skipped;                    // by recNos index: held elsewhere, left as it is
+    QByteArray buffer, original, scratch;
+    bool ok = true, stop = false, unread = false, changed = false;
+    const auto recordIn = [&](QByteArray &bytes, const Block &b, int rec) {
+        return bytes.data() + b.at + qsizetype(rec - b.first) * length;
+    };
+
+    for (size_t i = 0; i < recNos.size() && !stop;) {
+        blocks.clear();
+        changes.clear();
+        entries.clear();
+        recordLocks.clear();
+        qsizetype bytes = 0;
+        while (i < recNos.size() && bytes < kMaxChunk) {
+            Block b{recNos[i], recNos[i], i, i + 1, bytes};
+            while (b.to < recNos.size() && qsizetype(recNos[b.to] - b.last) * length <= kMaxGap
+                   && qsizetype(recNos[b.to] - b.first + 1) * length <= kMaxSpan)
+                b.last = recNos[b.to++];
+            bytes += qsizetype(b.last - b.first + 1) * length;
+            blocks.push_back(b);
+            i = b.to;
+        }
+        const WriteLock lock(fd, mode, blocks.front().first, blocks.back().last - blocks.front().first + 1);
+        original.clear();
+        buffer.resize(bytes);
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            const Block &b = blocks[k];
+            if (!preadAll(fd, buffer.data() + b.at, size_t(b.last - b.first + 1) * size_t(length), recordAt(b.first))) {
+                // The blocks read before it are still written.
+                unread = stop = true;
+                blocks.resize(k);
+                break;
+            }
+        }
+        original = buffer; // shared until the first change copies it
+        if (skipHeld) {
+            // A record another user holds or edits is left alone, as his
+            // lock refuses an edit; the others are locked against edits
+            // meanwhile, each block's in one call where none is held.
+            skipped.assign(recNos.size(), 0);
+            for (const Block &b : blocks) {
+                if (lockRange(fd, F_WRLCK, kRecordLockBase + b.first, b.last - b.first + 1, false)) {
+                    recordLocks.push_back({b.first, b.last});
+                    continue;
+                }
+                if (errno == EINVAL) { // no such locks here: nothing is held
+                    skipHeld = false;
+                    break;
+                }
+                for (size_t k = b.from; k < b.to; ++k) {
+                    const int rec = recNos[k];
+                    if (lockRange(fd, F_WRLCK, kRecordLockBase + rec, 1, false))
+                        recordLocks.push_back({rec, rec});
+                    else if (!locksOwn(rec) && !heldRecords().contains(dev, ino, rec))
+                        skipped[k] = 1;
+                }
+            }
+        }
+        bool refused = false; // by change: the records before it are still written
+        for (size_t k = 0; k < blocks.size() && !refused; ++k) {
+            const Block &b = blocks[k];
+            for (size_t n = b.from; n < b.to; ++n) {
+                const int rec = recNos[n];
+                if (skipHeld && skipped[n])
+                    continue;
+                char *r = recordIn(buffer, b, rec);
+                const char *bytes = fixed;
+                if (!bytes) {
+                    scratch.resize(length);
+                    std::memcpy(scratch.data(), r, size_t(length));
+                    if (!change(rec, &scratch)) {
+                        ok = false; // its message is set
+                        stop = refused = true;
+                        break;
+                    }
+                    if (scratch.size() != length) {
+                        ok = fail(QStringLiteral("Неверная длина записи таблицы %1").arg(name()));
+                        stop = refused = true;
+                        break;
+                    }
+                    bytes = scratch.constData();
+                }
+                int lo = -1, hi = -1;
+                for (const Range &f : ranges) {
+                    if (std::memcmp(r + f.offset, bytes + f.offset, size_t(f.width)) == 0)
+                        continue;
+                    std::memcpy(r + f.offset, bytes + f.offset, size_t(f.width));
+                    if (lo < 0)
+                        lo = f.offset;
+                    hi = f.offset + f.width;
+                }
+                if (lo < 0)
+                    continue;
+                // Only the bytes that change can tear.
+                if (mustGuard(rec, recordAt(rec) + lo, hi - lo))
+                    entries.push_back(entryOf(rec, recordIn(original, b, rec) + lo, r + lo, lo, hi - lo));
+                changes.push_back({rec, k, lo, hi});
+            }
+        }
+        // The before-images on the disk before the writes that could tear
+        // them, and the memo blocks before the records pointing to them.
+        if (!changes.empty() && (!guard(entries) || (memo && !memoFirst()))) {
+            ok = false;
+            stop = true;
+            changes.clear();
+        }
+        // Each block from its first change to its last in one write, but
+        // for the flags that are still an append's end mark: the append
+        // writes them over without the write lock.
+        const auto endMarkBetween = [&](const Block &b, int from, int to) {
+            for (int rec = from + 1; rec <= to; ++rec)
+                if (*recordIn(buffer, b, rec) == '\x1A')
+                    return true;
+            return false;
+        };
+        size_t written = 0; // changes[0, written) are on the disk
+        for (size_t c = 0; c < changes.size();) {
+            const Block &b = blocks[changes[c].block];
+            size_t e = c;
+            while (e + 1 < changes.size() && changes[e + 1].block == changes[c].block
+                   && !endMarkBetween(b, changes[e].rec, changes[e + 1].rec))
+                ++e;
+            const off_t from = recordAt(changes[c].rec) + changes[c].lo, to = recordAt(changes[e].rec) + changes[e].hi;
+            const char *bytesAt = recordIn(buffer, b, b.first) + (from - recordAt(b.first));
+            if (!pwriteAll(fd, bytesAt, size_t(to - from), from)) {
+                const int error = errno;
+                // What a write cut short left goes back as it was.
+                if (pwriteAll(fd, recordIn(original, b, b.first) + (from - recordAt(b.first)), size_t(to - from), from))
+                    dataDirty = true;
+                dropCache();
+                ok = fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(name(), DiskIo::errorText(error)));
+                stop = true;
+                break;
+            }
+            dataDirty = changed = true;
+            written = e + 1;
+            c = e + 1;
+        }
+        // The handle's copy and indexes follow the records written.
+        for (size_t c = 0; c < written; ++c) {
+            const Block &b = blocks[changes[c].block];
+            const int rec = changes[c].rec;
+            const char *r = recordIn(buffer, b, rec);
+            updateCache(rec, r);
+            if (rec == cur && st == State::Browse)
+                curBuf = QByteArray(r, length);
+            if (indexed)
+                for (Tag &t : tags) {
+                    removeEntry(t, recordIn(original, b, rec), rec);
+                    insertEntry(t, r, rec);
+                }
+        }
+        for (const auto &[first, last] : recordLocks) {
+            // This open's own edit and holds keep their locks.
+            int from = first;
+            for (int rec = first; rec <= last + 1; ++rec)
+                if (rec > last || locksOwn(rec)) {
+                    if (rec > from)
+                        unlockRange(fd, kRecordLockBase + from, rec - from);
+                    from = rec + 1;
+                }
+        }
+    }
+    if (unread && ok)
+        ok = fail(QStringLiteral("Ошибка чтения таблицы %1").arg(name()));
+    if (changed && !settleWithHeader())
+        ok = false;
+    else if (!changed && !settle()) // memo blocks of a write that failed after them
+        ok = false;
+    invalidateRows();
+    stamp();
+    return ok;
+}

@@ -1,0 +1,311 @@
+// A few fields of many records set from each record's own bytes, a block
+// of records at a time (the start-up's service lengths): the same file as
+// editing each record, cards held elsewhere left alone, another process's
+// edits of the same blocks kept, and each disk fault at each call.
+#include "DbTestUtil.h"
+#include "support/DiskFaults.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace dbtest;
+
+namespace {
+
+constexpr int kCards = 3000; // several blocks, several journal flushes of one
+const FieldDefs kFields = {FieldDef("KOD", 'N', 6), FieldDef("FIO", 'C', 250), FieldDef("STAG", 'N', 3),
+                           FieldDef("DATA_ISP", 'D', 8), FieldDef("MET_T", 'C', 1)};
+enum { Kod, Fio, Stag, DataIsp, MetT };
+
+// kCards cards, every 97th deleted, written in one piece.
+void makeCards(const QString &folder, const QString &name)
+{
+    ASSERT_TRUE(DbfTable::create(folder, name, kFields));
+    DbfTable t;
+    ASSERT_TRUE(t.open(folder, name));
+    QByteArray records;
+    for (int i = 1; i <= kCards; ++i) {
+        QByteArray r = t.blankRecord();
+        t.setFieldValue(&r, Kod, i);
+        t.setFieldValue(&r, Fio, QStringLiteral("Сотрудник %1").arg(i));
+        t.setFieldValue(&r, Stag, i % 7);
+        t.setFieldValue(&r, DataIsp, QDate(2024, 1, 1).addDays(i % 3));
+        t.setFieldValue(&r, MetT, "*");
+        if (i % 97 == 0)
+            r[0] = '*';
+        records += r;
+    }
+    ASSERT_EQ(t.appendRecords(records), 1);
+}
+
+// What a card's bytes call for: its length from its number, and the date
+// reset on every other card; nothing for a deleted one.
+QList<QPair<int, QVariant>> dueOf(const DbfTable &t, const char *record)
+{
+    if (DbfTable::isDeletedRecord(record))
+        return {};
+    const qint64 kod = t.fieldInteger(record, Kod);
+    QList<QPair<int, QVariant>> out{{Stag, kod * 3 % 40}};
+    if (kod % 2)
+        out.append({DataIsp, QDate(2000, 1, 1)});
+    return out;
+}
+
+bool writeNew(DbfTable &t, const QList<int> &recs)
+{
+    return t.writeFields(recs, {Stag, DataIsp},
+                         [&t](int, QByteArray *r) {
+                             for (const auto &[field, value] : dueOf(t, r->constData()))
+                                 if (!t.setFieldValue(r, field, value))
+                                     return false;
+                             return true;
+                         },
+                         DbfTable::WhenHeld::Skip);
+}
+
+// The old way: each card edited (refused while held elsewhere), its fields
+// set, posted.
+bool editOneByOne(DbfTable &t, const QList<int> &recs)
+{
+    for (int rec : recs) {
+        if (!t.goToRecord(rec) || !t.edit())
+            continue;
+        for (const auto &[field, value] : dueOf(t, t.rawRecord(rec)))
+            t.setValue(field, value);
+        if (!t.post())
+            return false;
+    }
+    return true;
+}
+
+QList<int> range(int from, int to, int step = 1)
+{
+    QList<int> out;
+    for (int i = from; i <= to; i += step)
+        out << i;
+    return out;
+}
+
+// A forked workstation holding records of the tables until release().
+class Holder
+{
+public:
+    Holder(const TempDir &tmp, const QStringList &tables, const QList<int> &recs) : m_tmp(tmp)
+    {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            std::vector<std::unique_ptr<DbfTable>> open;
+            for (const QString &name : tables) {
+                open.push_back(std::make_unique<DbfTable>());
+                if (!open.back()->open(tmp.path(), name))
+                    ::_exit(2);
+                for (int rec : recs)
+                    if (!open.back()->holdRecord(rec, 7))
+                        ::_exit(3);
+            }
+            tmp.write("held", QByteArray());
+            while (!QFileInfo::exists(tmp.file("release")))
+                ::usleep(2000);
+            ::_exit(0);
+        }
+        while (!QFileInfo::exists(tmp.file("held"))) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                ADD_FAILURE() << "the records are not held";
+                m_pid = 0;
+                return;
+            }
+            ::usleep(2000);
+        }
+    }
+    ~Holder() { release(); }
+    void release()
+    {
+        if (m_pid <= 0)
+            return;
+        m_tmp.write("release", QByteArray());
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        QFile::remove(m_tmp.file("held"));
+        QFile::remove(m_tmp.file("release"));
+    }
+
+private:
+    const TempDir &m_tmp;
+    pid_t m_pid = 0;
+};
+
+} // namespace
+
+TEST(FieldsWrite, SameFileAsEditingEachRecord)
+{
+    struct Case
+    {
+        const char *what;
+        QList<int> recs;
+    };
+    const Case cases[] = {
+        {"every card", range(1, kCards)},
+        {"every third", range(2, kCards, 3)},
+        {"far apart, unsorted, twice", {kCards, 1, 1500, 2, 1500}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        makeCards(tmp.path(), "A");
+        makeCards(tmp.path(), "B");
+        // Card 10 held on another workstation, card 20 by this process's
+        // card window.
+        Holder elsewhere(tmp, {"A.DBF", "B.DBF"}, {10});
+        DbfTable a, b, ownA, ownB;
+        ASSERT_TRUE(a.open(tmp.path(), "A") && b.open(tmp.path(), "B"));
+        ASSERT_TRUE(ownA.open(tmp.path(), "A") && ownB.open(tmp.path(), "B"));
+        ASSERT_TRUE(ownA.holdRecord(20, 3) && ownB.holdRecord(20, 3));
+        {
+            DbfTable::Operation operation;
+            ASSERT_TRUE(writeNew(a, c.recs)) << a.errorText().toStdString();
+            ASSERT_TRUE(editOneByOne(b, c.recs)) << b.errorText().toStdString();
+            ASSERT_TRUE(operation.finish());
+        }
+        elsewhere.release();
+        a.close();
+        b.close();
+        EXPECT_EQ(tmp.read("A.DBF"), tmp.read("B.DBF"));
+        ASSERT_TRUE(a.open(tmp.path(), "A"));
+        if (c.recs.contains(10)) {
+            EXPECT_EQ(a.fieldInteger(a.rawRecord(10), Stag), 3); // left as it was
+            EXPECT_EQ(a.fieldInteger(a.rawRecord(20), Stag), 20); // written
+        }
+    }
+}
+
+// Another workstation edits other fields of cards in the same blocks all
+// the while: every edit it made stays, and once it stops every card gets
+// its fields.
+TEST(FieldsWrite, EditsOfAnotherProcessInTheSameBlocksStay)
+{
+    TempDir tmp;
+    makeCards(tmp.path(), "A");
+    const QString log = tmp.file("log"), stop = tmp.file("stop");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        DbfTable t;
+        if (!t.open(tmp.path(), "A"))
+            ::_exit(2);
+        const int fd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        for (int n = 1; !QFileInfo::exists(stop); ++n) {
+            const int rec = 1 + n % 60;
+            if (t.goToRecord(rec) && t.edit() && t.setValue(Fio, QStringLiteral("Правка %1").arg(n)) && t.post()) {
+                const QByteArray line = QByteArray::number(rec) + ' ' + QByteArray::number(n) + '\n';
+                if (::write(fd, line.constData(), size_t(line.size())) != line.size())
+                    ::_exit(3);
+            } else {
+                t.cancel();
+            }
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (!QFileInfo(log).size()) {
+        ASSERT_NE(::waitpid(pid, &status, WNOHANG), pid) << "the editor stopped: " << status;
+        ::usleep(1000);
+    }
+    DbfTable a;
+    ASSERT_TRUE(a.open(tmp.path(), "A"));
+    const QList<int> all = range(1, kCards);
+    for (int round = 0; round < 40; ++round) {
+        ASSERT_TRUE(writeNew(a, all)) << a.errorText().toStdString();
+        ASSERT_TRUE(a.writeField(range(1, 80), MetT, round % 2 ? "*" : "")) << a.errorText().toStdString();
+    }
+    tmp.write("stop", QByteArray());
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(writeNew(a, all)) << a.errorText().toStdString();
+
+    QHash<int, int> last; // the edit each card got last
+    int edits = 0;
+    for (const QByteArray &line : tmp.read("log").split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2) {
+            last[parts[0].toInt()] = parts[1].toInt();
+            ++edits;
+        }
+    }
+    EXPECT_GT(edits, 40);
+    DbfTable check;
+    ASSERT_TRUE(check.open(tmp.path(), "A"));
+    int lost = 0;
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        lost += check.fieldText(check.rawRecord(it.key()), Fio).trimmed() != QStringLiteral("Правка %1").arg(it.value());
+    EXPECT_EQ(lost, 0) << "of " << last.size() << " cards edited " << edits << " times";
+    for (int rec = 1; rec <= kCards; ++rec) {
+        const char *r = check.rawRecord(rec);
+        if (!DbfTable::isDeletedRecord(r))
+            ASSERT_EQ(check.fieldInteger(r, Stag), rec * 3 % 40) << rec;
+    }
+}
+
+// Each disk fault at each call of a block write inside an operation: done
+// means every card has its fields; a failure says so in the system's
+// words; the table opens, each card as it was or as written.
+TEST(FieldsWrite, EachDiskFaultAtEachCall)
+{
+    TempDir seed;
+    makeCards(seed.path(), "A");
+    const QByteArray before = seed.read("A.DBF");
+    TempDir tmp;
+    bool done = false;
+    QString message;
+    FaultFigures figures;
+    runWithEachFault(
+        [&] { tmp.write("A.DBF", before); },
+        [&] {
+            DbfTable::Operation operation;
+            DbfTable t;
+            ASSERT_TRUE(t.open(tmp.path(), "A"));
+            const bool wrote = writeNew(t, range(1, 400));
+            message = t.errorText();
+            const bool finished = operation.finish();
+            if (wrote && !finished)
+                message = t.errorText();
+            const bool closed = t.close();
+            if (wrote && finished && !closed)
+                message = t.errorText();
+            done = wrote && finished && closed;
+        },
+        [&](const DiskFault &, int) {
+            ++figures.runs;
+            DbfTable t;
+            if (!t.open(tmp.path(), "A") || t.isDamaged()) {
+                ++figures.unopened;
+                return;
+            }
+            int written = 0;
+            for (int rec = 1; rec <= 400; ++rec) {
+                const char *r = t.rawRecord(rec);
+                const qint64 stag = t.fieldInteger(r, Stag);
+                const QDate day = t.fieldDate(r, DataIsp);
+                const bool asBefore = stag == rec % 7 && day == QDate(2024, 1, 1).addDays(rec % 3);
+                const bool asWritten = DbfTable::isDeletedRecord(r)
+                                       || (stag == rec * 3 % 40 && day == (rec % 2 ? QDate(2000, 1, 1) : QDate(2024, 1, 1).addDays(rec % 3)));
+                figures.lost += !asBefore && !asWritten;
+                written += asWritten;
+                EXPECT_EQ(t.fieldText(r, Fio).trimmed(), QStringLiteral("Сотрудник %1").arg(rec)) << rec;
+            }
+            if (done) {
+                ++figures.reportedDone;
+                figures.doneButNot += written != 400;
+            } else {
+                figures.failed(message);
+                EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка"))) << message.toStdString();
+            }
+        });
+    figures.print("a block write of two fields of 400 cards");
+}
