@@ -185,16 +185,38 @@ int countedRuns()
     return 0;
 }
 
-} // namespace
-
 BENCHMARK(BM_PieChartOpens)->Arg(10)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PieChartCloses)->Arg(10)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// With VELNOR_BENCH_SHOW=<rows> and a display of its own (QT_QPA_PLATFORM
+// xcb): the chart of so many rows stays on screen for a look or a picture
+// of the screen, until the window is closed or twenty seconds have passed.
+int shownChart(int rows)
+{
+    chartFolder();
+    if (!writeTable(rows))
+        return 1;
+    writeLayout(rows);
+    TFormHard *w = openChart();
+    w->move(0, 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (w->isVisible() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    closeChart(w);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (const int rows = qEnvironmentVariableIntValue("VELNOR_BENCH_SHOW"))
+        return shownChart(rows);
     if (BenchCallgrind::wanted())
         return countedRuns();
     benchmark::RunSpecifiedBenchmarks();
