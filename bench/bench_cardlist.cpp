@@ -116,6 +116,7 @@ void BM_CardListOpen(benchmark::State &state)
     double scan = 0, first = 0, later = 0;
     long peak = 0, before = 0;
     long anon = 0, file = 0;
+    long firstFaults = 0, laterFaults = 0;
     int runs = 0;
     for (auto _ : state) {
         TDannForm *w = nullptr;
@@ -127,10 +128,13 @@ void BM_CardListOpen(benchmark::State &state)
         anon = BenchCards::statusKb("RssAnon");
         file = BenchCards::statusKb("RssFile");
         state.PauseTiming();
-        if (runs++ == 0)
+        if (runs++ == 0) {
             first = m.seconds;
-        else
+            firstFaults = m.faults;
+        } else {
             later = later > 0 ? qMin(later, m.seconds) : m.seconds;
+            laterFaults = laterFaults > 0 ? qMin(laterFaults, m.faults) : m.faults;
+        }
         peak = qMax(peak, m.peak);
         before = m.before;
         closeList(main);
@@ -144,6 +148,9 @@ void BM_CardListOpen(benchmark::State &state)
                 peak / 1024.0, before / 1024.0, anon / 1024.0, file / 1024.0);
     std::printf("card list first open %.3f s, later %.3f s: the first %.2fx a later one\n", first, later,
                 later > 0 ? first / later : 0);
+    std::printf("card list pages touched afresh: the first open %ld, a later one %ld\n", firstFaults, laterFaults);
+    state.counters["first_faults"] = double(firstFaults);
+    state.counters["later_faults"] = double(laterFaults);
     report(state, "card list open (later)", later, scan);
 }
 BENCHMARK(BM_CardListOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
