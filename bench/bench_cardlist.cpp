@@ -7,6 +7,7 @@
 #include "BenchCards.h"
 #include "output/TFormPrnast.h"
 #include "personnel/TDannForm.h"
+#include "platform/db/DatasetModel.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -86,8 +87,11 @@ struct Main {
         if (w)
             Tzelt_o::activateChild(w);
         QCoreApplication::processEvents();
+        // The rows drawn into the window, as on the screen; a grab would
+        // draw them into a picture of its own, fresh pages the screen never
+        // needs.
         if (w)
-            w->DBGridDann->viewport()->grab(); // the rows drawn
+            w->DBGridDann->viewport()->repaint();
         return w;
     }
 };
@@ -123,6 +127,8 @@ void BM_CardListOpen(benchmark::State &state)
         const BenchCards::Measured m = BenchCards::measure([&] { w = main.open(); });
         if (!w || w->DBGridDann->model()->rowCount() < kRows - kRows / 50)
             state.SkipWithError("the list did not open");
+        else if (w->DataSourceDann->rowsFetched() == 0)
+            state.SkipWithError("the list's rows were not drawn");
         // What stays resident with the list open: the process's own memory
         // and the pages of mapped files (the libraries, any table mapped).
         anon = BenchCards::statusKb("RssAnon");
