@@ -128,6 +128,25 @@ QMap<int, double> &slowestOf()
     return slowest;
 }
 
+// Resident kB of the process (VmRSS).
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The most the process grew by with a chart of each size open, in MB.
+QMap<int, double> &grownOf()
+{
+    static QMap<int, double> grown;
+    return grown;
+}
+
 // Every run's time, not only their mean: the slowest is the figure.
 void BM_PieChartOpens(benchmark::State &state)
 {
@@ -139,11 +158,13 @@ void BM_PieChartOpens(benchmark::State &state)
     // open of every call, the first in the process among them.
     double &slowest = slowestOf()[rows];
     for (auto _ : state) {
+        const long before = residentKb();
         QElapsedTimer timer;
         timer.start();
         TFormHard *w = openChart();
         slowest = std::max(slowest, timer.nsecsElapsed() / 1e9);
         state.PauseTiming();
+        grownOf()[rows] = std::max(grownOf()[rows], (residentKb() - before) / 1024.0);
         if (auto *series = qobject_cast<QPieSeries *>(w->pieChart()->chart()->series().value(0))) {
             slices = series->count();
             labels = int(std::count_if(series->slices().cbegin(), series->slices().cend(),
@@ -221,6 +242,7 @@ int main(int argc, char **argv)
         return countedRuns();
     benchmark::RunSpecifiedBenchmarks();
     for (auto it = slowestOf().cbegin(); it != slowestOf().cend(); ++it)
-        std::printf("pie chart of %d rows: slowest open %.3f s\n", it.key(), it.value());
+        std::printf("pie chart of %d rows: slowest open %.3f s, the process %.0f MB bigger with it open\n", it.key(),
+                    it.value(), grownOf().value(it.key()));
     return 0;
 }
