@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace BenchCards {
 
@@ -95,12 +96,22 @@ inline void resetPeak()
     }
 }
 
+// Pages the process has touched for the first time so far (minor faults):
+// on this machine each costs tens of microseconds.
+inline long firstTouches()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 // The time of one piece of work, the resident size before it and the peak
-// during it (kB).
+// during it (kB), and the pages it touched afresh.
 struct Measured
 {
     double seconds = 0;
     long before = 0, peak = 0;
+    long faults = 0;
 };
 
 template <typename Work>
@@ -109,10 +120,12 @@ Measured measure(Work &&work)
     Measured m;
     m.before = statusKb("VmRSS");
     resetPeak();
+    const long faults = firstTouches();
     QElapsedTimer timer;
     timer.start();
     work();
     m.seconds = timer.nsecsElapsed() / 1e9;
+    m.faults = firstTouches() - faults;
     m.peak = statusKb("VmHWM");
     return m;
 }

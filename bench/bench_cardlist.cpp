@@ -7,6 +7,7 @@
 #include "BenchCards.h"
 #include "output/TFormPrnast.h"
 #include "personnel/TDannForm.h"
+#include "platform/db/DatasetModel.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -86,8 +87,11 @@ struct Main {
         if (w)
             Tzelt_o::activateChild(w);
         QCoreApplication::processEvents();
+        // The rows drawn into the window, as on the screen; a grab would
+        // draw them into a picture of its own, fresh pages the screen never
+        // needs.
         if (w)
-            w->DBGridDann->viewport()->grab(); // the rows drawn
+            w->DBGridDann->viewport()->repaint();
         return w;
     }
 };
@@ -116,21 +120,27 @@ void BM_CardListOpen(benchmark::State &state)
     double scan = 0, first = 0, later = 0;
     long peak = 0, before = 0;
     long anon = 0, file = 0;
+    long firstFaults = 0, laterFaults = 0;
     int runs = 0;
     for (auto _ : state) {
         TDannForm *w = nullptr;
         const BenchCards::Measured m = BenchCards::measure([&] { w = main.open(); });
         if (!w || w->DBGridDann->model()->rowCount() < kRows - kRows / 50)
             state.SkipWithError("the list did not open");
+        else if (w->DataSourceDann->rowsFetched() == 0)
+            state.SkipWithError("the list's rows were not drawn");
         // What stays resident with the list open: the process's own memory
         // and the pages of mapped files (the libraries, any table mapped).
         anon = BenchCards::statusKb("RssAnon");
         file = BenchCards::statusKb("RssFile");
         state.PauseTiming();
-        if (runs++ == 0)
+        if (runs++ == 0) {
             first = m.seconds;
-        else
+            firstFaults = m.faults;
+        } else {
             later = later > 0 ? qMin(later, m.seconds) : m.seconds;
+            laterFaults = laterFaults > 0 ? qMin(laterFaults, m.faults) : m.faults;
+        }
         peak = qMax(peak, m.peak);
         before = m.before;
         closeList(main);
@@ -144,6 +154,9 @@ void BM_CardListOpen(benchmark::State &state)
                 peak / 1024.0, before / 1024.0, anon / 1024.0, file / 1024.0);
     std::printf("card list first open %.3f s, later %.3f s: the first %.2fx a later one\n", first, later,
                 later > 0 ? first / later : 0);
+    std::printf("card list pages touched afresh: the first open %ld, a later one %ld\n", firstFaults, laterFaults);
+    state.counters["first_faults"] = double(firstFaults);
+    state.counters["later_faults"] = double(laterFaults);
     report(state, "card list open (later)", later, scan);
 }
 BENCHMARK(BM_CardListOpen)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -128,6 +128,25 @@ QMap<int, double> &slowestOf()
     return slowest;
 }
 
+// Resident kB of the process (VmRSS).
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The most the process grew by with a chart of each size open, in MB.
+QMap<int, double> &grownOf()
+{
+    static QMap<int, double> grown;
+    return grown;
+}
+
 // Every run's time, not only their mean: the slowest is the figure.
 void BM_PieChartOpens(benchmark::State &state)
 {
@@ -139,11 +158,13 @@ void BM_PieChartOpens(benchmark::State &state)
     // open of every call, the first in the process among them.
     double &slowest = slowestOf()[rows];
     for (auto _ : state) {
+        const long before = residentKb();
         QElapsedTimer timer;
         timer.start();
         TFormHard *w = openChart();
         slowest = std::max(slowest, timer.nsecsElapsed() / 1e9);
         state.PauseTiming();
+        grownOf()[rows] = std::max(grownOf()[rows], (residentKb() - before) / 1024.0);
         if (auto *series = qobject_cast<QPieSeries *>(w->pieChart()->chart()->series().value(0))) {
             slices = series->count();
             labels = int(std::count_if(series->slices().cbegin(), series->slices().cend(),
@@ -185,20 +206,43 @@ int countedRuns()
     return 0;
 }
 
-} // namespace
-
 BENCHMARK(BM_PieChartOpens)->Arg(10)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PieChartCloses)->Arg(10)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// With VELNOR_BENCH_SHOW=<rows> and a display of its own (QT_QPA_PLATFORM
+// xcb): the chart of so many rows stays on screen for a look or a picture
+// of the screen, until the window is closed or twenty seconds have passed.
+int shownChart(int rows)
+{
+    chartFolder();
+    if (!writeTable(rows))
+        return 1;
+    writeLayout(rows);
+    TFormHard *w = openChart();
+    w->move(0, 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (w->isVisible() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    closeChart(w);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (const int rows = qEnvironmentVariableIntValue("VELNOR_BENCH_SHOW"))
+        return shownChart(rows);
     if (BenchCallgrind::wanted())
         return countedRuns();
     benchmark::RunSpecifiedBenchmarks();
     for (auto it = slowestOf().cbegin(); it != slowestOf().cend(); ++it)
-        std::printf("pie chart of %d rows: slowest open %.3f s\n", it.key(), it.value());
+        std::printf("pie chart of %d rows: slowest open %.3f s, the process %.0f MB bigger with it open\n", it.key(),
+                    it.value(), grownOf().value(it.key()));
     return 0;
 }

@@ -356,43 +356,29 @@ void paintBackground(QChart *chart, const ChartBackground &b)
     }
 }
 
-// Qt Charts takes a legend marker out of its group one at a time, each
-// time measuring the markers left: a chart of thousands of slices would
-// take seconds to close or to be built again. The legend of the pie is
-// never shown, so its markers leave the group at once, before the series
-// goes; Qt Charts then deletes them without measuring.
-void releaseLegendMarkers(QChart *chart)
+// The pie has no legend, yet Qt Charts makes a legend marker for every
+// slice a charted series gains, each with a text document of its own (tens
+// of kilobytes a slice, built and torn down with every chart). The slices
+// are appended with the series' own signals held back (among them the
+// count change the legend makes its markers from), and the pie is then
+// told of the new slices itself.
+void appendWithoutLegend(QPieSeries *series, const QList<QPieSlice *> &slices)
 {
-    QLegend *legend = chart->legend();
-    for (QGraphicsItem *child : legend->childItems())
-        if (auto *group = qgraphicsitem_cast<QGraphicsItemGroup *>(child))
-            for (QGraphicsItem *marker : group->childItems()) {
-                marker->setVisible(false);
-                marker->setParentItem(legend);
-            }
-}
-
-// The hidden legend would still lay out a marker for every slice, each
-// measuring its label, whenever the slices change.
-class HiddenLegendLayout : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *legend, QEvent *event) override
     {
-        return event->type() == QEvent::LayoutRequest && !static_cast<QLegend *>(legend)->isVisible();
+        const QSignalBlocker quiet(series);
+        series->append(slices);
     }
-};
+    QMetaObject::invokeMethod(series, "added", Qt::DirectConnection, Q_ARG(QList<QPieSlice *>, slices));
+}
 
 class PieChartView : public QChartView
 {
 public:
     using QChartView::QChartView;
-    ~PieChartView() override { releaseLegendMarkers(chart()); }
 
 protected:
     // Without a rectangle of its own the scene measures all its items,
-    // thousands with a slice and a legend marker each, whenever they change.
+    // thousands with a slice each, whenever they change.
     void resizeEvent(QResizeEvent *event) override
     {
         QChartView::resizeEvent(event);
@@ -509,13 +495,12 @@ QChartView *createPie(QWidget *parent)
 {
     auto *chart = new QChart;
     auto *series = new QPieSeries;
+    // Charted while empty, the series gives the legend no markers.
     chart->addSeries(series);
     // The slices carry their labels on their marks; a legend beside them
-    // would take the room the labels need. Off the chart's layout, the
-    // hidden legend is not laid out again with every slice.
+    // would take the room the labels need.
     chart->legend()->hide();
     chart->legend()->detachFromChart();
-    chart->legend()->installEventFilter(new HiddenLegendLayout(chart));
     QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { placeLabels(chart); });
     QObject::connect(series, &QPieSeries::hovered, chart, [](QPieSlice *slice, bool on) {
         if (on && !slice->isLabelVisible())
@@ -572,11 +557,11 @@ void syncPie(QChartView *view, const PieChart &p)
                && (!exploded(i) || s->explodeDistanceFactor() == explode);
     }
     if (!same) {
-        // Filled while off the chart, then added whole: each slice appended
-        // to a charted series lays out the pie and its legend markers again.
-        releaseLegendMarkers(chart);
+        // The old slices go with the pie's items at once; charted again
+        // while empty, the series gives the legend no markers.
         chart->removeSeries(series);
         series->clear();
+        chart->addSeries(series);
         constexpr double ThinSlice = 1.5; // degrees
         constexpr int MaxSmoothedThinSlices = 200;
         double shownTotal = 0;
@@ -600,17 +585,18 @@ void syncPie(QChartView *view, const PieChart &p)
             }
             slices << slice;
         }
-        series->append(slices);
-        chart->addSeries(series);
         // Unsmoothed, neighbouring slices leave specks of background
         // between them; a border in the slice's own colour closes them.
+        // The colour is the theme's, given once the pie has room for its
+        // slices: the border follows it, before the pie draws the slice.
         if (thin > MaxSmoothedThinSlices)
-            changeSlices(series, [](QPieSlice *slice) {
-                if (slice->pen().style() != Qt::NoPen)
-                    return false;
-                slice->setPen(QPen(slice->brush().color(), 0));
-                return true;
-            });
+            for (QPieSlice *slice : std::as_const(slices))
+                if (slice->pen().style() == Qt::NoPen)
+                    QObject::connect(slice, &QPieSlice::brushChanged, slice, [slice] {
+                        const QSignalBlocker quiet(slice);
+                        slice->setPen(QPen(slice->brush().color(), 0));
+                    });
+        appendWithoutLegend(series, slices);
         // Smoothing the edges of hundreds of thin slices, each reaching from
         // the centre to the rim, takes a tenth of a second every time the
         // chart is painted, and their neighbours' edges do not show.

@@ -5,6 +5,7 @@
 
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
+#include "platform/db/sql/RecordReader.h"
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/DiskIo.h"
 #include "platform/os/NumberText.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 
@@ -194,13 +197,20 @@ bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictio
 
 namespace {
 
-// The records of the print copy composed in memory a block at a time and
+// The list's rows composed a window at a time: a window holds as many
+// rows as fit this many bytes of the copy, and its records are read in the
+// order they stand in the file, a block of them a read; read in the list's
+// order, each row would cost a read of its own.
+constexpr qsizetype kCopyWindowBytes = 4 << 20;
+
+// The records of the print copy composed in memory a window at a time and
 // handed to the table layer, which writes the new table anew in one pass:
 // the same bytes an append per record gives, without a locked append each.
 // For tables without memo fields (their texts need the memo file).
 bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from, int nom, QString *error)
 {
     const QByteArray blank = copy.blankRecord();
+    const qsizetype length = blank.size();
     // The fields' kinds looked up once, not per record.
     const int fields = copy.fieldCount();
     QList<FieldKind> kinds;
@@ -217,6 +227,7 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
     enum class Way { None, Copy, AsText };
     std::vector<Way> ways;
     std::vector<DbfTable::FieldCopy> copies;
+    LocalSql::RecordReader reader;
     if (stored) {
         for (int to = 0; to < fields; ++to) {
             const int f = from[to] >= 0 && from[to] < fieldOf.size() ? fieldOf[from[to]] : -1;
@@ -226,41 +237,67 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
                                                                   : Way::None);
             copies.push_back(copy.fieldCopy(*stored, f, to));
         }
+        // Without a reader of its own the rows are read one by one.
+        if (!reader.attach(*stored))
+            stored = nullptr;
     }
+    QByteArray record = blank;
+    // The copy's record of a row from its table record.
+    const auto compose = [&](const char *raw, int row) {
+        std::memcpy(record.data(), blank.constData(), size_t(length));
+        for (int to = 0; to < fields; ++to) {
+            switch (ways[size_t(to)]) {
+            case Way::None:
+                break;
+            case Way::Copy:
+                copies[size_t(to)].apply(raw, &record);
+                break;
+            case Way::AsText: {
+                const QVariant v = stored->fieldValue(raw, fieldOf[from[to]]);
+                if (!v.isNull())
+                    copy.setFieldValue(&record, to, Dataset::valueText(sources[to], v));
+                break;
+            }
+            }
+        }
+        if (nom >= 0)
+            copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(row + 1)) : QVariant(row + 1));
+    };
+    const int rows = list.recordCount();
+    const int windowRows = int(qMax<qsizetype>(1, kCopyWindowBytes / qMax<qsizetype>(1, length)));
+    std::vector<std::pair<int, int>> order; // record number, row
     QVariantList values;
     int r = 0;
     const DbfTable::RecordSource records = [&](QByteArray *block) {
-        for (; r < list.recordCount() && block->size() < (1 << 20); ++r) {
-            QByteArray record = blank;
-            if (stored) {
-                const char *raw = list.rowRecord(r);
-                for (int to = 0; to < fields; ++to) {
-                    switch (ways[size_t(to)]) {
-                    case Way::None:
-                        break;
-                    case Way::Copy:
-                        copies[size_t(to)].apply(raw, &record);
-                        break;
-                    case Way::AsText: {
-                        const QVariant v = stored->fieldValue(raw, fieldOf[from[to]]);
-                        if (!v.isNull())
-                            copy.setFieldValue(&record, to, Dataset::valueText(sources[to], v));
-                        break;
-                    }
-                    }
-                }
-            } else {
-                if (!list.rowValues(r, &values))
+        if (stored) {
+            // Each row's record composed into its place in the list's order.
+            const int end = qMin(rows, r + windowRows);
+            order.clear();
+            for (int row = r; row < end; ++row)
+                order.emplace_back(list.recNoOfRow(row), row);
+            std::sort(order.begin(), order.end());
+            block->resize(qsizetype(end - r) * length);
+            reader.startPass();
+            for (const auto &[recNo, row] : order) {
+                const char *raw = reader.passRecord(recNo);
+                compose(raw, row);
+                std::memcpy(block->data() + qsizetype(row - r) * length, record.constData(), size_t(length));
+            }
+            r = end;
+            return !block->isEmpty();
+        }
+        for (; r < rows && block->size() < (1 << 20); ++r) {
+            if (!list.rowValues(r, &values))
+                continue;
+            std::memcpy(record.data(), blank.constData(), size_t(length));
+            for (int to = 0; to < fields; ++to) {
+                const int f = from[to];
+                if (f < 0 || f >= values.size() || values.at(f).isNull())
                     continue;
-                for (int to = 0; to < fields; ++to) {
-                    const int f = from[to];
-                    if (f < 0 || f >= values.size() || values.at(f).isNull())
-                        continue;
-                    if (kinds[to] == sources[to].kind())
-                        copy.setFieldValue(&record, to, values.at(f));
-                    else if (kinds[to] == FieldKind::Text)
-                        copy.setFieldValue(&record, to, Dataset::valueText(sources[to], values.at(f)));
-                }
+                if (kinds[to] == sources[to].kind())
+                    copy.setFieldValue(&record, to, values.at(f));
+                else if (kinds[to] == FieldKind::Text)
+                    copy.setFieldValue(&record, to, Dataset::valueText(sources[to], values.at(f)));
             }
             if (nom >= 0)
                 copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(r + 1)) : QVariant(r + 1));

@@ -511,7 +511,7 @@ QList<ShownSlice> shownSlices(const QPieSeries *series, const QStringList &crowd
     return out;
 }
 
-TEST(ChartWindowTest, PieSlicesLabelsAndLegendFollowTheTableAndStayWhenNothingChanged)
+TEST(ChartWindowTest, PieSlicesAndLabelsFollowTheTableAndStayWhenNothingChanged)
 {
     Window f;
     writeDiagram();
@@ -533,10 +533,10 @@ TEST(ChartWindowTest, PieSlicesLabelsAndLegendFollowTheTableAndStayWhenNothingCh
     EXPECT_EQ(shownSlices(series), expected);
     EXPECT_DOUBLE_EQ(series->slices()[0]->explodeDistanceFactor(), 0.1);
     EXPECT_NE(series->slices()[0]->brush().color(), series->slices()[1]->brush().color()) << "each slice has its colour";
-    // The legend is kept hidden and knows every slice.
+    // The pie has no legend: it stays hidden and is given no markers.
     QLegend *legend = view->chart()->legend();
     EXPECT_FALSE(legend->isVisible());
-    EXPECT_EQ(legend->markers(series).size(), expected.size());
+    EXPECT_TRUE(legend->markers().isEmpty());
 
     // A pass that leaves the chart's data alone moves it, the slices stay.
     const QPointer<QPieSlice> first = series->slices()[0];
@@ -566,8 +566,7 @@ TEST(ChartWindowTest, PieSlicesLabelsAndLegendFollowTheTableAndStayWhenNothingCh
     // Three thin slices side by side near the top: the labels of two of
     // them would cover their neighbours' and are left off.
     EXPECT_EQ(shownSlices(series, {q("Отдел 4 3%"), q("Отдел 5 3%")}), changed);
-    EXPECT_EQ(legend->markers(series).size(), changed.size());
-    EXPECT_EQ(legend->markers(series).value(1)->label(), q("Отдел 2 49%"));
+    EXPECT_TRUE(legend->markers().isEmpty());
     EXPECT_FALSE(legend->isVisible());
     grabToPng(f.w, q("tformhard_pie"));
 }
@@ -646,6 +645,27 @@ TEST(ChartWindowTest, EveryRecordIsASliceAndTheLabelsShownStandApartInsideTheCha
             return drawn;
         };
         const auto drawn = standApart();
+        // Each slice is painted in its own colour, a thin slice's border too:
+        // the borders of hundreds of thin slices do not paint the pie over.
+        {
+            const QImage picture = view->grab().toImage();
+            const QRectF plot = view->chart()->plotArea();
+            const qreal radius = std::min(plot.width(), plot.height()) / 2 * series->pieSize();
+            const auto colourAt = [&](const QPieSlice *s, qreal part) {
+                const qreal middle = qDegreesToRadians(s->startAngle() + s->angleSpan() / 2);
+                const QPointF at = plot.center() + QPointF(std::sin(middle), -std::cos(middle)) * radius * part;
+                return picture.pixelColor(view->mapFromScene(view->chart()->mapToScene(at)));
+            };
+            const auto near = [](const QColor &a, const QColor &b) {
+                return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+                       && std::abs(a.blue() - b.blue()) < 40;
+            };
+            const QPieSlice *biggest = series->slices().last();
+            const QPieSlice *thin = series->slices()[c.rows / 2];
+            EXPECT_NE(biggest->brush().color(), thin->brush().color());
+            EXPECT_TRUE(near(colourAt(biggest, 0.5), biggest->brush().color())) << colourAt(biggest, 0.5).name().toStdString();
+            EXPECT_TRUE(near(colourAt(thin, 0.9), thin->brush().color())) << colourAt(thin, 0.9).name().toStdString();
+        }
         if (c.allLabelled) {
             QStringList texts;
             for (const auto &d : drawn)

@@ -595,6 +595,54 @@ TEST_F(DannFormTest, PrintCopyWrittenAtOnceEqualsRecordByRecord)
     EXPECT_EQ(copy.recordCount(), 4);
 }
 
+// A list of more rows than the copy composes at once: its rows stand all
+// over the file, yet the copy has the bytes of one appended record by
+// record, in the list's order.
+TEST_F(DannFormTest, PrintCopyOfAListOfManyWindowsEqualsRecordByRecord)
+{
+    constexpr int added = 6000;
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "DANN.DBF", OpenMode::Exclusive));
+        const int kod = t.fieldIndex("KOD"), lk = t.fieldIndex("LK"), fio = t.fieldIndex("FIO"),
+                  metka = t.fieldIndex("METKA"), dr = t.fieldIndex("DR");
+        QByteArray records;
+        for (int r = 1; r <= t.fileRecordCount(); ++r)
+            records.append(t.rawRecord(r), t.recordLength());
+        for (int i = 0; i < added; ++i) {
+            QByteArray record = t.blankRecord();
+            ASSERT_TRUE(t.setFieldValue(&record, kod, 1000 + i));
+            ASSERT_TRUE(t.setFieldValue(&record, lk, 20000 + i));
+            // Names in an order of their own, not the file's.
+            ASSERT_TRUE(t.setFieldValue(&record, fio, QStringLiteral("Работник %1").arg((i * 7919) % added, 5, 10, QLatin1Char('0'))));
+            ASSERT_TRUE(t.setFieldValue(&record, metka, QStringLiteral("R")));
+            if (dr >= 0)
+                ASSERT_TRUE(t.setFieldValue(&record, dr, QDate(1960, 1, 1).addDays(i)));
+            records += record;
+        }
+        bool given = false;
+        ASSERT_TRUE(t.rewriteRecords([&](QByteArray *block) {
+            if (given)
+                return false;
+            given = true;
+            *block = records;
+            return true;
+        })) << t.errorText().toStdString();
+    }
+    TDannForm *w = open("ka");
+    ASSERT_NE(w, nullptr);
+    SqlQuery &list = *w->query();
+    ASSERT_EQ(list.recordCount(), 3 + added);
+    QString error;
+    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
+    appendPrintCopyByRecord(w->dictionary(), list);
+    QByteArray fast, slow;
+    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &fast));
+    ASSERT_TRUE(SafeFile::readAll("REF_C.DBF", &slow));
+    ASSERT_EQ(fast.size(), slow.size());
+    EXPECT_TRUE(fast == slow);
+}
+
 // The print copy written while the disk fails at any one of its calls (an
 // I/O error, a full disk; the failing write writes half): not reported
 // done, the reason given, no temporary file left, and what stands under
