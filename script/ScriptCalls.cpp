@@ -138,9 +138,9 @@ ScriptRun::Called ScriptRun::callGroup(const Expr &e, int g, const ScriptCode::I
 // its box.
 void ScriptRun::callKnown(bool table, int id, int g)
 {
-    ScriptValue v;
+    // The value goes straight to its group: no argument reads that slot.
     try {
-        v = table ? callTable(id, m_args) : callBuiltin(id, m_args);
+        setResult(g, table ? callTable(id, m_args) : callBuiltin(id, m_args));
     } catch (const ProcedureError &e) {
         releaseArgs();
         throw Failure::inBox(e.message());
@@ -149,7 +149,6 @@ void ScriptRun::callKnown(bool table, int id, int g)
         throw;
     }
     releaseArgs();
-    setResult(g, std::move(v));
 }
 
 ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins *ret)

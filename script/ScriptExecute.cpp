@@ -193,6 +193,12 @@ void ScriptRun::loop()
         }
         return false;
     };
+    // A whole number below 1E15 (not -0) into a defined variable, as the
+    // assignment stores it.
+    auto storeWhole = [&](Variable &var, double x) __attribute__((always_inline)) {
+        var.value.assignWhole(x);
+        lastIsNumber(x);
+    };
     // The operands of the typed instruction running.
     double a, b;
     bool wa, wb;
@@ -471,12 +477,21 @@ void ScriptRun::loop()
             const double x = arith(ip->x, a, b);
             if ((wa & wb) && std::fabs(x) < 1e15) {
                 // Exact: whole numbers this small add and multiply without rounding.
-                reg[ip->c] = x + 0.0; // no "-0"
+                const double w = x + 0.0; // no "-0"
+                if (ip->y & StoresNext) {
+                    Variable &var = m_vars[size_t(ip[1].a)];
+                    if (var.defined) {
+                        ++ip;
+                        storeWhole(var, w);
+                        goto numStored;
+                    }
+                }
+                reg[ip->c] = w;
                 regWhole[ip->c] = 1;
             } else if (!std::isfinite(x)) {
                 ip = code + ip->f;
                 NEXT;
-            } else if (ip->y && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
+            } else if ((ip->y & IntNext) && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
                 // INT takes it next: the whole part of its stored form is its
                 // own whole part unless the 15 digits round it up to the next
                 // whole number, which only a result this close to one can be.
@@ -517,10 +532,18 @@ void ScriptRun::loop()
         CASE(Cmp)
             if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb))
                 goto typedFails;
-        cmpOperation:
-            reg[ip->c] = comparisonHolds(ip->x, ScriptProcs::compareValues(a, b)) ? 1 : 0;
+        cmpOperation: {
+            const bool holds = comparisonHolds(ip->x, ScriptProcs::compareValues(a, b));
+            if (ip->y & StoresNext) {
+                ++ip;
+                setCondition(holds);
+                ip = code + ip->b;
+                NEXT;
+            }
+            reg[ip->c] = holds ? 1 : 0;
             ++ip;
             NEXT;
+        }
         typedFails:
             ip = code + ip->f;
             NEXT;
@@ -530,14 +553,15 @@ void ScriptRun::loop()
             const double x = reg[ip->c];
             Variable &var = m_vars[size_t(ip->a)];
             if (var.defined && regWhole[ip->c]) {
-                var.value.assignWhole(x);
-                lastIsNumber(x);
+                storeWhole(var, x);
             } else if (var.defined && var.value.setWhole(x)) {
                 lastIsNumber(x == 0 ? 0.0 : x); // as setWhole stored it, no "-0"
             } else {
                 m_ip = ip;
                 assign(tok(*ip), ScriptValue::storedNumber(x));
             }
+        }
+        numStored: {
             if (ip->d >= 0)
                 setResult(ip->d, ScriptValue());
             ip = code + ip->b;
