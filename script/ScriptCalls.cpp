@@ -191,6 +191,33 @@ void ScriptRun::callUnknown(const QString &name)
 void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QString &name, int g,
                               const ScriptCode::Ins *ret)
 {
+    if (m_frames.size() >= MaxFrames)
+        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
+    // A whole number into a name: its number is all there is to store, as
+    // assign() stores it.
+    auto bindWhole = [this](const Param &p, double x) {
+        Variable &var = definedVariable(p.target.nameId);
+        var.value.assignWhole(x);
+        lastIsNumber(x);
+    };
+    auto plainName = [](const Param &p) { return p.target.nameId >= 0 && !p.target.indexed; };
+    // Whole numbers into names, the commonest call: the numbers are read
+    // before any parameter takes its own, with no value copied.
+    constexpr size_t FewArgs = 8;
+    bool wholes = a.n <= FewArgs;
+    double x[FewArgs];
+    for (size_t i = 0; wholes && i < a.n; ++i)
+        wholes = a.v[i].p->readPending(x[i]);
+    for (const Param &p : head.params)
+        wholes = wholes && p.position < a.n && plainName(p);
+    m_frames.push_back(Frame{ret, currentStatement(), m_base, m_top, m_base + g});
+    m_inFunction = true;
+    m_entered = head.heading;
+    if (wholes) {
+        for (const Param &p : head.params)
+            bindWhole(p, x[p.position]);
+        return;
+    }
     // The values are taken before any parameter takes its own: a parameter
     // may be a name that a later argument reads.
     // Room kept from call to call: a call allocates nothing.
@@ -202,22 +229,13 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
         else
             args[i] = *a.v[i].p;
     }
-    if (m_frames.size() >= MaxFrames)
-        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
-    m_frames.push_back(Frame{ret, currentStatement(), m_base, m_top, m_base + g});
-    m_inFunction = true;
-    m_entered = head.heading;
     // Each parameter takes its argument as an assignment would, blanks
     // trimmed; a number stays a number.
     for (const Param &p : head.params) {
         if (p.position < args.size()) {
             ScriptValue &v = args[p.position];
-            // A whole number into a name: its number is all there is to
-            // store, as assign() stores it.
-            if (double x; p.target.nameId >= 0 && !p.target.indexed && v.readPending(x)) {
-                Variable &var = definedVariable(p.target.nameId);
-                var.value.assignWhole(x);
-                lastIsNumber(x);
+            if (double w; plainName(p) && v.readPending(w)) {
+                bindWhole(p, w);
                 continue;
             }
             // A value without blanks at its ends is taken as it is, its
