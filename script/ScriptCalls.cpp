@@ -51,7 +51,9 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
 void ScriptRun::releaseArgs()
 {
     for (size_t i = 0; i < m_args.n; ++i) {
-        m_argv[i].own.release();
+        // Only an argument made for the call holds a value of its own.
+        if (m_argv[i].p == &m_argv[i].own)
+            m_argv[i].own.release();
         m_argv[i].p = nullptr;
         if (m_args.plainMade[i]) {
             m_args.plain[i] = QString();

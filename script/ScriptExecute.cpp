@@ -581,10 +581,17 @@ void ScriptRun::loop()
                 setResult(ip->a, reg[ip->c] != 0 ? m_true : m_false);
             ip = code + ip->b;
             NEXT;
-        CASE(NumArg)
-            m_argv[m_args.n++].hold(ScriptValue::storedNumber(reg[ip->c]));
+        CASE(NumArg) {
+            ArgValue &arg = m_argv[m_args.n++];
+            // A whole number is made in place: the room holds no value yet.
+            if (regWhole[ip->c])
+                arg.own.assignWhole(reg[ip->c]);
+            else
+                arg.own = ScriptValue::storedNumber(reg[ip->c]);
+            arg.p = &arg.own;
             ip = code + ip->b;
             NEXT;
+        }
         CASE(TruthArg)
             // A logical value is no value the lookup leaves alone: it is
             // looked up as a name, as the general argument is.
