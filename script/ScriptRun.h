@@ -359,7 +359,19 @@ private:
     int elementAt(int ref) const;
     // The element of a key text (a reference after index substitution), -1 none.
     int elementOfKey(const QString &key) const;
-    int arrayId(const QString &name);
+    int arrayId(const QString &name)
+    {
+        // An array keeps its entry for the whole run: the last one asked
+        // for is kept at hand, as a loop fills one array at a time. The
+        // same characters as the name it was made of are told at once.
+        if (m_lastArray >= 0) {
+            const QString &last = m_arrays[size_t(m_lastArray)].name;
+            if (last.size() == name.size() && (last.constData() == name.constData() || last == name))
+                return m_lastArray;
+        }
+        return arrayIdOfName(name);
+    }
+    int arrayIdOfName(const QString &name);
     QString elementKey(const Element &e) const;
     void appendElement(int array, qint64 index, const ScriptValue &v); // array: its entry in m_arrays
     void removeArray(const QString &name);
@@ -389,11 +401,38 @@ private:
     void typeError(const QString &message, const ScriptValue &l, char lt, const ScriptValue &r, char rt);
     QString lineText() const;
 
-    // Library helpers (arguments and conversions).
-    void needArg(const Args &a, size_t i) const;
-    const QString &arg(const Args &a, size_t i) const;
-    const ScriptValue &typedArg(const Args &a, size_t i) const;
-    qint64 intArg(const Args &a, size_t i) const;
+    // Library helpers (arguments and conversions). The commonest readings
+    // are inline (a string's content, a value as it stands, a whole number
+    // whose text is not written); the rest and the messages out of line.
+    void needArg(const Args &a, size_t i) const
+    {
+        if (i >= a.n) [[unlikely]]
+            missingArg(a);
+    }
+    [[noreturn]] void missingArg(const Args &a) const;
+    // Plain value: a string's content is its own, read where it stands.
+    const QString &arg(const Args &a, size_t i) const
+    {
+        if (i < a.n && a.v[i].p->isString())
+            return a.v[i].p->content();
+        return argOfText(a, i);
+    }
+    const QString &argOfText(const Args &a, size_t i) const;
+    // The value as it stands: a number made by an operation keeps its text
+    // unwritten until someone reads it.
+    const ScriptValue &typedArg(const Args &a, size_t i) const
+    {
+        needArg(a, i);
+        return *a.v[i].p;
+    }
+    // A number made by an operation reads as itself, its text unwritten.
+    qint64 intArg(const Args &a, size_t i) const
+    {
+        if (qint64 w; i < a.n && a.v[i].p->readWhole(w))
+            return w;
+        return intArgOfText(a, i);
+    }
+    qint64 intArgOfText(const Args &a, size_t i) const;
     double numArg(const Args &a, size_t i) const;
     QDate dateArg(const Args &a, size_t i) const;
 

@@ -146,16 +146,8 @@ void ScriptRun::assignName(const QString &name, const ScriptValue &value)
 // is the decimal text between that and the closing code, since an index
 // holds neither code.
 
-int ScriptRun::arrayId(const QString &name)
+int ScriptRun::arrayIdOfName(const QString &name)
 {
-    // An array keeps its entry for the whole run: the last one asked for
-    // is kept at hand, as a loop fills one array at a time.
-    // The same characters as the name it was made of are told at once.
-    if (m_lastArray >= 0) {
-        const QString &last = m_arrays[size_t(m_lastArray)].name;
-        if (last.size() == name.size() && (last.constData() == name.constData() || last == name))
-            return m_lastArray;
-    }
     if (const auto it = m_arrayIds.constFind(name); it != m_arrayIds.constEnd())
         return m_lastArray = *it;
     const QString trimmed = AllTrim(name);
