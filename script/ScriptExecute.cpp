@@ -127,6 +127,23 @@ bool ScriptRun::appendInPlace(const Ins &in)
     if (!var.defined || !var.value.isString())
         return false;
     qsizetype length = var.value.content().size() + 2;
+    // One piece that needs no lookup, the commonest: appended where it stands.
+    auto standing = [&](const Tok &o) -> const ScriptValue * {
+        if (startsValue(o.v.first()))
+            return &o.v;
+        if (o.nameId >= 0 && !o.indexed && o.nameId != target && m_vars[size_t(o.nameId)].defined &&
+            m_vars[size_t(o.nameId)].value.isString())
+            return &m_vars[size_t(o.nameId)].value; // as the lookup gives it: a string is never trimmed
+        return nullptr;
+    };
+    if (m == 5) {
+        const ScriptValue *v = standing(*toks[4]);
+        if (v && v->isString() && length + v->content().size() + 2 <= MaxTextLength) {
+            lastIsVariable(target); // no second holder of the text it grows
+            var.value.appendString(*v);
+            return true;
+        }
+    }
     // The pieces are read where they stand (written strings, other names
     // holding strings); only what a lookup makes is held here, in room
     // made first so that no piece moves.
@@ -135,13 +152,8 @@ bool ScriptRun::appendInPlace(const Ins &in)
     m_piecePlaces.clear();
     for (size_t k = 3; k < m; k += 2) {
         const Tok &o = *toks[k + 1];
-        const ScriptValue *v = nullptr;
-        if (startsValue(o.v.first())) {
-            v = &o.v;
-        } else if (o.nameId >= 0 && !o.indexed && o.nameId != target && m_vars[size_t(o.nameId)].defined &&
-                   m_vars[size_t(o.nameId)].value.isString()) {
-            v = &m_vars[size_t(o.nameId)].value; // as the lookup gives it: a string is never trimmed
-        } else {
+        const ScriptValue *v = standing(o);
+        if (!v) {
             m_pieces.push_back(lookup(o.v, o.nameId, o.indexed, o.ref));
             v = &m_pieces.back();
         }
@@ -578,7 +590,7 @@ void ScriptRun::loop()
             if (ip->a < 0)
                 setCondition(reg[ip->c] != 0);
             else
-                setResult(ip->a, reg[ip->c] != 0 ? m_true : m_false);
+                setResult(ip->a, ScriptValue(reg[ip->c] != 0 ? m_true : m_false));
             ip = code + ip->b;
             NEXT;
         CASE(NumArg) {
@@ -608,7 +620,6 @@ void ScriptRun::loop()
         CASE(Store)
         CASE(Pass) {
             const Expr &e = expr(*ip);
-            ScriptValue *from = nullptr;
             const ScriptValue *v = nullptr;
             switch (ip->ka) {
             case SrcToken:
@@ -621,11 +632,8 @@ void ScriptRun::loop()
                 break;
             }
             default:
-                from = &resultValue(ip->b);
-                if (needsNoLookup(*from))
-                    v = from;
-                else
-                    from = nullptr;
+                if (const ScriptValue &g = resultValue(ip->b); needsNoLookup(g))
+                    v = &g;
                 break;
             }
             if (!v) {
@@ -634,13 +642,13 @@ void ScriptRun::loop()
             }
             if (ip->op == Store) {
                 m_ip = ip;
-                assign(e.row[size_t(ip->a)].tok, from ? std::move(*from) : *v);
+                assign(e.row[size_t(ip->a)].tok, *v);
                 if (ip->d >= 0)
                     setResult(ip->d, ScriptValue());
             } else if (ip->a >= 0) {
-                setResult(ip->a, from ? std::move(*from) : *v);
+                setResult(ip->a, ScriptValue(*v));
             } else if (!v->isEmpty()) {
-                setFormula(from ? std::move(*from) : *v);
+                setFormula(*v);
             }
             ip = code + ip->c;
             NEXT;

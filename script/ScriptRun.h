@@ -319,7 +319,19 @@ private:
     // A group's tokens as they stand now (its members with a value).
     void gather(const GroupCode &g, size_t from, size_t to);
     ScriptValue &resultValue(int g) { return m_vals[size_t(m_base + g)].v; }
-    void setResult(int g, ScriptValue v);
+    // Inline: every group's value is set here.
+    void setResult(int g, ScriptValue &&v)
+    {
+        Tok &r = m_vals[size_t(m_base + g)];
+        if (v.isEmpty()) {
+            // A call of no value (AADD, a procedure): nothing to read.
+            r.op = OpNone;
+            r.v.release();
+            return;
+        }
+        r.op = ScriptRunParts::opOfValue(v, opOf);
+        r.v = std::move(v);
+    }
 
     // Calls (ScriptCalls.cpp).
     // Inline for the arguments read where they stand (a name's value, a
