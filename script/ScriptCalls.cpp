@@ -263,7 +263,10 @@ void ScriptRun::leaveFunction()
     const ScriptValue &last = lastAssigned();
     const bool none = !last.isPendingNumber() && !last.isString() && last.textEquals(nill);
     Tok &r = m_vals[size_t(f.slot)];
-    r.v = none ? ScriptValue() : last;
+    if (none)
+        r.v.release();
+    else
+        r.v = last;
     r.op = ScriptRunParts::opOfValue(r.v, opOf);
     m_base = f.base;
     m_top = f.top;
