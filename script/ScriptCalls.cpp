@@ -195,13 +195,8 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
 {
     if (m_frames.size() >= MaxFrames)
         fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
-    // A whole number into a name: its number is all there is to store, as
-    // assign() stores it.
-    auto bindWhole = [this](const Param &p, double x) {
-        Variable &var = definedVariable(p.target.nameId);
-        var.value.assignWhole(x);
-        lastIsNumber(x);
-    };
+    // A whole number into a name, as assign() stores it.
+    auto bindWhole = [this](const Param &p, double x) { storeWhole(definedVariable(p.target.nameId), x); };
     auto plainName = [](const Param &p) { return p.target.nameId >= 0 && !p.target.indexed; };
     // Whole numbers into names, the commonest call: the numbers are read
     // before any parameter takes its own, with no value copied.

@@ -205,12 +205,6 @@ void ScriptRun::loop()
         }
         return false;
     };
-    // A whole number below 1E15 (not -0) into a defined variable, as the
-    // assignment stores it.
-    auto storeWhole = [&](Variable &var, double x) __attribute__((always_inline)) {
-        var.value.assignWhole(x);
-        lastIsNumber(x);
-    };
     // The operands of the typed instruction running.
     double a, b;
     bool wa, wb;
@@ -564,10 +558,8 @@ void ScriptRun::loop()
             // the assignment would store it.
             const double x = reg[ip->c];
             Variable &var = m_vars[size_t(ip->a)];
-            if (var.defined && regWhole[ip->c]) {
-                storeWhole(var, x);
-            } else if (var.defined && var.value.setWhole(x)) {
-                lastIsNumber(x == 0 ? 0.0 : x); // as setWhole stored it, no "-0"
+            if (var.defined && (regWhole[ip->c] || wholeBelow1E15(x))) {
+                storeWhole(var, x == 0 ? 0.0 : x); // no "-0"
             } else {
                 m_ip = ip;
                 assign(tok(*ip), ScriptValue::storedNumber(x));

@@ -521,6 +521,13 @@ private:
         m_lastAssigned.assignWhole(whole);
         m_lastVar = -1;
     }
+    // A whole number below 1E15 (not -0) into a variable, as an assignment
+    // stores it: its number is all there is to store.
+    [[gnu::always_inline]] void storeWhole(Variable &var, double whole)
+    {
+        var.value.assignWhole(whole);
+        lastIsNumber(whole);
+    }
     void lastIsVariable(int id)
     {
         m_lastAssigned.release();

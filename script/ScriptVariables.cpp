@@ -93,9 +93,7 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
     // A number whose text is not written yet, into a name: its number is
     // all there is to store.
     if (double x; value.readPending(x) && target.nameId >= 0 && !target.indexed) {
-        Variable &var = definedVariable(target.nameId);
-        var.value.assignWhole(x);
-        lastIsNumber(x);
+        storeWhole(definedVariable(target.nameId), x);
         return;
     }
     if (!value.isEmpty() && !startsValue(value.first()))
