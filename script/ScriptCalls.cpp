@@ -51,7 +51,9 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
 void ScriptRun::releaseArgs()
 {
     for (size_t i = 0; i < m_args.n; ++i) {
-        m_argv[i].own.release();
+        // Only an argument made for the call holds a value of its own.
+        if (m_argv[i].p == &m_argv[i].own)
+            m_argv[i].own.release();
         m_argv[i].p = nullptr;
         if (m_args.plainMade[i]) {
             m_args.plain[i] = QString();
@@ -138,9 +140,9 @@ ScriptRun::Called ScriptRun::callGroup(const Expr &e, int g, const ScriptCode::I
 // its box.
 void ScriptRun::callKnown(bool table, int id, int g)
 {
-    ScriptValue v;
+    // The value goes straight to its group: no argument reads that slot.
     try {
-        v = table ? callTable(id, m_args) : callBuiltin(id, m_args);
+        setResult(g, table ? callTable(id, m_args) : callBuiltin(id, m_args));
     } catch (const ProcedureError &e) {
         releaseArgs();
         throw Failure::inBox(e.message());
@@ -149,7 +151,6 @@ void ScriptRun::callKnown(bool table, int id, int g)
         throw;
     }
     releaseArgs();
-    setResult(g, std::move(v));
 }
 
 ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins *ret)
@@ -192,6 +193,28 @@ void ScriptRun::callUnknown(const QString &name)
 void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QString &name, int g,
                               const ScriptCode::Ins *ret)
 {
+    if (m_frames.size() >= MaxFrames)
+        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
+    // A whole number into a name, as assign() stores it.
+    auto bindWhole = [this](const Param &p, double x) { storeWhole(definedVariable(p.target.nameId), x); };
+    auto plainName = [](const Param &p) { return p.target.nameId >= 0 && !p.target.indexed; };
+    // Whole numbers into names, the commonest call: the numbers are read
+    // before any parameter takes its own, with no value copied.
+    constexpr size_t FewArgs = 8;
+    bool wholes = a.n <= FewArgs;
+    double x[FewArgs];
+    for (size_t i = 0; wholes && i < a.n; ++i)
+        wholes = a.v[i].p->readPending(x[i]);
+    for (const Param &p : head.params)
+        wholes = wholes && p.position < a.n && plainName(p);
+    m_frames.push_back(Frame{ret, currentStatement(), m_base, m_top, m_base + g});
+    m_inFunction = true;
+    m_entered = head.heading;
+    if (wholes) {
+        for (const Param &p : head.params)
+            bindWhole(p, x[p.position]);
+        return;
+    }
     // The values are taken before any parameter takes its own: a parameter
     // may be a name that a later argument reads.
     // Room kept from call to call: a call allocates nothing.
@@ -203,22 +226,13 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
         else
             args[i] = *a.v[i].p;
     }
-    if (m_frames.size() >= MaxFrames)
-        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
-    m_frames.push_back(Frame{ret, currentStatement(), m_base, m_top, m_base + g});
-    m_inFunction = true;
-    m_entered = head.heading;
     // Each parameter takes its argument as an assignment would, blanks
     // trimmed; a number stays a number.
     for (const Param &p : head.params) {
         if (p.position < args.size()) {
             ScriptValue &v = args[p.position];
-            // A whole number into a name: its number is all there is to
-            // store, as assign() stores it.
-            if (double x; p.target.nameId >= 0 && !p.target.indexed && v.readPending(x)) {
-                Variable &var = definedVariable(p.target.nameId);
-                var.value.assignWhole(x);
-                lastIsNumber(x);
+            if (double w; plainName(p) && v.readPending(w)) {
+                bindWhole(p, w);
                 continue;
             }
             // A value without blanks at its ends is taken as it is, its
@@ -244,7 +258,10 @@ void ScriptRun::leaveFunction()
     const ScriptValue &last = lastAssigned();
     const bool none = !last.isPendingNumber() && !last.isString() && last.textEquals(nill);
     Tok &r = m_vals[size_t(f.slot)];
-    r.v = none ? ScriptValue() : last;
+    if (none)
+        r.v.release();
+    else
+        r.v = last;
     r.op = ScriptRunParts::opOfValue(r.v, opOf);
     m_base = f.base;
     m_top = f.top;

@@ -74,6 +74,15 @@ enum Op : std::uint8_t {
     Pass,        // a group of one operand (kind ka, index b): its value that of group a, or the formula (a < 0); to c
 };
 
+// Flags of Num and Cmp. StoresNext: the instruction after it is the run's
+// NumStore or TruthResult of the formula, and its fast case does that
+// one's work too (the result in place, on to where that one goes); any
+// other case goes on to it with the register set, the same state.
+enum Flag : std::uint8_t {
+    IntNext = 1,    // INT takes the result next
+    StoresNext = 2,
+};
+
 // Where a typed instruction reads an operand.
 enum Source : std::uint8_t {
     SrcReg,    // a register of the typed run
@@ -89,7 +98,7 @@ struct Ins
     Op op = Turn;
     std::uint8_t ka = 0, kb = 0; // operand sources
     std::uint8_t x = 0;          // an operator
-    std::uint8_t y = 0;          // a flag
+    std::uint8_t y = 0;          // flags: IntNext, StoresNext of Num and Cmp; of Arg, a copy
     std::int32_t a = -1, b = -1, c = -1, d = -1;
     std::int32_t f = -1;         // the fallback of a typed instruction
     const void *p = nullptr;     // an expression or a token

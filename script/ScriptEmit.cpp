@@ -194,7 +194,7 @@ struct ScriptRun::Emitter
                 in.op = s.op >= OpLe && s.op <= OpEq ? Cmp : Num;
                 in.x = s.op;
                 // A result that INT takes next needs no rounding to the stored form.
-                in.y = i + 1 < p.steps.size() && p.steps[i + 1].kind == Step::Int;
+                in.y = i + 1 < p.steps.size() && p.steps[i + 1].kind == Step::Int ? IntNext : 0;
             } else {
                 in.op = s.kind == Step::Int ? NumInt : NumAbs;
             }
@@ -315,6 +315,12 @@ struct ScriptRun::Emitter
             in.op = p.compare ? TruthResult : NumResult;
             in.a = g;
         }
+        // The run's last operation stores its result itself when it can.
+        Ins &last = at(here() - 1);
+        const bool num = last.op >= Num && last.op <= NumVG && last.op != NumInt && last.op != NumAbs;
+        const bool cmp = last.op == Cmp || last.op == CmpVC;
+        if (last.c == reg && ((in.op == NumStore && num) || (in.op == TruthResult && g < 0 && cmp)))
+            last.y |= StoresNext;
         return put(in);
     }
 

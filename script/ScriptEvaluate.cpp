@@ -34,19 +34,6 @@ void ScriptRun::gather(const GroupCode &g, size_t from, size_t to)
     }
 }
 
-void ScriptRun::setResult(int g, ScriptValue v)
-{
-    Tok &r = m_vals[size_t(m_base + g)];
-    if (v.isEmpty()) {
-        // A call of no value (AADD, a procedure): nothing to read.
-        r.op = OpNone;
-        r.v.release();
-        return;
-    }
-    r.op = opOfValue(v, opOf);
-    r.v = std::move(v);
-}
-
 // ---------------------------------------------------------------- operator evaluator
 
 void ScriptRun::typeError(const QString &message, const ScriptValue &l, char lt, const ScriptValue &r, char rt)

@@ -127,6 +127,23 @@ bool ScriptRun::appendInPlace(const Ins &in)
     if (!var.defined || !var.value.isString())
         return false;
     qsizetype length = var.value.content().size() + 2;
+    // One piece that needs no lookup, the commonest: appended where it stands.
+    auto standing = [&](const Tok &o) -> const ScriptValue * {
+        if (startsValue(o.v.first()))
+            return &o.v;
+        if (o.nameId >= 0 && !o.indexed && o.nameId != target && m_vars[size_t(o.nameId)].defined &&
+            m_vars[size_t(o.nameId)].value.isString())
+            return &m_vars[size_t(o.nameId)].value; // as the lookup gives it: a string is never trimmed
+        return nullptr;
+    };
+    if (m == 5) {
+        const ScriptValue *v = standing(*toks[4]);
+        if (v && v->isString() && length + v->content().size() + 2 <= MaxTextLength) {
+            lastIsVariable(target); // no second holder of the text it grows
+            var.value.appendString(*v);
+            return true;
+        }
+    }
     // The pieces are read where they stand (written strings, other names
     // holding strings); only what a lookup makes is held here, in room
     // made first so that no piece moves.
@@ -135,13 +152,8 @@ bool ScriptRun::appendInPlace(const Ins &in)
     m_piecePlaces.clear();
     for (size_t k = 3; k < m; k += 2) {
         const Tok &o = *toks[k + 1];
-        const ScriptValue *v = nullptr;
-        if (startsValue(o.v.first())) {
-            v = &o.v;
-        } else if (o.nameId >= 0 && !o.indexed && o.nameId != target && m_vars[size_t(o.nameId)].defined &&
-                   m_vars[size_t(o.nameId)].value.isString()) {
-            v = &m_vars[size_t(o.nameId)].value; // as the lookup gives it: a string is never trimmed
-        } else {
+        const ScriptValue *v = standing(o);
+        if (!v) {
             m_pieces.push_back(lookup(o.v, o.nameId, o.indexed, o.ref));
             v = &m_pieces.back();
         }
@@ -471,12 +483,21 @@ void ScriptRun::loop()
             const double x = arith(ip->x, a, b);
             if ((wa & wb) && std::fabs(x) < 1e15) {
                 // Exact: whole numbers this small add and multiply without rounding.
-                reg[ip->c] = x + 0.0; // no "-0"
+                const double w = x + 0.0; // no "-0"
+                if (ip->y & StoresNext) {
+                    Variable &var = m_vars[size_t(ip[1].a)];
+                    if (var.defined) {
+                        ++ip;
+                        storeWhole(var, w);
+                        goto numStored;
+                    }
+                }
+                reg[ip->c] = w;
                 regWhole[ip->c] = 1;
             } else if (!std::isfinite(x)) {
                 ip = code + ip->f;
                 NEXT;
-            } else if (ip->y && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
+            } else if ((ip->y & IntNext) && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
                 // INT takes it next: the whole part of its stored form is its
                 // own whole part unless the 15 digits round it up to the next
                 // whole number, which only a result this close to one can be.
@@ -517,10 +538,18 @@ void ScriptRun::loop()
         CASE(Cmp)
             if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb))
                 goto typedFails;
-        cmpOperation:
-            reg[ip->c] = comparisonHolds(ip->x, ScriptProcs::compareValues(a, b)) ? 1 : 0;
+        cmpOperation: {
+            const bool holds = comparisonHolds(ip->x, ScriptProcs::compareValues(a, b));
+            if (ip->y & StoresNext) {
+                ++ip;
+                setCondition(holds);
+                ip = code + ip->b;
+                NEXT;
+            }
+            reg[ip->c] = holds ? 1 : 0;
             ++ip;
             NEXT;
+        }
         typedFails:
             ip = code + ip->f;
             NEXT;
@@ -529,15 +558,14 @@ void ScriptRun::loop()
             // the assignment would store it.
             const double x = reg[ip->c];
             Variable &var = m_vars[size_t(ip->a)];
-            if (var.defined && regWhole[ip->c]) {
-                var.value.assignWhole(x);
-                lastIsNumber(x);
-            } else if (var.defined && var.value.setWhole(x)) {
-                lastIsNumber(x == 0 ? 0.0 : x); // as setWhole stored it, no "-0"
+            if (var.defined && (regWhole[ip->c] || wholeBelow1E15(x))) {
+                storeWhole(var, x == 0 ? 0.0 : x); // no "-0"
             } else {
                 m_ip = ip;
                 assign(tok(*ip), ScriptValue::storedNumber(x));
             }
+        }
+        numStored: {
             if (ip->d >= 0)
                 setResult(ip->d, ScriptValue());
             ip = code + ip->b;
@@ -554,13 +582,20 @@ void ScriptRun::loop()
             if (ip->a < 0)
                 setCondition(reg[ip->c] != 0);
             else
-                setResult(ip->a, reg[ip->c] != 0 ? m_true : m_false);
+                setResult(ip->a, ScriptValue(reg[ip->c] != 0 ? m_true : m_false));
             ip = code + ip->b;
             NEXT;
-        CASE(NumArg)
-            m_argv[m_args.n++].hold(ScriptValue::storedNumber(reg[ip->c]));
+        CASE(NumArg) {
+            ArgValue &arg = m_argv[m_args.n++];
+            // A whole number is made in place: the room holds no value yet.
+            if (regWhole[ip->c])
+                arg.own.assignWhole(reg[ip->c]);
+            else
+                arg.own = ScriptValue::storedNumber(reg[ip->c]);
+            arg.p = &arg.own;
             ip = code + ip->b;
             NEXT;
+        }
         CASE(TruthArg)
             // A logical value is no value the lookup leaves alone: it is
             // looked up as a name, as the general argument is.
@@ -577,7 +612,6 @@ void ScriptRun::loop()
         CASE(Store)
         CASE(Pass) {
             const Expr &e = expr(*ip);
-            ScriptValue *from = nullptr;
             const ScriptValue *v = nullptr;
             switch (ip->ka) {
             case SrcToken:
@@ -590,11 +624,8 @@ void ScriptRun::loop()
                 break;
             }
             default:
-                from = &resultValue(ip->b);
-                if (needsNoLookup(*from))
-                    v = from;
-                else
-                    from = nullptr;
+                if (const ScriptValue &g = resultValue(ip->b); needsNoLookup(g))
+                    v = &g;
                 break;
             }
             if (!v) {
@@ -603,13 +634,13 @@ void ScriptRun::loop()
             }
             if (ip->op == Store) {
                 m_ip = ip;
-                assign(e.row[size_t(ip->a)].tok, from ? std::move(*from) : *v);
+                assign(e.row[size_t(ip->a)].tok, *v);
                 if (ip->d >= 0)
                     setResult(ip->d, ScriptValue());
             } else if (ip->a >= 0) {
-                setResult(ip->a, from ? std::move(*from) : *v);
+                setResult(ip->a, ScriptValue(*v));
             } else if (!v->isEmpty()) {
-                setFormula(from ? std::move(*from) : *v);
+                setFormula(*v);
             }
             ip = code + ip->c;
             NEXT;

@@ -65,25 +65,21 @@ QString timeText()
 
 // ---------------------------------------------------------------- arguments
 
-void ScriptRun::needArg(const Args &a, size_t i) const
+void ScriptRun::missingArg(const Args &a) const
 {
-    if (i >= a.n) {
-        Failure f;
-        f.line1 = lineText();
-        f.line2 = QStringLiteral("Не хватает аргументов функции ") + *a.name;
-        f.line3 = QStringLiteral("Обработка прервана");
-        throw f;
-    }
+    Failure f;
+    f.line1 = lineText();
+    f.line2 = QStringLiteral("Не хватает аргументов функции ") + *a.name;
+    f.line3 = QStringLiteral("Обработка прервана");
+    throw f;
 }
 
-const QString &ScriptRun::arg(const Args &a, size_t i) const
+const QString &ScriptRun::argOfText(const Args &a, size_t i) const
 {
     needArg(a, i);
     const ScriptValue &v = *a.v[i].p;
-    // A string's content and a text that does not begin with the quote
-    // code are their own plain values: read where they stand.
-    if (v.isString())
-        return v.content();
+    // A text that does not begin with the quote code is its own plain
+    // value: read where it stands.
     if (!v.isPendingNumber() && (v.text().isEmpty() || v.text().front() != Quote))
         return v.text();
     if (!a.plainMade[i]) {
@@ -93,19 +89,8 @@ const QString &ScriptRun::arg(const Args &a, size_t i) const
     return a.plain[i];
 }
 
-const ScriptValue &ScriptRun::typedArg(const Args &a, size_t i) const
+qint64 ScriptRun::intArgOfText(const Args &a, size_t i) const
 {
-    // The value as it stands: a number made by an operation keeps its text
-    // unwritten until someone reads it.
-    needArg(a, i);
-    return *a.v[i].p;
-}
-
-qint64 ScriptRun::intArg(const Args &a, size_t i) const
-{
-    // A number made by an operation reads as itself, its text unwritten.
-    if (qint64 w; i < a.n && a.v[i].p->readWhole(w))
-        return w;
     const QString &t = arg(a, i);
     if (const auto w = ScriptProcs::parseWhole(t))
         return *w;

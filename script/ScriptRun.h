@@ -319,7 +319,19 @@ private:
     // A group's tokens as they stand now (its members with a value).
     void gather(const GroupCode &g, size_t from, size_t to);
     ScriptValue &resultValue(int g) { return m_vals[size_t(m_base + g)].v; }
-    void setResult(int g, ScriptValue v);
+    // Inline: every group's value is set here.
+    void setResult(int g, ScriptValue &&v)
+    {
+        Tok &r = m_vals[size_t(m_base + g)];
+        if (v.isEmpty()) {
+            // A call of no value (AADD, a procedure): nothing to read.
+            r.op = OpNone;
+            r.v.release();
+            return;
+        }
+        r.op = ScriptRunParts::opOfValue(v, opOf);
+        r.v = std::move(v);
+    }
 
     // Calls (ScriptCalls.cpp).
     // Inline for the arguments read where they stand (a name's value, a
@@ -359,7 +371,19 @@ private:
     int elementAt(int ref) const;
     // The element of a key text (a reference after index substitution), -1 none.
     int elementOfKey(const QString &key) const;
-    int arrayId(const QString &name);
+    int arrayId(const QString &name)
+    {
+        // An array keeps its entry for the whole run: the last one asked
+        // for is kept at hand, as a loop fills one array at a time. The
+        // same characters as the name it was made of are told at once.
+        if (m_lastArray >= 0) {
+            const QString &last = m_arrays[size_t(m_lastArray)].name;
+            if (last.size() == name.size() && (last.constData() == name.constData() || last == name))
+                return m_lastArray;
+        }
+        return arrayIdOfName(name);
+    }
+    int arrayIdOfName(const QString &name);
     QString elementKey(const Element &e) const;
     void appendElement(int array, qint64 index, const ScriptValue &v); // array: its entry in m_arrays
     void removeArray(const QString &name);
@@ -389,11 +413,38 @@ private:
     void typeError(const QString &message, const ScriptValue &l, char lt, const ScriptValue &r, char rt);
     QString lineText() const;
 
-    // Library helpers (arguments and conversions).
-    void needArg(const Args &a, size_t i) const;
-    const QString &arg(const Args &a, size_t i) const;
-    const ScriptValue &typedArg(const Args &a, size_t i) const;
-    qint64 intArg(const Args &a, size_t i) const;
+    // Library helpers (arguments and conversions). The commonest readings
+    // are inline (a string's content, a value as it stands, a whole number
+    // whose text is not written); the rest and the messages out of line.
+    void needArg(const Args &a, size_t i) const
+    {
+        if (i >= a.n) [[unlikely]]
+            missingArg(a);
+    }
+    [[noreturn]] void missingArg(const Args &a) const;
+    // Plain value: a string's content is its own, read where it stands.
+    const QString &arg(const Args &a, size_t i) const
+    {
+        if (i < a.n && a.v[i].p->isString())
+            return a.v[i].p->content();
+        return argOfText(a, i);
+    }
+    const QString &argOfText(const Args &a, size_t i) const;
+    // The value as it stands: a number made by an operation keeps its text
+    // unwritten until someone reads it.
+    const ScriptValue &typedArg(const Args &a, size_t i) const
+    {
+        needArg(a, i);
+        return *a.v[i].p;
+    }
+    // A number made by an operation reads as itself, its text unwritten.
+    qint64 intArg(const Args &a, size_t i) const
+    {
+        if (qint64 w; i < a.n && a.v[i].p->readWhole(w))
+            return w;
+        return intArgOfText(a, i);
+    }
+    qint64 intArgOfText(const Args &a, size_t i) const;
     double numArg(const Args &a, size_t i) const;
     QDate dateArg(const Args &a, size_t i) const;
 
@@ -469,6 +520,13 @@ private:
     {
         m_lastAssigned.assignWhole(whole);
         m_lastVar = -1;
+    }
+    // A whole number below 1E15 (not -0) into a variable, as an assignment
+    // stores it: its number is all there is to store.
+    [[gnu::always_inline]] void storeWhole(Variable &var, double whole)
+    {
+        var.value.assignWhole(whole);
+        lastIsNumber(whole);
     }
     void lastIsVariable(int id)
     {

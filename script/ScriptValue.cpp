@@ -31,8 +31,7 @@ ScriptValue ScriptValue::string(const QString &content)
 {
     ScriptValue v;
     v.m_text = content;
-    v.m_string = true;
-    v.m_numState = -1;
+    v.m_bits = Str | NoNumber;
     return v;
 }
 
@@ -40,8 +39,7 @@ ScriptValue ScriptValue::string(QString &&content)
 {
     ScriptValue v;
     v.m_text = std::move(content);
-    v.m_string = true;
-    v.m_numState = -1;
+    v.m_bits = Str | NoNumber;
     return v;
 }
 
@@ -70,7 +68,7 @@ char scriptTypeOf(const QString &s)
 std::optional<double> ScriptValue::parseNumber() const
 {
     const auto n = NumberText::parse(m_text);
-    m_numState = n ? 1 : -1;
+    m_bits |= n ? Known : NoNumber;
     m_num = n ? *n : 0;
     return n;
 }
@@ -97,19 +95,19 @@ QString ScriptValue::quoted() const
 
 QString ScriptValue::withoutQuoteCodes() const
 {
-    QString t = m_string ? m_text : text();
+    QString t = m_bits & Str ? m_text : text();
     t.remove(ScriptCodes::Quote);
     return t;
 }
 
 bool ScriptValue::textEquals(const QString &t) const
 {
-    if (m_string)
+    if (m_bits & Str)
         return t.size() == m_text.size() + 2 && t.front() == ScriptCodes::Quote && t.back() == ScriptCodes::Quote &&
                QStringView(t).sliced(1, m_text.size()) == m_text;
-    if (m_lazyText) {
+    if (m_bits & Lazy) {
         // Numbers begin with a digit or a minus; whole ones are digits.
-        if (t.isEmpty() || (!m_fraction && t.size() > 17) ||
+        if (t.isEmpty() || (!(m_bits & Fraction) && t.size() > 17) ||
             !(t.front() == u'-' || (t.front() >= u'0' && t.front() <= u'9')))
             return false;
     }
@@ -118,8 +116,7 @@ bool ScriptValue::textEquals(const QString &t) const
 
 void ScriptValue::appendString(const ScriptValue &s)
 {
-    if (!m_quoted.isNull())
-        m_quoted = QString();
+    dropQuoted();
     // The characters themselves: the string class's own append of a
     // string asks again what this one has already told.
     if (const qsizetype n = s.m_text.size())

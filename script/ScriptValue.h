@@ -7,6 +7,8 @@
 // stored form (storedNumber), whose text its number is read from.
 #include <QString>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <optional>
 
 // Type code of a value text: 'C', 'D', 'N', 'B' or 'U'.
@@ -51,20 +53,41 @@ public:
     // length and appending to it cost no copy of the whole text.
     ScriptValue(const QString &text) : m_text(text) { takeString(); }
     ScriptValue(QString &&text) : m_text(std::move(text)) { takeString(); }
-    ScriptValue(const ScriptValue &) = default;
-    ScriptValue(ScriptValue &&) noexcept = default;
-    ScriptValue &operator=(ScriptValue &&) noexcept = default;
-    // A copy: the texts a number does not have are not asked of the
-    // string class (its assignment is not inline).
+    // A copy shares the text; the quoted form of a string is written
+    // again when the copy is asked for it.
+    ScriptValue(const ScriptValue &o) : m_num(o.m_num), m_bits(o.m_bits)
+    {
+        if (!o.m_text.isNull())
+            m_text = o.m_text;
+    }
+    // A move leaves the other value its kind and number, its text gone.
+    ScriptValue(ScriptValue &&o) noexcept
+        : m_text(std::move(o.m_text)), m_num(o.m_num), m_quoted(std::exchange(o.m_quoted, nullptr)), m_bits(o.m_bits)
+    {
+    }
+    ~ScriptValue() { delete m_quoted; }
+    ScriptValue &operator=(ScriptValue &&o) noexcept
+    {
+        m_text = std::move(o.m_text);
+        if (m_quoted != o.m_quoted) {
+            dropQuoted();
+            m_quoted = std::exchange(o.m_quoted, nullptr);
+        }
+        m_num = o.m_num;
+        m_bits = o.m_bits;
+        return *this;
+    }
+    // A copy: the text a number does not have is not asked of the string
+    // class (its assignment is not inline).
     ScriptValue &operator=(const ScriptValue &o)
     {
-        copyText(m_text, o.m_text);
-        copyText(m_quoted, o.m_quoted);
+        if (!o.m_text.isNull())
+            m_text = o.m_text;
+        else if (!m_text.isNull())
+            m_text = QString();
+        dropQuoted();
         m_num = o.m_num;
-        m_lazyText = o.m_lazyText;
-        m_fraction = o.m_fraction;
-        m_string = o.m_string;
-        m_numState = o.m_numState;
+        m_bits = o.m_bits;
         return *this;
     }
 
@@ -78,9 +101,8 @@ public:
         if (!wholeBelow1E15(value))
             return numberWithText(value);
         ScriptValue v;
-        v.m_lazyText = true;
         v.m_num = value;
-        v.m_numState = 1;
+        v.m_bits = Lazy | Known;
         return v;
     }
     // The same for a number already in that form (a number of at most 15
@@ -91,9 +113,7 @@ public:
     {
         ScriptValue v;
         v.m_num = value == 0 ? 0 : value; // no "-0"
-        v.m_lazyText = true;
-        v.m_fraction = !wholeBelow1E15(value);
-        v.m_numState = 1;
+        v.m_bits = wholeBelow1E15(value) ? Lazy | Known : Lazy | Fraction | Known;
         return v;
     }
     static ScriptValue string(const QString &content); // wrapped in quote codes
@@ -103,60 +123,60 @@ public:
     // The whole text, quote codes included.
     const QString &text() const
     {
-        if (m_lazyText) {
+        if (m_bits & Lazy) {
             m_text = scriptNumberText(m_num);
-            m_lazyText = m_fraction = false;
+            m_bits &= ~(Lazy | Fraction);
         }
-        if (m_string) {
-            if (m_quoted.isNull())
-                m_quoted = quoted();
-            return m_quoted;
+        if (m_bits & Str) {
+            if (!m_quoted)
+                m_quoted = new QString(quoted());
+            return *m_quoted;
         }
         return m_text;
     }
-    bool isEmpty() const { return !m_lazyText && !m_string && m_text.isEmpty(); }
+    bool isEmpty() const { return !(m_bits & (Lazy | Str)) && m_text.isEmpty(); }
     // A number whose text has not been written yet (it has no blanks):
     // whole, or a fraction in the stored form.
-    bool isPendingNumber() const { return m_lazyText; }
+    bool isPendingNumber() const { return m_bits & Lazy; }
     // A string kept as its content (the text has a quote code at both ends).
-    bool isString() const { return m_string; }
+    bool isString() const { return m_bits & Str; }
     // The content of a string between its quote codes.
     const QString &content() const { return m_text; }
     // First character, or 0 for the empty value.
     QChar first() const
     {
-        if (m_lazyText)
+        if (m_bits & Lazy)
             return m_num < 0 ? QChar(u'-') : QChar(u'0');
-        if (m_string)
+        if (m_bits & Str)
             return ScriptCodes::Quote;
         return m_text.isEmpty() ? QChar(0) : m_text.at(0);
     }
     // Type code: 'C', 'D', 'N', 'B' or 'U'.
-    char type() const { return m_lazyText ? 'N' : m_string ? 'C' : scriptTypeOf(m_text); }
+    char type() const { return m_bits & Lazy ? 'N' : m_bits & Str ? 'C' : scriptTypeOf(m_text); }
     // The text read as a floating-point number ("." as the point); nothing
     // when it is no number.
     std::optional<double> toNumber() const
     {
         // Inline, so that loops over known numbers pass no optional
         // through memory.
-        if (m_numState > 0)
+        if (m_bits & Known)
             return m_num;
-        if (m_numState < 0)
+        if (m_bits & NoNumber)
             return std::nullopt;
         return parseNumber();
     }
     // The same as toNumber, for hot loops: no optional at all.
     bool readNumber(double &out) const
     {
-        if (m_numState == 0)
+        if (!(m_bits & (Known | NoNumber)))
             parseNumber();
         out = m_num;
-        return m_numState > 0;
+        return m_bits & Known;
     }
     // A whole number below 1E15 whose text is its digits: the number.
     bool readWhole(qint64 &out) const
     {
-        if (!m_lazyText || m_fraction)
+        if ((m_bits & (Lazy | Fraction)) != Lazy)
             return false;
         out = qint64(m_num);
         return true;
@@ -165,32 +185,23 @@ public:
     // their characters: the same value, told without comparing the texts.
     bool sharesTextWith(const ScriptValue &o) const
     {
-        return !m_lazyText && !m_string && !o.m_lazyText && !o.m_string && m_text.constData() == o.m_text.constData() &&
+        return !((m_bits | o.m_bits) & (Lazy | Str)) && m_text.constData() == o.m_text.constData() &&
                m_text.size() == o.m_text.size();
     }
     // A number whose text is not written yet: the whole number below 1E15.
     bool readPending(double &out) const
     {
         out = m_num;
-        return m_lazyText && !m_fraction;
+        return (m_bits & (Lazy | Fraction)) == Lazy;
     }
     // setWhole of a value known to be a whole number below 1E15, not -0.
     [[gnu::always_inline]] void assignWhole(double value)
     {
         // A number whose text is not written yet has nothing else to clear.
-        if (m_lazyText) {
-            m_num = value;
-            m_fraction = false;
-            return;
-        }
-        if (!m_text.isNull())
-            m_text = QString();
-        if (!m_quoted.isNull())
-            m_quoted = QString();
+        if (!(m_bits & Lazy))
+            dropTexts();
         m_num = value;
-        m_lazyText = true;
-        m_fraction = m_string = false;
-        m_numState = 1;
+        m_bits = Lazy | Known;
     }
     // Becomes the number result value, as number(value) would make it, in
     // place. False (nothing changed) when value is no whole number below 1E15.
@@ -198,31 +209,22 @@ public:
     {
         if (!wholeBelow1E15(value))
             return false;
-        if (!m_text.isNull())
-            m_text = QString();
-        if (!m_quoted.isNull())
-            m_quoted = QString();
+        dropTexts();
         m_num = value == 0 ? 0 : value; // no "-0"
-        m_lazyText = true;
-        m_fraction = m_string = false;
-        m_numState = 1;
+        m_bits = Lazy | Known;
         return true;
     }
     // Becomes the empty value; a value that holds no text frees nothing.
     void release()
     {
-        if (!m_text.isNull())
-            m_text = QString();
-        if (!m_quoted.isNull())
-            m_quoted = QString();
+        dropTexts();
         m_num = 0;
-        m_lazyText = m_fraction = m_string = false;
-        m_numState = 0;
+        m_bits = 0;
     }
     // Plain value: a string loses its first and last character.
     QString plain() const
     {
-        if (m_string)
+        if (m_bits & Str)
             return m_text;
         return plainOfText();
     }
@@ -236,12 +238,23 @@ public:
     void appendString(const ScriptValue &s);
 
 private:
-    static void copyText(QString &to, const QString &from)
+    // What the value is: a number whose text is not written yet (whole
+    // below 1E15 unless Fraction), a string kept as its content, and
+    // whether its text reads as a number (Known, its number in m_num) or
+    // not (NoNumber); neither until someone asks.
+    enum Bits : std::uint8_t { Lazy = 1, Fraction = 2, Str = 4, Known = 8, NoNumber = 16 };
+    void dropQuoted()
     {
-        if (!from.isNull())
-            to = from;
-        else if (!to.isNull())
-            to = QString();
+        if (m_quoted) [[unlikely]] {
+            delete m_quoted;
+            m_quoted = nullptr;
+        }
+    }
+    void dropTexts()
+    {
+        if (!m_text.isNull())
+            m_text = QString();
+        dropQuoted();
     }
     void takeString()
     {
@@ -250,8 +263,7 @@ private:
         const qsizetype n = t.size();
         if (n >= 2 && t.at(0) == ScriptCodes::Quote && t.at(n - 1) == ScriptCodes::Quote) {
             m_text = m_text.sliced(1, n - 2);
-            m_string = true;
-            m_numState = -1;
+            m_bits = Str | NoNumber;
         }
     }
     static ScriptValue numberWithText(double value);
@@ -259,11 +271,8 @@ private:
     QString plainOfText() const;
     std::optional<double> parseNumber() const;
 
-    mutable QString m_text;   // the text; of a string, its content
-    mutable QString m_quoted; // of a string, its whole text once asked for
+    mutable QString m_text; // the text; of a string, its content
     mutable double m_num = 0;
-    mutable bool m_lazyText = false;
-    mutable bool m_fraction = false; // of a number whose text is not written yet: not whole
-    bool m_string = false;
-    mutable signed char m_numState = 0; // 0 unknown, 1 number, -1 no number
+    mutable QString *m_quoted = nullptr; // of a string, its whole text once asked for
+    mutable std::uint8_t m_bits = 0;
 };

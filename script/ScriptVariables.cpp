@@ -93,9 +93,7 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
     // A number whose text is not written yet, into a name: its number is
     // all there is to store.
     if (double x; value.readPending(x) && target.nameId >= 0 && !target.indexed) {
-        Variable &var = definedVariable(target.nameId);
-        var.value.assignWhole(x);
-        lastIsNumber(x);
+        storeWhole(definedVariable(target.nameId), x);
         return;
     }
     if (!value.isEmpty() && !startsValue(value.first()))
@@ -146,16 +144,8 @@ void ScriptRun::assignName(const QString &name, const ScriptValue &value)
 // is the decimal text between that and the closing code, since an index
 // holds neither code.
 
-int ScriptRun::arrayId(const QString &name)
+int ScriptRun::arrayIdOfName(const QString &name)
 {
-    // An array keeps its entry for the whole run: the last one asked for
-    // is kept at hand, as a loop fills one array at a time.
-    // The same characters as the name it was made of are told at once.
-    if (m_lastArray >= 0) {
-        const QString &last = m_arrays[size_t(m_lastArray)].name;
-        if (last.size() == name.size() && (last.constData() == name.constData() || last == name))
-            return m_lastArray;
-    }
     if (const auto it = m_arrayIds.constFind(name); it != m_arrayIds.constEnd())
         return m_lastArray = *it;
     const QString trimmed = AllTrim(name);
