@@ -435,7 +435,9 @@ void TFormJDoc::OpenDocument(qint64 lichN, bool justCreated)
 
     DBGridL->setEnabled(false);
     QString error;
-    if (!DocumentJournal::setEditMark(DataPath, m_journal, lichN, StationNumber, &error))
+    // A mark that could not be set is told once and not taken off again.
+    const bool marked = DocumentJournal::setEditMark(DataPath, m_journal, lichN, StationNumber, &error);
+    if (!marked)
         Seams::showMessage(error);
     readDocuments(false, lichN);
     DocumentJournal::writeDocumentExchange(m_kind.n_vid, lichN, nPrik, DateTimePicker1->date(),
@@ -445,7 +447,7 @@ void TFormJDoc::OpenDocument(qint64 lichN, bool justCreated)
     FormProcessingFile = m_kind.frm3;
     FormTransitionFile = m_kind.frm4;
     runModalForm();
-    if (!DocumentJournal::setEditMark(DataPath, m_journal, lichN, QString(), &error))
+    if (marked && !DocumentJournal::setEditMark(DataPath, m_journal, lichN, QString(), &error))
         Seams::showMessage(error);
     readDocuments(false, lichN);
     DBGridL->setEnabled(true);
@@ -458,7 +460,7 @@ void TFormJDoc::CreateDocument()
         ShowNotice(ViewOnly, QString(), QString(), QString());
         return;
     }
-    if (m_kind.n_vid == 0)
+    if (m_kind.n_vid == 0 || !WritableOrTold(DataPath, m_journal))
         return;
     DocumentJournal::Kind kind = m_kind;
     QString error;
@@ -501,6 +503,8 @@ void TFormJDoc::DeleteDocument()
         ShowNotice(ViewOnly, QString(), QString(), QString());
         return;
     }
+    if (!WritableOrTold(m_docs.get()))
+        return;
     if (AskQuestion(QStringLiteral("Удалить Документ?"), QString(), QString(), QString()) != 1)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -521,7 +525,7 @@ bool TFormJDoc::Button1Click()
         ShowNotice(ViewOnly, QString(), QString(), QString());
         return false;
     }
-    if (!m_kinds || !DBGridD->syncCurrent(m_kinds.get()) || m_kinds->eof())
+    if (!m_kinds || !DBGridD->syncCurrent(m_kinds.get()) || m_kinds->eof() || !WritableOrTold(m_kinds.get()))
         return false;
     const qint64 nVid = m_kind.n_vid;
     const int row = DBGridD->currentRow();
@@ -619,7 +623,7 @@ void TFormJDoc::dropAbandonedKind(qint64 nVid, qint64 standOn)
 
 void TFormJDoc::deleteKind()
 {
-    if (m_kind.n_vid == 0)
+    if (m_kind.n_vid == 0 || !WritableOrTold(m_kinds.get()))
         return;
     if (AskQuestion(QStringLiteral("Удалить Документ?"), QString(), QString(), QString()) != 1)
         return;
