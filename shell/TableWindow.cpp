@@ -80,8 +80,8 @@ bool WritableOrTold(Dataset *data)
     DbfTable *table = qobject_cast<DbfTable *>(data);
     if (auto *query = qobject_cast<SqlQuery *>(data))
         table = query->table();
-    // A result put together from several tables is not what a command
-    // writes: the command's own table answers for it.
+    // A query result that is no table's own is not what a command writes:
+    // the command's own table answers for it.
     if (!table)
         return true;
     if (!table->isReadOnly())

@@ -59,8 +59,8 @@ void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QStrin
 // the right to write, a damaged file), the table layer's reason is shown
 // and false returned: a command that would write says so at once instead
 // of opening a panel, a question or a row that could never be stored.
-// None, or a closed one: false, nothing told; a result put together from
-// several tables: true, its command's own table answers.
+// None, or a closed one: false, nothing told; a query result that is no
+// table's own (not live): true, its command's own table answers.
 bool WritableOrTold(Dataset *data);
 // The same for the table fileName of folder; one that does not open is
 // told as well.

@@ -88,6 +88,7 @@ const QList<WindowCommands> &writingWindows()
         {"N7", "card file",
          {{"ToolButtonNew"}, {"ToolButtonCop"}, {"ToolButtonEdi"},
           {"ToolButtonDel", "До удаления сотрудника надо уволить"}}},
+        {"N8", "dept. choice", {{"ToolButton4"}, {"ToolButton2"}}}, // marks
         {"S_MenuPod", "departments", {{"ToolButtonAdd"}, {"ToolButtonEdit"}, {"ToolButtonDelete"}}},
         {"N40", "groups", {{"ToolButtonAdd"}, {"ToolButtonEdit"}, {"ToolButtonDelete"}}},
         {"S_MenuStat", "staff schedule",
@@ -99,6 +100,7 @@ const QList<WindowCommands> &writingWindows()
         {"S_MenuTel", "phone book", {{"ToolButtonNew"}, {"ToolButtonDel"}, {"ToolButton3"}}},
         {"S_MenuUvol", "archive", {{"ToolButtonDel"}}},
         {"S_MenuRTab", "new month", {}}, // the menu item is the command
+        {"S_MenuO", "dept. timesheet", {{"ToolButton3"}}}, // the choice writes the totals row
         {"S_MenuTabA", "timesheet", {{"ToolButtonEdi"}, {"ToolButtonDel", "не уволен"}}},
         {"N28", "journal",
          {{"ToolButtonNew", nullptr, {"DBGridL"}},
@@ -247,6 +249,16 @@ TEST_F(ReadOnlyDataFolder, DISABLED_EveryWindowAsAUserWithoutTheRight)
     std::cout << "[ read-only ] the start told: " << (messages + dialogs).join(" / ").toStdString() << std::endl;
     messages.clear();
     dialogs.clear();
+    // «Кп» with no window open: the relay keeps the request for the next
+    // window, as every relayed command does; nothing is told or written,
+    // and the next window clears it when created, without copying.
+    QTest::mouseClick(main->toolButton(QStringLiteral("ToolButtonCop")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(CopyRequest, 1);
+    EXPECT_TRUE((messages + dialogs).isEmpty()) << (messages + dialogs).join(u'\n').toStdString();
+    std::cout << kWalk << QStringLiteral("main window").leftJustified(15).toStdString() << " | "
+              << QStringLiteral("Кп, no window open").leftJustified(24).toStdString()
+              << " | nothing told: the request waits for the next window" << std::endl;
     int windows = 0;
     for (const WindowCommands &w : writingWindows()) {
         const QString window = QString::fromLatin1(w.what);
@@ -256,7 +268,10 @@ TEST_F(ReadOnlyDataFolder, DISABLED_EveryWindowAsAUserWithoutTheRight)
         ASSERT_TRUE(item->isEnabled());
         item->trigger();
         settle();
-        ++windows;
+        if (windows++ == 0) {
+            EXPECT_EQ(CopyRequest, 0);
+            EXPECT_TRUE((messages + dialogs).isEmpty()) << (messages + dialogs).join(u'\n').toStdString();
+        }
         if (w.commands.isEmpty())
             told(window, main->menuItem(QString::fromLatin1(w.item))->text().trimmed());
         else
