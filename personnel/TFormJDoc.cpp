@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -225,9 +226,10 @@ void TFormJDoc::FormCreate()
     LabelNoList->setFont(font);
 
     setRange(FirstDayOfMonth(PeriodStart), LastDayOfMonth(PeriodStart));
-    m_journal = DocumentJournal::yearTableName(PeriodYear);
+    m_year = PeriodYear;
+    m_journal = DocumentJournal::yearTableName(m_year);
     QString error;
-    if (!DocumentJournal::ensureYearTable(DataPath, PeriodYear, &error))
+    if (!DocumentJournal::ensureYearTable(DataPath, m_year, &error))
         Seams::showMessage(error);
     readKinds(0);
     m_lastList = DBGridD;
@@ -325,6 +327,10 @@ void TFormJDoc::readDocuments(bool withNumber, qint64 standOn)
         params.insert(QStringLiteral("num"), number);
     }
     sql += QStringLiteral(" ORDER BY DATA");
+    // A year table that could not be laid out was told at opening: the
+    // list stays empty, with no query error on every kind.
+    if (!QFileInfo(DbfTable::tablePath(DataPath, m_journal)).isFile())
+        return;
     m_db->setFolder(DataPath);
     m_docs = m_db->query(sql, params, true);
     if (!m_docs) {
@@ -460,10 +466,18 @@ void TFormJDoc::CreateDocument()
         ShowNotice(ViewOnly, QString(), QString(), QString());
         return;
     }
-    if (m_kind.n_vid == 0 || !WritableOrTold(DataPath, m_journal))
+    if (m_kind.n_vid == 0)
+        return;
+    QString error;
+    // The year table is laid out now if the opening could not, else the
+    // reason is told again.
+    if (!DocumentJournal::ensureYearTable(DataPath, m_year, &error)) {
+        Seams::showMessage(error);
+        return;
+    }
+    if (!WritableOrTold(DataPath, m_journal))
         return;
     DocumentJournal::Kind kind = m_kind;
-    QString error;
     // The numbering group is the one stored now, not the one read earlier.
     DocumentJournal::readKind(DataPath, m_kind.n_vid, &kind, nullptr);
     DocumentJournal::NewDocument doc;
