@@ -181,6 +181,13 @@ int invertAllMarks(Dataset &table, QString *error)
 
 bool clearMarks(Dataset &table, QString *error)
 {
+    // Nothing marked, nothing to write: a folder that cannot be written
+    // still opens its lists without a word.
+    bool anyMarked = false;
+    for (table.first(); !table.eof() && !anyMarked; table.next())
+        anyMarked = isMarked(table);
+    if (!anyMarked)
+        return true;
     const bool done = asOneOperation(
         table,
         [&](QString *why) {

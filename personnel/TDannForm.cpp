@@ -604,6 +604,8 @@ void TDannForm::BitBtnDanDelClick()
         Seams::showMessage(EmployeeRecords::DismissFirstMessage);
         return;
     case EmployeeRecords::DeleteAction::DeleteAtOnce:
+        if (!WritableOrTold(DataPath, PersonnelTable))
+            return;
         m_attached = false;
         if (!EmployeeRecords::DeleteEmployeeRow(kod, &error))
             Seams::showMessage(error);
@@ -612,6 +614,8 @@ void TDannForm::BitBtnDanDelClick()
     case EmployeeRecords::DeleteAction::Nothing:
         break;
     case EmployeeRecords::DeleteAction::AskDialog: {
+        if (!WritableOrTold(DataPath, PersonnelTable))
+            return;
         TFormDelYv dialog(metka, this);
         dialog.exec();
         break;

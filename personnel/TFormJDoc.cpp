@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -225,9 +226,10 @@ void TFormJDoc::FormCreate()
     LabelNoList->setFont(font);
 
     setRange(FirstDayOfMonth(PeriodStart), LastDayOfMonth(PeriodStart));
-    m_journal = DocumentJournal::yearTableName(PeriodYear);
+    m_year = PeriodYear;
+    m_journal = DocumentJournal::yearTableName(m_year);
     QString error;
-    if (!DocumentJournal::ensureYearTable(DataPath, PeriodYear, &error))
+    if (!DocumentJournal::ensureYearTable(DataPath, m_year, &error))
         Seams::showMessage(error);
     readKinds(0);
     m_lastList = DBGridD;
@@ -325,6 +327,10 @@ void TFormJDoc::readDocuments(bool withNumber, qint64 standOn)
         params.insert(QStringLiteral("num"), number);
     }
     sql += QStringLiteral(" ORDER BY DATA");
+    // A year table that could not be laid out was told at opening: the
+    // list stays empty, with no query error on every kind.
+    if (!QFileInfo(DbfTable::tablePath(DataPath, m_journal)).isFile())
+        return;
     m_db->setFolder(DataPath);
     m_docs = m_db->query(sql, params, true);
     if (!m_docs) {
@@ -435,7 +441,9 @@ void TFormJDoc::OpenDocument(qint64 lichN, bool justCreated)
 
     DBGridL->setEnabled(false);
     QString error;
-    if (!DocumentJournal::setEditMark(DataPath, m_journal, lichN, StationNumber, &error))
+    // A mark that could not be set is told once and not taken off again.
+    const bool marked = DocumentJournal::setEditMark(DataPath, m_journal, lichN, StationNumber, &error);
+    if (!marked)
         Seams::showMessage(error);
     readDocuments(false, lichN);
     DocumentJournal::writeDocumentExchange(m_kind.n_vid, lichN, nPrik, DateTimePicker1->date(),
@@ -445,7 +453,7 @@ void TFormJDoc::OpenDocument(qint64 lichN, bool justCreated)
     FormProcessingFile = m_kind.frm3;
     FormTransitionFile = m_kind.frm4;
     runModalForm();
-    if (!DocumentJournal::setEditMark(DataPath, m_journal, lichN, QString(), &error))
+    if (marked && !DocumentJournal::setEditMark(DataPath, m_journal, lichN, QString(), &error))
         Seams::showMessage(error);
     readDocuments(false, lichN);
     DBGridL->setEnabled(true);
@@ -460,8 +468,16 @@ void TFormJDoc::CreateDocument()
     }
     if (m_kind.n_vid == 0)
         return;
-    DocumentJournal::Kind kind = m_kind;
     QString error;
+    // The year table is laid out now if the opening could not, else the
+    // reason is told again.
+    if (!DocumentJournal::ensureYearTable(DataPath, m_year, &error)) {
+        Seams::showMessage(error);
+        return;
+    }
+    if (!WritableOrTold(DataPath, m_journal))
+        return;
+    DocumentJournal::Kind kind = m_kind;
     // The numbering group is the one stored now, not the one read earlier.
     DocumentJournal::readKind(DataPath, m_kind.n_vid, &kind, nullptr);
     DocumentJournal::NewDocument doc;
@@ -501,6 +517,8 @@ void TFormJDoc::DeleteDocument()
         ShowNotice(ViewOnly, QString(), QString(), QString());
         return;
     }
+    if (!WritableOrTold(m_docs.get()))
+        return;
     if (AskQuestion(QStringLiteral("Удалить Документ?"), QString(), QString(), QString()) != 1)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -521,7 +539,7 @@ bool TFormJDoc::Button1Click()
         ShowNotice(ViewOnly, QString(), QString(), QString());
         return false;
     }
-    if (!m_kinds || !DBGridD->syncCurrent(m_kinds.get()) || m_kinds->eof())
+    if (!m_kinds || !DBGridD->syncCurrent(m_kinds.get()) || m_kinds->eof() || !WritableOrTold(m_kinds.get()))
         return false;
     const qint64 nVid = m_kind.n_vid;
     const int row = DBGridD->currentRow();
@@ -619,7 +637,7 @@ void TFormJDoc::dropAbandonedKind(qint64 nVid, qint64 standOn)
 
 void TFormJDoc::deleteKind()
 {
-    if (m_kind.n_vid == 0)
+    if (m_kind.n_vid == 0 || !WritableOrTold(m_kinds.get()))
         return;
     if (AskQuestion(QStringLiteral("Удалить Документ?"), QString(), QString(), QString()) != 1)
         return;

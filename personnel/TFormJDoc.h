@@ -103,6 +103,7 @@ private:
     std::unique_ptr<SqlQuery> m_docs;
     DocumentJournal::Kind m_kind;
     QString m_journal;
+    QString m_year; // of m_journal
     QWidget *m_lastList = nullptr;
     QPointer<TFormHard> m_kindForm;
     bool m_settingRange = false;

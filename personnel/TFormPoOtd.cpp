@@ -495,7 +495,7 @@ void TFormPoOtd::closePanel()
 
 void TFormPoOtd::N1Click()
 {
-    if (!m_editAllowed || !syncCurrent())
+    if (!m_editAllowed || !syncCurrent() || !WritableOrTold(Table1))
         return;
     Edit1->setText(Table1->text(nameField()));
     Edit2->setText(Table1->text(codeField()));
@@ -509,7 +509,7 @@ void TFormPoOtd::N1Click()
 
 void TFormPoOtd::N2Click()
 {
-    if (!m_editAllowed || !Table1->isActive())
+    if (!m_editAllowed || !WritableOrTold(Table1))
         return;
     const QString code = DepartmentTables::freeCode(*Table1, codeField());
     if (code.isEmpty()) {
@@ -532,7 +532,7 @@ void TFormPoOtd::N2Click()
 
 void TFormPoOtd::N3Click()
 {
-    if (!m_editAllowed || !syncCurrent())
+    if (!m_editAllowed || !syncCurrent() || !WritableOrTold(Table1))
         return;
     const int row = Table1->currentRow();
     const int rec = Table1->recNo();

@@ -8,6 +8,8 @@
 #include "WindowPlaces.h"
 
 #include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlQuery.h"
 
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -71,6 +73,39 @@ void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QStrin
     Relay::take(Relay::SaveWindow);
 }
 
+bool WritableOrTold(Dataset *data)
+{
+    if (!data || !data->isActive())
+        return false;
+    DbfTable *table = qobject_cast<DbfTable *>(data);
+    if (auto *query = qobject_cast<SqlQuery *>(data))
+        table = query->table();
+    // A query result that is no table's own is not what a command writes:
+    // the command's own table answers for it.
+    if (!table)
+        return true;
+    if (!table->isReadOnly())
+        return true;
+    // A read-only table refuses an append before anything is touched, and
+    // its refusal names what is missing.
+    if (table->append()) {
+        table->cancel();
+        return true;
+    }
+    Seams::showMessage(table->errorText());
+    return false;
+}
+
+bool WritableOrTold(const QString &folder, const QString &fileName)
+{
+    DbfTable table;
+    if (!table.open(folder, fileName)) {
+        Seams::showMessage(table.errorText());
+        return false;
+    }
+    return WritableOrTold(&table);
+}
+
 void TableWindow::setTableGrid(DataGrid *grid)
 {
     m_grid = grid;
@@ -109,7 +144,7 @@ void TableWindow::closeWindow() { TableWindowFrame(this)->close(); }
 
 void TableWindow::deleteCurrentRow(const std::function<bool()> &beforeDelete)
 {
-    if (syncCurrent()) {
+    if (syncCurrent() && WritableOrTold(shownData())) {
         const int row = currentRow();
         TFormDelete::Ask();
         auto *model = qobject_cast<DatasetModel *>(m_grid->model());

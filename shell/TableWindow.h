@@ -55,6 +55,17 @@ QWidget *TableWindowFrame(QWidget *window);
 // of folder, the working folder when empty) and the request cleared.
 void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QString &folder = QString());
 
+// Whether data's table takes changes. When it does not (a folder without
+// the right to write, a damaged file), the table layer's reason is shown
+// and false returned: a command that would write says so at once instead
+// of opening a panel, a question or a row that could never be stored.
+// None, or a closed one: false, nothing told; a query result that is no
+// table's own (not live): true, its command's own table answers.
+bool WritableOrTold(Dataset *data);
+// The same for the table fileName of folder; one that does not open is
+// told as well.
+bool WritableOrTold(const QString &folder, const QString &fileName);
+
 // A tool-bar button named name with its text and hint, added to bar. It
 // takes no focus, so that the grid keeps the current cell.
 QToolButton *AddToolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint);

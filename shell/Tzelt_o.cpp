@@ -8,6 +8,7 @@
 #include "shell/SetupFile.h"
 #include "shell/SystemWindow.h"
 #include "shell/TableCopy.h"
+#include "shell/TableWindow.h"
 #include "shell/TFormVopr.h"
 #include "shell/TKalendar.h"
 #include "shell/TFormOpro.h"
@@ -758,6 +759,10 @@ void Tzelt_o::S_MenuRTabClick()
         openFreeWindow(QStringLiteral("TFormNewTab"));
         return;
     }
+    // A month table that cannot be written is said before the question:
+    // the computation could never replace it.
+    if (!WritableOrTold(DataPath, name))
+        return;
     const QString yy = PeriodYear.right(2);
     if (AskQuestion(QStringLiteral("Табель T") + PeriodMonth + yy + QStringLiteral(" уже расчитан"),
                     QStringLiteral("Ручные изменения будут потеряны"), QStringLiteral(" Продолжить новый расчет? "),

@@ -44,6 +44,16 @@ void setMainTag(int tag) { WindowRegistry::setOpenBookTag(tag); }
 
 bool tableFileExists(const QString &systemPath) { return QFileInfo(PathResolver::resolve(systemPath)).isFile(); }
 
+// The holidays table is there and may be written; one that does not open
+// is left to the sort to tell.
+bool holidaysWritable()
+{
+    if (!tableFileExists(DataPath + QStringLiteral("PRAZ.DBF")))
+        return false;
+    DbfTable holidays;
+    return !holidays.open(DataPath, QStringLiteral("PRAZ.DBF")) || !holidays.isReadOnly();
+}
+
 
 QString twoDigitText(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
@@ -389,6 +399,10 @@ void TFormSpr::showPanel()
 
 void TFormSpr::BitBtnSprInsClick()
 {
+    if (!WritableOrTold(TableSpr)) {
+        Relay::take(Relay::Add);
+        return;
+    }
     if (m_book == Holidays) {
         Edit15->clear();
         DateTimePicker1->setDate(Seams::today());
@@ -401,8 +415,6 @@ void TFormSpr::BitBtnSprInsClick()
     // The add is done here and now; a raised request would add again at
     // the next activation.
     Relay::take(Relay::Add);
-    if (!TableSpr->isActive())
-        return;
     commitGridEdit();
     QVariantList values;
     if (m_book == Calendars) {
@@ -445,7 +457,7 @@ void TFormSpr::BitBtnSprRedClick()
         return;
     }
     // Nothing to edit in an empty book.
-    if (!syncCurrent())
+    if (!syncCurrent() || !WritableOrTold(TableSpr))
         return;
     Edit15->setText(TableSpr->text(QStringLiteral("name_p")));
     const QDate d = TableSpr->date(QStringLiteral("Data"));
@@ -460,7 +472,7 @@ void TFormSpr::BitBtnSprDelClick()
 {
     if (DataSourceSpr->draftRow() >= 0 && currentRow() == DataSourceSpr->draftRow()) {
         DataSourceSpr->dropDraftRow(); // the table never held it
-    } else if (TableSpr->isActive() && TableSpr->recordCount() > 0) {
+    } else if (TableSpr->isActive() && TableSpr->recordCount() > 0 && WritableOrTold(TableSpr)) {
         commitGridEdit();
         const int row = qMax(0, currentRow());
         TFormDelete::Ask();
@@ -475,7 +487,7 @@ void TFormSpr::BitBtnSprDelClick()
 
 void TFormSpr::CopyClick()
 {
-    if (!TableSpr->isActive() || TableSpr->recordCount() == 0)
+    if (!TableSpr->isActive() || TableSpr->recordCount() == 0 || !WritableOrTold(TableSpr))
         return;
     commitGridEdit();
     if (!syncCurrent())
@@ -544,6 +556,8 @@ void TFormSpr::DBGridSprDblClick(const QModelIndex &index)
         code = QStringLiteral("*");
     else
         return;
+    if (!WritableOrTold(TableSpr))
+        return;
     commitGridEdit();
     if (!TableSpr->moveToRow(index.row()) || !TableSpr->edit() || !TableSpr->setValue(f, code)
         || !TableSpr->post()) {
@@ -610,8 +624,10 @@ void TFormSpr::FormClose(CloseAction &action)
     if (!m_closed) {
         m_closed = true;
         closeTable();
-        // The holidays are kept in date order whatever book was open.
-        if (tableFileExists(DataPath + QStringLiteral("PRAZ.DBF")))
+        // The holidays are kept in date order whatever book was open. Where
+        // they cannot be written nothing changed them here: nothing to order,
+        // and nothing to tell on the way out.
+        if (holidaysWritable())
             SortTableFile(DataPath + QStringLiteral("PRAZ"), QString(), QStringLiteral("DATA"));
         setMainTag(0);
     }

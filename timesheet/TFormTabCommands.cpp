@@ -132,7 +132,7 @@ void TFormTab::DBGridTabDblClick()
     if (!QueryTabel || QueryTabel->eof())
         return;
     TimesheetRowKod = currentKod();
-    if (isTotalsRow())
+    if (isTotalsRow() || !WritableOrTold(QueryTabel.get()))
         return;
     TimesheetCurrentKod = TimesheetRowKod;
     if (WindowRegistry::runModal(WindowRegistry::create(QStringLiteral("TFormTabInd"), mainWindow()))
@@ -168,6 +168,8 @@ void TFormTab::BitBtnTabDelClick()
         Seams::showMessage(u' ' + QueryTabel->text(QStringLiteral("FIO")).trimmed() + QStringLiteral(" не уволен "));
         return;
     }
+    if (!WritableOrTold(QueryTabel.get()))
+        return;
     TFormDelete::Create()->exec();
     if (ConfirmFlag == 1) {
         appendDeletionEntry();

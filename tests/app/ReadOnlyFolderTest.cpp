@@ -6,6 +6,9 @@
 // again as the user "nobody" (setpriv), the folder owned by root, mode 0555.
 #include "FreshInstallation.h"
 
+#include "personnel/DocumentJournal.h"
+#include "shell/CardDictionary.h"
+#include "personnel/TFormDelYv.h"
 #include "shell/TFormDelete.h"
 
 #include <QDirIterator>
@@ -14,6 +17,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
+#include <algorithm>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,28 +63,52 @@ void handOver(const QString &top, uid_t owner, mode_t dirMode, mode_t fileMode)
     }
 }
 
-// The windows that write, by the main window's item that opens them, and
-// the commands of the main window's tool bar driven in each.
+// One command as the clerk gives it: the grids of the window clicked first
+// (the journal acts on the list that has the focus), then the button, a
+// button of the main window's tool bar or of the window itself. refusal:
+// the window's own reason to stop before it writes, told in its place.
+struct Command
+{
+    const char *button;
+    const char *refusal = nullptr;
+    QList<const char *> focus = {};
+};
+
+// The windows that write, by the main window's item that opens them.
 struct WindowCommands
 {
     const char *item;
-    QList<const char *> buttons; // ToolButtonNew ("+"), ToolButtonEdi, ToolButtonDel
+    const char *what;
+    QList<Command> commands;
 };
 
 const QList<WindowCommands> &writingWindows()
 {
     static const QList<WindowCommands> all = {
-        {"N7", {"ToolButtonNew", "ToolButtonEdi", "ToolButtonDel"}},         // the card file
-        {"S_MenuPod", {"ToolButtonNew", "ToolButtonEdi", "ToolButtonDel"}},  // departments
-        {"N40", {"ToolButtonNew", "ToolButtonDel"}},                         // groups of departments
-        {"S_MenuStat", {"ToolButtonNew", "ToolButtonEdi", "ToolButtonDel"}}, // the staff schedule
-        {"S_MenuPraz", {"ToolButtonNew", "ToolButtonDel"}},                  // holidays
-        {"S_MenuProd", {"ToolButtonNew", "ToolButtonDel"}},                  // calendars
-        {"N18", {"ToolButtonNew", "ToolButtonDel"}},                         // working hours
-        {"S_MenuTel", {"ToolButtonNew", "ToolButtonDel"}},                   // the phone book
-        {"S_MenuUvol", {"ToolButtonDel"}},                                   // the archive
-        {"S_MenuRTab", {}},                                                  // a new month's timesheet
-        {"S_MenuTabA", {"ToolButtonEdi"}},                                   // the timesheet
+        {"N7", "card file",
+         {{"ToolButtonNew"}, {"ToolButtonCop"}, {"ToolButtonEdi"},
+          {"ToolButtonDel", "До удаления сотрудника надо уволить"}}},
+        {"N8", "dept. choice", {{"ToolButton4"}, {"ToolButton2"}}}, // marks
+        {"S_MenuPod", "departments", {{"ToolButtonAdd"}, {"ToolButtonEdit"}, {"ToolButtonDelete"}}},
+        {"N40", "groups", {{"ToolButtonAdd"}, {"ToolButtonEdit"}, {"ToolButtonDelete"}}},
+        {"S_MenuStat", "staff schedule",
+         {{"ToolButtonNew"}, {"ToolButtonEdi", "TFormHard:"},
+          {"ToolButtonDel", "используется в картотеке сотрудников"}}},
+        {"S_MenuPraz", "holidays", {{"ToolButtonNew"}, {"ToolButtonEdi"}, {"ToolButtonCop"}, {"ToolButtonDel"}}},
+        {"S_MenuProd", "calendars", {{"ToolButtonNew"}, {"ToolButtonCop"}, {"ToolButtonDel"}}},
+        {"N18", "working hours", {{"ToolButtonNew"}, {"ToolButtonCop"}, {"ToolButtonDel"}}},
+        {"S_MenuTel", "phone book", {{"ToolButtonNew"}, {"ToolButtonDel"}, {"ToolButton3"}}},
+        {"S_MenuUvol", "archive", {{"ToolButtonDel"}}},
+        {"S_MenuRTab", "new month", {}}, // the menu item is the command
+        {"S_MenuO", "dept. timesheet", {{"ToolButton3"}}}, // the choice writes the totals row
+        {"S_MenuTabA", "timesheet", {{"ToolButtonEdi"}, {"ToolButtonDel", "не уволен"}}},
+        {"N28", "journal",
+         {{"ToolButtonNew", nullptr, {"DBGridL"}},
+          {"ToolButtonDel", nullptr, {"DBGridL"}},
+          {"ToolButtonNew", nullptr, {"DBGridD"}},
+          {"ToolButtonCop", nullptr, {"DBGridD"}},
+          {"ToolButtonEdi", nullptr, {"DBGridD"}},
+          {"ToolButtonDel", nullptr, {"DBGridD"}}}},
     };
     return all;
 }
@@ -92,6 +120,14 @@ bool storesPanel(const QAbstractButton *b)
     return t.contains(QStringLiteral("Сохранить")) || t.contains(QStringLiteral("Записать"))
            || b->objectName() == u"BitBtnList1";
 }
+
+// The words that blame what did not happen: a lock, another workstation,
+// an unknown error.
+const char *const kMisleading[] = {"блокирован", "другим пользователем", "на рабочем месте", "Unknown"};
+
+// One line of the walk the run as nobody prints: window, command, what was
+// told.
+const char *const kWalk = "[ read-only ] | ";
 
 class ReadOnlyDataFolder : public FreshInstallation
 {
@@ -108,27 +144,73 @@ protected:
         PathResolver::setDefaultDriveRoot(home);
     }
 
-    // Everything told since the last call: whether it names the missing
-    // right, or blames what did not happen (a lock, another workstation,
-    // an unknown error). A command that got no further than a refusal of
-    // its own or a form, or told nothing, is listed with what it showed.
-    void told(const QString &what)
+    // Everything told since the last call, judged for the command: it names
+    // the missing right with the path of what could not be written, or it
+    // is the window's own refusal; it never blames a lock or another
+    // workstation, and it is never nothing.
+    void told(const QString &window, const QString &command, const char *refusal = nullptr)
     {
         const QStringList all = messages + dialogs;
         messages.clear();
         dialogs.clear();
-        ++commands;
-        bool named = false;
-        for (const QString &t : all) {
-            named = named || t.contains(kNoRight);
-            for (const char *wrong : {"блокирован", "другим пользователем", "на рабочем месте", "Unknown"})
-                if (t.contains(QString::fromUtf8(wrong)))
-                    misleading << what + u": "_qs + t;
-        }
-        if (named)
-            namedTheRight << what + u": "_qs + all.filter(kNoRight).first().replace(u'\n', u" / "_qs);
+        QString said = all.join(u" / "_qs).replace(u'\n', u" / "_qs);
+        if (said.isEmpty())
+            said = u"(nothing)"_qs;
+        std::cout << kWalk << window.leftJustified(15).toStdString() << " | " << command.leftJustified(24).toStdString()
+                  << " | " << said.toStdString() << std::endl;
+        SCOPED_TRACE((window + u' ' + command).toStdString());
+        for (const QString &t : all)
+            for (const char *wrong : kMisleading)
+                EXPECT_FALSE(t.contains(QString::fromUtf8(wrong))) << t.toStdString();
+        const bool named = std::any_of(all.begin(), all.end(),
+                                       [this](const QString &t) { return t.contains(kNoRight) && t.contains(data()); });
+        if (refusal)
+            EXPECT_TRUE(said.contains(QString::fromUtf8(refusal)) || named) << said.toStdString();
         else
-            other << what + u": "_qs + (all.isEmpty() ? u"nothing told"_qs : all.join(u" / "_qs));
+            EXPECT_TRUE(named) << said.toStdString();
+        ++commands;
+    }
+
+    // Whatever closing or opening a window told by itself: only the missing
+    // right, if anything.
+    void toldOnTheWay(const QString &window, const QString &when)
+    {
+        if (!(messages + dialogs).isEmpty())
+            told(window, when);
+    }
+
+    // The window's button of that name, else the main window's.
+    QAbstractButton *button(const char *name) const
+    {
+        const QString n = QString::fromLatin1(name);
+        if (QMdiSubWindow *sub = main->mdiArea()->currentSubWindow())
+            if (auto *own = sub->widget()->findChild<QAbstractButton *>(n); own && own->isVisible())
+                return own;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != main.get() && top->isVisible())
+                if (auto *own = top->findChild<QAbstractButton *>(n); own && own->isVisible())
+                    return own;
+        return main->toolButton(n);
+    }
+
+    // A panel or a card the command opened is stored as it stands, its
+    // empty text fields typed in first, as the clerk fills a new row.
+    void storeWhatOpened()
+    {
+        QList<QWidget *> places{main.get()};
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != main.get() && top->isVisible())
+                places << top;
+        for (QWidget *place : places)
+            for (QAbstractButton *b : place->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->isEnabled() && storesPanel(b)) {
+                    for (QLineEdit *e : b->parentWidget()->findChildren<QLineEdit *>())
+                        if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && e->text().trimmed().isEmpty())
+                            typeInto(e, QStringLiteral("Проба"));
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    settle();
+                    return;
+                }
     }
 
     void closeEverything()
@@ -141,14 +223,13 @@ protected:
     }
 
     int commands = 0;
-    QStringList namedTheRight, other, misleading;
 };
 
 } // namespace
 
-// As nobody: each window opened, each of its write commands clicked on the
-// main window's tool bar, a panel or card that opens stored with its own
-// button; every question answered yes.
+// As nobody: each window opened, each of its write commands clicked, a
+// panel or card that opens stored with its own button; every question
+// answered yes. The walk is printed as it goes.
 TEST_F(ReadOnlyDataFolder, DISABLED_EveryWindowAsAUserWithoutTheRight)
 {
     ASSERT_FALSE(qEnvironmentVariable(kHomeVariable).isEmpty()) << "started by the case below";
@@ -158,67 +239,87 @@ TEST_F(ReadOnlyDataFolder, DISABLED_EveryWindowAsAUserWithoutTheRight)
             del->BitBtnDel->click();
             return true;
         }
-        return confirmNewMonth(d);
+        if (auto *delYv = qobject_cast<TFormDelYv *>(d)) {
+            delYv->BitBtn1->click();
+            return true;
+        }
+        return false;
     };
     ASSERT_TRUE(start()) << (messages + dialogs).join("\n").toStdString();
     std::cout << "[ read-only ] the start told: " << (messages + dialogs).join(" / ").toStdString() << std::endl;
     messages.clear();
     dialogs.clear();
+    // «Кп» with no window open: the relay keeps the request for the next
+    // window, as every relayed command does; nothing is told or written,
+    // and the next window clears it when created, without copying.
+    QTest::mouseClick(main->toolButton(QStringLiteral("ToolButtonCop")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(CopyRequest, 1);
+    EXPECT_TRUE((messages + dialogs).isEmpty()) << (messages + dialogs).join(u'\n').toStdString();
+    std::cout << kWalk << QStringLiteral("main window").leftJustified(15).toStdString() << " | "
+              << QStringLiteral("Кп, no window open").leftJustified(24).toStdString()
+              << " | nothing told: the request waits for the next window" << std::endl;
     int windows = 0;
     for (const WindowCommands &w : writingWindows()) {
+        const QString window = QString::fromLatin1(w.what);
         SCOPED_TRACE(w.item);
         QAction *item = main->menuItem(QString::fromLatin1(w.item));
         ASSERT_NE(item, nullptr);
-        if (!item->isEnabled())
-            continue;
+        ASSERT_TRUE(item->isEnabled());
         item->trigger();
         settle();
-        ++windows;
-        // Opening alone writes for some windows (a new month's timesheet).
-        const bool openingWrote = w.buttons.isEmpty() || !(messages + dialogs).filter(kNoRight).isEmpty();
-        if (openingWrote)
-            told(QString::fromLatin1(w.item) + u" opened"_qs);
-        for (const char *name : w.buttons) {
-            QToolButton *button = main->toolButton(QString::fromLatin1(name));
-            ASSERT_NE(button, nullptr) << name;
-            if (!button->isEnabled() || !button->isVisible())
-                continue;
-            QTest::mouseClick(button, Qt::LeftButton);
+        if (windows++ == 0) {
+            EXPECT_EQ(CopyRequest, 0);
+            EXPECT_TRUE((messages + dialogs).isEmpty()) << (messages + dialogs).join(u'\n').toStdString();
+        }
+        if (w.commands.isEmpty())
+            told(window, main->menuItem(QString::fromLatin1(w.item))->text().trimmed());
+        else
+            toldOnTheWay(window, u"(opening)"_qs);
+        for (const Command &c : w.commands) {
+            QString command = QString::fromLatin1(c.button);
+            for (const char *grid : c.focus) {
+                QMdiSubWindow *sub = main->mdiArea()->currentSubWindow();
+                ASSERT_NE(sub, nullptr);
+                auto *view = sub->widget()->findChild<QTableView *>(QString::fromLatin1(grid));
+                ASSERT_NE(view, nullptr) << grid;
+                view->setFocus();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualRect(view->model()->index(0, 0)).center());
+                settle();
+                command = QString::fromLatin1(grid) + u" > "_qs + command;
+            }
+            QAbstractButton *b = button(c.button);
+            ASSERT_NE(b, nullptr) << c.button;
+            ASSERT_TRUE(b->isEnabled() && b->isVisible()) << c.button;
+            QTest::mouseClick(b, Qt::LeftButton);
             settle();
-            // A panel or a card the command opened is stored as it stands.
-            QList<QWidget *> places{main.get()};
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top != main.get() && top->isVisible())
-                    places << top;
-            for (QWidget *place : places)
-                for (QAbstractButton *b : place->findChildren<QAbstractButton *>())
-                    if (b->isVisible() && b->isEnabled() && storesPanel(b)) {
-                        // Its empty text fields typed in first, as the clerk
-                        // fills a new row before storing it.
-                        for (QLineEdit *e : b->parentWidget()->findChildren<QLineEdit *>())
-                            if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && e->text().trimmed().isEmpty())
-                                typeInto(e, QStringLiteral("Проба"));
-                        QTest::mouseClick(b, Qt::LeftButton);
-                        settle();
-                        break;
-                    }
-            told(QString::fromLatin1(w.item) + u' ' + QString::fromLatin1(name));
+            storeWhatOpened();
+            told(window, command, c.refusal);
             if (auto *card = TFormKart::current(); card && card->subWindow())
                 card->subWindow()->close();
             settle();
+            toldOnTheWay(window, command + u" (card closed)"_qs);
         }
         closeEverything();
+        toldOnTheWay(window, u"(closing)"_qs);
     }
-    std::cout << "[ read-only ] " << windows << " windows, " << commands << " write commands driven, "
-              << namedTheRight.size() << " told \"" << kNoRight.toStdString() << "\", " << misleading.size()
-              << " blamed something else, " << other.size() << " stopped before a write" << std::endl;
-    for (const QString &s : namedTheRight + other)
-        std::cout << "[ read-only ]   " << s.toStdString() << std::endl;
-    EXPECT_TRUE(misleading.isEmpty()) << misleading.join(u'\n').toStdString();
-    EXPECT_FALSE(namedTheRight.isEmpty());
+    std::cout << "[ read-only ] " << windows << " windows, " << commands << " commands and closings told" << std::endl;
 }
 
-// The folder laid out by a first start with an employee and a month's
+// A row appended to a data-folder table, its fields by name.
+void appendRow(const QString &folder, const QString &table, const QVariantMap &values)
+{
+    DbfTable t;
+    ASSERT_TRUE(t.open(folder, table)) << t.errorText().toStdString();
+    bool ok = t.append();
+    for (auto it = values.begin(); ok && it != values.end(); ++it)
+        ok = t.setValue(it.key(), it.value());
+    ASSERT_TRUE(ok && t.post()) << t.errorText().toStdString();
+}
+
+// The folder laid out by a first start with a working employee, one in the
+// archive, a holiday, a phone-book entry, a journal document and a month's
 // timesheet, then given to root alone (folders 0555, files 0444) and the
 // rest of the home to nobody, who opens every window that writes.
 TEST_F(ReadOnlyDataFolder, NothingIsWrittenAndEachWindowNamesTheMissingRight)
@@ -233,10 +334,38 @@ TEST_F(ReadOnlyDataFolder, NothingIsWrittenAndEachWindowNamesTheMissingRight)
     ASSERT_TRUE(start()) << dialogs.join("\n").toStdString();
     departmentAndPosition();
     answerAsClerk();
-    TFormKart *card = addEmployee({QStringLiteral("Алиев"), QStringLiteral("Арслан"), QStringLiteral("Булатович"), 1,
-                                   QDate(2020, 2, 1)});
-    ASSERT_NE(card, nullptr);
-    closeCard(card);
+    addEmployees({{QStringLiteral("Алиев"), QStringLiteral("Арслан"), QStringLiteral("Булатович"), 1, QDate(2020, 2, 1)},
+                  {QStringLiteral("Бобоев"), QStringLiteral("Бахтиёр"), QStringLiteral("Вахобович"), 2, QDate(2020, 3, 1)}});
+    {
+        // The second one dismissed long ago and moved to the archive.
+        DbfTable dann;
+        ASSERT_TRUE(dann.open(data(), PersonnelTable));
+        for (dann.first(); !dann.eof(); dann.next())
+            if (dann.integer(QStringLiteral("LK")) == 2)
+                ASSERT_TRUE(dann.edit() && dann.setValue(QStringLiteral("METKA"), QStringLiteral("A"))
+                            && dann.setValue(QStringLiteral("D_DOL"), QDate(2021, 1, 1)) && dann.post())
+                    << dann.errorText().toStdString();
+    }
+    appendRow(data(), QStringLiteral("BPOD.DBF"),
+              {{QStringLiteral("BPOD"), QStringLiteral("Управление")}, {QStringLiteral("BB_K"), QStringLiteral("01")}});
+    appendRow(data(), QStringLiteral("PRAZ.DBF"),
+              {{QStringLiteral("DATA"), QDate(today.year(), 3, 8)}, {QStringLiteral("NAME_P"), QStringLiteral("8 марта")}});
+    appendRow(data(), QStringLiteral("TEL_KN.DBF"),
+              {{QStringLiteral("FIO"), QStringLiteral("Абдуллаев Карим")}, {QStringLiteral("TEL"), QStringLiteral("1234567")}});
+    main->menuItem(QStringLiteral("N28"))->trigger();
+    settle();
+    main->S_MenuCloAlClick();
+    settle();
+    {
+        DocumentJournal::Kind kind;
+        QString error;
+        ASSERT_TRUE(DocumentJournal::readKind(data(), 1, &kind, &error)) << error.toStdString();
+        DocumentJournal::NewDocument doc;
+        ASSERT_EQ(DocumentJournal::createDocument(DataPath, DocumentJournal::yearTableName(PeriodYear), kind,
+                                                  PeriodStart, StationNumber, &doc, &error),
+                  DocumentJournal::CreateResult::Created)
+            << error.toStdString();
+    }
     main->menuItem(QStringLiteral("S_MenuTabA"))->trigger();
     settle();
     main->S_MenuCloAlClick();
@@ -271,13 +400,21 @@ TEST_F(ReadOnlyDataFolder, NothingIsWrittenAndEachWindowNamesTheMissingRight)
     child.waitForFinished();
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_TRUE(finished) << output.right(4000).toStdString();
-    for (const QString &line : output.split(u'\n'))
-        if (line.startsWith(u"[ read-only ]") || line.contains(u"Failure") || line.contains(u"Expected")
-            || line.contains(u"Which is") || line.contains(u"Value of"))
+    // The walk as a table: window, command, what it said.
+    QStringList walk;
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(QString::fromLatin1(kWalk)))
+            walk << line;
+        else if (line.startsWith(u"[ read-only ]") || line.contains(u"Failure") || line.contains(u"Expected")
+                 || line.contains(u"Which is") || line.contains(u"Value of"))
             std::cout << line.toStdString() << std::endl;
+    }
+    for (const QString &line : walk)
+        std::cout << line.toStdString() << std::endl;
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
     EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test")) << output.right(4000).toStdString();
+    EXPECT_TRUE(walk.filter(u"(nothing)"_qs).isEmpty()) << walk.filter(u"(nothing)"_qs).join(u'\n').toStdString();
 
     const auto after = folderState(drive);
     QStringList changed;

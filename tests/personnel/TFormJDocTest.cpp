@@ -7,6 +7,7 @@
 #include "personnel/TFormJDoc.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/sql/SqlQuery.h"
+#include "platform/os/DiskIo.h"
 #include "shell/SystemWindow.h"
 #include "shell/TFormSoob.h"
 #include "shell/TFormVopr.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -339,6 +341,43 @@ TEST_F(JournalWindow, AnotherWorkstationsEditMarkWarnsButOpens)
         ASSERT_TRUE(t.open(data(), Journal));
         ASSERT_TRUE(t.first() && t.edit() && t.setValue("sb", 2) && t.post());
     }
+}
+
+// A year table that cannot be laid out (a folder without the right to
+// write, a full disk; injected in the disk layer, as root writes through a
+// chmod): the opening says why once, the list stays empty without a query
+// error on every kind, and "+" tries again and says why again; nothing is
+// left behind. Once the folder takes writes, "+" lays it out.
+TEST_F(JournalWindow, AYearTableThatCannotBeLaidOutIsToldAndTriedAgain)
+{
+    ASSERT_FALSE(QFileInfo::exists(data() + "/PRI_2025.DBF"));
+    const QStringList before = QDir(data()).entryList(QDir::Files);
+    DiskIo::FaultPlan plan;
+    plan.calls = DiskIo::FaultPlan::Create | DiskIo::FaultPlan::Write;
+    plan.error = EACCES;
+    plan.sticky = true;
+    DiskIo::setFaultPlan(&plan);
+    TFormJDoc *w = open();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith("Не создана база PRI_2025.DBF")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("нет права на запись")) << messages[0].toStdString();
+    w->goToKindRow(1);
+    w->goToKindRow(0);
+    EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(w->DBGridL->model()->rowCount(), 0);
+    w->DBGridL->setFocus();
+    QTest::mouseClick(main->toolButton("ToolButtonNew"), Qt::LeftButton);
+    DiskIo::setFaultPlan(nullptr);
+    ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages[1], messages[0]);
+    EXPECT_TRUE(formFiles.isEmpty());
+    EXPECT_EQ(QDir(data()).entryList(QDir::Files), before);
+
+    onForm = [] {};
+    QTest::mouseClick(main->toolButton("ToolButtonNew"), Qt::LeftButton);
+    EXPECT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_EQ(rowsOf(data(), Journal, {"n_vid"}), QStringList({"1"}));
 }
 
 TEST_F(JournalWindow, KindsAreEditedOnWorkstationOneOnly)

@@ -1,0 +1,105 @@
+// The check a write command makes before it opens a panel, a question or a
+// new row: a table that takes changes passes without a word and untouched;
+// one that does not is told in the table layer's own words.
+#include "ShellTestSupport.h"
+
+#include "platform/db/DbfTable.h"
+#include "platform/db/sql/SqlDatabase.h"
+#include "platform/db/sql/SqlQuery.h"
+#include "shell/TableWindow.h"
+
+#include <QFile>
+
+namespace {
+
+// BOOK.DBF with two rows in folder; cut short when damaged, so that it
+// opens only for reading.
+void writeBook(const QString &folder, bool damaged)
+{
+    ASSERT_TRUE(DbfTable::create(folder, QStringLiteral("BOOK.DBF"), {FieldDef(QStringLiteral("NAME"), 'C', 10)}));
+    DbfTable t;
+    ASSERT_TRUE(t.open(folder, QStringLiteral("BOOK.DBF")));
+    for (const char *name : {"Первый", "Второй"})
+        ASSERT_TRUE(t.append() && t.setValue(QStringLiteral("NAME"), QString::fromUtf8(name)) && t.post());
+    t.close();
+    if (damaged)
+        ASSERT_TRUE(QFile::resize(DbfTable::tablePath(folder, QStringLiteral("BOOK.DBF")),
+                                  QFileInfo(DbfTable::tablePath(folder, QStringLiteral("BOOK.DBF"))).size() - 6));
+}
+
+QByteArray bytesOf(const QString &folder)
+{
+    QFile f(DbfTable::tablePath(folder, QStringLiteral("BOOK.DBF")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(WritableOrTold, PassesATableThatTakesChangesAndTellsOneThatDoesNot)
+{
+    struct Case
+    {
+        const char *what;
+        bool damaged;
+        bool query;     // through the live query a window shows, not the table itself
+        bool byName;    // the table named by folder and file
+        bool writable;
+    } cases[] = {
+        {"table", false, false, false, true},
+        {"live query", false, true, false, true},
+        {"table by name", false, false, true, true},
+        {"damaged table", true, false, false, false},
+        {"damaged table by name", true, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder wf;
+        writeBook(wf.path(), c.damaged);
+        const QByteArray before = bytesOf(wf.path());
+        bool result = false;
+        if (c.byName) {
+            result = WritableOrTold(wf.path(), QStringLiteral("BOOK.DBF"));
+        } else if (c.query) {
+            SqlDatabase db;
+            db.setFolder(wf.path());
+            auto q = db.query(QStringLiteral("SELECT NAME FROM BOOK.DBF"), {}, true);
+            ASSERT_TRUE(q) << db.errorText().toStdString();
+            ASSERT_TRUE(q->isLive());
+            result = WritableOrTold(q.get());
+            EXPECT_EQ(q->state(), Dataset::State::Browse);
+        } else {
+            DbfTable t;
+            ASSERT_TRUE(t.open(wf.path(), QStringLiteral("BOOK.DBF")));
+            result = WritableOrTold(&t);
+            EXPECT_EQ(t.state(), Dataset::State::Browse);
+            EXPECT_EQ(t.recordCount(), c.damaged ? 1 : 2);
+        }
+        EXPECT_EQ(result, c.writable);
+        if (c.writable) {
+            EXPECT_TRUE(wf.messages.isEmpty()) << wf.messages.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(wf.messages.size(), 1);
+            EXPECT_TRUE(wf.messages[0].contains(QStringLiteral("открыта только для чтения"))) << wf.messages[0].toStdString();
+            EXPECT_TRUE(wf.messages[0].contains(DbfTable::tablePath(wf.path(), QStringLiteral("BOOK.DBF"))))
+                << wf.messages[0].toStdString();
+        }
+        EXPECT_EQ(bytesOf(wf.path()), before);
+    }
+}
+
+// Nothing to judge: no dataset, a closed one, a result that is no table's
+// own (its command's own table answers for it).
+TEST(WritableOrTold, LeavesWhatIsNoTableToItsCommand)
+{
+    WorkingFolder wf;
+    writeBook(wf.path(), false);
+    EXPECT_FALSE(WritableOrTold(nullptr));
+    DbfTable closed;
+    EXPECT_FALSE(WritableOrTold(&closed));
+    SqlDatabase db;
+    db.setFolder(wf.path());
+    auto q = db.query(QStringLiteral("SELECT NAME FROM BOOK.DBF"), {}, false);
+    ASSERT_TRUE(q) << db.errorText().toStdString();
+    EXPECT_TRUE(WritableOrTold(q.get()));
+    EXPECT_TRUE(wf.messages.isEmpty()) << wf.messages.join(u'\n').toStdString();
+}
