@@ -159,7 +159,13 @@ struct ScriptLibrary
             return str(QString());
         return str(t.mid(from - 1, qsizetype(std::min<qint64>(count, t.size()))));
     }
-    static ScriptValue strTran(C c) { return str(ReplaceAll(c.P(0), c.P(1), c.P(2))); }
+    static ScriptValue strTran(C c)
+    {
+        QString out;
+        if (!ReplaceAllWithin(c.P(0), c.P(1), c.P(2), MaxTextLength, &out))
+            checkLength(c, MaxTextLength + 1);
+        return str(std::move(out));
+    }
     static ScriptValue replicate(C c)
     {
         const QString &t = c.P(0);

@@ -156,13 +156,38 @@ QString TrimRight(const QString &text)
 
 QString ReplaceAll(const QString &text, const QString &pattern, const QString &replacement)
 {
-    if (pattern.isEmpty() || pattern == replacement || !text.contains(pattern))
-        return text;
+    QString out;
+    ReplaceAllWithin(text, pattern, replacement, std::numeric_limits<qsizetype>::max(), &out);
+    return out;
+}
+
+bool ReplaceAllWithin(const QString &text, const QString &pattern, const QString &replacement, qsizetype limit,
+                      QString *result)
+{
+    result->clear();
+    if (pattern.isEmpty() || pattern == replacement || !text.contains(pattern)) {
+        if (text.size() > limit)
+            return false;
+        *result = text;
+        return true;
+    }
+    const qsizetype m = pattern.size();
+    const qsizetype growth = replacement.size() - m;
     if (replacement.contains(pattern)) {
-        // The repeated search would never end: one left-to-right pass.
-        QString r = text;
-        r.replace(pattern, replacement);
-        return r;
+        // The repeated search would never end: one left-to-right pass. Its
+        // length is known before anything is built, so a text that would
+        // outgrow the limit is never made.
+        qsizetype size = text.size();
+        for (qsizetype at = text.indexOf(pattern); at >= 0; at = text.indexOf(pattern, at + m)) {
+            if (size > limit - growth)
+                return false;
+            size += growth;
+        }
+        if (size > limit)
+            return false;
+        *result = text;
+        result->replace(pattern, replacement);
+        return true;
     }
     // Same result as "replace the first occurrence, search again from the
     // start": the finished part never holds the pattern, so the first
@@ -170,7 +195,6 @@ QString ReplaceAll(const QString &text, const QString &pattern, const QString &r
     // taken. The replacement goes back in front of the unread rest. The
     // matcher's state is kept per finished character, so taking characters
     // back costs nothing.
-    const qsizetype m = pattern.size();
     std::vector<qsizetype> fail(size_t(m), 0);
     for (qsizetype i = 1, k = 0; i < m; ++i) {
         while (k > 0 && pattern.at(i) != pattern.at(k))
@@ -205,12 +229,19 @@ QString ReplaceAll(const QString &text, const QString &pattern, const QString &r
             states.resize(states.size() - size_t(m - 1));
             for (qsizetype i = replacement.size() - 1; i >= 0; --i)
                 pending.push_back(replacement.at(i));
+            // Done and unread only grow when the replacement is the longer:
+            // their sum past the limit means the result is too.
+            if (growth > 0 && out.size() + qsizetype(pending.size()) > limit)
+                return false;
             continue;
         }
         out.append(c);
         states.push_back(k);
     }
-    return out;
+    if (out.size() > limit)
+        return false;
+    *result = std::move(out);
+    return true;
 }
 
 QString ChangeCase(const QString &text, int mode)

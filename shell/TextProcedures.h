@@ -17,6 +17,10 @@ QString AllTrim(const QString &text);
 // Code 32 off the end only, as fixed-width fields are padded.
 QString TrimRight(const QString &text);
 QString ReplaceAll(const QString &text, const QString &pattern, const QString &replacement);
+// ReplaceAll with a bound: false, and nothing of the size built, when the
+// result would pass limit characters (a script's text doubling itself).
+bool ReplaceAllWithin(const QString &text, const QString &pattern, const QString &replacement, qsizetype limit,
+                      QString *result);
 // Mode 1 upper case, 2 lower case, 6 lower case with a capital first letter;
 // any other mode leaves the text alone. A blank text gives the empty text.
 QString ChangeCase(const QString &text, int mode);

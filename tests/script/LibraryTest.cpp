@@ -126,6 +126,17 @@ TEST(Function, DomainsAreCheckedAndStopTheRun)
     }
 }
 
+TEST(Function, ATextThatDoublesItselfStopsAtTheLengthLimit)
+{
+    // Each pass puts the whole text in place of every "x" in it: without the
+    // bound the process would grow until the system stopped it.
+    auto r = runScript(QStringLiteral("#U:='axb'#T:='x'#WHILE .T.#U:=STRTRAN(U,T,U)+T#ENDW#Z:=1"));
+    EXPECT_TRUE(r->messages().contains(QStringLiteral("Слишком длинная строка в функции STRTRAN")))
+        << r->messages().toStdString();
+    EXPECT_FALSE(r->normal());
+    EXPECT_FALSE(r->run->hasVariable(QStringLiteral("Z")));
+}
+
 TEST(Arrays, BuildFillSearchAndSort)
 {
     auto r = runScript(QStringLiteral(

@@ -129,6 +129,32 @@ TEST(TextProcedures, ReplaceAllMatchesTheRepeatedSearch)
     EXPECT_EQ(ReplaceAll(run, u"  "_qs, u" "_qs), u"a b"_qs);
 }
 
+TEST(TextProcedures, ReplaceAllWithinStopsBeforeTheLimitIsPassed)
+{
+    struct Case { const char *text, *pattern, *replacement; qsizetype limit; const char *result; };
+    const Case cases[] = {
+        {"aXa", "a", "aa", 5, "aaXaa"},      // one pass, exactly at the limit
+        {"aXa", "a", "aa", 4, nullptr},      // one pass, one past it
+        {"aXbX", "X", "YY", 6, "aYYbYY"},    // repeated search, exactly at the limit
+        {"aXbX", "X", "YY", 5, nullptr},     // repeated search, one past it
+        {"aaaa", "aa", "a", 4, "a"},         // a shrinking text never passes it
+        {"abcdef", "x", "y", 5, nullptr},    // nothing replaced, already too long
+    };
+    for (const Case &c : cases) {
+        QString out = u"stale"_qs;
+        const bool fits = ReplaceAllWithin(S(c.text), S(c.pattern), S(c.replacement), c.limit, &out);
+        EXPECT_EQ(fits, c.result != nullptr) << c.text << " " << c.limit;
+        EXPECT_EQ(out, c.result ? S(c.result) : QString()) << c.text << " " << c.limit;
+        if (c.result) // unbounded, the same text
+            EXPECT_EQ(ReplaceAll(S(c.text), S(c.pattern), S(c.replacement)), S(c.result));
+    }
+    // A text that would square itself is refused by its count, never built.
+    const QString big(1 << 20, u'a');
+    QString out;
+    EXPECT_FALSE(ReplaceAllWithin(big, u"a"_qs, big, qsizetype(64) << 20, &out));
+    EXPECT_TRUE(out.isEmpty());
+}
+
 TEST(TextProcedures, ChangeCaseModes)
 {
     struct Case { const char *text; int mode; const char *result; };
