@@ -22,6 +22,15 @@ bool makeTable(const QString &folder, const QString &name, const FieldDefs &fiel
 // Every visible record's values as text, in the current order.
 QStringList dump(DbfTable &t, const QString &fieldName);
 
+// Record numbers from..to by step.
+inline QList<int> range(int from, int to, int step = 1)
+{
+    QList<int> out;
+    for (int i = from; i <= to; i += step)
+        out << i;
+    return out;
+}
+
 // A child process running this test binary's DbChild.Run with a job text
 // (see DbChildTest.cpp). waitReady() waits for its "READY" line.
 class Child

@@ -44,14 +44,6 @@ bool writeOneByOne(DbfTable &t, const QList<int> &recs, int field, const QVarian
     return true;
 }
 
-QList<int> range(int from, int to, int step = 1)
-{
-    QList<int> out;
-    for (int i = from; i <= to; i += step)
-        out << i;
-    return out;
-}
-
 } // namespace
 
 TEST(FieldWrite, SameFileAsWritingEachRecord)

@@ -4,6 +4,7 @@
 // edits of the same blocks kept, and each disk fault at each call.
 #include "DbTestUtil.h"
 #include "support/DiskFaults.h"
+#include "support/RecordHolder.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -84,64 +85,6 @@ bool editOneByOne(DbfTable &t, const QList<int> &recs)
     return true;
 }
 
-QList<int> range(int from, int to, int step = 1)
-{
-    QList<int> out;
-    for (int i = from; i <= to; i += step)
-        out << i;
-    return out;
-}
-
-// A forked workstation holding records of the tables until release().
-class Holder
-{
-public:
-    Holder(const TempDir &tmp, const QStringList &tables, const QList<int> &recs) : m_tmp(tmp)
-    {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            std::vector<std::unique_ptr<DbfTable>> open;
-            for (const QString &name : tables) {
-                open.push_back(std::make_unique<DbfTable>());
-                if (!open.back()->open(tmp.path(), name))
-                    ::_exit(2);
-                for (int rec : recs)
-                    if (!open.back()->holdRecord(rec, 7))
-                        ::_exit(3);
-            }
-            tmp.write("held", QByteArray());
-            while (!QFileInfo::exists(tmp.file("release")))
-                ::usleep(2000);
-            ::_exit(0);
-        }
-        while (!QFileInfo::exists(tmp.file("held"))) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                ADD_FAILURE() << "the records are not held";
-                m_pid = 0;
-                return;
-            }
-            ::usleep(2000);
-        }
-    }
-    ~Holder() { release(); }
-    void release()
-    {
-        if (m_pid <= 0)
-            return;
-        m_tmp.write("release", QByteArray());
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = 0;
-        QFile::remove(m_tmp.file("held"));
-        QFile::remove(m_tmp.file("release"));
-    }
-
-private:
-    const TempDir &m_tmp;
-    pid_t m_pid = 0;
-};
-
 } // namespace
 
 TEST(FieldsWrite, SameFileAsEditingEachRecord)
@@ -163,7 +106,7 @@ TEST(FieldsWrite, SameFileAsEditingEachRecord)
         makeCards(tmp.path(), "B");
         // Card 10 held on another workstation, card 20 by this process's
         // card window.
-        Holder elsewhere(tmp, {"A.DBF", "B.DBF"}, {10});
+        RecordHolder elsewhere(tmp, tmp.path(), {"A.DBF", "B.DBF"}, {10});
         DbfTable a, b, ownA, ownB;
         ASSERT_TRUE(a.open(tmp.path(), "A") && b.open(tmp.path(), "B"));
         ASSERT_TRUE(ownA.open(tmp.path(), "A") && ownB.open(tmp.path(), "B"));

@@ -13,6 +13,7 @@
 #include "shell/WindowRegistry.h"
 #include "platform/db/TableUndo.h"
 #include "support/DiskFaults.h"
+#include "support/RecordHolder.h"
 
 #include <QDateEdit>
 #include <QSet>
@@ -27,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
+#include <optional>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -670,39 +672,6 @@ protected:
                 ++*lost;
     }
 
-    pid_t holdCard(int rec)
-    {
-        QFile::remove(tmp.file("held"));
-        QFile::remove(tmp.file("release"));
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            DbfTable t;
-            if (!t.open(data(), "DANN.DBF") || !t.holdRecord(rec, 7))
-                ::_exit(2);
-            tmp.write("held", QByteArray());
-            while (!QFileInfo::exists(tmp.file("release")))
-                ::usleep(2000);
-            ::_exit(0);
-        }
-        while (!QFileInfo::exists(tmp.file("held"))) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                ADD_FAILURE() << "the card is not held";
-                return 0;
-            }
-            ::usleep(2000);
-        }
-        return pid;
-    }
-    void releaseCard(pid_t pid)
-    {
-        if (pid == 0)
-            return;
-        tmp.write("release", QByteArray());
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-
     QString stopFile() const { return tmp.file("stop"); }
     QString logFile() const { return tmp.file("log"); }
 };
@@ -724,17 +693,17 @@ TEST_F(SalaryNeighbour, KilledOrRefusedItTakesBackOnlyItsOwnRecordsAndKeepsTheOt
         putBefore();
         const pid_t neighbour = startNeighbour();
         QTest::qWait(30); // it is at work before the change starts
-        pid_t holder = 0;
+        std::optional<RecordHolder> holder;
         // A card the change comes to late, held on a third workstation.
         int card = Employees - 1 - (round - Kills);
         if (card % 7 == 0)
             --card;
         if (round >= Kills)
-            holder = holdCard(card);
+            holder.emplace(tmp, data(), QStringList{"DANN.DBF"}, QList<int>{card});
         QFile::remove(tmp.file("refused"));
         const pid_t change = startChange();
         int status = 0;
-        if (!holder) {
+        if (!holder || !holder->holds()) {
             QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
             ::kill(change, SIGKILL);
             ::waitpid(change, &status, 0);
@@ -749,7 +718,7 @@ TEST_F(SalaryNeighbour, KilledOrRefusedItTakesBackOnlyItsOwnRecordsAndKeepsTheOt
             EXPECT_EQ(QString::fromUtf8(tmp.read("refused")),
                       QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(card).arg(data() + "/DANN.DBF"));
             ++refused;
-            releaseCard(holder);
+            holder->release();
         }
         QTest::qWait(30);
         stopNeighbour(neighbour);
