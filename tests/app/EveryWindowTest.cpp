@@ -40,7 +40,7 @@ QList<QWidget *> freeWindows(QWidget *main)
     return out;
 }
 
-struct Command {
+struct MenuCommand {
     const char *item;   // the main window's item
     const char *window; // the class that opens (child, free window or dialog)
 };
@@ -55,7 +55,7 @@ TEST_F(FreshInstallation, EveryMenuCommandOpensItsWindow)
     ASSERT_TRUE(start()) << dialogs.join("\n").toStdString();
     // The month's timesheet is computed when a timesheet command meets none.
     onDialog = confirmNewMonth;
-    const Command commands[] = {
+    const MenuCommand commands[] = {
         {"N7", "TDannForm"},         {"N8", "TFormPoOtd"},        {"N5", "TFormPoOtd"},
         {"Albase", "TFormProba"},    {"S_MenuTabA", "TFormTab"},  {"S_MenuO", "TFormPoOtd"},
         {"N45", "TFormPrik"},        {"S_MenuRTab", "TFormNewTab"}, {"N28", "TFormJDoc"},
@@ -67,7 +67,7 @@ TEST_F(FreshInstallation, EveryMenuCommandOpensItsWindow)
         {"S_MenuDbu", "TFormFilesDB"}, {"N10", "TFormUstpro"},    {"S_MenuPro", "TFormOpro"},
     };
     QStringList notYetBuilt;
-    for (const Command &c : commands) {
+    for (const MenuCommand &c : commands) {
         SCOPED_TRACE(c.item);
         QAction *item = main->menuItem(QString::fromLatin1(c.item));
         ASSERT_NE(item, nullptr);

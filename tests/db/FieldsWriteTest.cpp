@@ -20,14 +20,14 @@ using namespace dbtest;
 namespace {
 
 constexpr int kCards = 3000; // several blocks, several journal flushes of one
-const FieldDefs kFields = {FieldDef("KOD", 'N', 6), FieldDef("FIO", 'C', 250), FieldDef("STAG", 'N', 3),
+const FieldDefs kCardFields = {FieldDef("KOD", 'N', 6), FieldDef("FIO", 'C', 250), FieldDef("STAG", 'N', 3),
                            FieldDef("DATA_ISP", 'D', 8), FieldDef("MET_T", 'C', 1)};
 enum { Kod, Fio, Stag, DataIsp, MetT };
 
 // kCards cards, every 97th deleted, written in one piece.
 void makeCards(const QString &folder, const QString &name)
 {
-    ASSERT_TRUE(DbfTable::create(folder, name, kFields));
+    ASSERT_TRUE(DbfTable::create(folder, name, kCardFields));
     DbfTable t;
     ASSERT_TRUE(t.open(folder, name));
     QByteArray records;
