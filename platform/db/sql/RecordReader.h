@@ -2,13 +2,21 @@
 // Reads records of a table file by number straight from the file: a result
 // in ORDER BY order and the lookups of a join jump around the file, which
 // the table's sequential block cache is not made for. A record asked for by
-// itself is read afresh, so writes of the table (pwrite, from here or
-// elsewhere) are seen at once; a statement's pass over the records reads
-// them a block at a time into one reused buffer. Nothing of the file is
-// mapped: a mapped page counts in the process's resident memory, and on a
-// virtual machine touching a mapping's pages costs more than reading them.
-// The table itself stays open (and locked) beside it, so nobody can shrink
-// the file meanwhile.
+// itself comes from a read-only shared mapping of the file: it is the page
+// cache itself, so writes of the table (pwrite, from here or elsewhere) are
+// seen at once, and a jump costs no system call. A block cache would have
+// to read afresh, with a call, every record a result hands out again, or
+// show stale bytes. A statement's pass over the records reads them a block
+// at a time into one reused buffer instead: a pass over a big table
+// through the mapping would bring the whole file into the process's
+// resident memory. The mapping lasts as long as the reader (a statement or
+// its result), and only the pages touched through it count as resident;
+// it is made again, longer, when a record lies beyond it and the file has
+// grown. A page the file no longer
+// holds (another hand shrank it) reads as zeros instead of killing the
+// process, and the record asked for is then sought in the file's new
+// length. Where the file cannot be mapped, records are read one by one.
+// The table itself stays open (and locked) beside it.
 #include <QByteArray>
 
 class DbfTable;
@@ -40,6 +48,11 @@ private:
     // Up to n bytes at off into to; the bytes read, -1 on an error.
     qsizetype readAt(char *to, qsizetype n, qint64 off) const;
     const char *readOne(int recNo, QByteArray *into);
+    // Record recNo in the mapping, mapping the file again if it has grown
+    // or lost pages; nullptr beyond its end or without a mapping.
+    const char *mapped(int recNo);
+    bool remap();
+    void unmap();
     int m_fd = -1;
     qint64 m_headerLength = 0;
     int m_recordLength = 0;
@@ -47,9 +60,12 @@ private:
     QByteArray m_block; // records m_first..m_last, read in this pass
     int m_first = 0, m_last = -1;
     int m_asked = 0;    // the pass's record asked for last
-    QByteArray m_one;   // record m_oneRec, read in this pass
-    int m_oneRec = 0;
-    QByteArray m_fresh;
+    QByteArray m_fresh; // a record read without the mapping
+    const char *m_map = nullptr;
+    qsizetype m_mapBytes = 0;
+    int m_mapRecords = 0; // whole records in the mapping
+    int m_guard = -1;     // the mapping's place among the guarded ones
+    bool m_mappable = true;
 };
 
 } // namespace LocalSql
