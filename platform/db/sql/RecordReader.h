@@ -1,21 +1,19 @@
 #pragma once
 // Reads records of a table file by number straight from the file: a result
 // in ORDER BY order and the lookups of a join jump around the file, which
-// the table's sequential block cache is not made for. A record asked for by
-// itself comes from a read-only shared mapping of the file: it is the page
-// cache itself, so writes of the table (pwrite, from here or elsewhere) are
-// seen at once, and a jump costs no system call. A block cache would have
-// to read afresh, with a call, every record a result hands out again, or
-// show stale bytes. A statement's pass over the records reads them a block
-// at a time into one reused buffer instead: a pass over a big table
-// through the mapping would bring the whole file into the process's
-// resident memory. The mapping lasts as long as the reader (a statement or
-// its result), and only the pages touched through it count as resident;
-// it is made again, longer, when a record lies beyond it and the file has
-// grown. A page the file no longer
-// holds (another hand shrank it) reads as zeros instead of killing the
-// process, and the record asked for is then sought in the file's new
-// length. Where the file cannot be mapped, records are read one by one.
+// the table's sequential block cache is not made for. Records come from a
+// read-only shared mapping of the file. It is the page cache itself, so
+// writes of the table (pwrite, from here or elsewhere) are seen at once,
+// and neither a jump nor a statement's repeated passes over the table cost
+// a system call or a copy. A block cache would have to read afresh, with a
+// call, every record a result hands out again, or show stale bytes. The
+// mapping lasts as long as the reader (a statement, or its result); only
+// the pages touched through it count as resident. It is made again,
+// longer, when a record lies beyond it and the file has grown. A page the
+// file no longer holds (another hand cut it short) reads as zeros instead
+// of stopping the program, and the record asked for is then sought in the
+// file's new length. Where the file cannot be mapped, a pass reads blocks
+// of records into one reused buffer and a record by itself is read alone.
 // The table itself stays open (and locked) beside it.
 #include <QByteArray>
 
@@ -38,9 +36,9 @@ public:
     // A pass of a statement over the table begins: nothing read before it
     // is handed out again.
     void startPass();
-    // Bytes of record recNo within the pass: what the pass read already is
-    // handed out again, and its next records in order come a block at a
-    // time. Valid until the next call.
+    // Bytes of record recNo within the pass. Without the mapping, what the
+    // pass read already is handed out again, and its next records in order
+    // come a block at a time. Valid until the next call.
     const char *passRecord(int recNo);
     int recordLength() const { return m_recordLength; }
 
@@ -57,7 +55,7 @@ private:
     qint64 m_headerLength = 0;
     int m_recordLength = 0;
     int m_perBlock = 1;
-    QByteArray m_block; // records m_first..m_last, read in this pass
+    QByteArray m_block; // records m_first..m_last, read in this pass unmapped
     int m_first = 0, m_last = -1;
     int m_asked = 0;    // the pass's record asked for last
     QByteArray m_fresh; // a record read without the mapping
