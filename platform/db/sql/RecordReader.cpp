@@ -19,6 +19,9 @@ constexpr qsizetype kBlock = 64 * 1024;
 // A pass passes over deleted records and those its filter drops without
 // asking for them; a jump further than this starts no block.
 constexpr int kPassStep = 16;
+// A file up to this long is passed over through its mapping, all of it
+// then resident; a longer one a block at a time into the reused buffer.
+constexpr qint64 kMappedPass = 32 * 1024 * 1024;
 
 // The mappings a SIGBUS may come from. A page beyond the end of a file
 // shrunk by another hand is replaced by a page of zeros, and the mapping
@@ -113,6 +116,7 @@ bool RecordReader::attach(const DbfTable &table)
     if (m_fd < 0 || m_recordLength <= 0)
         return false;
     m_perBlock = int(qMax<qsizetype>(1, kBlock / m_recordLength));
+    m_passMapped = m_headerLength + qint64(table.fileRecordCount()) * m_recordLength <= kMappedPass;
     return true;
 }
 
@@ -230,7 +234,7 @@ const char *RecordReader::passRecord(int recNo)
 {
     if (m_fd < 0 || recNo < 1)
         return nullptr;
-    if (m_mappable) {
+    if (m_mappable && m_passMapped) {
         const char *rec = mapped(recNo);
         if (rec || m_mappable)
             return rec;
@@ -247,7 +251,7 @@ const char *RecordReader::passRecord(int recNo)
         m_last = recNo + records - 1;
         return records > 0 ? m_block.constData() : nullptr;
     }
-    return readOne(recNo, &m_fresh);
+    return record(recNo);
 }
 
 } // namespace LocalSql

@@ -5,7 +5,9 @@
 // read-only shared mapping of the file. It is the page cache itself, so
 // writes of the table (pwrite, from here or elsewhere) are seen at once,
 // and neither a jump nor a statement's repeated passes over the table cost
-// a system call or a copy. A block cache would have to read afresh, with a
+// a system call or a copy (a pass over a long file reads blocks of records
+// into one reused buffer instead, so that the whole file does not become
+// resident). A block cache would have to read afresh, with a
 // call, every record a result hands out again, or show stale bytes. The
 // mapping lasts as long as the reader (a statement, or its result); only
 // the pages touched through it count as resident. It is made again,
@@ -13,7 +15,7 @@
 // file no longer holds (another hand cut it short) reads as zeros instead
 // of stopping the program, and the record asked for is then sought in the
 // file's new length. Where the file cannot be mapped, a pass reads blocks
-// of records into one reused buffer and a record by itself is read alone.
+// and a record by itself is read alone.
 // The table itself stays open (and locked) beside it.
 #include <QByteArray>
 
@@ -36,9 +38,9 @@ public:
     // A pass of a statement over the table begins: nothing read before it
     // is handed out again.
     void startPass();
-    // Bytes of record recNo within the pass. Without the mapping, what the
-    // pass read already is handed out again, and its next records in order
-    // come a block at a time. Valid until the next call.
+    // Bytes of record recNo within the pass. Read by blocks, what the pass
+    // read already is handed out again, and its next records in order come
+    // a block at a time. Valid until the next call.
     const char *passRecord(int recNo);
     int recordLength() const { return m_recordLength; }
 
@@ -64,6 +66,7 @@ private:
     int m_mapRecords = 0; // whole records in the mapping
     int m_guard = -1;     // the mapping's place among the guarded ones
     bool m_mappable = true;
+    bool m_passMapped = false; // passes too read through the mapping
 };
 
 } // namespace LocalSql
