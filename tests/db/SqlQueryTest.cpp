@@ -49,6 +49,23 @@ protected:
         return q;
     }
 
+    // MANY.DBF of n records: KOD 1..n, NAME "Запись <KOD % 10>".
+    void writeMany(int n)
+    {
+        ASSERT_TRUE(DbfTable::create(dir.path(), u"MANY.DBF"_qs, {FieldDef("KOD", 'N', 6), FieldDef("NAME", 'C', 40)}));
+        DbfTable::Operation operation;
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs, OpenMode::Exclusive));
+        for (int i = 1; i <= n; ++i) {
+            QByteArray rec = t.blankRecord();
+            ASSERT_TRUE(t.setFieldValue(&rec, 0, i));
+            ASSERT_TRUE(t.setFieldValue(&rec, 1, u"Запись "_qs + QString::number(i % 10)));
+            ASSERT_GT(t.appendRecord(rec), 0) << t.errorText().toStdString();
+        }
+        ASSERT_TRUE(t.close());
+        ASSERT_TRUE(operation.finish());
+    }
+
     QList<qint64> kods(const QString &statement, const QVariantMap &params = {})
     {
         QList<qint64> out;
@@ -636,20 +653,7 @@ TEST_F(SqlQueries, ResultRowsShowWritesMadeAfterTheyWereRead)
 TEST_F(SqlQueries, StatementsOverManyRecordsReadThemAll)
 {
     constexpr int n = 5000;
-    ASSERT_TRUE(DbfTable::create(dir.path(), u"MANY.DBF"_qs, {FieldDef("KOD", 'N', 6), FieldDef("NAME", 'C', 40)}));
-    {
-        DbfTable::Operation operation;
-        DbfTable t;
-        ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs, OpenMode::Exclusive));
-        for (int i = 1; i <= n; ++i) {
-            QByteArray rec = t.blankRecord();
-            ASSERT_TRUE(t.setFieldValue(&rec, 0, i));
-            ASSERT_TRUE(t.setFieldValue(&rec, 1, u"Запись "_qs + QString::number(i % 10)));
-            ASSERT_GT(t.appendRecord(rec), 0) << t.errorText().toStdString();
-        }
-        ASSERT_TRUE(t.close());
-        ASSERT_TRUE(operation.finish());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeMany(n));
     auto sums = open(u"SELECT COUNT(*) AS N, SUM(KOD) AS S FROM MANY.DBF WHERE NAME <> \"x\""_qs, {}, false);
     ASSERT_TRUE(sums && sums->first());
     EXPECT_EQ(sums->integer(u"N"_qs), n);
@@ -667,4 +671,52 @@ TEST_F(SqlQueries, StatementsOverManyRecordsReadThemAll)
     EXPECT_EQ(q->recordCount(), n / 10);
     ASSERT_TRUE(q->first());
     EXPECT_EQ(q->integer(u"KOD"_qs), n - 7);
+}
+
+// A table file cut short and grown again by another hand while a result
+// over it is open: rows beyond the cut read as no values, not as a crash,
+// and once the file holds them again they show what it holds now.
+TEST_F(SqlQueries, ResultRowsFollowATableFileCutAndGrownByAnotherHand)
+{
+    constexpr int n = 5000;
+    ASSERT_NO_FATAL_FAILURE(writeMany(n));
+    auto q = open(u"SELECT * FROM MANY.DBF"_qs, {}, false);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->recordCount(), n);
+    const int kod = q->fieldIndex(u"KOD"_qs), name = q->fieldIndex(u"NAME"_qs);
+    QVariantList values;
+    ASSERT_TRUE(q->rowValues(n - 1, &values));
+    EXPECT_EQ(values.value(kod).toInt(), n);
+
+    QFile file(dir.path() + u"/MANY.DBF"_qs);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray whole = file.readAll();
+    DbfTable t;
+    ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs));
+    const qint64 kept = t.headerLength() + qint64(100) * t.recordLength();
+    ASSERT_TRUE(file.resize(kept));
+    for (int row : {n - 1, 2000, 100}) {
+        ASSERT_TRUE(q->rowValues(row, &values));
+        EXPECT_TRUE(values.value(kod).isNull()) << row;
+    }
+    ASSERT_TRUE(q->rowValues(99, &values));
+    EXPECT_EQ(values.value(kod).toInt(), 100);
+    // A statement over the cut file reads the records it holds.
+    auto count = open(u"SELECT COUNT(*) AS N FROM MANY.DBF"_qs, {}, false);
+    ASSERT_TRUE(count && count->first());
+    EXPECT_EQ(count->integer(u"N"_qs), 100);
+
+    // Grown again, with another name in its last record.
+    QByteArray grown = whole;
+    QByteArray last(grown.constData() + t.headerLength() + qint64(n - 1) * t.recordLength(), t.recordLength());
+    ASSERT_TRUE(t.setFieldValue(&last, t.fieldIndex(u"NAME"_qs), u"Новая"_qs));
+    grown.replace(t.headerLength() + qint64(n - 1) * t.recordLength(), t.recordLength(), last);
+    ASSERT_TRUE(file.seek(kept));
+    ASSERT_EQ(file.write(grown.mid(kept)), grown.size() - kept);
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(q->rowValues(n - 1, &values));
+    EXPECT_EQ(values.value(kod).toInt(), n);
+    EXPECT_EQ(values.value(name).toString().trimmed(), u"Новая"_qs);
+    ASSERT_TRUE(q->rowValues(2000, &values));
+    EXPECT_EQ(values.value(kod).toInt(), 2001);
 }

@@ -2,8 +2,12 @@
 
 #include "platform/db/DbfTable.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LocalSql {
@@ -15,10 +19,91 @@ constexpr qsizetype kBlock = 64 * 1024;
 // A pass passes over deleted records and those its filter drops without
 // asking for them; a jump further than this starts no block.
 constexpr int kPassStep = 16;
+// A file up to this long is passed over through its mapping, all of it
+// then resident; a longer one a block at a time into the reused buffer.
+constexpr qint64 kMappedPass = 32 * 1024 * 1024;
+
+// The mappings a SIGBUS may come from. A page beyond the end of a file
+// shrunk by another hand is replaced by a page of zeros, and the mapping
+// is marked so that its reader maps the file again.
+struct Guarded
+{
+    std::atomic<uintptr_t> start{0};
+    std::atomic<size_t> length{0};
+    std::atomic<bool> lost{false};
+};
+constexpr int kGuarded = 256;
+Guarded g_guarded[kGuarded];
+struct sigaction g_previous;
+uintptr_t g_page = 4096;
+
+void onBusError(int sig, siginfo_t *info, void *context)
+{
+    const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (Guarded &g : g_guarded) {
+        const uintptr_t start = g.start.load(std::memory_order_acquire);
+        if (start == 0 || at < start || at - start >= g.length.load(std::memory_order_acquire))
+            continue;
+        const uintptr_t page = at & ~(g_page - 1);
+        if (::mmap(reinterpret_cast<void *>(page), size_t(g_page), PROT_READ,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+            == MAP_FAILED)
+            break;
+        g.lost.store(true, std::memory_order_release);
+        return;
+    }
+    // Not ours: as it would have gone without us.
+    if (g_previous.sa_flags & SA_SIGINFO) {
+        g_previous.sa_sigaction(sig, info, context);
+    } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+        g_previous.sa_handler(sig);
+    } else {
+        ::signal(sig, SIG_DFL);
+    }
+}
+
+bool guardInstalled()
+{
+    static const bool installed = [] {
+        g_page = uintptr_t(::sysconf(_SC_PAGESIZE));
+        struct sigaction a = {};
+        a.sa_sigaction = onBusError;
+        a.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&a.sa_mask);
+        return ::sigaction(SIGBUS, &a, &g_previous) == 0;
+    }();
+    return installed;
+}
+
+int guard(const char *start, size_t length)
+{
+    if (!guardInstalled())
+        return -1;
+    for (int i = 0; i < kGuarded; ++i) {
+        uintptr_t free = 0;
+        Guarded &g = g_guarded[i];
+        // Claimed with a placeholder start no address falls in until the
+        // length is set.
+        if (g.start.compare_exchange_strong(free, 1, std::memory_order_acq_rel)) {
+            g.lost.store(false, std::memory_order_relaxed);
+            g.length.store(length, std::memory_order_release);
+            g.start.store(reinterpret_cast<uintptr_t>(start), std::memory_order_release);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void unguard(int i)
+{
+    g_guarded[i].length.store(0, std::memory_order_release);
+    g_guarded[i].start.store(0, std::memory_order_release);
+}
 } // namespace
 
 RecordReader::~RecordReader()
 {
+    unmap();
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -31,6 +116,7 @@ bool RecordReader::attach(const DbfTable &table)
     if (m_fd < 0 || m_recordLength <= 0)
         return false;
     m_perBlock = int(qMax<qsizetype>(1, kBlock / m_recordLength));
+    m_passMapped = m_headerLength + qint64(table.fileRecordCount()) * m_recordLength <= kMappedPass;
     return true;
 }
 
@@ -59,8 +145,81 @@ const char *RecordReader::readOne(int recNo, QByteArray *into)
     return readAt(into->data(), into->size(), off) == into->size() ? into->constData() : nullptr;
 }
 
+void RecordReader::unmap()
+{
+    if (!m_map)
+        return;
+    if (m_guard >= 0)
+        unguard(m_guard);
+    ::munmap(const_cast<char *>(m_map), size_t(m_mapBytes));
+    m_map = nullptr;
+    m_mapBytes = 0;
+    m_mapRecords = 0;
+    m_guard = -1;
+}
+
+bool RecordReader::remap()
+{
+    unmap();
+    struct stat st = {};
+    if (::fstat(m_fd, &st) != 0)
+        return false;
+    const qint64 records = (qint64(st.st_size) - m_headerLength) / m_recordLength;
+    if (records <= 0)
+        return true;
+    void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED)
+        return false;
+    // Jumps around the file: no read-ahead of pages nobody asks for.
+    ::madvise(map, size_t(st.st_size), MADV_RANDOM);
+    m_guard = guard(static_cast<const char *>(map), size_t(st.st_size));
+    m_map = static_cast<const char *>(map);
+    m_mapBytes = qsizetype(st.st_size);
+    if (m_guard < 0) {
+        unmap();
+        return false;
+    }
+    m_mapRecords = int(qMin<qint64>(records, INT_MAX));
+    return true;
+}
+
+const char *RecordReader::mapped(int recNo)
+{
+    const qsizetype page = qsizetype(g_page);
+    // Twice at most: a file shrunk again while it is mapped anew is read
+    // record by record.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if ((!m_map || recNo > m_mapRecords || g_guarded[m_guard].lost.load(std::memory_order_acquire))
+            && !remap()) {
+            m_mappable = false;
+            return nullptr;
+        }
+        if (recNo > m_mapRecords)
+            return nullptr;
+        const char *rec = m_map + m_headerLength + qint64(recNo - 1) * m_recordLength;
+        // Each page of the record touched here, so that one the file has
+        // lost shows now, not in the caller's hands.
+        const char *end = rec + m_recordLength - 1;
+        for (const char *p = rec; p < end; p += page - (uintptr_t(p) & uintptr_t(page - 1)))
+            (void)*static_cast<const volatile char *>(p);
+        (void)*static_cast<const volatile char *>(end);
+        if (!g_guarded[m_guard].lost.load(std::memory_order_acquire))
+            return rec;
+    }
+    m_mappable = false;
+    unmap();
+    return nullptr;
+}
+
 const char *RecordReader::record(int recNo)
 {
+    if (m_fd < 0 || recNo < 1)
+        return nullptr;
+    if (m_mappable) {
+        const char *rec = mapped(recNo);
+        if (rec || m_mappable)
+            return rec;
+    }
     return readOne(recNo, &m_fresh);
 }
 
@@ -69,19 +228,21 @@ void RecordReader::startPass()
     m_first = 0;
     m_last = -1;
     m_asked = 0;
-    m_oneRec = 0;
 }
 
 const char *RecordReader::passRecord(int recNo)
 {
     if (m_fd < 0 || recNo < 1)
         return nullptr;
+    if (m_mappable && m_passMapped) {
+        const char *rec = mapped(recNo);
+        if (rec || m_mappable)
+            return rec;
+    }
     const int asked = m_asked;
     m_asked = recNo;
     if (recNo >= m_first && recNo <= m_last)
         return m_block.constData() + qsizetype(recNo - m_first) * m_recordLength;
-    if (recNo == m_oneRec)
-        return m_one.constData();
     if (recNo > asked && recNo - asked <= kPassStep) {
         m_block.resize(qsizetype(m_perBlock) * m_recordLength);
         const qsizetype got = readAt(m_block.data(), m_block.size(), m_headerLength + qint64(recNo - 1) * m_recordLength);
@@ -90,9 +251,7 @@ const char *RecordReader::passRecord(int recNo)
         m_last = recNo + records - 1;
         return records > 0 ? m_block.constData() : nullptr;
     }
-    const char *one = readOne(recNo, &m_one);
-    m_oneRec = one ? recNo : 0;
-    return one;
+    return record(recNo);
 }
 
 } // namespace LocalSql

@@ -1,14 +1,22 @@
 #pragma once
 // Reads records of a table file by number straight from the file: a result
 // in ORDER BY order and the lookups of a join jump around the file, which
-// the table's sequential block cache is not made for. A record asked for by
-// itself is read afresh, so writes of the table (pwrite, from here or
-// elsewhere) are seen at once; a statement's pass over the records reads
-// them a block at a time into one reused buffer. Nothing of the file is
-// mapped: a mapped page counts in the process's resident memory, and on a
-// virtual machine touching a mapping's pages costs more than reading them.
-// The table itself stays open (and locked) beside it, so nobody can shrink
-// the file meanwhile.
+// the table's sequential block cache is not made for. Records come from a
+// read-only shared mapping of the file. It is the page cache itself, so
+// writes of the table (pwrite, from here or elsewhere) are seen at once,
+// and neither a jump nor a statement's repeated passes over the table cost
+// a system call or a copy (a pass over a long file reads blocks of records
+// into one reused buffer instead, so that the whole file does not become
+// resident). A block cache would have to read afresh, with a
+// call, every record a result hands out again, or show stale bytes. The
+// mapping lasts as long as the reader (a statement, or its result); only
+// the pages touched through it count as resident. It is made again,
+// longer, when a record lies beyond it and the file has grown. A page the
+// file no longer holds (another hand cut it short) reads as zeros instead
+// of stopping the program, and the record asked for is then sought in the
+// file's new length. Where the file cannot be mapped, a pass reads blocks
+// and a record by itself is read alone.
+// The table itself stays open (and locked) beside it.
 #include <QByteArray>
 
 class DbfTable;
@@ -30,9 +38,9 @@ public:
     // A pass of a statement over the table begins: nothing read before it
     // is handed out again.
     void startPass();
-    // Bytes of record recNo within the pass: what the pass read already is
-    // handed out again, and its next records in order come a block at a
-    // time. Valid until the next call.
+    // Bytes of record recNo within the pass. Read by blocks, what the pass
+    // read already is handed out again, and its next records in order come
+    // a block at a time. Valid until the next call.
     const char *passRecord(int recNo);
     int recordLength() const { return m_recordLength; }
 
@@ -40,16 +48,25 @@ private:
     // Up to n bytes at off into to; the bytes read, -1 on an error.
     qsizetype readAt(char *to, qsizetype n, qint64 off) const;
     const char *readOne(int recNo, QByteArray *into);
+    // Record recNo in the mapping, mapping the file again if it has grown
+    // or lost pages; nullptr beyond its end or without a mapping.
+    const char *mapped(int recNo);
+    bool remap();
+    void unmap();
     int m_fd = -1;
     qint64 m_headerLength = 0;
     int m_recordLength = 0;
     int m_perBlock = 1;
-    QByteArray m_block; // records m_first..m_last, read in this pass
+    QByteArray m_block; // records m_first..m_last, read in this pass unmapped
     int m_first = 0, m_last = -1;
     int m_asked = 0;    // the pass's record asked for last
-    QByteArray m_one;   // record m_oneRec, read in this pass
-    int m_oneRec = 0;
-    QByteArray m_fresh;
+    QByteArray m_fresh; // a record read without the mapping
+    const char *m_map = nullptr;
+    qsizetype m_mapBytes = 0;
+    int m_mapRecords = 0; // whole records in the mapping
+    int m_guard = -1;     // the mapping's place among the guarded ones
+    bool m_mappable = true;
+    bool m_passMapped = false; // passes too read through the mapping
 };
 
 } // namespace LocalSql
