@@ -504,6 +504,15 @@ protected:
         p->start(QStringLiteral(VELNOR_TEST_BINARY), {"--gtest_filter=SalaryChild.Run"});
         return p;
     }
+    // Until the child says its change begins; false when it never does.
+    static bool changeBegun(QProcess &p)
+    {
+        while (p.waitForReadyRead(30000) || p.canReadLine())
+            while (p.canReadLine())
+                if (p.readLine().startsWith("READY"))
+                    return true;
+        return false;
+    }
 
     QList<QByteArray> before;
 };
@@ -514,10 +523,15 @@ TEST_F(SalaryProbe, KilledAtAnyMomentTheNextStartFindsTheTablesAsBeforeOrTheWhol
     // change must leave.
     QElapsedTimer timer;
     timer.start();
+    qint64 changeRun = 0;
     {
         auto child = startChange();
+        QElapsedTimer change;
+        ASSERT_TRUE(changeBegun(*child));
+        change.start();
         ASSERT_TRUE(child->waitForFinished(60000));
         ASSERT_EQ(child->exitCode(), 0);
+        changeRun = change.elapsed();
     }
     const qint64 fullRun = timer.elapsed();
     const QList<QByteArray> after = files();
@@ -531,8 +545,15 @@ TEST_F(SalaryProbe, KilledAtAnyMomentTheNextStartFindsTheTablesAsBeforeOrTheWhol
         putBefore();
         auto child = startChange();
         ASSERT_TRUE(child->waitForStarted());
-        // From the start-up of the process to past the end of its change.
-        QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
+        if (round % 2 == 0) {
+            // From the start-up of the process to past the end of its change.
+            QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
+        } else {
+            // Within the change itself, however long a busy machine makes
+            // the start-up before it.
+            ASSERT_TRUE(changeBegun(*child));
+            QTest::qWait(int(rng.bounded(quint32(changeRun + changeRun / 4 + 1))));
+        }
         child->kill();
         child->waitForFinished(10000);
         // The next start.
