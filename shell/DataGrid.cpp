@@ -129,7 +129,9 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 bool DataGrid::refusedAsReadOnly(const QModelIndex &index, EditTrigger trigger)
 {
-    constexpr EditTriggers typing = EditKeyPressed | AnyKeyPressed | DoubleClicked;
+    // Keys only: a double click is a window's own command, and the window
+    // tells its refusal itself.
+    constexpr EditTriggers typing = EditKeyPressed | AnyKeyPressed;
     if (!index.isValid() || !(trigger & typing & editTriggers()))
         return false;
     const auto *data = qobject_cast<const DatasetModel *>(model());

@@ -93,8 +93,8 @@ private:
     // asked for it have passed; to the rows first to last of them now.
     void requestWiden();
     void widenToRows(int first, int last);
-    // A cell typed into (or opened) over a read-only dataset: its reason
-    // told, once for the cell; true when so.
+    // A cell typed into over a read-only dataset: its reason told, once
+    // for the cell; true when so.
     bool refusedAsReadOnly(const QModelIndex &index, EditTrigger trigger);
 
     int m_editLength = 0; // characters the cell being opened holds; 0: no limit
