@@ -68,9 +68,10 @@ void handOver(const QString &top, uid_t owner, mode_t dirMode, mode_t fileMode)
 // (the journal acts on the list that has the focus), then the button, a
 // button of the main window's tool bar or of the window itself. refusal:
 // the window's own reason to stop before it writes, told in its place.
-// With typed, button names a grid instead: the first row's cell of field
-// is clicked, the value typed key by key, then Enter and a move to the
-// next row, as a clerk types into a book; told exactly once.
+// With field, button names a grid instead: the first row's cell of field
+// is clicked and typed is typed into it key by key, then Enter and a move
+// to the next row, as a clerk types into a book; without typed the cell is
+// double-clicked. Told exactly once.
 struct Command
 {
     const char *button;
@@ -102,9 +103,17 @@ const QList<WindowCommands> &writingWindows()
           {"ToolButtonDel", "используется в картотеке сотрудников"}}},
         {"S_MenuPraz", "holidays", {{"ToolButtonNew"}, {"ToolButtonEdi"}, {"ToolButtonCop"}, {"ToolButtonDel"}}},
         {"S_MenuProd", "calendars",
-         {{"DBGridSpr", nullptr, {}, "D01", "12"}, {"ToolButtonNew"}, {"ToolButtonCop"}, {"ToolButtonDel"}}},
+         {{"DBGridSpr", nullptr, {}, "D01", "12"},
+          {"DBGridSpr", nullptr, {}, "D02"}, // the day code by double click
+          {"ToolButtonNew"},
+          {"ToolButtonCop"},
+          {"ToolButtonDel"}}},
         {"N18", "working hours",
-         {{"DBGridSpr", nullptr, {}, "DWEE", "6"}, {"ToolButtonNew"}, {"ToolButtonCop"}, {"ToolButtonDel"}}},
+         {{"DBGridSpr", nullptr, {}, "DWEE", "6"},
+          {"DBGridSpr", nullptr, {}, "DLIT"},
+          {"ToolButtonNew"},
+          {"ToolButtonCop"},
+          {"ToolButtonDel"}}},
         {"S_MenuTel", "phone book", {{"ToolButtonNew"}, {"ToolButtonDel"}, {"ToolButton3"}}},
         {"S_MenuUvol", "archive", {{"ToolButtonDel"}}},
         {"S_MenuRTab", "new month", {}}, // the menu item is the command
@@ -181,8 +190,8 @@ protected:
     }
 
     // The clerk types c.typed into the first row's c.field of the grid
-    // c.button, ends it with Enter and moves on a row; what the cell shows
-    // before and after.
+    // c.button, ends it with Enter and moves on a row (or double-clicks the
+    // cell); what the cell shows before and after.
     void typeIntoCell(const Command &c, QString *shownBefore, QString *shownAfter)
     {
         QMdiSubWindow *sub = main->mdiArea()->currentSubWindow();
@@ -199,6 +208,12 @@ protected:
         grid->scrollTo(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
         settle();
+        if (!c.typed) {
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            settle();
+            *shownAfter = model->index(0, column).data().toString();
+            return;
+        }
         // Each key goes where the focus is, an opened cell editor included.
         auto focused = [grid] { return QApplication::focusWidget() ? QApplication::focusWidget() : grid; };
         for (const QChar ch : QString::fromUtf8(c.typed)) {
@@ -319,11 +334,12 @@ TEST_F(ReadOnlyDataFolder, DISABLED_EveryWindowAsAUserWithoutTheRight)
             toldOnTheWay(window, u"(opening)"_qs);
         for (const Command &c : w.commands) {
             QString command = QString::fromLatin1(c.button);
-            if (c.typed) {
+            if (c.field) {
                 QString before, after;
                 typeIntoCell(c, &before, &after);
-                command += u' ' + QString::fromLatin1(c.field) + u" < "_qs + QString::fromUtf8(c.typed)
-                           + u", Enter, Down"_qs;
+                command += u' ' + QString::fromLatin1(c.field)
+                           + (c.typed ? u" < "_qs + QString::fromUtf8(c.typed) + u", Enter, Down"_qs
+                                      : u" double click"_qs);
                 EXPECT_EQ(after, before) << command.toStdString();
                 EXPECT_EQ(told(window, command), 1) << command.toStdString();
                 continue;
