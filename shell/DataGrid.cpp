@@ -1,5 +1,7 @@
 #include "DataGrid.h"
 
+#include "TableWindow.h"
+
 #include "platform/db/Dataset.h"
 #include "platform/db/DatasetModel.h"
 
@@ -111,7 +113,39 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     m_editLength = index.data(DatasetModel::MaxLengthRole).toInt();
     const bool opened = QTableView::edit(index, trigger, event);
     m_editLength = 0;
-    return opened;
+    if (opened || !refusedAsReadOnly(index, trigger))
+        return opened;
+    // The key was answered: it neither searches nor moves the grid.
+    return true;
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // Another cell typed into is told again.
+    if (current != previous)
+        m_refusedCell = QPersistentModelIndex();
+}
+
+bool DataGrid::refusedAsReadOnly(const QModelIndex &index, EditTrigger trigger)
+{
+    // Keys only: a double click is a window's own command, and the window
+    // tells its refusal itself.
+    constexpr EditTriggers typing = EditKeyPressed | AnyKeyPressed;
+    if (!index.isValid() || !(trigger & typing & editTriggers()))
+        return false;
+    const auto *data = qobject_cast<const DatasetModel *>(model());
+    Dataset *shown = data ? data->dataset() : nullptr;
+    if (!shown || !shown->isReadOnly() || (data->flags(index) & Qt::ItemIsEditable))
+        return false;
+    // Typing into a table that cannot take it is told once for the cell,
+    // not at every key of the value, and never dropped without a word.
+    if (m_refusedCell == QPersistentModelIndex(index))
+        return true;
+    if (WritableOrTold(shown))
+        return false;
+    m_refusedCell = index;
+    return true;
 }
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)

@@ -8,6 +8,7 @@
 // column model of a print or an export.
 #include <QFont>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
@@ -84,6 +85,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -91,12 +93,16 @@ private:
     // asked for it have passed; to the rows first to last of them now.
     void requestWiden();
     void widenToRows(int first, int last);
+    // A cell typed into over a read-only dataset: its reason told, once
+    // for the cell; true when so.
+    bool refusedAsReadOnly(const QModelIndex &index, EditTrigger trigger);
 
     int m_editLength = 0; // characters the cell being opened holds; 0: no limit
     bool m_fitting = false;      // fitColumns was called: the columns follow the rows
     bool m_widenPending = false;
     bool m_headerHeld = false;   // the user's mouse is on the header
     QList<int> m_sizedByUser;    // logical columns the user has sized
+    QPersistentModelIndex m_refusedCell; // typing into it was refused and told
     QList<QMetaObject::Connection> m_modelConnections;
 };
 

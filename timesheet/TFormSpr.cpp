@@ -543,8 +543,14 @@ void TFormSpr::DBGridSprDblClick(const QModelIndex &index)
         BitBtnSprRedClick();
         return;
     }
-    if (m_book != Calendars || !index.isValid())
+    if (!index.isValid())
         return;
+    // In the norms book the double click opens the cell for typing: where
+    // the book cannot be written, the clerk hears why instead of nothing.
+    if (m_book == Norms) {
+        WritableOrTold(TableSpr);
+        return;
+    }
     const int f = DataSourceSpr->fieldOfColumn(index.column());
     if (f < 0)
         return;

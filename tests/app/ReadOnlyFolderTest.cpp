@@ -7,6 +7,7 @@
 #include "FreshInstallation.h"
 
 #include "personnel/DocumentJournal.h"
+#include "platform/db/DatasetModel.h"
 #include "shell/CardDictionary.h"
 #include "personnel/TFormDelYv.h"
 #include "shell/TFormDelete.h"
@@ -67,11 +68,17 @@ void handOver(const QString &top, uid_t owner, mode_t dirMode, mode_t fileMode)
 // (the journal acts on the list that has the focus), then the button, a
 // button of the main window's tool bar or of the window itself. refusal:
 // the window's own reason to stop before it writes, told in its place.
+// With field, button names a grid instead: the first row's cell of field
+// is clicked and typed is typed into it key by key, then Enter and a move
+// to the next row, as a clerk types into a book; without typed the cell is
+// double-clicked. Told exactly once.
 struct Command
 {
     const char *button;
     const char *refusal = nullptr;
     QList<const char *> focus = {};
+    const char *field = nullptr;
+    const char *typed = nullptr;
 };
 
 // The windows that write, by the main window's item that opens them.
@@ -95,8 +102,18 @@ const QList<WindowCommands> &writingWindows()
          {{"ToolButtonNew"}, {"ToolButtonEdi", "TFormHard:"},
           {"ToolButtonDel", "используется в картотеке сотрудников"}}},
         {"S_MenuPraz", "holidays", {{"ToolButtonNew"}, {"ToolButtonEdi"}, {"ToolButtonCop"}, {"ToolButtonDel"}}},
-        {"S_MenuProd", "calendars", {{"ToolButtonNew"}, {"ToolButtonCop"}, {"ToolButtonDel"}}},
-        {"N18", "working hours", {{"ToolButtonNew"}, {"ToolButtonCop"}, {"ToolButtonDel"}}},
+        {"S_MenuProd", "calendars",
+         {{"DBGridSpr", nullptr, {}, "D01", "12"},
+          {"DBGridSpr", nullptr, {}, "D02"}, // the day code by double click
+          {"ToolButtonNew"},
+          {"ToolButtonCop"},
+          {"ToolButtonDel"}}},
+        {"N18", "working hours",
+         {{"DBGridSpr", nullptr, {}, "DWEE", "6"},
+          {"DBGridSpr", nullptr, {}, "DLIT"},
+          {"ToolButtonNew"},
+          {"ToolButtonCop"},
+          {"ToolButtonDel"}}},
         {"S_MenuTel", "phone book", {{"ToolButtonNew"}, {"ToolButtonDel"}, {"ToolButton3"}}},
         {"S_MenuUvol", "archive", {{"ToolButtonDel"}}},
         {"S_MenuRTab", "new month", {}}, // the menu item is the command
@@ -147,8 +164,8 @@ protected:
     // Everything told since the last call, judged for the command: it names
     // the missing right with the path of what could not be written, or it
     // is the window's own refusal; it never blames a lock or another
-    // workstation, and it is never nothing.
-    void told(const QString &window, const QString &command, const char *refusal = nullptr)
+    // workstation, and it is never nothing. How many things were told.
+    qsizetype told(const QString &window, const QString &command, const char *refusal = nullptr)
     {
         const QStringList all = messages + dialogs;
         messages.clear();
@@ -169,6 +186,45 @@ protected:
         else
             EXPECT_TRUE(named) << said.toStdString();
         ++commands;
+        return all.size();
+    }
+
+    // The clerk types c.typed into the first row's c.field of the grid
+    // c.button, ends it with Enter and moves on a row (or double-clicks the
+    // cell); what the cell shows before and after.
+    void typeIntoCell(const Command &c, QString *shownBefore, QString *shownAfter)
+    {
+        QMdiSubWindow *sub = main->mdiArea()->currentSubWindow();
+        ASSERT_NE(sub, nullptr);
+        auto *grid = sub->widget()->findChild<QTableView *>(QString::fromLatin1(c.button));
+        ASSERT_NE(grid, nullptr) << c.button;
+        auto *model = qobject_cast<DatasetModel *>(grid->model());
+        ASSERT_NE(model, nullptr);
+        ASSERT_GT(model->rowCount(), 0);
+        const int column = model->columnOfField(QString::fromLatin1(c.field));
+        ASSERT_GE(column, 0) << c.field;
+        const QModelIndex cell = model->index(0, column);
+        *shownBefore = cell.data().toString();
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        settle();
+        if (!c.typed) {
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            settle();
+            *shownAfter = model->index(0, column).data().toString();
+            return;
+        }
+        // Each key goes where the focus is, an opened cell editor included.
+        auto focused = [grid] { return QApplication::focusWidget() ? QApplication::focusWidget() : grid; };
+        for (const QChar ch : QString::fromUtf8(c.typed)) {
+            QTest::keyClicks(focused(), QString(ch));
+            settle();
+        }
+        QTest::keyClick(focused(), Qt::Key_Return);
+        settle();
+        QTest::keyClick(focused(), Qt::Key_Down);
+        settle();
+        *shownAfter = model->index(0, column).data().toString();
     }
 
     // Whatever closing or opening a window told by itself: only the missing
@@ -278,6 +334,16 @@ TEST_F(ReadOnlyDataFolder, DISABLED_EveryWindowAsAUserWithoutTheRight)
             toldOnTheWay(window, u"(opening)"_qs);
         for (const Command &c : w.commands) {
             QString command = QString::fromLatin1(c.button);
+            if (c.field) {
+                QString before, after;
+                typeIntoCell(c, &before, &after);
+                command += u' ' + QString::fromLatin1(c.field)
+                           + (c.typed ? u" < "_qs + QString::fromUtf8(c.typed) + u", Enter, Down"_qs
+                                      : u" double click"_qs);
+                EXPECT_EQ(after, before) << command.toStdString();
+                EXPECT_EQ(told(window, command), 1) << command.toStdString();
+                continue;
+            }
             for (const char *grid : c.focus) {
                 QMdiSubWindow *sub = main->mdiArea()->currentSubWindow();
                 ASSERT_NE(sub, nullptr);

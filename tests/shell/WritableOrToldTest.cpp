@@ -3,23 +3,25 @@
 // one that does not is told in the table layer's own words.
 #include "ShellTestSupport.h"
 
+#include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
 #include "shell/TableWindow.h"
 
 #include <QFile>
+#include <QTest>
 
 namespace {
 
-// BOOK.DBF with two rows in folder; cut short when damaged, so that it
+// BOOK.DBF with three rows in folder; cut short when damaged, so that it
 // opens only for reading.
 void writeBook(const QString &folder, bool damaged)
 {
     ASSERT_TRUE(DbfTable::create(folder, QStringLiteral("BOOK.DBF"), {FieldDef(QStringLiteral("NAME"), 'C', 10)}));
     DbfTable t;
     ASSERT_TRUE(t.open(folder, QStringLiteral("BOOK.DBF")));
-    for (const char *name : {"Первый", "Второй"})
+    for (const char *name : {"Первый", "Второй", "Третий"})
         ASSERT_TRUE(t.append() && t.setValue(QStringLiteral("NAME"), QString::fromUtf8(name)) && t.post());
     t.close();
     if (damaged)
@@ -72,7 +74,7 @@ TEST(WritableOrTold, PassesATableThatTakesChangesAndTellsOneThatDoesNot)
             ASSERT_TRUE(t.open(wf.path(), QStringLiteral("BOOK.DBF")));
             result = WritableOrTold(&t);
             EXPECT_EQ(t.state(), Dataset::State::Browse);
-            EXPECT_EQ(t.recordCount(), c.damaged ? 1 : 2);
+            EXPECT_EQ(t.recordCount(), c.damaged ? 2 : 3);
         }
         EXPECT_EQ(result, c.writable);
         if (c.writable) {
@@ -102,4 +104,59 @@ TEST(WritableOrTold, LeavesWhatIsNoTableToItsCommand)
     ASSERT_TRUE(q) << db.errorText().toStdString();
     EXPECT_TRUE(WritableOrTold(q.get()));
     EXPECT_TRUE(wf.messages.isEmpty()) << wf.messages.join(u'\n').toStdString();
+}
+
+// Typing straight into a grid's cell over a table that takes no changes:
+// the reason is told at the first key, once for the cell whatever the keys
+// that follow, again in another cell; the cell keeps its value and nothing
+// is written. Over one that takes them the cell opens and takes the value,
+// nothing told.
+TEST(WritableOrTold, TypingIntoAGridCellIsToldOnceForTheCell)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged table" : "table");
+        WorkingFolder wf;
+        writeBook(wf.path(), damaged);
+        const QByteArray before = bytesOf(wf.path());
+        DbfTable t;
+        ASSERT_TRUE(t.open(wf.path(), QStringLiteral("BOOK.DBF")));
+        DatasetModel model(&t);
+        DataGrid grid;
+        grid.setModel(&model);
+        grid.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        grid.setFocus();
+        // Each key where it lands: the cell editor once one opened.
+        auto target = [&grid]() -> QWidget * {
+            return QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&grid);
+        };
+        auto typeInto = [&](int row, const QString &text) {
+            const QModelIndex cell = model.index(row, 0);
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+            for (const QChar ch : text)
+                QTest::keyClicks(target(), QString(ch));
+            QTest::keyClick(target(), Qt::Key_F2);
+            QTest::keyClick(target(), Qt::Key_Return);
+            // The delegate commits Enter once the events in hand have run.
+            QCoreApplication::processEvents();
+        };
+        const QString first = model.index(0, 0).data().toString();
+        typeInto(0, QStringLiteral("Ab"));
+        if (!damaged) {
+            EXPECT_EQ(model.index(0, 0).data().toString().trimmed(), QStringLiteral("Ab"));
+            EXPECT_TRUE(wf.messages.isEmpty()) << wf.messages.join(u'\n').toStdString();
+            EXPECT_NE(bytesOf(wf.path()), before);
+            continue;
+        }
+        ASSERT_EQ(wf.messages.size(), 1);
+        EXPECT_TRUE(wf.messages[0].contains(QStringLiteral("открыта только для чтения"))) << wf.messages[0].toStdString();
+        typeInto(0, QStringLiteral("c"));
+        EXPECT_EQ(wf.messages.size(), 1);
+        typeInto(1, QStringLiteral("Xy"));
+        EXPECT_EQ(wf.messages.size(), 2);
+        EXPECT_EQ(model.index(0, 0).data().toString(), first);
+        EXPECT_FALSE(grid.editing());
+        EXPECT_EQ(bytesOf(wf.path()), before);
+    }
 }
