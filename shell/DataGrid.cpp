@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 
+#include "Seams.h"
 #include "TableWindow.h"
 
 #include "platform/db/Dataset.h"
@@ -47,6 +48,10 @@ void DataGrid::setModel(QAbstractItemModel *model)
                                   [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                                       widenToRows(topLeft.row(), bottomRight.row());
                                   });
+    // A value typed in place that was not stored is told, never dropped.
+    if (auto *data = qobject_cast<DatasetModel *>(model))
+        m_modelConnections << connect(data, &DatasetModel::writeRefused, this,
+                                      [](const QString &message) { Seams::showMessage(message); });
 }
 
 void DataGrid::showEvent(QShowEvent *event)

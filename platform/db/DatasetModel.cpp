@@ -199,8 +199,10 @@ void DatasetModel::dropDraftRow()
 bool DatasetModel::postDraft(int field, const QVariant &value)
 {
     Dataset *ds = d->ds;
-    if (!ds->append())
+    if (!ds->append()) {
+        emit writeRefused(ds->errorText());
         return false;
+    }
     for (int i = 0; i < d->draft.size() && i < d->defs.size(); ++i)
         if (!d->draft.at(i).isNull() && !ds->setValue(i, d->draft.at(i))) {
             ds->cancel();
@@ -214,7 +216,9 @@ bool DatasetModel::postDraft(int field, const QVariant &value)
     const bool posted = ds->post();
     d->postingDraft = false;
     if (!posted) {
+        const QString why = ds->errorText();
         ds->cancel();
+        emit writeRefused(why);
         return false;
     }
     // The draft has become the dataset's new record. Where it stands in the
@@ -302,14 +306,20 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
             return false;
         return postDraft(f, value);
     }
-    if (!d->ds->moveToRow(index.row()) || !d->ds->edit())
+    if (!d->ds->moveToRow(index.row()))
         return false;
+    if (!d->ds->edit()) {
+        emit writeRefused(d->ds->errorText());
+        return false;
+    }
     if (!d->ds->setValue(f, value)) {
         d->ds->cancel();
         return false;
     }
     if (!d->ds->post()) {
+        const QString why = d->ds->errorText();
         d->ds->cancel();
+        emit writeRefused(why);
         return false;
     }
     // The record may have moved (an index order) or the dataset said so

@@ -68,6 +68,12 @@ public:
     // How many rows were read from the dataset so far (tests of laziness).
     qint64 rowsFetched() const;
 
+signals:
+    // A value typed in place that the dataset did not take: the record held
+    // elsewhere, a write that failed. The dataset's own message; the record
+    // stays as it was.
+    void writeRefused(const QString &message);
+
 private:
     // Appends the draft with value in field and posts it.
     bool postDraft(int field, const QVariant &value);

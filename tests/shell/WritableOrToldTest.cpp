@@ -7,10 +7,13 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlQuery.h"
+#include "platform/os/DiskIo.h"
 #include "shell/TableWindow.h"
 
 #include <QFile>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -159,4 +162,40 @@ TEST(WritableOrTold, TypingIntoAGridCellIsToldOnceForTheCell)
         EXPECT_FALSE(grid.editing());
         EXPECT_EQ(bytesOf(wf.path()), before);
     }
+}
+
+TEST(WritableOrTold, AValueTypedInPlaceThatIsNotStoredIsTold)
+{
+    WorkingFolder wf;
+    writeBook(wf.path(), false);
+    const QByteArray before = bytesOf(wf.path());
+    DbfTable t;
+    ASSERT_TRUE(t.open(wf.path(), QStringLiteral("BOOK.DBF")));
+    DatasetModel model(&t);
+    DataGrid grid;
+    grid.setModel(&model);
+    grid.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    grid.setFocus();
+    const QString first = model.index(0, 0).data().toString();
+    // Every write of the disk fails, as on a full disk.
+    DiskIo::FaultPlan full;
+    full.calls = DiskIo::FaultPlan::Write;
+    full.error = ENOSPC;
+    full.sticky = true;
+    DiskIo::setFaultPlan(&full);
+    const QModelIndex cell = model.index(0, 0);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+    QTest::keyClicks(&grid, QStringLiteral("A"));
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, &grid) << "no cell editor opened";
+    QTest::keyClicks(editor, QStringLiteral("b"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    DiskIo::setFaultPlan(nullptr);
+    ASSERT_EQ(wf.messages.size(), 1) << wf.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(wf.messages[0].isEmpty());
+    EXPECT_EQ(model.index(0, 0).data().toString(), first);
+    EXPECT_EQ(bytesOf(wf.path()), before);
 }
