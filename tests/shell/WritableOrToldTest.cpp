@@ -38,6 +38,26 @@ QByteArray bytesOf(const QString &folder)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// BOOK.DBF of a folder in a grid that takes typed keys, shown and focused
+// as the clerk finds it.
+struct BookGrid
+{
+    explicit BookGrid(const QString &folder)
+    {
+        opened = table.open(folder, QStringLiteral("BOOK.DBF"));
+        model.setDataset(&table);
+        grid.setModel(&model);
+        grid.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        grid.setFocus();
+    }
+    DbfTable table;
+    DatasetModel model;
+    DataGrid grid;
+    bool opened = false;
+};
+
 } // namespace
 
 TEST(WritableOrTold, PassesATableThatTakesChangesAndTellsOneThatDoesNot)
@@ -121,15 +141,10 @@ TEST(WritableOrTold, TypingIntoAGridCellIsToldOnceForTheCell)
         WorkingFolder wf;
         writeBook(wf.path(), damaged);
         const QByteArray before = bytesOf(wf.path());
-        DbfTable t;
-        ASSERT_TRUE(t.open(wf.path(), QStringLiteral("BOOK.DBF")));
-        DatasetModel model(&t);
-        DataGrid grid;
-        grid.setModel(&model);
-        grid.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-        grid.show();
-        QApplication::setActiveWindow(&grid);
-        grid.setFocus();
+        BookGrid book(wf.path());
+        ASSERT_TRUE(book.opened);
+        DatasetModel &model = book.model;
+        DataGrid &grid = book.grid;
         // Each key where it lands: the cell editor once one opened.
         auto target = [&grid]() -> QWidget * {
             return QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&grid);
@@ -169,15 +184,10 @@ TEST(WritableOrTold, AValueTypedInPlaceThatIsNotStoredIsTold)
     WorkingFolder wf;
     writeBook(wf.path(), false);
     const QByteArray before = bytesOf(wf.path());
-    DbfTable t;
-    ASSERT_TRUE(t.open(wf.path(), QStringLiteral("BOOK.DBF")));
-    DatasetModel model(&t);
-    DataGrid grid;
-    grid.setModel(&model);
-    grid.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    grid.show();
-    QApplication::setActiveWindow(&grid);
-    grid.setFocus();
+    BookGrid book(wf.path());
+    ASSERT_TRUE(book.opened);
+    DatasetModel &model = book.model;
+    DataGrid &grid = book.grid;
     const QString first = model.index(0, 0).data().toString();
     // Every write of the disk fails, as on a full disk.
     DiskIo::FaultPlan full;
