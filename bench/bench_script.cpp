@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <optional>
 
 namespace {
@@ -42,7 +43,15 @@ struct Outcome
 {
     double seconds = 0;
     QString result;
+    long faults = 0; // page faults the run took (first touches of memory and code)
 };
+
+long threadFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
 
 // Processor seconds of this thread: the machine may be shared, and every
 // program of the comparison is timed by the processor time it takes.
@@ -57,11 +66,13 @@ Outcome runOnce(const QString &script)
 {
     HeadlessScriptHost host;
     ScriptText = script;
+    const long faults = threadFaults();
     const double start = cpuSeconds();
     ScriptRun run(host);
     run.runSilent();
     Outcome o;
     o.seconds = cpuSeconds() - start;
+    o.faults = threadFaults() - faults;
     if (run.endedNormally())
         o.result = run.variable(QStringLiteral("R")).remove(QChar(21));
     return o;
@@ -205,12 +216,15 @@ void compare(benchmark::State &state, const QString &program, const QString &our
     // timed likewise, after an untimed run of its own since the last peer.
     constexpr int Rounds = 15;
     double best = 0, first = 0;
+    long firstFaults = 0;
     QString result;
     int runs = 0;
     auto ourRun = [&] {
         const Outcome o = runOnce(ours);
-        if (runs == 0)
+        if (runs == 0) {
             first = o.seconds;
+            firstFaults = o.faults;
+        }
         ++runs;
         if (o.result.isEmpty())
             return false;
@@ -286,6 +300,7 @@ void compare(benchmark::State &state, const QString &program, const QString &our
     // The first run of the row, before memory of its size was had and let
     // go by this process: what a run costs the first time.
     state.counters["ours_first_ms"] = first * 1000;
+    state.counters["ours_first_faults"] = double(firstFaults);
     if (state.range(0) == 10000)
         timesAt10000()[program] = best;
     else if (const double t = timesAt10000().value(program); t > 0)

@@ -50,15 +50,22 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
 
 void ScriptRun::releaseArgs()
 {
+    ArgValue *const v = m_argv.data();
     for (size_t i = 0; i < m_args.n; ++i) {
         // Only an argument made for the call holds a value of its own.
-        if (m_argv[i].p == &m_argv[i].own)
-            m_argv[i].own.release();
-        m_argv[i].p = nullptr;
-        if (m_args.plainMade[i]) {
-            m_args.plain[i] = QString();
-            m_args.plainMade[i] = 0;
+        if (v[i].p == &v[i].own)
+            v[i].own.release();
+        v[i].p = nullptr;
+    }
+    // Plain values are made by few functions: most calls made none.
+    if (m_args.plainAny) {
+        for (size_t i = 0; i < m_args.n; ++i) {
+            if (m_args.plainMade[i]) {
+                m_args.plain[i] = QString();
+                m_args.plainMade[i] = 0;
+            }
         }
+        m_args.plainAny = false;
     }
     m_args.n = 0;
 }
@@ -193,27 +200,25 @@ void ScriptRun::callUnknown(const QString &name)
 void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QString &name, int g,
                               const ScriptCode::Ins *ret)
 {
-    if (m_frames.size() >= MaxFrames)
+    if (m_frames.size() >= MaxFrames) [[unlikely]]
         fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
-    // A whole number into a name, as assign() stores it.
-    auto bindWhole = [this](const Param &p, double x) { storeWhole(definedVariable(p.target.nameId), x); };
     auto plainName = [](const Param &p) { return p.target.nameId >= 0 && !p.target.indexed; };
+    m_frames.push_back(Frame{ret, m_base, m_top, m_base + g});
+    m_inFunction = true;
+    m_entered = head.heading;
     // Whole numbers into names, the commonest call: the numbers are read
     // before any parameter takes its own, with no value copied.
     constexpr size_t FewArgs = 8;
-    bool wholes = a.n <= FewArgs;
-    double x[FewArgs];
-    for (size_t i = 0; wholes && i < a.n; ++i)
-        wholes = a.v[i].p->readPending(x[i]);
-    for (const Param &p : head.params)
-        wholes = wholes && p.position < a.n && plainName(p);
-    m_frames.push_back(Frame{ret, currentStatement(), m_base, m_top, m_base + g});
-    m_inFunction = true;
-    m_entered = head.heading;
-    if (wholes) {
-        for (const Param &p : head.params)
-            bindWhole(p, x[p.position]);
-        return;
+    if (head.plainNames && a.n >= head.needs && a.n <= FewArgs) {
+        double x[FewArgs];
+        bool wholes = true;
+        for (size_t i = 0; i < a.n; ++i)
+            wholes &= a.v[i].p->readPending(x[i]);
+        if (wholes) {
+            for (const Param &p : head.params)
+                storeWhole(definedVariable(p.target.nameId), x[p.position]);
+            return;
+        }
     }
     // The values are taken before any parameter takes its own: a parameter
     // may be a name that a later argument reads.
@@ -232,7 +237,7 @@ void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QSt
         if (p.position < args.size()) {
             ScriptValue &v = args[p.position];
             if (double w; plainName(p) && v.readPending(w)) {
-                bindWhole(p, w);
+                storeWhole(definedVariable(p.target.nameId), w);
                 continue;
             }
             // A value without blanks at its ends is taken as it is, its
@@ -253,10 +258,9 @@ void ScriptRun::leaveFunction()
 {
     const Frame f = m_frames.back();
     m_frames.pop_back();
-    static const QString nill = QStringLiteral("NILL");
     // A number or a string is never the text "NILL".
     const ScriptValue &last = lastAssigned();
-    const bool none = !last.isPendingNumber() && !last.isString() && last.textEquals(nill);
+    const bool none = !last.isPendingNumber() && !last.isString() && last.textEquals(QStringLiteral("NILL"));
     Tok &r = m_vals[size_t(f.slot)];
     if (none)
         r.v.release();

@@ -85,6 +85,7 @@ const QString &ScriptRun::argOfText(const Args &a, size_t i) const
     if (!a.plainMade[i]) {
         a.plain[i] = v.plain();
         a.plainMade[i] = 1;
+        a.plainAny = true;
     }
     return a.plain[i];
 }

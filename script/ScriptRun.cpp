@@ -249,6 +249,6 @@ QString ScriptRun::returnStackText() const
 {
     QString out;
     for (const Frame &f : m_frames)
-        out += QStringLiteral("&&%!1") + QString::number(f.caller);
+        out += QStringLiteral("&&%!1") + QString::number(m_statementOf[size_t(f.ret - 1 - m_code.data())]);
     return out;
 }

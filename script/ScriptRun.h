@@ -94,6 +94,7 @@ public:
         // the quote code), made when a function asks for one.
         mutable std::vector<QString> plain;
         mutable std::vector<char> plainMade;
+        mutable bool plainAny = false;
     };
 
 private:
@@ -218,13 +219,16 @@ private:
     {
         int heading = 0;
         std::vector<Param> params;
+        // Every parameter a plain name, and the arguments the last one
+        // takes: a call of whole numbers binds them with no value copied.
+        bool plainNames = true;
+        size_t needs = 0;
     };
     // A user function's call in progress: where its caller goes on, and
     // the values of the caller's groups so far.
     struct Frame
     {
-        const ScriptCode::Ins *ret = nullptr;
-        int caller = 0;        // the calling statement
+        const ScriptCode::Ins *ret = nullptr; // after the call: the calling statement's
         int base = 0, top = 0; // the caller's values
         int slot = 0;          // the value the function's value goes to
     };

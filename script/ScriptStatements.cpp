@@ -307,6 +307,8 @@ ScriptRun::FunctionHead ScriptRun::functionHead(int heading)
         if (!param.target.indexed)
             param.target.nameId = nameId(param.target.v.text());
         param.position = size_t(k);
+        head.plainNames = head.plainNames && param.target.nameId >= 0;
+        head.needs = size_t(k) + 1;
         head.params.push_back(std::move(param));
     }
     return head;

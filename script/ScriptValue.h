@@ -217,7 +217,9 @@ public:
     // Becomes the empty value; a value that holds no text frees nothing.
     void release()
     {
-        dropTexts();
+        // A number whose text is not written yet holds no text to free.
+        if (!(m_bits & Lazy))
+            dropTexts();
         m_num = 0;
         m_bits = 0;
     }
