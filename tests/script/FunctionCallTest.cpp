@@ -104,3 +104,43 @@ TEST(Values, TypesFromTheForm)
 }
 
 } // namespace
+
+namespace {
+
+// What the debugger's return stack holds at each step inside the calls.
+class ReturnStackHost : public RecordingHost
+{
+public:
+    QStringList stacks;
+    void debuggerStep(ScriptRun &run) override { stacks << run.returnStackText(); }
+};
+
+TEST(UserFunctionFrames, TheReturnStackNamesEachCallingStatement)
+{
+    // The calls stand in the main part, in a function called from it, and
+    // in the general road of a call whose group holds another group.
+    ReturnStackHost host;
+    ScriptRun run(host);
+    ScriptText = QStringLiteral("#R:=OUTER(2)#Q:=(OUTER(1))+1#RETURN"
+                                "#FUNCTION OUTER(X)#T:=INNER(X)+1#END_FUNCTION#FUNCTION INNER(Y)#U:=Y*Y#END_FUNCTION");
+    InterpDebugMode = 1;
+    run.runSilent();
+    InterpDebugMode = 0;
+    ASSERT_TRUE(run.endedNormally());
+    EXPECT_EQ(run.variable(QStringLiteral("Q")), QStringLiteral("3"));
+    // Statements are kept in the interpreter's form: found by their target.
+    const QStringList &st = run.statements();
+    auto frame = [&](QChar target) {
+        for (qsizetype i = 0; i < st.size(); ++i)
+            if (st[i].startsWith(target))
+                return QStringLiteral("&&%!1") + QString::number(i);
+        return QString();
+    };
+    const QString main1 = frame(u'R'), main2 = frame(u'Q'), outer = frame(u'T');
+    EXPECT_TRUE(host.stacks.contains(main1));
+    EXPECT_TRUE(host.stacks.contains(main1 + outer));
+    EXPECT_TRUE(host.stacks.contains(main2 + outer));
+    EXPECT_TRUE(host.stacks.last().isEmpty());
+}
+
+} // namespace
