@@ -45,7 +45,7 @@ int ScriptRun::builtinId(const QString &name)
 
 ScriptValue ScriptRun::callBuiltin(int id, Args &a)
 {
-    return builtinTable()[size_t(id)].fn(ScriptCall{*this, a});
+    return m_builtins[size_t(id)].fn(ScriptCall{*this, a});
 }
 
 void ScriptRun::releaseArgs()

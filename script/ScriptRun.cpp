@@ -2,6 +2,7 @@
 // keyword pass), its messages, and what the debugger and callers read of it
 // afterwards.
 #include "ScriptRun.h"
+#include "ScriptLibraryParts.h"
 #include "ScriptRunParts.h"
 
 #include "ScriptProcs.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 
 using namespace ScriptRunParts;
+using ScriptLibraryParts::builtinTable;
 
 namespace {
 
@@ -24,7 +26,8 @@ constexpr qsizetype MaxStatements = 100000;
 
 } // namespace
 
-ScriptRun::ScriptRun(ScriptHost &host) : m_host(host), m_tables(std::make_unique<TableAliases>())
+ScriptRun::ScriptRun(ScriptHost &host)
+    : m_host(host), m_tables(std::make_unique<TableAliases>()), m_builtins(builtinTable().data())
 {
     m_group.reserve(64);
     // A call has at most one argument per slot: room that never moves.

@@ -21,6 +21,9 @@
 #include <vector>
 
 class TableAliases;
+namespace ScriptLibraryParts {
+struct Builtin;
+}
 
 class ScriptRun
 {
@@ -454,6 +457,7 @@ private:
 
     ScriptHost &m_host;
     std::unique_ptr<TableAliases> m_tables;
+    const ScriptLibraryParts::Builtin *m_builtins; // the table of built-ins, by number
     QStringList m_statementTexts;
     QStringList m_listing;
     std::vector<int> m_fileLines; // by statement, for the messages

@@ -215,7 +215,7 @@ public:
         return true;
     }
     // Becomes the empty value; a value that holds no text frees nothing.
-    void release()
+    [[gnu::always_inline]] void release()
     {
         // A number whose text is not written yet holds no text to free.
         if (!(m_bits & Lazy))
