@@ -48,26 +48,15 @@ ScriptValue ScriptRun::callBuiltin(int id, Args &a)
     return m_builtins[size_t(id)].fn(ScriptCall{*this, a});
 }
 
-void ScriptRun::releaseArgs()
+void ScriptRun::releasePlain()
 {
-    ArgValue *const v = m_argv.data();
     for (size_t i = 0; i < m_args.n; ++i) {
-        // Only an argument made for the call holds a value of its own.
-        if (v[i].p == &v[i].own)
-            v[i].own.release();
-        v[i].p = nullptr;
-    }
-    // Plain values are made by few functions: most calls made none.
-    if (m_args.plainAny) {
-        for (size_t i = 0; i < m_args.n; ++i) {
-            if (m_args.plainMade[i]) {
-                m_args.plain[i] = QString();
-                m_args.plainMade[i] = 0;
-            }
+        if (m_args.plainMade[i]) {
+            m_args.plain[i] = QString();
+            m_args.plainMade[i] = 0;
         }
-        m_args.plainAny = false;
     }
-    m_args.n = 0;
+    m_args.plainAny = false;
 }
 
 // ---------------------------------------------------------------- arguments
@@ -171,7 +160,7 @@ ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins 
     }
     const int function = name.function >= 0 ? name.function : m_functions.value(text, -1);
     if (function >= 0) {
-        enterFunction(m_heads[size_t(function)], m_args, text, g, ret);
+        enterFunction(m_heads[size_t(function)], m_args, name.v, g, ret);
         releaseArgs();
         return Called::Entered;
     }
@@ -197,11 +186,11 @@ void ScriptRun::callUnknown(const QString &name)
 // A call of a user function: a frame pushed (where the caller goes on and
 // the caller's values so far), the parameters bound. The run goes on after
 // the heading.
-void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const QString &name, int g,
+void ScriptRun::enterFunction(const FunctionHead &head, const Args &a, const ScriptValue &name, int g,
                               const ScriptCode::Ins *ret)
 {
     if (m_frames.size() >= MaxFrames) [[unlikely]]
-        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name);
+        fail(QStringLiteral("Слишком глубокая вложенность вызовов функции ") + name.text());
     auto plainName = [](const Param &p) { return p.target.nameId >= 0 && !p.target.indexed; };
     m_frames.push_back(Frame{ret, m_base, m_top, m_base + g});
     m_inFunction = true;

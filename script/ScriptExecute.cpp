@@ -426,9 +426,7 @@ void ScriptRun::loop()
         }
         CASE(CallUser) {
             m_ip = ip;
-            const QString &name = tok(*ip).v.text();
-            m_args.name = &name;
-            enterFunction(m_heads[size_t(ip->b)], m_args, name, ip->a, ip + 1);
+            enterFunction(m_heads[size_t(ip->b)], m_args, tok(*ip).v, ip->a, ip + 1);
             releaseArgs();
             ip = code + ip->c;
             NEXT;

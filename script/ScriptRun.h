@@ -348,7 +348,21 @@ private:
     void argumentOfValue(ScriptValue v, ArgValue &hold);
     void argumentOfTokens(const Tok *const *tokens, size_t count, ArgValue &hold);
     Args &startCall(const QString &name);
-    void releaseArgs();
+    // The arguments of the call let go: only one made for the call holds
+    // a value of its own; plain values are made by few functions.
+    void releaseArgs()
+    {
+        ArgValue *const v = m_argv.data();
+        for (size_t i = 0; i < m_args.n; ++i) {
+            if (v[i].p == &v[i].own)
+                v[i].own.release();
+            v[i].p = nullptr;
+        }
+        if (m_args.plainAny) [[unlikely]]
+            releasePlain();
+        m_args.n = 0;
+    }
+    void releasePlain();
     // Group g called with the arguments made: a value, a function entered
     // (the frame pushed, ret where the caller goes on), or the statement
     // left after the message of a name that is neither.
@@ -364,7 +378,8 @@ private:
     static int tableFunctionId(const QString &name);
     ScriptValue callTable(int id, Args &a);
     bool tableAtEnd(int alias) const;
-    void enterFunction(const FunctionHead &head, const Args &a, const QString &name, int g,
+    // name: the called name as written, for the message of a call too deep.
+    void enterFunction(const FunctionHead &head, const Args &a, const ScriptValue &name, int g,
                        const ScriptCode::Ins *ret);
     void leaveFunction();
 
