@@ -270,18 +270,34 @@ const char *RecordReader::mapped(int recNo)
         if (recNo > m_mapRecords)
             return nullptr;
         const char *rec = m_map + m_headerLength + qint64(recNo - 1) * m_recordLength;
-        // Each page of the record touched here, so that one the file has
-        // lost shows now, not in the caller's hands.
+        // Each page of the record touched here, once (a byte of each, so
+        // no more lines of the record are fetched than the caller reads),
+        // so that one the file has lost shows now, not in the caller's hands.
         const char *end = rec + m_recordLength - 1;
-        for (const char *p = rec; p < end; p += page - (uintptr_t(p) & uintptr_t(page - 1)))
+        for (const char *p = rec;;) {
             (void)*static_cast<const volatile char *>(p);
-        (void)*static_cast<const volatile char *>(end);
+            const char *next = p + (page - qsizetype(uintptr_t(p) & uintptr_t(page - 1)));
+            if (next > end)
+                break;
+            p = next;
+        }
         if (!m_mapping->lost())
             return rec;
     }
     m_mappable = false;
     unmap();
     return nullptr;
+}
+
+void RecordReader::prefetch(int recNo) const
+{
+    if (!m_map || recNo < 1 || recNo > m_mapRecords)
+        return;
+    const char *rec = m_map + m_headerLength + qint64(recNo - 1) * m_recordLength;
+    // The lines of the record's first 256 bytes, where most fields are.
+    const char *end = rec + qMin(m_recordLength, 256);
+    for (const char *p = rec; p < end; p += 64)
+        __builtin_prefetch(p);
 }
 
 const char *RecordReader::record(int recNo)

@@ -48,6 +48,11 @@ public:
     // read already is handed out again, and its next records in order come
     // a block at a time. Valid until the next call.
     const char *passRecord(int recNo);
+    // Asks the processor for the bytes of record recNo, which is read
+    // soon (the next records of a list that jumps around the file): the
+    // reading of the records before it then waits for both at once. Nothing
+    // where the record is not in the mapping.
+    void prefetch(int recNo) const;
     int recordLength() const { return m_recordLength; }
 
     struct Mapping;
