@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <cstdio>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -844,4 +845,37 @@ TEST_F(SqlQueries, StatementsInTurnReadTheFileAsItIsNow)
     ASSERT_TRUE(a->rowValues(9, &values));
     EXPECT_TRUE(values.value(1).toString().startsWith(u"Iury"_qs));
     ASSERT_NO_FATAL_FAILURE(same("mended"));
+}
+
+// A file cut short by another hand at a page's start, inside a record: the
+// record whose first bytes the file still holds but not its last reads as
+// no values, like those beyond it, while the record before it reads whole.
+// (Records of 47 bytes: one lies across each page boundary.)
+TEST_F(SqlQueries, ARecordAcrossTheCutOfAFileReadsAsNoValues)
+{
+    constexpr int n = 2000;
+    ASSERT_NO_FATAL_FAILURE(writeMany(n));
+    auto q = open(u"SELECT * FROM MANY.DBF"_qs, {}, false);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->recordCount(), n);
+    QVariantList values;
+    for (int row = 0; row < n; row += 97)
+        ASSERT_TRUE(q->rowValues(row, &values));
+    DbfTable t;
+    ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs));
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 cut = 4 * page;
+    const qint64 across = (cut - t.headerLength()) / t.recordLength(); // its row
+    ASSERT_GT(t.headerLength() + (across + 1) * t.recordLength(), cut);
+    QFile file(dir.path() + u"/MANY.DBF"_qs);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(cut));
+    for (int row : {int(across), int(across) + 1, n - 1}) {
+        ASSERT_TRUE(q->rowValues(row, &values));
+        for (const QVariant &v : values)
+            EXPECT_TRUE(v.isNull()) << row;
+    }
+    ASSERT_TRUE(q->rowValues(int(across) - 1, &values));
+    EXPECT_EQ(values.value(0).toInt(), across);
+    EXPECT_EQ(values.value(1).toString().trimmed(), u"Запись "_qs + QString::number(across % 10));
 }
