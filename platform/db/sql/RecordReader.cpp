@@ -260,6 +260,16 @@ bool RecordReader::remap()
 const char *RecordReader::mapped(int recNo)
 {
     const qsizetype page = qsizetype(g_page);
+    // Most records lie within a page of a mapping that holds them: one
+    // byte touched, the flag of lost pages read.
+    if (m_map && recNo <= m_mapRecords) {
+        const char *rec = m_map + m_headerLength + qint64(recNo - 1) * m_recordLength;
+        if (qsizetype(uintptr_t(rec) & uintptr_t(page - 1)) + m_recordLength <= page) {
+            (void)*static_cast<const volatile char *>(rec);
+            if (!m_mapping->lost())
+                return rec;
+        }
+    }
     // Twice at most: a file shrunk again while it is mapped anew is read
     // record by record.
     for (int attempt = 0; attempt < 2; ++attempt) {
