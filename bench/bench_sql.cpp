@@ -16,7 +16,10 @@
 //   VELNOR_BENCH_TABLE (fields KOD, FAM, B_KOD, METKA, OKLAD, GR), when set.
 // Each has a Local and a Native run; the summary at the end prints both
 // times and their ratio (targets over the foreign tables: filtered and
-// ordered within 1.05 times native, the joins within 1.2 times). Under
+// ordered within 1.05 times native, the joins within 1.2 times), and the
+// time of the case's first local run in the process, which maps the files
+// afresh unless a case before it read the same files (the timed runs find
+// the mappings kept, as SQLite's side finds its tables in memory). Under
 // bench/callgrind the summary counts one run of each side instead; with
 // VELNOR_BENCH_FAULTS set it first tells each side's page faults and
 // system time (what the clock sees and instruction counts do not).
@@ -383,7 +386,8 @@ void time(const std::function<int()> &run, Best *b)
     b->wall = qMin(b->wall, t.nsecsElapsed() / 1e6);
 }
 
-void summary(const char *what, const std::function<int()> &local, const std::function<int()> &native)
+void summary(const char *what, const std::function<int()> &local, const std::function<int()> &native,
+             double firstMs)
 {
     if (BenchCallgrind::wanted()) {
         local(); // the tables' pages in memory, as for the timed runs
@@ -411,9 +415,9 @@ void summary(const char *what, const std::function<int()> &local, const std::fun
         time(native, &n);
     }
     std::printf("%-16s %7d rows   local SQL %8.1f ms (CPU %8.1f)   native SQLite %8.1f ms (CPU %8.1f)   "
-                "ratio %.2f (CPU %.2f)\n",
+                "ratio %.2f (CPU %.2f)   first run %.1f ms\n",
                 what, rows, l.wall, l.cpu, n.wall, n.cpu, n.wall > 0 ? l.wall / n.wall : 0.0,
-                n.cpu > 0 ? l.cpu / n.cpu : 0.0);
+                n.cpu > 0 ? l.cpu / n.cpu : 0.0, firstMs);
 }
 
 } // namespace
@@ -445,14 +449,25 @@ int main(int argc, char **argv)
                                      [run = c.native](benchmark::State &state) { measure(state, run); })
             ->Unit(benchmark::kMillisecond);
     }
+    // The first local run of each case, before any other: where no case
+    // before it read the same files, it maps them afresh.
+    std::vector<double> firstMs(cases.size(), 0);
+    if (!BenchCallgrind::wanted())
+        for (size_t i = 0; i < cases.size(); ++i)
+            if (chosen(cases[i])) {
+                QElapsedTimer t;
+                t.start();
+                cases[i].local();
+                firstMs[i] = t.nsecsElapsed() / 1e6;
+            }
     benchmark::Initialize(&argc, argv);
     if (!BenchCallgrind::wanted())
         benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     std::printf("\nSummary (best of 7 in turns, every value of every row read):\n");
-    for (const QueryCase &c : cases)
-        if (chosen(c))
-            summary(c.summary, c.local, c.native);
+    for (size_t i = 0; i < cases.size(); ++i)
+        if (chosen(cases[i]))
+            summary(cases[i].summary, cases[i].local, cases[i].native, firstMs[i]);
     return 0;
 }

@@ -186,6 +186,12 @@ QStringList conditionStatements(const QStringList &fields)
             for (const char *op : {"=", "<", ">="})
                 out << u"SELECT quote(%1) FROM {T} WHERE %1 %2 %3 AND %1 IS NOT NULL ORDER BY 1"_qs.arg(
                     f, QString::fromLatin1(op), c);
+    // The same over the blanks too, which pass no comparison: the records
+    // that pass, counted, with nothing but the condition to drop them.
+    for (const QString &f : fields)
+        for (const QString &c : constants)
+            for (const char *op : {"=", "<", "<=", ">", ">="})
+                out << u"SELECT COUNT(*) FROM {T} WHERE %1 %2 %3"_qs.arg(f, QString::fromLatin1(op), c);
     // Beside a lookup of a join.
     for (const QString &f : fields)
         for (const QString &c : {u"5"_qs, u"'5'"_qs, u"'1980-03-15'"_qs})

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <cstdio>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -719,4 +721,161 @@ TEST_F(SqlQueries, ResultRowsFollowATableFileCutAndGrownByAnotherHand)
     EXPECT_EQ(values.value(name).toString().trimmed(), u"Новая"_qs);
     ASSERT_TRUE(q->rowValues(2000, &values));
     EXPECT_EQ(values.value(kod).toInt(), 2001);
+}
+
+// Statements in turn over one table file read it as it is at each: the
+// mapping of the file one statement made, and another keeps, must not show
+// what the file held before. Between statements another hand appends,
+// writes a record in place, puts another file in its place under its name,
+// cuts it short and grows it back to its length with other bytes; two
+// results open at once over it follow it too.
+TEST_F(SqlQueries, StatementsInTurnReadTheFileAsItIsNow)
+{
+    constexpr int n = 3000;
+    ASSERT_NO_FATAL_FAILURE(writeMany(n));
+    const QString path = dir.path() + u"/MANY.DBF"_qs;
+    // Every row of the statement against every record of the file read afresh.
+    const auto same = [&](const char *step) {
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs)) << step;
+        QList<QVariantList> fresh;
+        QVariantList values;
+        for (int r = 0; r < t.recordCount(); ++r) {
+            ASSERT_TRUE(t.rowValues(r, &values));
+            fresh << values;
+        }
+        auto q = open(u"SELECT * FROM MANY.DBF"_qs, {}, false);
+        ASSERT_TRUE(q) << step;
+        ASSERT_EQ(q->recordCount(), fresh.size()) << step;
+        for (int r = 0; r < q->recordCount(); ++r) {
+            ASSERT_TRUE(q->rowValues(r, &values));
+            ASSERT_EQ(values, fresh[r]) << step << " row " << r;
+        }
+        auto sums = open(u"SELECT COUNT(*) AS N, MAX(NAME) AS M FROM MANY.DBF WHERE KOD > 2990"_qs, {}, false);
+        ASSERT_TRUE(sums && sums->first()) << step;
+        int expected = 0;
+        QString last;
+        for (const QVariantList &v : fresh)
+            if (v[0].toInt() > 2990) {
+                ++expected;
+                last = qMax(last, v[1].toString().trimmed());
+            }
+        EXPECT_EQ(sums->integer(u"N"_qs), expected) << step;
+        EXPECT_EQ(sums->text(u"M"_qs).trimmed(), last) << step;
+    };
+    const auto rename = [&](int recNo, const QString &name) {
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs));
+        QByteArray rec(t.rawRecord(recNo), t.recordLength());
+        ASSERT_TRUE(t.setFieldValue(&rec, 1, name));
+        ASSERT_TRUE(t.writeRecord(recNo, rec)) << t.errorText().toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(same("written"));
+
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs));
+        QByteArray rec = t.blankRecord();
+        ASSERT_TRUE(t.setFieldValue(&rec, 0, n + 1));
+        ASSERT_TRUE(t.setFieldValue(&rec, 1, u"Добавлена"_qs));
+        ASSERT_GT(t.appendRecord(rec), 0) << t.errorText().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(same("appended"));
+
+    ASSERT_NO_FATAL_FAILURE(rename(2995, u"Яков"_qs));
+    ASSERT_NO_FATAL_FAILURE(same("written in place"));
+
+    // Another file of the same length put in its place.
+    const QString other = dir.path() + u"/OTHER.TMP"_qs;
+    ASSERT_TRUE(QFile::copy(path, other));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray all = f.readAll();
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs));
+        const qint64 at = t.headerLength() + qint64(2999) * t.recordLength() + t.fieldOffset(1);
+        all.replace(at, 4, "Iury");
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(all), all.size());
+    }
+    ASSERT_EQ(::rename(other.toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+    ASSERT_NO_FATAL_FAILURE(same("replaced"));
+
+    // Cut short and grown back to its length with other bytes.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray all = f.readAll();
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs));
+        const qint64 kept = t.headerLength() + qint64(100) * t.recordLength();
+        ASSERT_TRUE(f.resize(kept));
+        const qint64 at = t.headerLength() + qint64(2996) * t.recordLength() + t.fieldOffset(1);
+        all.replace(at, 4, "Zeta");
+        ASSERT_TRUE(f.seek(kept));
+        ASSERT_EQ(f.write(all.mid(kept)), all.size() - kept);
+    }
+    ASSERT_NO_FATAL_FAILURE(same("cut and grown back"));
+
+    // Two results at once; the file cut short under both, then mended.
+    auto a = open(u"SELECT * FROM MANY.DBF WHERE KOD > 2990"_qs, {}, false);
+    auto b = open(u"SELECT * FROM MANY.DBF WHERE KOD > 2990 ORDER BY KOD DESC"_qs, {}, false);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->recordCount(), 11);
+    ASSERT_EQ(b->recordCount(), 11);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray all = f.readAll();
+    DbfTable t;
+    ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs));
+    ASSERT_TRUE(f.resize(t.headerLength() + qint64(2995) * t.recordLength()));
+    QVariantList values;
+    ASSERT_TRUE(a->rowValues(10, &values));
+    EXPECT_TRUE(values.value(0).isNull());
+    ASSERT_TRUE(b->rowValues(0, &values));
+    EXPECT_TRUE(values.value(0).isNull());
+    ASSERT_TRUE(a->rowValues(4, &values));
+    EXPECT_EQ(values.value(0).toInt(), 2995);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(all), all.size());
+    ASSERT_TRUE(f.flush());
+    ASSERT_TRUE(b->rowValues(0, &values));
+    EXPECT_EQ(values.value(0).toInt(), n + 1);
+    ASSERT_TRUE(a->rowValues(9, &values));
+    EXPECT_TRUE(values.value(1).toString().startsWith(u"Iury"_qs));
+    ASSERT_NO_FATAL_FAILURE(same("mended"));
+}
+
+// A file cut short by another hand at a page's start, inside a record: the
+// record whose first bytes the file still holds but not its last reads as
+// no values, like those beyond it, while the record before it reads whole.
+// (Records of 47 bytes: one lies across each page boundary.)
+TEST_F(SqlQueries, ARecordAcrossTheCutOfAFileReadsAsNoValues)
+{
+    constexpr int n = 2000;
+    ASSERT_NO_FATAL_FAILURE(writeMany(n));
+    auto q = open(u"SELECT * FROM MANY.DBF"_qs, {}, false);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->recordCount(), n);
+    QVariantList values;
+    for (int row = 0; row < n; row += 97)
+        ASSERT_TRUE(q->rowValues(row, &values));
+    DbfTable t;
+    ASSERT_TRUE(t.open(dir.path(), u"MANY.DBF"_qs));
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 cut = 4 * page;
+    const qint64 across = (cut - t.headerLength()) / t.recordLength(); // its row
+    ASSERT_GT(t.headerLength() + (across + 1) * t.recordLength(), cut);
+    QFile file(dir.path() + u"/MANY.DBF"_qs);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(cut));
+    for (int row : {int(across), int(across) + 1, n - 1}) {
+        ASSERT_TRUE(q->rowValues(row, &values));
+        for (const QVariant &v : values)
+            EXPECT_TRUE(v.isNull()) << row;
+    }
+    ASSERT_TRUE(q->rowValues(int(across) - 1, &values));
+    EXPECT_EQ(values.value(0).toInt(), across);
+    EXPECT_EQ(values.value(1).toString().trimmed(), u"Запись "_qs + QString::number(across % 10));
 }

@@ -159,6 +159,16 @@ bool passes(VTab *vt, const std::vector<Term> &terms, int recNo, const char *rec
                 return false;
             break;
         }
+        case Pass::Number: {
+            // The number xColumn hands over (a whole one as an integer, the
+            // same value).
+            double v;
+            if (!vt->table->fieldNumberOf(rec, t.col, &v))
+                return false;
+            if (!holds(v < t.number ? -1 : v > t.number ? 1 : 0, t.op))
+                return false;
+            break;
+        }
         default: {
             Captured v;
             ToCaptured out{&v};

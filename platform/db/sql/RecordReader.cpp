@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -145,17 +147,78 @@ const char *RecordReader::readOne(int recNo, QByteArray *into)
     return readAt(into->data(), into->size(), off) == into->size() ? into->constData() : nullptr;
 }
 
+// A read-only shared mapping of a whole file, shared by the readers of the
+// file. The ones of files up to kMappedPass are kept a while after their
+// readers are gone: the next statement over the table finds the pages
+// mapped, where a fresh mapping pays again for the first touch of each page
+// (on a virtual machine that costs more than reading the page).
+struct RecordReader::Mapping
+{
+    const char *start = nullptr;
+    qsizetype bytes = 0;
+    int guard = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool lost() const { return g_guarded[guard].lost.load(std::memory_order_acquire); }
+    ~Mapping()
+    {
+        unguard(guard);
+        ::munmap(const_cast<char *>(start), size_t(bytes));
+    }
+};
+
+namespace {
+// Mappings kept for the next statements, the one used last at the back:
+// few enough to leave most guard places free, small enough that the pages
+// they keep resident stay a small part of the program's memory. (A kept
+// mapping of a file since removed keeps its blocks until it is let go.)
+constexpr int kKeptMappings = 16;
+constexpr qint64 kKeptBytes = 64 * 1024 * 1024;
+std::mutex g_keptLock;
+std::vector<std::shared_ptr<const RecordReader::Mapping>> g_kept;
+
+// The kept mapping of the file as long as it is now, if there is one.
+std::shared_ptr<const RecordReader::Mapping> keptMapping(const struct stat &st)
+{
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
+        const auto &m = *it;
+        if (m->device != st.st_dev || m->inode != st.st_ino)
+            continue;
+        if (m->bytes != qsizetype(st.st_size) || m->lost()) {
+            g_kept.erase(it);
+            return nullptr;
+        }
+        std::shared_ptr<const RecordReader::Mapping> found = m;
+        g_kept.erase(it);
+        g_kept.push_back(found);
+        return found;
+    }
+    return nullptr;
+}
+
+void keep(const std::shared_ptr<const RecordReader::Mapping> &m)
+{
+    if (m->bytes > kMappedPass)
+        return;
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    std::erase_if(g_kept, [&](const auto &k) { return k->device == m->device && k->inode == m->inode; });
+    g_kept.push_back(m);
+    qint64 bytes = 0;
+    for (const auto &k : g_kept)
+        bytes += k->bytes;
+    while (!g_kept.empty() && (int(g_kept.size()) > kKeptMappings || bytes > kKeptBytes)) {
+        bytes -= g_kept.front()->bytes;
+        g_kept.erase(g_kept.begin());
+    }
+}
+} // namespace
+
 void RecordReader::unmap()
 {
-    if (!m_map)
-        return;
-    if (m_guard >= 0)
-        unguard(m_guard);
-    ::munmap(const_cast<char *>(m_map), size_t(m_mapBytes));
+    m_mapping.reset();
     m_map = nullptr;
-    m_mapBytes = 0;
     m_mapRecords = 0;
-    m_guard = -1;
 }
 
 bool RecordReader::remap()
@@ -167,18 +230,29 @@ bool RecordReader::remap()
     const qint64 records = (qint64(st.st_size) - m_headerLength) / m_recordLength;
     if (records <= 0)
         return true;
-    void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, m_fd, 0);
-    if (map == MAP_FAILED)
-        return false;
-    // Jumps around the file: no read-ahead of pages nobody asks for.
-    ::madvise(map, size_t(st.st_size), MADV_RANDOM);
-    m_guard = guard(static_cast<const char *>(map), size_t(st.st_size));
-    m_map = static_cast<const char *>(map);
-    m_mapBytes = qsizetype(st.st_size);
-    if (m_guard < 0) {
-        unmap();
-        return false;
+    std::shared_ptr<const Mapping> mapping = keptMapping(st);
+    if (!mapping) {
+        void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, m_fd, 0);
+        if (map == MAP_FAILED)
+            return false;
+        // Jumps around the file: no read-ahead of pages nobody asks for.
+        ::madvise(map, size_t(st.st_size), MADV_RANDOM);
+        const int place = guard(static_cast<const char *>(map), size_t(st.st_size));
+        if (place < 0) {
+            ::munmap(map, size_t(st.st_size));
+            return false;
+        }
+        auto made = std::make_shared<Mapping>();
+        made->start = static_cast<const char *>(map);
+        made->bytes = qsizetype(st.st_size);
+        made->guard = place;
+        made->device = st.st_dev;
+        made->inode = st.st_ino;
+        mapping = std::move(made);
+        keep(mapping);
     }
+    m_mapping = std::move(mapping);
+    m_map = m_mapping->start;
     m_mapRecords = int(qMin<qint64>(records, INT_MAX));
     return true;
 }
@@ -186,29 +260,54 @@ bool RecordReader::remap()
 const char *RecordReader::mapped(int recNo)
 {
     const qsizetype page = qsizetype(g_page);
+    // Most records lie within a page of a mapping that holds them: one
+    // byte touched, the flag of lost pages read.
+    if (m_map && recNo <= m_mapRecords) {
+        const char *rec = m_map + m_headerLength + qint64(recNo - 1) * m_recordLength;
+        if (qsizetype(uintptr_t(rec) & uintptr_t(page - 1)) + m_recordLength <= page) {
+            (void)*static_cast<const volatile char *>(rec);
+            if (!m_mapping->lost())
+                return rec;
+        }
+    }
     // Twice at most: a file shrunk again while it is mapped anew is read
     // record by record.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if ((!m_map || recNo > m_mapRecords || g_guarded[m_guard].lost.load(std::memory_order_acquire))
-            && !remap()) {
+        if ((!m_map || recNo > m_mapRecords || m_mapping->lost()) && !remap()) {
             m_mappable = false;
             return nullptr;
         }
         if (recNo > m_mapRecords)
             return nullptr;
         const char *rec = m_map + m_headerLength + qint64(recNo - 1) * m_recordLength;
-        // Each page of the record touched here, so that one the file has
-        // lost shows now, not in the caller's hands.
+        // Each page of the record touched here, once (a byte of each, so
+        // no more lines of the record are fetched than the caller reads),
+        // so that one the file has lost shows now, not in the caller's hands.
         const char *end = rec + m_recordLength - 1;
-        for (const char *p = rec; p < end; p += page - (uintptr_t(p) & uintptr_t(page - 1)))
+        for (const char *p = rec;;) {
             (void)*static_cast<const volatile char *>(p);
-        (void)*static_cast<const volatile char *>(end);
-        if (!g_guarded[m_guard].lost.load(std::memory_order_acquire))
+            const char *next = p + (page - qsizetype(uintptr_t(p) & uintptr_t(page - 1)));
+            if (next > end)
+                break;
+            p = next;
+        }
+        if (!m_mapping->lost())
             return rec;
     }
     m_mappable = false;
     unmap();
     return nullptr;
+}
+
+void RecordReader::prefetch(int recNo) const
+{
+    if (!m_map || recNo < 1 || recNo > m_mapRecords)
+        return;
+    const char *rec = m_map + m_headerLength + qint64(recNo - 1) * m_recordLength;
+    // The lines of the record's first 256 bytes, where most fields are.
+    const char *end = rec + qMin(m_recordLength, 256);
+    for (const char *p = rec; p < end; p += 64)
+        __builtin_prefetch(p);
 }
 
 const char *RecordReader::record(int recNo)

@@ -9,15 +9,21 @@
 // into one reused buffer instead, so that the whole file does not become
 // resident). A block cache would have to read afresh, with a
 // call, every record a result hands out again, or show stale bytes. The
-// mapping lasts as long as the reader (a statement, or its result); only
-// the pages touched through it count as resident. It is made again,
-// longer, when a record lies beyond it and the file has grown. A page the
+// readers of one file share its mapping; that of a file up to 32 MB is
+// kept for the next statements a while after its last reader is gone (a
+// few of them, up to 64 MB in all), so that a statement run again finds
+// its pages mapped: on a virtual machine the first touch of each page of a
+// fresh mapping costs more than reading it. Only the pages touched through
+// a mapping count as resident. It is made again, longer, when a record
+// lies beyond it and the file has grown, and anew when the file under the
+// name is another or no longer as long. A page the
 // file no longer holds (another hand cut it short) reads as zeros instead
 // of stopping the program, and the record asked for is then sought in the
 // file's new length. Where the file cannot be mapped, a pass reads blocks
 // and a record by itself is read alone.
 // The table itself stays open (and locked) beside it.
 #include <QByteArray>
+#include <memory>
 
 class DbfTable;
 
@@ -42,7 +48,14 @@ public:
     // read already is handed out again, and its next records in order come
     // a block at a time. Valid until the next call.
     const char *passRecord(int recNo);
+    // Asks the processor for the bytes of record recNo, which is read
+    // soon (the next records of a list that jumps around the file): the
+    // reading of the records before it then waits for both at once. Nothing
+    // where the record is not in the mapping.
+    void prefetch(int recNo) const;
     int recordLength() const { return m_recordLength; }
+
+    struct Mapping;
 
 private:
     // Up to n bytes at off into to; the bytes read, -1 on an error.
@@ -61,10 +74,9 @@ private:
     int m_first = 0, m_last = -1;
     int m_asked = 0;    // the pass's record asked for last
     QByteArray m_fresh; // a record read without the mapping
-    const char *m_map = nullptr;
-    qsizetype m_mapBytes = 0;
-    int m_mapRecords = 0; // whole records in the mapping
-    int m_guard = -1;     // the mapping's place among the guarded ones
+    std::shared_ptr<const Mapping> m_mapping;
+    const char *m_map = nullptr; // its start
+    int m_mapRecords = 0;        // whole records in the mapping
     bool m_mappable = true;
     bool m_passMapped = false; // passes too read through the mapping
 };

@@ -71,6 +71,13 @@ struct SqlQuery::Impl
 
     mutable int currentRow = -1;
     mutable QList<QByteArray> currentRecords; // by slot; empty: none read
+
+    // Rows read by their records are mostly read in turn, and their
+    // records lie anywhere in the files (ORDER BY): reading a row asks
+    // the processor for the records of the row this far ahead.
+    static constexpr int kAhead = 8;
+    mutable int aheadOf = -1; // the row the records ahead were asked for
+    void fetchAhead(int row) const;
 };
 
 struct SqlDatabase::Impl

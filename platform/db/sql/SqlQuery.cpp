@@ -211,10 +211,24 @@ const DbfTable *SqlQuery::recordTable(QList<int> *fieldOfColumn) const
     return &d->tables[0]->table;
 }
 
+void SqlQuery::Impl::fetchAhead(int row) const
+{
+    if (row == aheadOf)
+        return;
+    aheadOf = row;
+    const int next = row + kAhead;
+    if (next >= count())
+        return;
+    const int at = rowAt(next) * slotCount;
+    for (int s = 0; s < slotCount; ++s)
+        tables[s]->reader.prefetch(recNos[at + s]);
+}
+
 const char *SqlQuery::rowRecord(int row) const
 {
     if (d->storedCount != 0 || d->slotCount != 1 || row < 0 || row >= d->count())
         return nullptr;
+    d->fetchAhead(row);
     return d->tables[0]->reader.record(d->recNos[d->rowAt(row)]);
 }
 
@@ -228,6 +242,7 @@ const char *SqlQuery::columnRecord(int row, int column, const DbfTable **table, 
     LocalSql::OpenTable &t = *d->tables[c.slot];
     *table = &t.table;
     *field = c.field;
+    d->fetchAhead(row);
     return t.reader.record(d->recNos[d->rowAt(row) * d->slotCount + c.slot]);
 }
 
