@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +57,10 @@ void prepare()
     CreatePersonnelTable();
     CreateAppointmentHistory();
     BenchCards::fill(dataFolder(), kRows);
+    // The file on the disk before any run, as a table the program opens
+    // has long been: else the first open's synced copy of the dictionary
+    // waits behind the disk writing these tens of megabytes.
+    ::sync();
 }
 
 double scanSeconds() { return BenchCards::scanSeconds(dataFolder()); }
@@ -71,6 +76,9 @@ struct Main {
         MainClientWidth = 1000;
         MainClientHeight = 600;
         TDannForm::Register();
+        // The main window drawn before anything is opened from it, as in
+        // the program: its first painting is no part of the list's open.
+        QCoreApplication::processEvents();
     }
     ~Main()
     {

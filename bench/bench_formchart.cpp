@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QPixmap>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTemporaryDir>
@@ -104,13 +105,19 @@ bool prepareChart(benchmark::State &state, int rows)
     return true;
 }
 
-// The window of the chart built, shown and painted once.
-TFormHard *openChart()
+// The window of the chart built, shown and painted once. With
+// VELNOR_BENCH_KEEP naming a folder, the chart's picture of each size is
+// left there as pie<rows>.png, so that two builds' pictures can be
+// compared pixel for pixel.
+TFormHard *openChart(int rows)
 {
     auto *w = new TFormHard;
     w->show();
     QCoreApplication::processEvents();
-    w->pieChart()->grab();
+    const QPixmap picture = w->pieChart()->grab();
+    const QString keep = qEnvironmentVariable("VELNOR_BENCH_KEEP");
+    if (!keep.isEmpty())
+        picture.save(QStringLiteral("%1/pie%2.png").arg(keep).arg(rows));
     return w;
 }
 
@@ -161,7 +168,7 @@ void BM_PieChartOpens(benchmark::State &state)
         const long before = residentKb();
         QElapsedTimer timer;
         timer.start();
-        TFormHard *w = openChart();
+        TFormHard *w = openChart(rows);
         slowest = std::max(slowest, timer.nsecsElapsed() / 1e9);
         state.PauseTiming();
         grownOf()[rows] = std::max(grownOf()[rows], (residentKb() - before) / 1024.0);
@@ -187,7 +194,7 @@ void BM_PieChartCloses(benchmark::State &state)
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        TFormHard *w = openChart();
+        TFormHard *w = openChart(rows);
         state.ResumeTiming();
         closeChart(w);
     }
@@ -201,8 +208,8 @@ int countedRuns()
     if (!writeTable(2000))
         return 1;
     writeLayout(2000);
-    BenchCallgrind::counted("pie chart 2000 first", [] { closeChart(openChart()); });
-    BenchCallgrind::counted("pie chart 2000 later", [] { closeChart(openChart()); });
+    BenchCallgrind::counted("pie chart 2000 first", [] { closeChart(openChart(2000)); });
+    BenchCallgrind::counted("pie chart 2000 later", [] { closeChart(openChart(2000)); });
     return 0;
 }
 
@@ -218,7 +225,7 @@ int shownChart(int rows)
     if (!writeTable(rows))
         return 1;
     writeLayout(rows);
-    TFormHard *w = openChart();
+    TFormHard *w = openChart(rows);
     w->move(0, 0);
     QElapsedTimer timer;
     timer.start();

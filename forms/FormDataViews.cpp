@@ -508,7 +508,12 @@ QChartView *createPie(QWidget *parent)
         else
             QToolTip::hideText();
     });
-    return createView(parent, chart, [](QChart *c, QWidget *p) -> QChartView * { return new PieChartView(c, p); });
+    QChartView *view = createView(parent, chart, [](QChart *c, QWidget *p) -> QChartView * { return new PieChartView(c, p); });
+    // Every slice item is drawn whenever the chart is: an index of where
+    // the thousands of them stand (built and kept in step as the pie is
+    // laid out) would only cost its memory and its upkeep.
+    view->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+    return view;
 }
 
 QChartView *createLine(QWidget *parent)

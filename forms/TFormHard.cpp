@@ -163,16 +163,33 @@ TFormHard::TFormHard(QWidget *parent) : SystemDialog(parent)
         });
 }
 
+namespace {
+
+// The picture of designer tool n (1..6); tool 5 has none.
+QStyle::StandardPixmap toolPicture(int n)
+{
+    switch (n) {
+    case 1: return QStyle::SP_FileDialogDetailedView;
+    case 2: return QStyle::SP_FileDialogContentsView;
+    case 3: return QStyle::SP_FileDialogInfoView;
+    case 4: return QStyle::SP_FileDialogListView;
+    case 6: return QStyle::SP_MediaSeekForward;
+    default: return QStyle::SP_CustomBase;
+    }
+}
+
+} // namespace
+
 void TFormHard::createDesignerTools()
 {
-    struct Tool { int n; int left; const char *hint; QStyle::StandardPixmap picture; void (TFormHard::*click)(); };
+    struct Tool { int n; int left; const char *hint; void (TFormHard::*click)(); };
     const Tool tools[] = {
-        {6, 0, "По шагам", QStyle::SP_MediaSeekForward, &TFormHard::Speed6Click},
-        {1, 20, "Расположение элементов", QStyle::SP_FileDialogDetailedView, &TFormHard::Speed1Click},
-        {2, 40, "Заполнение элементов", QStyle::SP_FileDialogContentsView, &TFormHard::Speed2Click},
-        {3, 60, "Обработка элементов", QStyle::SP_FileDialogInfoView, &TFormHard::Speed3Click},
-        {4, 80, "Переход по элементам", QStyle::SP_FileDialogListView, &TFormHard::Speed4Click},
-        {5, 108, "", QStyle::SP_CustomBase, &TFormHard::Speed5Click},
+        {6, 0, "По шагам", &TFormHard::Speed6Click},
+        {1, 20, "Расположение элементов", &TFormHard::Speed1Click},
+        {2, 40, "Заполнение элементов", &TFormHard::Speed2Click},
+        {3, 60, "Обработка элементов", &TFormHard::Speed3Click},
+        {4, 80, "Переход по элементам", &TFormHard::Speed4Click},
+        {5, 108, "", &TFormHard::Speed5Click},
     };
     for (const Tool &t : tools) {
         auto *b = new QToolButton(m_client);
@@ -183,7 +200,8 @@ void TFormHard::createDesignerTools()
             b->setAutoRaise(true); // flat, no picture, no hint
         } else {
             b->setGeometry(t.left, 0, 20, 22);
-            b->setIcon(style()->standardIcon(t.picture));
+            // The picture is read from the style when the tool is first
+            // shown: most windows never show their tools.
             b->setIconSize(QSize(16, 16));
             b->setToolTip(QString::fromUtf8(t.hint));
             b->hide();
@@ -196,6 +214,8 @@ void TFormHard::createDesignerTools()
 void TFormHard::Speed5Click()
 {
     for (int n : {1, 2, 3, 4, 6}) {
+        if (m_speed[n - 1]->icon().isNull())
+            m_speed[n - 1]->setIcon(style()->standardIcon(toolPicture(n)));
         m_speed[n - 1]->show();
         m_speed[n - 1]->raise();
     }

@@ -9,6 +9,7 @@
 #include "shell/DataGrid.h"
 
 #include <QChartView>
+#include <QGraphicsScene>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -665,6 +666,13 @@ TEST(ChartWindowTest, EveryRecordIsASliceAndTheLabelsShownStandApartInsideTheCha
             EXPECT_NE(biggest->brush().color(), thin->brush().color());
             EXPECT_TRUE(near(colourAt(biggest, 0.5), biggest->brush().color())) << colourAt(biggest, 0.5).name().toStdString();
             EXPECT_TRUE(near(colourAt(thin, 0.9), thin->brush().color())) << colourAt(thin, 0.9).name().toStdString();
+            // The scene keeps no index of its slice items; the picture is
+            // the one an indexed scene draws, pixel for pixel.
+            QGraphicsScene *scene = view->scene();
+            EXPECT_EQ(scene->itemIndexMethod(), QGraphicsScene::NoIndex);
+            scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+            EXPECT_TRUE(view->grab().toImage() == picture) << "the indexed scene draws another picture";
+            scene->setItemIndexMethod(QGraphicsScene::NoIndex);
         }
         if (c.allLabelled) {
             QStringList texts;

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -333,6 +334,16 @@ TEST(FormDesignerTest, ToolsOnlyWhereTheSettingsAreNotLocked)
         QTest::mouseClick(designer, Qt::LeftButton);
         for (int n : {1, 2, 3, 4, 6})
             EXPECT_TRUE(f.w->speedButton(n)->isVisible()) << n;
+        // Shown, each tool carries the style's picture of its job.
+        const std::pair<int, QStyle::StandardPixmap> pictures[] = {
+            {1, QStyle::SP_FileDialogDetailedView}, {2, QStyle::SP_FileDialogContentsView},
+            {3, QStyle::SP_FileDialogInfoView},     {4, QStyle::SP_FileDialogListView},
+            {6, QStyle::SP_MediaSeekForward}};
+        for (const auto &[n, picture] : pictures) {
+            QToolButton *tool = f.w->speedButton(n);
+            ASSERT_FALSE(tool->icon().isNull()) << n;
+            EXPECT_TRUE(tool->icon().pixmap(16).toImage() == tool->style()->standardIcon(picture).pixmap(16).toImage()) << n;
+        }
         EXPECT_EQ(f.w->speedButton(1)->toolTip(), q("Расположение элементов"));
         EXPECT_EQ(f.get<QLineEdit>("Edit1")->toolTip(), q("ВВОД-СТРОКА1."));
         EXPECT_EQ(f.w->findChild<QFrame *>(q("Bevel1"))->toolTip(), q("РАМКА1."));
