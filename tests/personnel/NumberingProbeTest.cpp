@@ -116,7 +116,7 @@ TEST_F(NumberingProbe, EightWorkstationsAStaleLockAClockAheadAndKillsNeverShareO
 {
     constexpr int Rounds = 5, Stations = 8, PerStation = 12;
     QRandomGenerator rng(20250509);
-    int duplicates = 0, lost = 0, created = 0;
+    int duplicates = 0, lost = 0, created = 0, killedMidway = 0;
     for (int round = 0; round < Rounds; ++round) {
         // A dead workstation's lock, left over from before.
         {
@@ -175,12 +175,16 @@ TEST_F(NumberingProbe, EightWorkstationsAStaleLockAClockAheadAndKillsNeverShareO
                 ++lost;
         created += int(reported.size());
         EXPECT_GE(reported.size(), (Stations - 1) * PerStation + 1);
-        EXPECT_LT(reported.size(), Stations * PerStation); // the kill came before the victim's end
+        // On a busy machine the victim may number its last document before
+        // the kill lands: that round kills nobody mid-numbering.
+        if (reported.size() < Stations * PerStation)
+            ++killedMidway;
     }
+    EXPECT_GT(killedMidway, 0); // some kill came before the victim's end
     EXPECT_EQ(duplicates, 0);
     EXPECT_EQ(lost, 0);
-    std::printf("numbering probe: %d rounds, %d documents, %d duplicate numbers, %d lost rows\n", Rounds, created,
-                duplicates, lost);
+    std::printf("numbering probe: %d rounds (%d killed midway), %d documents, %d duplicate numbers, %d lost rows\n",
+                Rounds, killedMidway, created, duplicates, lost);
 }
 
 TEST_F(NumberingProbe, AKilledHolderBlocksNobodyForASecond)
