@@ -115,6 +115,49 @@ INSTANTIATE_TEST_SUITE_P(Dates, Function, ::testing::Values(
     FnCase{"BOY('15.03.2024')", "01.01.2024"},
     FnCase{"RANDOMFILENAME()", "'Fil0745'"}));
 
+// The edges of the shared procedures as the built-ins reach them: which
+// argument is which, what is trimmed, what a value of the wrong kind gives.
+INSTANTIATE_TEST_SUITE_P(Edges, Function, ::testing::Values(
+    FnCase{"UPPER_ALL('   ', 1)", "''"},
+    FnCase{"UPPER_ALL('  петров', 6)", "'  Петров'"},
+    FnCase{"UPPER_ALL('1АБВ', 6)", "'1абв'"},
+    FnCase{"NUMFORMAT('12', 1)", "'12.00'"},
+    FnCase{"NUMFORMAT('100', 0)", "' 100'"},
+    FnCase{"NUMFORMAT('-123', 0)", "'- 123'"},
+    FnCase{"NUMFORMAT('1234.567', 1)", "'1 234.567'"},
+    FnCase{"NUMFORMAT('12.', 1)", "'12.'"},
+    FnCase{"NUMONLY('')", ".T."},
+    FnCase{"NUMONLY('1-2.3.4')", ".T."},
+    FnCase{"RAT('aa', 'aaa')", "1"},
+    FnCase{"RAT('', 'abc')", "0"},
+    FnCase{"STRTRAN('aaaa', 'aa', 'a')", "'a'"},
+    FnCase{"STRTRAN('abc', '', 'x')", "'abc'"},
+    FnCase{"EMPTY(CHR(9))", ".T."},
+    FnCase{"SPACE(-2)", "''"},
+    // only an empty fill is a blank on the right; on the left any blank one
+    FnCase{"NTOC(PADRIGHT('ab', 4, CHR(9)))", "'ab\t\t'"},
+    FnCase{"PADLEFT('7', 4, 'xy')", "xyxy7"},
+    FnCase{"PADLEFT('abcd', 2, '0')", "abcd"},
+    FnCase{"CTON('12abc')", "12abc"},
+    FnCase{"IIF('.T.', 1, 2)", "1"},
+    FnCase{"IIF(1, 1, 2)", "2"},
+    FnCase{"CHR(-1)", "'я'"},
+    FnCase{"ROUND(-2.5, 0)", "-2"},
+    FnCase{"ROUND(7.7, -1)", "8"},
+    FnCase{"ROUND(0.125, 2)", "0.12"},
+    FnCase{"ROUND5(0.125, 2)", "0.13"},
+    FnCase{"MAX(2, 2.0)", "2.0"},
+    FnCase{"MIN(2.0, 2)", "2.0"},
+    FnCase{"MONTHNAME(12)", "'Декабрь'"},
+    FnCase{"MONTHNAME(17)", "''"},
+    FnCase{"DOW('01.11.1999')", "1"},
+    FnCase{"DOW('07.11.1999')", "7"},
+    FnCase{"DOW('31.12.1998')", "4"},
+    FnCase{"EOM('10.02.2003')", "28.02.2003"},
+    FnCase{"EOM('10.04.2003')", "30.04.2003"},
+    FnCase{"DAY('01/02/2020')", "1"},
+    FnCase{"MONTH('01/02/2020')", "2"}));
+
 TEST(Function, DomainsAreCheckedAndStopTheRun)
 {
     for (const char *e : {"SQRT(-1)", "LN(0)", "ARCSIN(2)", "ARCCOS(-2)", "COTAN(0)", "POWER(-8, 0.5)", "POWER(0, -1)",
@@ -156,6 +199,28 @@ TEST(Arrays, BuildFillSearchAndSort)
     EXPECT_EQ(r->var(QStringLiteral("NB")), QStringLiteral("0"));
     EXPECT_EQ(r->var(QStringLiteral("NA")), QStringLiteral("2"));
     EXPECT_EQ(r->var(QStringLiteral("NA2")), QStringLiteral("1"));
+}
+
+TEST(Arrays, NamesValuesAndEmptyElements)
+{
+    // AADD counts the elements under the trimmed name, LENM and ARRAYDELETE
+    // take the name exactly; ASCAN trims both sides and tells a number from
+    // the same digits in a string only by content; ASORT puts empty values first.
+    auto r = runScript(QStringLiteral(
+        "#ARRAY('A', 2)#AADD(' A', 1)#N1:=LENM('A')#N2:=LENM(' A')"
+        "#ARRAYDELETE('a')#N3:=LENM('A')#ARRAY('A', 0)#N4:=LENM('A')#AFILL('Q', 1)#N5:=LENM('Q')"
+        "#ARRAY('B', 2)#B[0]:=5#B[1]:=' x'#S1:=ASCAN('B', 'x ')#S2:=ASCAN('B', '5')#S3:=ASCAN('B', '')"
+        "#ARRAY('C', 3)#C[0]:='b'#C[1]:=''#C[2]:='a'#ASORT('C')#SORTED:=NTOC(C[0])+'|'+NTOC(C[1])+'|'+NTOC(C[2])"));
+    EXPECT_TRUE(r->normal()) << r->messages().toStdString();
+    EXPECT_EQ(r->var(QStringLiteral("N1")), QStringLiteral("2"));
+    EXPECT_EQ(r->var(QStringLiteral("N2")), QStringLiteral("1"));
+    EXPECT_EQ(r->var(QStringLiteral("N3")), QStringLiteral("2"));
+    EXPECT_EQ(r->var(QStringLiteral("N4")), QStringLiteral("0"));
+    EXPECT_EQ(r->var(QStringLiteral("N5")), QStringLiteral("0"));
+    EXPECT_EQ(r->var(QStringLiteral("S1")), QStringLiteral("1"));
+    EXPECT_EQ(r->var(QStringLiteral("S2")), QStringLiteral("0"));
+    EXPECT_EQ(r->var(QStringLiteral("S3")), QStringLiteral("99999"));
+    EXPECT_EQ(r->var(QStringLiteral("SORTED")), QStringLiteral("'|a|b'"));
 }
 
 class InFolder : public ::testing::Test
