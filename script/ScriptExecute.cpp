@@ -205,11 +205,61 @@ void ScriptRun::loop()
         }
         return false;
     };
-    // The operands of the typed instruction running.
-    double a, b;
-    bool wa, wb;
     auto expr = [](const Ins &in) -> const Expr & { return *static_cast<const Expr *>(in.p); };
     auto tok = [](const Ins &in) -> const Tok & { return *static_cast<const Tok *>(in.p); };
+    // After a NumStore's work: its group has no value; where it goes on.
+    auto afterStore = [&](const Ins *in) __attribute__((always_inline)) -> const Ins * {
+        if (in->d >= 0)
+            setResult(in->d, ScriptValue());
+        return code + in->b;
+    };
+    // The operation of Num and of its kinds, on its operands as read, and
+    // the instruction it goes on to. Inline in each kind, so that the
+    // operands stay in registers.
+    auto numOperation = [&](const Ins *in, double a, bool wa, double b, bool wb)
+                            __attribute__((always_inline)) -> const Ins * {
+        if (in->x == OpDiv) {
+            if (b == 0)
+                return code + in->f; // the passes give the message
+            wa = false;
+        }
+        const double x = arith(in->x, a, b);
+        if ((wa & wb) && std::fabs(x) < 1e15) {
+            // Exact: whole numbers this small add and multiply without rounding.
+            const double w = x + 0.0; // no "-0"
+            if (in->y & StoresNext) {
+                Variable &var = m_vars[size_t(in[1].a)];
+                if (var.defined) {
+                    storeWhole(var, w);
+                    return afterStore(in + 1);
+                }
+            }
+            reg[in->c] = w;
+            regWhole[in->c] = 1;
+        } else if (!std::isfinite(x)) {
+            return code + in->f;
+        } else if ((in->y & IntNext) && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
+            // INT takes it next: the whole part of its stored form is its
+            // own whole part unless the 15 digits round it up to the next
+            // whole number, which only a result this close to one can be.
+            reg[in->c] = x;
+            regWhole[in->c] = 0;
+        } else {
+            reg[in->c] = stored(x);
+            regWhole[in->c] = 0;
+        }
+        return in + 1;
+    };
+    // The operation of Cmp and its kinds.
+    auto cmpOperation = [&](const Ins *in, double a, double b) __attribute__((always_inline)) -> const Ins * {
+        const bool holds = comparisonHolds(in->x, ScriptProcs::compareValues(a, b));
+        if (in->y & StoresNext) {
+            setCondition(holds);
+            return code + in[1].b;
+        }
+        reg[in->c] = holds ? 1 : 0;
+        return in + 1;
+    };
     // Threaded dispatch: each instruction jumps to the next one's code
     // through its own indirect jump, the table in the order of the Op enum.
     static const void *const dispatch[] = {
@@ -443,73 +493,27 @@ void ScriptRun::loop()
             NEXT;
         // The operands' kinds in the instruction: their reading folds to
         // the one kind; the operation is the same for every kind.
-        CASE(NumVC)
-            if (!number(SrcVar, ip->a, a, wa) || !number(SrcConst, ip->b, b, wb))
-                goto typedFails;
-            goto numOperation;
-        CASE(NumRC)
-            if (!number(SrcReg, ip->a, a, wa) || !number(SrcConst, ip->b, b, wb))
-                goto typedFails;
-            goto numOperation;
-        CASE(NumVR)
-            if (!number(SrcVar, ip->a, a, wa) || !number(SrcReg, ip->b, b, wb))
-                goto typedFails;
-            goto numOperation;
-        CASE(NumVV)
-            if (!number(SrcVar, ip->a, a, wa) || !number(SrcVar, ip->b, b, wb))
-                goto typedFails;
-            goto numOperation;
-        CASE(NumVE)
-            if (!number(SrcVar, ip->a, a, wa) || !number(SrcElem, ip->b, b, wb))
-                goto typedFails;
-            goto numOperation;
-        CASE(NumVG)
-            if (!number(SrcVar, ip->a, a, wa) || !number(SrcResult, ip->b, b, wb))
-                goto typedFails;
-            goto numOperation;
-        CASE(Num)
-            if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb))
-                goto typedFails;
-        numOperation: {
-            if (ip->x == OpDiv) {
-                if (b == 0) {
-                    ip = code + ip->f; // the passes give the message
-                    NEXT;
-                }
-                wa = false;
-            }
-            const double x = arith(ip->x, a, b);
-            if ((wa & wb) && std::fabs(x) < 1e15) {
-                // Exact: whole numbers this small add and multiply without rounding.
-                const double w = x + 0.0; // no "-0"
-                if (ip->y & StoresNext) {
-                    Variable &var = m_vars[size_t(ip[1].a)];
-                    if (var.defined) {
-                        ++ip;
-                        storeWhole(var, w);
-                        goto numStored;
-                    }
-                }
-                reg[ip->c] = w;
-                regWhole[ip->c] = 1;
-            } else if (!std::isfinite(x)) {
-                ip = code + ip->f;
-                NEXT;
-            } else if ((ip->y & IntNext) && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
-                // INT takes it next: the whole part of its stored form is its
-                // own whole part unless the 15 digits round it up to the next
-                // whole number, which only a result this close to one can be.
-                reg[ip->c] = x;
-                regWhole[ip->c] = 0;
-            } else {
-                reg[ip->c] = stored(x);
-                regWhole[ip->c] = 0;
-            }
-            ++ip;
-            NEXT;
-        }
+#define TYPED(op, ka, kb, operation)                                                                     \
+    CASE(op) {                                                                                          \
+        double a, b;                                                                                    \
+        bool wa, wb;                                                                                    \
+        ip = number(ka, ip->a, a, wa) && number(kb, ip->b, b, wb) ? operation : code + ip->f;            \
+        NEXT;                                                                                           \
+    }
+        TYPED(NumVC, SrcVar, SrcConst, numOperation(ip, a, wa, b, wb))
+        TYPED(NumRC, SrcReg, SrcConst, numOperation(ip, a, wa, b, wb))
+        TYPED(NumVR, SrcVar, SrcReg, numOperation(ip, a, wa, b, wb))
+        TYPED(NumVV, SrcVar, SrcVar, numOperation(ip, a, wa, b, wb))
+        TYPED(NumVE, SrcVar, SrcElem, numOperation(ip, a, wa, b, wb))
+        TYPED(NumVG, SrcVar, SrcResult, numOperation(ip, a, wa, b, wb))
+        TYPED(Num, ip->ka, ip->kb, numOperation(ip, a, wa, b, wb))
+        TYPED(CmpVC, SrcVar, SrcConst, cmpOperation(ip, a, b))
+        TYPED(Cmp, ip->ka, ip->kb, cmpOperation(ip, a, b))
+#undef TYPED
         CASE(NumInt)
         CASE(NumAbs) {
+            double a;
+            bool wa;
             if (!number(ip->ka, ip->a, a, wa)) {
                 ip = code + ip->f;
                 NEXT;
@@ -529,28 +533,6 @@ void ScriptRun::loop()
             ++ip;
             NEXT;
         }
-        CASE(CmpVC)
-            if (!number(SrcVar, ip->a, a, wa) || !number(SrcConst, ip->b, b, wb))
-                goto typedFails;
-            goto cmpOperation;
-        CASE(Cmp)
-            if (!number(ip->ka, ip->a, a, wa) || !number(ip->kb, ip->b, b, wb))
-                goto typedFails;
-        cmpOperation: {
-            const bool holds = comparisonHolds(ip->x, ScriptProcs::compareValues(a, b));
-            if (ip->y & StoresNext) {
-                ++ip;
-                setCondition(holds);
-                ip = code + ip->b;
-                NEXT;
-            }
-            reg[ip->c] = holds ? 1 : 0;
-            ++ip;
-            NEXT;
-        }
-        typedFails:
-            ip = code + ip->f;
-            NEXT;
         CASE(NumStore) {
             // A whole number into a defined variable: stored in place, as
             // the assignment would store it.
@@ -562,11 +544,7 @@ void ScriptRun::loop()
                 m_ip = ip;
                 assign(tok(*ip), ScriptValue::storedNumber(x));
             }
-        }
-        numStored: {
-            if (ip->d >= 0)
-                setResult(ip->d, ScriptValue());
-            ip = code + ip->b;
+            ip = afterStore(ip);
             NEXT;
         }
         CASE(NumResult)
