@@ -110,7 +110,7 @@ ScriptRun::Called ScriptRun::callGroup(const Expr &e, int g, const ScriptCode::I
         setResult(g, ScriptValue());
         return Called::Value;
     }
-    m_args.name = &tokens[0]->v.text();
+    m_args.name = &tokens[0]->v;
     if (tokens.size() > 1) {
         // A later assignment may change what an earlier argument reads:
         // then each is taken as a value of its own.
@@ -152,7 +152,7 @@ void ScriptRun::callKnown(bool table, int id, int g)
 ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins *ret)
 {
     const QString &text = name.v.text();
-    m_args.name = &text;
+    m_args.name = &name.v;
     const int id = name.builtin != -2 ? name.builtin : builtinId(text);
     if (id >= 0) {
         callKnown(id >= TableCallBase, id, g);

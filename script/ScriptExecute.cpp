@@ -469,7 +469,7 @@ void ScriptRun::loop()
         CASE(CallBuiltin)
         CASE(CallTable) {
             m_ip = ip;
-            m_args.name = &tok(*ip).v.text();
+            m_args.name = &tok(*ip).v;
             callKnown(ip->op == CallTable, ip->b, ip->a);
             ++ip;
             NEXT;

@@ -69,7 +69,7 @@ void ScriptRun::missingArg(const Args &a) const
 {
     Failure f;
     f.line1 = lineText();
-    f.line2 = QStringLiteral("Не хватает аргументов функции ") + *a.name;
+    f.line2 = QStringLiteral("Не хватает аргументов функции ") + a.name->text();
     f.line3 = QStringLiteral("Обработка прервана");
     throw f;
 }

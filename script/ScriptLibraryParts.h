@@ -23,7 +23,7 @@ struct ScriptCall
     const ScriptRun::Args &a;
 
     size_t count() const { return a.n; }
-    const QString &name() const { return *a.name; }
+    const QString &name() const { return a.name->text(); }
     const QString &P(size_t i) const { return r.arg(a, i); }
     const ScriptValue &T(size_t i) const { return r.typedArg(a, i); }
     qint64 I(size_t i) const { return r.intArg(a, i); }

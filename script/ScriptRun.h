@@ -90,7 +90,7 @@ public:
     // The arguments of a call in progress and its name as written.
     struct Args
     {
-        const QString *name = nullptr;
+        const ScriptValue *name = nullptr; // its text asked for only by a message
         ArgValue *v = nullptr;
         size_t n = 0;
         // Plain values that are not there to read (a text that begins with
@@ -263,7 +263,7 @@ private:
     // The meaning of the arithmetic operators on two numbers, and whether a
     // comparison holds for the order cmp of its operands: for the operator
     // passes and the typed instructions alike.
-    static constexpr double arith(unsigned char op, double a, double b)
+    [[gnu::always_inline]] static constexpr double arith(unsigned char op, double a, double b)
     {
         switch (op) {
         case OpAdd: return a + b;
@@ -272,7 +272,7 @@ private:
         default: return a / b;
         }
     }
-    static constexpr bool comparisonHolds(unsigned char op, int cmp)
+    [[gnu::always_inline]] static constexpr bool comparisonHolds(unsigned char op, int cmp)
     {
         switch (op) {
         case OpLe: return cmp <= 0;

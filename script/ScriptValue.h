@@ -217,8 +217,9 @@ public:
     // Becomes the empty value; a value that holds no text frees nothing.
     [[gnu::always_inline]] void release()
     {
-        // A number whose text is not written yet holds no text to free.
-        if (!(m_bits & Lazy))
+        // A number whose text is not written yet holds no text to free,
+        // nor does the empty value.
+        if (!(m_bits & Lazy) && (!m_text.isNull() || m_quoted))
             dropTexts();
         m_num = 0;
         m_bits = 0;
