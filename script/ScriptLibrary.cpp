@@ -158,7 +158,13 @@ struct ScriptLibrary
             from = 1;
         if (from > t.size() || count <= 0)
             return str(QString());
-        return str(t.mid(from - 1, qsizetype(std::min<qint64>(count, t.size()))));
+        // The piece made straight from the characters; the whole text is
+        // shared, as mid() shares it.
+        const qsizetype at = qsizetype(from - 1);
+        const qsizetype n = qsizetype(std::min<qint64>(count, t.size() - at));
+        if (at == 0 && n == t.size())
+            return str(t);
+        return str(QString(t.constData() + at, n));
     }
     static ScriptValue strTran(C c)
     {
