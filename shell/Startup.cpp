@@ -290,12 +290,40 @@ void serviceLengthPass()
     // thousand cards at a time, each set again on the card's bytes as the
     // file then holds them. A card another user holds or edits keeps its
     // values until a later start; one deleted meanwhile stays as it is.
+    // A value (a length's years, the reset date) is set once into a blank
+    // record and its field's bytes copied into every card it goes to; a
+    // memo's text takes a block of each card's own, so it is set on each.
+    struct Value
+    {
+        int field;
+        QVariant value;
+        bool perCard, fits;
+        QByteArray bytes;
+    };
+    std::vector<Value> values;
+    const auto valueOf = [&](int field, const QVariant &value) {
+        Value v{field, value, t.field(field).type == 'M', false, {}};
+        if (!v.perCard) {
+            QByteArray r = t.blankRecord();
+            // A value that does not fit leaves its field, as the edit did.
+            v.fits = t.setFieldValue(&r, field, value);
+            v.bytes = r.mid(t.fieldOffset(field), t.field(field).length);
+        }
+        values.push_back(std::move(v));
+        return int(values.size() - 1);
+    };
+    // By result and years: the value's number, -1 while none is composed.
+    std::vector<std::vector<int>> yearsValues(size_t(lengthFields.size()));
+    std::vector<int> resetValues;
+    for (int i : dateFields)
+        resetValues.push_back(valueOf(i, reset));
     struct Due
     {
         int recNo;
-        QList<QPair<int, QVariant>> values;
+        size_t from, to; // its values: sets[from, to)
     };
     std::vector<Due> due;
+    std::vector<int> sets;
     QList<int> fields;
     for (const LengthFields &l : lengthFields)
         fields << l.result;
@@ -312,13 +340,19 @@ void serviceLengthPass()
                     return true;
                 const auto it = std::lower_bound(due.begin(), due.end(), recNo,
                                                  [](const Due &c, int rec) { return c.recNo < rec; });
-                // A value that does not fit leaves its field, as the edit did.
-                for (const auto &[i, value] : it->values)
-                    (void)t.setFieldValue(record, i, value);
+                for (size_t k = it->from; k < it->to; ++k) {
+                    const Value &v = values[size_t(sets[k])];
+                    if (v.perCard)
+                        (void)t.setFieldValue(record, v.field, v.value);
+                    else if (v.fits)
+                        std::memcpy(record->data() + t.fieldOffset(v.field), v.bytes.constData(),
+                                    size_t(v.bytes.size()));
+                }
                 return true;
             },
             DbfTable::WhenHeld::Skip);
         due.clear();
+        sets.clear();
         return ok;
     };
     // The card's fields read from its bytes where they are dates and
@@ -356,25 +390,31 @@ void serviceLengthPass()
         const char *raw = t.rawRecord(t.recNo());
         if (!raw)
             continue;
-        Due card{t.recNo(), {}};
+        const size_t from = sets.size();
         for (qsizetype n = 0; n < lengthFields.size(); ++n) {
             const LengthFields &l = lengthFields[n];
             QDate start = dateOf(raw, l.start);
             if (start.isValid() && l.days >= 0)
                 start = start.addDays(integerOf(raw, l.days));
             const int years = FullYearsSince(start, today);
-            const QString text = QString::number(years);
-            if (resultText(raw, n) != text)
-                card.values.append({l.result, l.textField ? QVariant(text) : QVariant(qint64(years))});
+            if (resultText(raw, n) == QString::number(years))
+                continue;
+            std::vector<int> &byYears = yearsValues[size_t(n)];
+            if (size_t(years) >= byYears.size())
+                byYears.resize(size_t(years) + 1, -1);
+            if (byYears[size_t(years)] < 0)
+                byYears[size_t(years)] = valueOf(l.result, l.textField ? QVariant(QString::number(years))
+                                                                       : QVariant(qint64(years)));
+            sets.push_back(byYears[size_t(years)]);
         }
-        for (int i : dateFields) {
-            const QDate d = dateOf(raw, i);
+        for (qsizetype n = 0; n < dateFields.size(); ++n) {
+            const QDate d = dateOf(raw, dateFields[n]);
             if ((!d.isValid() || today > d) && d != reset)
-                card.values.append({i, reset});
+                sets.push_back(resetValues[size_t(n)]);
         }
-        if (card.values.isEmpty())
+        if (sets.size() == from)
             continue; // nothing to write: a second start changes nothing
-        due.push_back(std::move(card));
+        due.push_back({t.recNo(), from, sets.size()});
         // Cards that cannot be written (a full disk, a folder without the
         // right to write) stop the pass: the next cards would fail alike.
         if (due.size() >= kCardsAtOnce && !writeDue()) {
