@@ -317,6 +317,10 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     mutable std::vector<char> cache;
     mutable int cacheFirst = 0, cacheCount = 0;
     int cacheCapacity = 1;
+    // A many-record field write's blocks, and the bytes it changes in them
+    // as they were read, their room kept from one write to the next:
+    // megabytes taken afresh for each write cost a fault for every page.
+    QByteArray fieldBlocks, fieldBlocksRead;
 
     // cursor
     int cur = 0, pos = -1;
