@@ -7,6 +7,7 @@
 // elements are then read without the checks for a shared list that the
 // non-const access makes at every field of every record.
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -14,15 +15,20 @@ namespace {
 qint64 toInt64(double x) { return std::fabs(x) < 9.0e18 ? qint64(x) : 0; }
 
 // The length of a field's bytes without its trailing blanks and NULs,
-// eight bytes at a time first: short texts in wide fields.
+// eight bytes at a time: short texts in wide fields. A byte is a blank or
+// a NUL exactly when it has no bit but 0x20; the last byte that has one
+// ends the text.
 int trimmedLength(const char *p, int len)
 {
-    while (len >= 8) {
-        quint64 tail;
-        std::memcpy(&tail, p + len - 8, 8);
-        if (tail != kBlanks)
-            break;
-        len -= 8;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        while (len >= 8) {
+            quint64 tail;
+            std::memcpy(&tail, p + len - 8, 8);
+            const quint64 kept = tail & ~kBlanks;
+            if (kept != 0)
+                return len - std::countl_zero(kept) / 8;
+            len -= 8;
+        }
     }
     while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
         --len;

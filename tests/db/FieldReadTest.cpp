@@ -1,6 +1,8 @@
-// Number fields read from a record's bytes: the short way of every bulk
-// reader gives, for any bytes, what the reading it replaced gave (kept
-// here as it was), down to the sign of a zero.
+// Fields read from a record's bytes by the short ways of the bulk readers:
+// a number field gives, for any bytes, what the reading it replaced gave
+// (kept here as it was), down to the sign of a zero; a text field, for any
+// bytes, the text the record's own reading gives and its bytes without the
+// trailing blanks and NULs.
 #include "platform/db/DbfTable.h"
 #include "platform/os/NumberText.h"
 #include "support/TempDir.h"
@@ -117,4 +119,40 @@ TEST(NumberRead, AnyBytesReadAsTheFormerReadingReadThem)
     }
     EXPECT_EQ(differ, 0);
     EXPECT_GT(read, 50000); // most of the written numbers read
+}
+
+TEST(TextRead, AnyBytesGiveTheTextOfTheRecordsReading)
+{
+    TempDir tmp;
+    const FieldDefs fields = {FieldDef("A", 'C', 1), FieldDef("B", 'C', 7), FieldDef("C", 'C', 8),
+                              FieldDef("D", 'C', 9), FieldDef("E", 'C', 16), FieldDef("F", 'C', 60),
+                              FieldDef("G", 'C', 254)};
+    ASSERT_TRUE(DbfTable::create(tmp.path(), "TXT.DBF", fields));
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "TXT.DBF"));
+    QRandomGenerator rng(5);
+    // Blanks, NULs, letters, and bytes one bit away from a blank.
+    const char alphabet[] = {' ', ' ', ' ', '\0', 'a', 'Z', char(0xDF), char(0xA0), char(0x80), char(0x21), '0'};
+    QString text;
+    int differ = 0;
+    for (int n = 0; n < 100000; ++n) {
+        const int i = int(rng.bounded(fields.size()));
+        const int width = fields[i].length;
+        QByteArray record = t.blankRecord();
+        char *p = record.data() + t.fieldOffset(i);
+        // A text, then blanks and NULs to the end of the field.
+        const int used = int(rng.bounded(width + 1));
+        for (int k = 0; k < width; ++k)
+            p[k] = k < used ? alphabet[rng.bounded(int(sizeof alphabet))] : (rng.bounded(4) ? ' ' : '\0');
+        int kept = width;
+        while (kept > 0 && (p[kept - 1] == ' ' || p[kept - 1] == '\0'))
+            --kept;
+        t.fieldTextInto(record.constData(), i, &text);
+        QByteArrayView bytes;
+        const bool plain = t.fieldBytes(record.constData(), i, &bytes);
+        const bool same = text == t.fieldText(record.constData(), i) && plain && bytes == QByteArrayView(p, kept);
+        if (!same && ++differ <= 5)
+            ADD_FAILURE() << "field " << i << ": " << QByteArray(p, width).toHex().toStdString();
+    }
+    EXPECT_EQ(differ, 0);
 }
