@@ -2,7 +2,10 @@
 // "2" (no service-length pass); and on the main workstation over a data
 // folder of 100,000 employees, beside the decoded scan of its card file.
 // The splash picture's pause (two seconds of waiting the start-up asks for
-// while "ZASTAVK.JPG" shows) is counted apart, not slept.
+// while "ZASTAVK.JPG" shows) is counted apart, not slept. Under
+// bench/callgrind (with --benchmark_filter=LargeFolder) the first start
+// over the folder, a later one and the decoded scan are counted alone.
+#include "BenchCallgrind.h"
 #include "BenchMain.h"
 #include "BenchCards.h"
 #include "shell/CardDictionary.h"
@@ -88,8 +91,13 @@ static void BM_StartupLargeFolder(benchmark::State &state)
     countPauses();
     QElapsedTimer timer;
     timer.start();
-    startUp(state); // the first start over the folder brings the cards up to date
+    // The first start over the folder brings every card up to date.
+    BenchCallgrind::counted("first start 100k", [&] { startUp(state); });
     const double first = timer.nsecsElapsed() / 1e9;
+    if (BenchCallgrind::wanted()) {
+        BenchCallgrind::counted("later start 100k", [&] { startUp(state); });
+        BenchCallgrind::counted("decoded scan 100k", [&] { BenchScan::scanDecoded(data, QStringLiteral("DANN.DBF")); });
+    }
     double seconds = 0;
     int paused = takePausedMs();
     for (auto _ : state) {
@@ -102,9 +110,11 @@ static void BM_StartupLargeFolder(benchmark::State &state)
     state.counters["first_s"] = first;
     state.counters["pause_s"] = paused / 1000.0;
     state.counters["x_scan"] = scan > 0 ? seconds / scan : 0;
-    std::printf("start-up over %d cards: first %.3f s, then %.3f s, %.1fx the decoded scan (%.3f s); "
-                "besides %.1f s of splash pause\n",
-                rows, first, seconds, scan > 0 ? seconds / scan : 0, scan, paused / 1000.0);
+    state.counters["first_x_scan"] = scan > 0 ? first / scan : 0;
+    std::printf("start-up over %d cards: first %.3f s (%.1fx the decoded scan), then %.3f s, %.1fx the decoded "
+                "scan (%.3f s); besides %.1f s of splash pause\n",
+                rows, first, scan > 0 ? first / scan : 0, seconds, scan > 0 ? seconds / scan : 0, scan,
+                paused / 1000.0);
     WriteSetupValue("!!!", "2");
     Seams::setPauseHandler({});
 }

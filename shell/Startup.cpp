@@ -35,7 +35,9 @@
 #include <QStatusBar>
 #include <QToolTip>
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -248,6 +250,57 @@ int FullYearsSince(const QDate &start, const QDate &today)
 
 namespace {
 
+// A value decided from a few fields of a card, once for each of their
+// bytes where the bytes tell the values all: fields of plain types without
+// a null bit of their own (a few thousand dates and lengths among a
+// hundred thousand cards).
+class Decided
+{
+public:
+    Decided(const DbfTable &t, std::initializer_list<int> fields)
+    {
+        int width = 0;
+        used = true;
+        for (int i : fields) {
+            if (i < 0)
+                continue;
+            const FieldDef f = t.field(i);
+            used = used && !t.fieldCanBeNull(i) && std::strchr("CDNFL", f.type);
+            spans.push_back({t.fieldOffset(i), f.length});
+            width += f.length;
+        }
+        used = used && width <= int(sizeof key);
+    }
+    // compute()'s value for the fields' bytes in raw.
+    template <class Compute>
+    int of(const char *raw, Compute compute)
+    {
+        if (!used)
+            return compute();
+        size_t n = 0;
+        for (const auto &[offset, length] : spans) {
+            std::memcpy(key + n, raw + offset, size_t(length));
+            n += size_t(length);
+        }
+        const std::string_view bytes(key, n);
+        auto it = values.find(bytes);
+        if (it == values.end())
+            it = values.emplace(std::string(bytes), compute()).first;
+        return it->second;
+    }
+
+private:
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    bool used = false;
+    std::vector<std::pair<int, int>> spans; // offset, length
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> values;
+    char key[64];
+};
+
 // Service lengths of every employee, recomputed on the main workstation.
 void serviceLengthPass()
 {
@@ -290,12 +343,40 @@ void serviceLengthPass()
     // thousand cards at a time, each set again on the card's bytes as the
     // file then holds them. A card another user holds or edits keeps its
     // values until a later start; one deleted meanwhile stays as it is.
+    // A value (a length's years, the reset date) is set once into a blank
+    // record and its field's bytes copied into every card it goes to; a
+    // memo's text takes a block of each card's own, so it is set on each.
+    struct Value
+    {
+        int field;
+        QVariant value;
+        bool perCard, fits;
+        QByteArray bytes;
+    };
+    std::vector<Value> values;
+    const auto valueOf = [&](int field, const QVariant &value) {
+        Value v{field, value, t.field(field).type == 'M', false, {}};
+        if (!v.perCard) {
+            QByteArray r = t.blankRecord();
+            // A value that does not fit leaves its field, as the edit did.
+            v.fits = t.setFieldValue(&r, field, value);
+            v.bytes = r.mid(t.fieldOffset(field), t.field(field).length);
+        }
+        values.push_back(std::move(v));
+        return int(values.size() - 1);
+    };
+    // By result and years: the value's number, -1 while none is composed.
+    std::vector<std::vector<int>> yearsValues(size_t(lengthFields.size()));
+    std::vector<int> resetValues;
+    for (int i : dateFields)
+        resetValues.push_back(valueOf(i, reset));
     struct Due
     {
         int recNo;
-        QList<QPair<int, QVariant>> values;
+        size_t from, to; // its values: sets[from, to)
     };
     std::vector<Due> due;
+    std::vector<int> sets;
     QList<int> fields;
     for (const LengthFields &l : lengthFields)
         fields << l.result;
@@ -312,69 +393,104 @@ void serviceLengthPass()
                     return true;
                 const auto it = std::lower_bound(due.begin(), due.end(), recNo,
                                                  [](const Due &c, int rec) { return c.recNo < rec; });
-                // A value that does not fit leaves its field, as the edit did.
-                for (const auto &[i, value] : it->values)
-                    (void)t.setFieldValue(record, i, value);
+                for (size_t k = it->from; k < it->to; ++k) {
+                    const Value &v = values[size_t(sets[k])];
+                    if (v.perCard)
+                        (void)t.setFieldValue(record, v.field, v.value);
+                    else if (v.fits)
+                        std::memcpy(record->data() + t.fieldOffset(v.field), v.bytes.constData(),
+                                    size_t(v.bytes.size()));
+                }
                 return true;
             },
             DbfTable::WhenHeld::Skip);
         due.clear();
+        sets.clear();
         return ok;
     };
     // The card's fields read from its bytes where they are dates and
-    // numbers (the values the cursor gives), others through the cursor; a
-    // result's text, which few values share, once for each of its bytes.
+    // numbers (the values the cursor gives), others through the cursor,
+    // brought to the card only for them.
+    int rec = 0;
+    const auto atCard = [&] {
+        if (t.recNo() != rec)
+            (void)t.goToRecord(rec);
+    };
     const auto isDate = [&t](int i) { return t.field(i).type == 'D'; };
     const auto isNumber = [&t](int i) { return t.field(i).type == 'N' || t.field(i).type == 'F'; };
     const auto dateOf = [&](const char *raw, int i) {
         QDate d;
-        if (!isDate(i))
+        if (!isDate(i)) {
+            atCard();
             return t.date(i);
+        }
         return t.fieldDateOf(raw, i, &d) ? d : QDate();
     };
     const auto integerOf = [&](const char *raw, int i) {
         double v = 0;
-        if (!isNumber(i))
+        if (!isNumber(i)) {
+            atCard();
             return t.integer(i);
+        }
         return t.fieldNumberOf(raw, i, &v) ? Dataset::integerOf(v) : qint64(0);
     };
-    std::vector<std::unordered_map<std::string, QString>> resultTexts(size_t(lengthFields.size()));
-    QString nullable; // a field with a null bit of its own: its bytes do not tell it all
-    const auto resultText = [&](const char *raw, qsizetype n) -> const QString & {
-        const int i = lengthFields[n].result;
-        if (t.fieldCanBeNull(i))
-            return nullable = t.text(i).trimmed();
-        const std::string bytes(raw + t.fieldOffset(i), size_t(t.field(i).length));
-        auto &texts = resultTexts[size_t(n)];
-        auto it = texts.find(bytes);
-        if (it == texts.end())
-            it = texts.emplace(bytes, t.text(i).trimmed()).first;
-        return it->second;
+    // The length's years, and the years its result's text is (-1: none),
+    // by their fields' bytes; whether a date is reset (1), by its bytes.
+    std::vector<std::pair<Decided, Decided>> lengthCache;
+    for (const LengthFields &l : lengthFields)
+        lengthCache.emplace_back(Decided(t, {l.start, l.days}), Decided(t, {l.result}));
+    std::vector<Decided> dateCache;
+    for (int i : dateFields)
+        dateCache.emplace_back(t, std::initializer_list<int>{i});
+    const auto yearsOf = [&](const char *raw, const LengthFields &l) {
+        QDate start = dateOf(raw, l.start);
+        if (start.isValid() && l.days >= 0)
+            start = start.addDays(integerOf(raw, l.days));
+        return FullYearsSince(start, today);
+    };
+    // The years the result's text is (a number written as the pass writes
+    // it), -1 for any other text.
+    const auto resultYearsOf = [&](int i) {
+        atCard();
+        const QString text = t.text(i).trimmed();
+        bool ok = false;
+        const int years = text.toInt(&ok);
+        return ok && years >= 0 && QString::number(years) == text ? years : -1;
+    };
+    const auto isDue = [&](const char *raw, int i) {
+        const QDate d = dateOf(raw, i);
+        return (!d.isValid() || today > d) && d != reset;
     };
     constexpr size_t kCardsAtOnce = 8192;
-    for (t.first(); !t.eof(); t.next()) {
-        const char *raw = t.rawRecord(t.recNo());
-        if (!raw)
+    t.first(); // the table as others left it, appends included
+    for (rec = 1; rec <= t.fileRecordCount(); ++rec) {
+        const char *raw = t.rawRecord(rec);
+        if (!raw || DbfTable::isDeletedRecord(raw))
             continue;
-        Due card{t.recNo(), {}};
+        const size_t from = sets.size();
         for (qsizetype n = 0; n < lengthFields.size(); ++n) {
             const LengthFields &l = lengthFields[n];
-            QDate start = dateOf(raw, l.start);
-            if (start.isValid() && l.days >= 0)
-                start = start.addDays(integerOf(raw, l.days));
-            const int years = FullYearsSince(start, today);
-            const QString text = QString::number(years);
-            if (resultText(raw, n) != text)
-                card.values.append({l.result, l.textField ? QVariant(text) : QVariant(qint64(years))});
+            auto &[byStart, byResult] = lengthCache[size_t(n)];
+            const int years = byStart.of(raw, [&] { return yearsOf(raw, l); });
+            const int written = byResult.of(raw, [&] { return resultYearsOf(l.result); });
+            if (written == years)
+                continue;
+            std::vector<int> &byYears = yearsValues[size_t(n)];
+            if (size_t(years) >= byYears.size())
+                byYears.resize(size_t(years) + 1, -1);
+            if (byYears[size_t(years)] < 0)
+                byYears[size_t(years)] = valueOf(l.result, l.textField ? QVariant(QString::number(years))
+                                                                       : QVariant(qint64(years)));
+            sets.push_back(byYears[size_t(years)]);
         }
-        for (int i : dateFields) {
-            const QDate d = dateOf(raw, i);
-            if ((!d.isValid() || today > d) && d != reset)
-                card.values.append({i, reset});
+        for (qsizetype n = 0; n < dateFields.size(); ++n) {
+            const int i = dateFields[n];
+            if (dateCache[size_t(n)].of(raw, [&] { return int(isDue(raw, i)); }))
+                sets.push_back(resetValues[size_t(n)]);
         }
-        if (card.values.isEmpty())
+        if (sets.size() == from)
             continue; // nothing to write: a second start changes nothing
-        due.push_back(std::move(card));
+        due.push_back({rec, from, sets.size()});
         // Cards that cannot be written (a full disk, a folder without the
         // right to write) stop the pass: the next cards would fail alike.
         if (due.size() >= kCardsAtOnce && !writeDue()) {

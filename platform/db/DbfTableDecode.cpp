@@ -3,6 +3,11 @@
 // short ways of the bulk readers (texts as UTF-8, numbers, dates).
 #include "DbfTableInternal.h"
 
+// The readers below see the table through a const Impl: its field lists'
+// elements are then read without the checks for a shared list that the
+// non-const access makes at every field of every record.
+
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -10,15 +15,20 @@ namespace {
 qint64 toInt64(double x) { return std::fabs(x) < 9.0e18 ? qint64(x) : 0; }
 
 // The length of a field's bytes without its trailing blanks and NULs,
-// eight bytes at a time first: short texts in wide fields.
+// eight bytes at a time: short texts in wide fields. A byte is a blank or
+// a NUL exactly when it has no bit but 0x20; the last byte that has one
+// ends the text.
 int trimmedLength(const char *p, int len)
 {
-    while (len >= 8) {
-        quint64 tail;
-        std::memcpy(&tail, p + len - 8, 8);
-        if (tail != kBlanks)
-            break;
-        len -= 8;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        while (len >= 8) {
+            quint64 tail;
+            std::memcpy(&tail, p + len - 8, 8);
+            const quint64 kept = tail & ~kBlanks;
+            if (kept != 0)
+                return len - std::countl_zero(kept) / 8;
+            len -= 8;
+        }
     }
     while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
         --len;
@@ -135,6 +145,7 @@ QVariant DbfTable::Impl::otherValue(const char *p, int len, const FieldDef &f) c
 
 QVariant DbfTable::fieldValue(const char *record, int index) const
 {
+    const Impl *d = this->d.get();
     if (!d->inRecord(record, index))
         return QVariant();
     return d->value(record, index);
@@ -144,6 +155,7 @@ bool DbfTable::fieldCanBeNull(int index) const { return d->L.nullBits.value(inde
 
 bool DbfTable::fieldIsNull(const char *record, int index) const
 {
+    const Impl *d = this->d.get();
     if (!d->inRecord(record, index))
         return true;
     const FieldDef &f = d->L.fields[index];
@@ -168,6 +180,7 @@ bool DbfTable::fieldIsNull(const char *record, int index) const
 
 QString DbfTable::fieldText(const char *record, int index) const
 {
+    const Impl *d = this->d.get();
     if (!d->inRecord(record, index))
         return QString();
     if (d->L.fields[index].type == 'C' && d->L.nullFlagsOffset < 0)
@@ -177,6 +190,7 @@ QString DbfTable::fieldText(const char *record, int index) const
 
 void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) const
 {
+    const Impl *d = this->d.get();
     if (!d->inRecord(record, index))
         return;
     if (d->L.fields[index].type != 'C' || d->multiByte || d->L.nullFlagsOffset >= 0) {
@@ -205,6 +219,7 @@ void DbfTable::appendFieldUtf8(const char *record, int index, QByteArray *out) c
 
 qint64 DbfTable::fieldInteger(const char *record, int index) const
 {
+    const Impl *d = this->d.get();
     if (d->inRecord(record, index)) {
         const FieldDef &f = d->L.fields[index];
         const char *p = record + d->L.offsets[index];
@@ -224,6 +239,7 @@ qint64 DbfTable::fieldInteger(const char *record, int index) const
 
 double DbfTable::fieldNumber(const char *record, int index) const
 {
+    const Impl *d = this->d.get();
     if (d->inRecord(record, index)) {
         const FieldDef &f = d->L.fields[index];
         if (f.type == 'N' || f.type == 'F') {
@@ -236,6 +252,7 @@ double DbfTable::fieldNumber(const char *record, int index) const
 
 QDate DbfTable::fieldDate(const char *record, int index) const
 {
+    const Impl *d = this->d.get();
     if (d->inRecord(record, index) && d->L.fields[index].type == 'D')
         return parseDate(record + d->L.offsets[index]);
     const QVariant v = fieldValue(record, index);
@@ -251,6 +268,7 @@ bool DbfTable::fieldLogical(const char *record, int index) const
 
 bool DbfTable::fieldNumberOf(const char *record, int index, double *out) const
 {
+    const Impl *d = this->d.get();
     if (!d->inRecord(record, index))
         return false;
     const FieldDef &f = d->L.fields[index];
@@ -284,6 +302,7 @@ bool DbfTable::fieldNumberOf(const char *record, int index, double *out) const
 
 bool DbfTable::fieldDateOf(const char *record, int index, QDate *out) const
 {
+    const Impl *d = this->d.get();
     if (!d->inRecord(record, index))
         return false;
     if (d->L.fields[index].type == 'D' && d->L.nullFlagsOffset < 0) [[likely]] {
@@ -305,6 +324,7 @@ bool DbfTable::fieldDateOf(const char *record, int index, QDate *out) const
 
 bool DbfTable::fieldBytes(const char *record, int index, QByteArrayView *out) const
 {
+    const Impl *d = this->d.get();
     if (!d->inRecord(record, index) || d->L.fields[index].type != 'C' || d->multiByte || d->L.nullFlagsOffset >= 0)
         return false;
     const char *p = record + d->L.offsets[index];
@@ -314,6 +334,7 @@ bool DbfTable::fieldBytes(const char *record, int index, QByteArrayView *out) co
 
 void DbfTable::fieldTextInto(const char *record, int index, QString *out) const
 {
+    const Impl *d = this->d.get();
     if (!d->inRecord(record, index) || d->L.fields[index].type != 'C' || d->multiByte || d->L.nullFlagsOffset >= 0) {
         *out = fieldText(record, index);
         return;

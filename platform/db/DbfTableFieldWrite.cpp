@@ -88,22 +88,35 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
         size_t from, to;
         qsizetype at;
     };
-    // A record the chunk changes: the bytes lo..hi of it that differ.
+    // A record the chunk changes: the bytes lo..hi of it that differ, and
+    // where those bytes as read are kept in `read`.
     struct Changed
     {
         int rec;
         size_t block;
         int lo, hi;
+        qsizetype before;
     };
     std::vector<Block> blocks;
     std::vector<Changed> changes;
     std::vector<JournalEntry> entries;
     std::vector<std::pair<int, int>> recordLocks; // record ranges whose locks this write took
     std::vector<char> skipped;                    // by recNos index: held elsewhere, left as it is
-    QByteArray buffer, original, scratch;
+    // The blocks are changed in place; only the bytes that change are kept
+    // as they were read. Both keep their room from one write to the next.
+    QByteArray &buffer = fieldBlocks, &read = fieldBlocksRead, scratch;
     bool ok = true, stop = false, unread = false, changed = false;
-    const auto recordIn = [&](QByteArray &bytes, const Block &b, int rec) {
-        return bytes.data() + b.at + qsizetype(rec - b.first) * length;
+    const auto recordIn = [&](const Block &b, int rec) {
+        return buffer.data() + b.at + qsizetype(rec - b.first) * length;
+    };
+    // Bytes from..to of the file as they were read, within block b whose
+    // changes[c, e] they hold.
+    const auto asRead = [&](const Block &b, size_t c, size_t e, off_t from, off_t to) {
+        QByteArray bytes(recordIn(b, b.first) + (from - recordAt(b.first)), qsizetype(to - from));
+        for (size_t k = c; k <= e; ++k)
+            std::memcpy(bytes.data() + (recordAt(changes[k].rec) + changes[k].lo - from),
+                        read.constData() + changes[k].before, size_t(changes[k].hi - changes[k].lo));
+        return bytes;
     };
 
     for (size_t i = 0; i < recNos.size() && !stop;) {
@@ -122,8 +135,8 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
             i = b.to;
         }
         const WriteLock lock(fd, mode, blocks.front().first, blocks.back().last - blocks.front().first + 1);
-        original.clear();
         buffer.resize(bytes);
+        read.resize(0);
         for (size_t k = 0; k < blocks.size(); ++k) {
             const Block &b = blocks[k];
             if (!preadAll(fd, buffer.data() + b.at, size_t(b.last - b.first + 1) * size_t(length), recordAt(b.first))) {
@@ -133,7 +146,6 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
                 break;
             }
         }
-        original = buffer; // shared until the first change copies it
         if (skipHeld) {
             // A record another user holds or edits is left alone, as his
             // lock refuses an edit; the others are locked against edits
@@ -164,7 +176,7 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
                 const int rec = recNos[n];
                 if (skipHeld && skipped[n])
                     continue;
-                char *r = recordIn(buffer, b, rec);
+                char *r = recordIn(b, rec);
                 const char *bytes = fixed;
                 if (!bytes) {
                     scratch.resize(length);
@@ -185,17 +197,20 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
                 for (const Range &f : ranges) {
                     if (std::memcmp(r + f.offset, bytes + f.offset, size_t(f.width)) == 0)
                         continue;
-                    std::memcpy(r + f.offset, bytes + f.offset, size_t(f.width));
                     if (lo < 0)
                         lo = f.offset;
                     hi = f.offset + f.width;
                 }
                 if (lo < 0)
                     continue;
+                const qsizetype before = read.size();
+                read.append(r + lo, hi - lo);
+                for (const Range &f : ranges)
+                    std::memcpy(r + f.offset, bytes + f.offset, size_t(f.width));
                 // Only the bytes that change can tear.
                 if (mustGuard(rec, recordAt(rec) + lo, hi - lo))
-                    entries.push_back(entryOf(rec, recordIn(original, b, rec) + lo, r + lo, lo, hi - lo));
-                changes.push_back({rec, k, lo, hi});
+                    entries.push_back(entryOf(rec, read.constData() + before, r + lo, lo, hi - lo));
+                changes.push_back({rec, k, lo, hi, before});
             }
         }
         // The before-images on the disk before the writes that could tear
@@ -210,7 +225,7 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
         // writes them over without the write lock.
         const auto endMarkBetween = [&](const Block &b, int from, int to) {
             for (int rec = from + 1; rec <= to; ++rec)
-                if (*recordIn(buffer, b, rec) == '\x1A')
+                if (*recordIn(b, rec) == '\x1A')
                     return true;
             return false;
         };
@@ -222,11 +237,12 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
                    && !endMarkBetween(b, changes[e].rec, changes[e + 1].rec))
                 ++e;
             const off_t from = recordAt(changes[c].rec) + changes[c].lo, to = recordAt(changes[e].rec) + changes[e].hi;
-            const char *bytesAt = recordIn(buffer, b, b.first) + (from - recordAt(b.first));
+            const char *bytesAt = recordIn(b, b.first) + (from - recordAt(b.first));
             if (!pwriteAll(fd, bytesAt, size_t(to - from), from)) {
                 const int error = errno;
                 // What a write cut short left goes back as it was.
-                if (pwriteAll(fd, recordIn(original, b, b.first) + (from - recordAt(b.first)), size_t(to - from), from))
+                const QByteArray before = asRead(b, c, e, from, to);
+                if (pwriteAll(fd, before.constData(), size_t(to - from), from))
                     dataDirty = true;
                 dropCache();
                 ok = fail(QStringLiteral("Ошибка записи в таблицу %1: %2").arg(name(), DiskIo::errorText(error)));
@@ -241,15 +257,17 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
         for (size_t c = 0; c < written; ++c) {
             const Block &b = blocks[changes[c].block];
             const int rec = changes[c].rec;
-            const char *r = recordIn(buffer, b, rec);
+            const char *r = recordIn(b, rec);
             updateCache(rec, r);
             if (rec == cur && st == State::Browse)
                 curBuf = QByteArray(r, length);
-            if (indexed)
+            if (indexed) {
+                const QByteArray before = asRead(b, c, c, recordAt(rec), recordAt(rec) + length);
                 for (Tag &t : tags) {
-                    removeEntry(t, recordIn(original, b, rec), rec);
+                    removeEntry(t, before.constData(), rec);
                     insertEntry(t, r, rec);
                 }
+            }
         }
         for (const auto &[first, last] : recordLocks) {
             // This open's own edit and holds keep their locks.

@@ -165,22 +165,21 @@ inline bool parseNumber(const char *p, int len, double *out)
         ++j;
     }
     quint64 mant = 0;
-    int digits = 0, frac = 0;
-    bool point = false, simple = j < end;
+    int digits = 0, pointAt = -1; // the digits before the point
+    bool simple = j < end;
     for (; j < end; ++j) {
-        const char c = p[j];
-        if (c >= '0' && c <= '9') {
-            mant = mant * 10 + quint64(c - '0');
+        const unsigned digit = unsigned(quint8(p[j])) - unsigned('0');
+        if (digit <= 9) {
+            mant = mant * 10 + digit;
             ++digits;
-            if (point)
-                ++frac;
-        } else if (c == '.' && !point) {
-            point = true;
+        } else if (p[j] == '.' && pointAt < 0) {
+            pointAt = digits;
         } else {
             simple = false;
             break;
         }
     }
+    const int frac = pointAt < 0 ? 0 : digits - pointAt;
     if (simple && digits > 0 && digits <= 18) {
         static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
                                        1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
@@ -317,6 +316,10 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     mutable std::vector<char> cache;
     mutable int cacheFirst = 0, cacheCount = 0;
     int cacheCapacity = 1;
+    // A many-record field write's blocks, and the bytes it changes in them
+    // as they were read, their room kept from one write to the next:
+    // megabytes taken afresh for each write cost a fault for every page.
+    QByteArray fieldBlocks, fieldBlocksRead;
 
     // cursor
     int cur = 0, pos = -1;

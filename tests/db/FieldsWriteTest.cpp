@@ -252,3 +252,32 @@ TEST(FieldsWrite, EachDiskFaultAtEachCall)
         });
     figures.print("a block write of two fields of 400 cards");
 }
+
+// The index over the written fields follows each record from the key its
+// bytes had to the key they have: walked in its order it is the index
+// built afresh over the written file, no key left behind.
+TEST(FieldsWrite, IndexOverTheWrittenFieldsIsTheOneBuiltAfresh)
+{
+    TempDir tmp;
+    makeCards(tmp.path(), "A");
+    const QString key = QStringLiteral("STR(STAG,3)+DTOS(DATA_ISP)+STR(KOD,6)");
+    const auto order = [&](DbfTable &t) {
+        QList<int> recs;
+        for (t.first(); !t.eof(); t.next())
+            recs << t.recNo();
+        return recs;
+    };
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "A"));
+    ASSERT_TRUE(t.addIndex("LEN", key));
+    ASSERT_TRUE(t.setActiveIndex("LEN"));
+    const QList<int> before = order(t);
+    ASSERT_TRUE(writeNew(t, range(1, kCards)));
+    const QList<int> written = order(t);
+    EXPECT_NE(written, before);
+    DbfTable fresh;
+    ASSERT_TRUE(fresh.open(tmp.path(), "A"));
+    ASSERT_TRUE(fresh.addIndex("LEN", key));
+    ASSERT_TRUE(fresh.setActiveIndex("LEN"));
+    EXPECT_EQ(written, order(fresh));
+}

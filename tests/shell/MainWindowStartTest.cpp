@@ -1,5 +1,6 @@
 #include "StartupEnv.h"
 
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -349,6 +350,137 @@ TEST_F(StartupEnv, ServiceLengthsOfManyCardsLeaveHeldCardsAlone)
     const QByteArray done = tmp.read("home/QZV_ZELT/NET_ZELT/DANN.DBF");
     start();
     EXPECT_EQ(tmp.read("home/QZV_ZELT/NET_ZELT/DANN.DBF"), done);
+}
+
+// Each card's lengths and dates written as its own edit of the card wrote
+// them, whatever the fields: a text length, one too narrow for long
+// service, numbers with decimals (whose text never equals the years), a
+// memo, a date kept in a text field, blank, future and ancient starts and
+// a deleted card. The reference sets each value on each card through
+// setFieldValue(); the start must leave the same bytes in the table and
+// its memo file.
+TEST_F(StartupEnv, ServiceLengthsOfOddFieldsAreTheBytesEachCardsEditWrites)
+{
+    const FieldDefs layouts[] = {
+        {FieldDef("KOD", 'N', 6), FieldDef("NTD", 'D', 8), FieldDef("MNTD", 'N', 5), FieldDef("STAG", 'C', 2),
+         FieldDef("NSD", 'D', 8), FieldDef("PSTAG", 'N', 1), FieldDef("NPD", 'D', 8), FieldDef("MNPD", 'N', 5),
+         FieldDef("TSTAG", 'N', 6, 2), FieldDef("DATA_ISP", 'C', 10), FieldDef("DATA_DOG", 'D', 8)},
+        {FieldDef("KOD", 'N', 6), FieldDef("NTD", 'D', 8), FieldDef("STAG", 'M', 10), FieldDef("NSD", 'D', 8),
+         FieldDef("MNSD", 'N', 4), FieldDef("PSTAG", 'F', 5, 1), FieldDef("NPD", 'D', 8), FieldDef("TSTAG", 'C', 1),
+         FieldDef("DATA_ISP", 'D', 8)},
+    };
+    const QList<QDate> starts = {QDate(),           QDate(2016, 4, 10), QDate(1900, 1, 1), QDate(2027, 1, 1),
+                                 QDate(2016, 3, 2), QDate(1960, 12, 31), QDate(2025, 3, 1)};
+    const QList<QVariant> dates = {QVariant(), QDate(2000, 1, 1), QDate(2030, 5, 5), QDate(2025, 1, 1)};
+    const QString ref = tmp.file("ref");
+    QDir().mkpath(ref);
+    for (const FieldDefs &fields : layouts) {
+        SCOPED_TRACE(fields[3].name.toStdString() + fields[3].type);
+        Starter::layOut("data", data());
+        QFile::remove(data() + "/DANN.DBF");
+        QFile::remove(data() + "/DANN.DBT");
+        ASSERT_TRUE(DbfTable::create(data(), "DANN.DBF", fields));
+        {
+            DbfTable t;
+            ASSERT_TRUE(t.open(data(), "DANN.DBF", OpenMode::Exclusive));
+            for (int i = 0; i < 60; ++i) {
+                ASSERT_TRUE(t.append());
+                const auto set = [&](const char *name, const QVariant &v) {
+                    if (t.fieldIndex(name) >= 0 && !v.isNull())
+                        (void)t.setValue(name, v);
+                };
+                set("KOD", i);
+                set("NTD", starts[i % starts.size()]);
+                set("NSD", starts[(i / 2) % starts.size()]);
+                set("NPD", starts[(i / 3) % starts.size()]);
+                set("MNTD", (i % 4) * 200);
+                set("MNSD", i % 5 == 0 ? 9999 : 0);
+                set("MNPD", -(i % 3) * 100);
+                set("STAG", i % 6 == 0 ? QVariant("9") : QVariant());
+                set("PSTAG", i % 7 == 0 ? 5 : 0);
+                set("DATA_ISP", dates[i % dates.size()]);
+                set("DATA_DOG", dates[(i / 2) % dates.size()]);
+                ASSERT_TRUE(t.post());
+            }
+            for (int rec : {5, 17})
+                ASSERT_TRUE(t.setRecordDeleted(rec));
+        }
+        QMap<QString, QByteArray> before;
+        for (const QString &name : {"DANN.DBF", "DANN.DBT"}) {
+            QFile::remove(ref + "/" + name);
+            QFile f(data() + "/" + name);
+            if (f.open(QIODevice::ReadOnly))
+                before[name] = f.readAll();
+            if (f.exists())
+                ASSERT_TRUE(QFile::copy(data() + "/" + name, ref + "/" + name));
+        }
+        // The reference: each card's values decided through the cursor and
+        // set on its bytes one by one.
+        {
+            DbfTable t;
+            ASSERT_TRUE(t.open(ref, "DANN.DBF", OpenMode::Shared));
+            const QDate today = Seams::today(), reset(2000, 1, 1);
+            const char *lengths[][3] = {{"STAG", "NTD", "MNTD"}, {"PSTAG", "NSD", "MNSD"}, {"TSTAG", "NPD", "MNPD"}};
+            QList<int> written;
+            std::map<int, QList<QPair<int, QVariant>>> values;
+            for (const auto &l : lengths)
+                written << t.fieldIndex(l[0]);
+            for (const char *name : {"DATA_ISP", "DATA_DOG"})
+                if (t.fieldIndex(name) >= 0)
+                    written << t.fieldIndex(name);
+            for (t.first(); !t.eof(); t.next()) {
+                auto &card = values[t.recNo()];
+                for (const auto &l : lengths) {
+                    QDate start = t.date(l[1]);
+                    if (start.isValid() && t.fieldIndex(l[2]) >= 0)
+                        start = start.addDays(t.integer(l[2]));
+                    const int years = FullYearsSince(start, today);
+                    const int i = t.fieldIndex(l[0]);
+                    if (t.text(i).trimmed() != QString::number(years))
+                        card.append({i, t.field(i).kind() == FieldKind::Text ? QVariant(QString::number(years))
+                                                                             : QVariant(qint64(years))});
+                }
+                for (const char *name : {"DATA_ISP", "DATA_DOG"}) {
+                    const int i = t.fieldIndex(name);
+                    const QDate d = i < 0 ? reset : t.date(i);
+                    if ((!d.isValid() || today > d) && d != reset)
+                        card.append({i, reset});
+                }
+            }
+            QList<int> recs;
+            for (const auto &[rec, v] : values)
+                if (!v.isEmpty())
+                    recs << rec;
+            ASSERT_TRUE(t.writeFields(
+                recs, written,
+                [&](int rec, QByteArray *record) {
+                    if (DbfTable::isDeletedRecord(record->constData()))
+                        return true;
+                    for (const auto &[i, v] : values[rec])
+                        (void)t.setFieldValue(record, i, v);
+                    return true;
+                },
+                DbfTable::WhenHeld::Skip));
+        }
+        writeSetup("");
+        WriteSetupValue("!!!", "1");
+        {
+            Tzelt_o w;
+            ASSERT_TRUE(started(w));
+            w.FormClose();
+        }
+        EXPECT_TRUE(messages.filter("DANN").isEmpty()) << messages.join(" | ").toStdString();
+        for (const QString &name : {"DANN.DBF", "DANN.DBT"}) {
+            QFile a(data() + "/" + name), b(ref + "/" + name);
+            ASSERT_EQ(a.exists(), b.exists()) << name.toStdString();
+            if (!a.exists())
+                continue;
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            const QByteArray got = a.readAll(), want = b.readAll();
+            EXPECT_TRUE(got == want) << name.toStdString() << ": " << got.size() << " vs " << want.size() << " bytes";
+            EXPECT_NE(got, before[name]) << name.toStdString();
+        }
+    }
 }
 
 TEST(FullYears, CountsByMonths)
