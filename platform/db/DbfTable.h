@@ -276,18 +276,19 @@ public:
     // Writes record recNo in place.
     [[nodiscard]] bool writeRecord(int recNo, const QByteArray &record);
     // Stores value into field index of each of the records, in place, as
-    // writeFields() writes: only that field's bytes change. Nothing is
-    // written when a number is not a record or the value does not fit; on a
-    // write error the records before it are written.
+    // writeFields() writes: only that field's bytes (and its null bit)
+    // change. Nothing is written when a number is not a record or the value
+    // does not fit; on a write error the records before it are written.
     [[nodiscard]] bool writeField(const QList<int> &recNos, int index, const QVariant &value);
     // A few fields of many records written in place, neighbouring records
     // a block at a time: the block's write locks taken in one call (every
     // writer of records in place takes them, so nobody writes them
     // meanwhile), its records read afresh, change given each record's
-    // bytes as the file holds them, only the fields' bytes taken from what
-    // it leaves (the rest of each record, its deletion flag and the records
-    // in between stay as they are), the before-images of a few megabytes of
-    // records in one journal flush, then each block in one write. change
+    // bytes as the file holds them, only the fields' bytes (and the null
+    // bits of nullable ones) taken from what it leaves (the rest of each
+    // record, its deletion flag and the records in between stay as they
+    // are), the before-images of a few megabytes of records in one journal
+    // flush, then each block in one write. change
     // sets the fields with setFieldValue() and must not write this table;
     // false (its message in errorText()) stops the write. A record another
     // user holds or edits is written all the same (Write: as a field written

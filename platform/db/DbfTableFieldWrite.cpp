@@ -77,6 +77,17 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
         memo = memo || L.fields[f].type == 'M';
     }
     std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.offset < b.offset; });
+    // A nullable field's null bit goes with its bytes: that bit of
+    // _NullFlags alone, the other fields' bits of the same byte as read.
+    struct NullBit
+    {
+        int offset;
+        quint8 mask;
+    };
+    std::vector<NullBit> nullBits;
+    for (int f : fields)
+        if (const int bit = L.nullBits.value(f, -1); bit >= 0 && L.nullFlagsOffset >= 0 && bit / 8 < L.nullFlagsLength)
+            nullBits.push_back({L.nullFlagsOffset + bit / 8, quint8(1u << (bit % 8))});
     const bool indexed = std::any_of(tags.begin(), tags.end(), [](const Tag &t) { return t.built; });
     bool skipHeld = held == DbfTable::WhenHeld::Skip && mode == OpenMode::Shared;
 
@@ -201,12 +212,20 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
                         lo = f.offset;
                     hi = f.offset + f.width;
                 }
+                for (const NullBit &n : nullBits) {
+                    if (((r[n.offset] ^ bytes[n.offset]) & n.mask) == 0)
+                        continue;
+                    lo = lo < 0 ? n.offset : std::min(lo, n.offset);
+                    hi = std::max(hi, n.offset + 1);
+                }
                 if (lo < 0)
                     continue;
                 const qsizetype before = read.size();
                 read.append(r + lo, hi - lo);
                 for (const Range &f : ranges)
                     std::memcpy(r + f.offset, bytes + f.offset, size_t(f.width));
+                for (const NullBit &n : nullBits)
+                    r[n.offset] = char((quint8(r[n.offset]) & ~n.mask) | (quint8(bytes[n.offset]) & n.mask));
                 // Only the bytes that change can tear.
                 if (mustGuard(rec, recordAt(rec) + lo, hi - lo))
                     entries.push_back(entryOf(rec, read.constData() + before, r + lo, lo, hi - lo));

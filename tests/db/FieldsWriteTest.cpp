@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -280,4 +281,79 @@ TEST(FieldsWrite, IndexOverTheWrittenFieldsIsTheOneBuiltAfresh)
     ASSERT_TRUE(fresh.addIndex("LEN", key));
     ASSERT_TRUE(fresh.setActiveIndex("LEN"));
     EXPECT_EQ(written, order(fresh));
+}
+
+// A Visual FoxPro table's nullable fields: a value written into a null
+// field clears its null bit, a null written sets it, and the null bits of
+// the fields not written stay as they were: the same file as editing each
+// record, by one field and by many.
+TEST(FieldsWrite, NullBitsOfNullableFieldsGoWithTheirValues)
+{
+    const QString python = pythonWithDbf();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 with the dbf package is not here";
+    TempDir tmp;
+    QProcess p;
+    p.start(python, {"-c",
+                     "import dbf, sys\n"
+                     "t = dbf.Table(sys.argv[1], 'KOD N(6,0); NOTE C(10) NULL; CNT N(5,0) NULL; D D NULL',"
+                     " dbf_type='vfp', codepage='cp1251')\n"
+                     "t.open(dbf.READ_WRITE)\n"
+                     "for i in range(1, 41):\n"
+                     "    t.append((i, None if i % 2 else 'n%d' % i, None if i % 3 else i, None))\n"
+                     "t.close()\n",
+                     tmp.path() + "/A.dbf"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    for (const char *name : {"B", "C", "D", "O"})
+        ASSERT_TRUE(QFile::copy(tmp.path() + "/A.dbf", tmp.path() + "/" + name + ".dbf"));
+    enum { Kod, Note, Cnt, Day };
+    // Every other card's count set, the others' made null; every third
+    // card's date set.
+    const auto setOne = [](DbfTable &t, int rec, QByteArray *r) {
+        const QVariant cnt = rec % 2 ? QVariant(rec * 10) : QVariant();
+        if (!t.setFieldValue(r, Cnt, cnt))
+            return false;
+        return rec % 3 || t.setFieldValue(r, Day, QDate(2024, 5, rec % 28 + 1));
+    };
+    const QList<int> all = range(1, 40);
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "A"));
+        ASSERT_FALSE(t.isReadOnly()) << t.readOnlyReason().toStdString();
+        ASSERT_TRUE(t.fieldCanBeNull(Cnt));
+        ASSERT_TRUE(t.writeFields(all, {Cnt, Day}, [&](int rec, QByteArray *r) { return setOne(t, rec, r); }))
+            << t.errorText().toStdString();
+    }
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "B"));
+        for (int rec : all) {
+            ASSERT_TRUE(t.goToRecord(rec) && t.edit());
+            QByteArray r(t.rawRecord(rec), t.blankRecord().size());
+            ASSERT_TRUE(setOne(t, rec, &r));
+            t.setValue("CNT", t.fieldIsNull(r.constData(), Cnt) ? QVariant() : t.fieldValue(r.constData(), Cnt));
+            if (rec % 3 == 0)
+                t.setValue("D", t.fieldValue(r.constData(), Day));
+            ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+        }
+    }
+    EXPECT_EQ(tmp.read("A.dbf"), tmp.read("B.dbf"));
+    {
+        // One field, one value, into null and non-null records alike.
+        DbfTable c, d, o;
+        ASSERT_TRUE(o.open(tmp.path(), "O"));
+        ASSERT_TRUE(c.open(tmp.path(), "C"));
+        ASSERT_TRUE(c.writeField(all, Cnt, 7)) << c.errorText().toStdString();
+        ASSERT_TRUE(d.open(tmp.path(), "D"));
+        ASSERT_TRUE(d.writeField(all, Cnt, QVariant())) << d.errorText().toStdString();
+        for (int rec : all) {
+            EXPECT_FALSE(c.fieldIsNull(c.rawRecord(rec), Cnt)) << rec;
+            EXPECT_EQ(c.fieldValue(c.rawRecord(rec), Cnt).toInt(), 7) << rec;
+            EXPECT_TRUE(d.fieldIsNull(d.rawRecord(rec), Cnt)) << rec;
+            for (DbfTable *t : {&c, &d})
+                for (int f : {Note, Day})
+                    EXPECT_EQ(t->fieldIsNull(t->rawRecord(rec), f), o.fieldIsNull(o.rawRecord(rec), f)) << rec;
+        }
+    }
 }
