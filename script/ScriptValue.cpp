@@ -1,5 +1,7 @@
 #include "ScriptValue.h"
 
+#include <cstring>
+
 #include "platform/os/NumberText.h"
 
 #include <cmath>
@@ -117,8 +119,18 @@ bool ScriptValue::textEquals(const QString &t) const
 void ScriptValue::appendString(const ScriptValue &s)
 {
     dropQuoted();
-    // The characters themselves: the string class's own append of a
-    // string asks again what this one has already told.
-    if (const qsizetype n = s.m_text.size())
-        m_text.append(s.m_text.constData(), n);
+    // The characters themselves, copied into the room the text grows by:
+    // the string class's own append of a string asks again what this one
+    // has already told. (The size grows by half again when it must, so a
+    // text built piece by piece is copied a bounded number of times.)
+    const qsizetype n = s.m_text.size();
+    if (n == 0)
+        return;
+    if (&s == this) {
+        m_text.append(QString(m_text));
+        return;
+    }
+    const qsizetype at = m_text.size();
+    m_text.resize(at + n);
+    std::memcpy(m_text.data() + at, s.m_text.constData(), size_t(n) * sizeof(QChar));
 }
