@@ -231,7 +231,9 @@ private:
     // the values of the caller's groups so far.
     struct Frame
     {
-        const ScriptCode::Ins *ret = nullptr; // after the call: the calling statement's
+        // Where the caller goes on: the instruction after the call, whose
+        // statement is the calling one.
+        const ScriptCode::Ins *ret = nullptr;
         int base = 0, top = 0; // the caller's values
         int slot = 0;          // the value the function's value goes to
     };

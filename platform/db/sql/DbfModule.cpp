@@ -234,10 +234,6 @@ int xClose(sqlite3_vtab_cursor *p)
     return SQLITE_OK;
 }
 
-// A list's records lie anywhere in the file: the one this far ahead is
-// fetched while SQLite handles those before it.
-constexpr int kAhead = 8;
-
 // Moves to the first visible record at or after the cursor.
 void settle(Cursor *c)
 {
@@ -245,8 +241,10 @@ void settle(Cursor *c)
     if (c->lookup) {
         // Lookups hold visible records only.
         for (; c->pos < c->list.size(); ++c->pos) {
-            if (c->pos + kAhead < c->list.size())
-                reader.prefetch(c->list[c->pos + kAhead]);
+            // A list's records lie anywhere in the file: the one ahead is
+            // fetched while SQLite handles those before it.
+            if (c->pos + RecordReader::kPrefetchAhead < c->list.size())
+                reader.prefetch(c->list[c->pos + RecordReader::kPrefetchAhead]);
             c->rec = c->list[c->pos];
             if (c->terms.empty() || passes(c->tab, c->terms, c->rec, reader.passRecord(c->rec), &c->texts, &c->textRec))
                 return;

@@ -53,6 +53,9 @@ public:
     // reading of the records before it then waits for both at once. Nothing
     // where the record is not in the mapping.
     void prefetch(int recNo) const;
+    // How far ahead of the record being read a walk asks for the next:
+    // enough to cover the reading of those between.
+    static constexpr int kPrefetchAhead = 8;
     int recordLength() const { return m_recordLength; }
 
     struct Mapping;

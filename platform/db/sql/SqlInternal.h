@@ -74,8 +74,7 @@ struct SqlQuery::Impl
 
     // Rows read by their records are mostly read in turn, and their
     // records lie anywhere in the files (ORDER BY): reading a row asks
-    // the processor for the records of the row this far ahead.
-    static constexpr int kAhead = 8;
+    // the processor for the records of the row a few ahead.
     mutable int aheadOf = -1; // the row the records ahead were asked for
     void fetchAhead(int row) const;
 };

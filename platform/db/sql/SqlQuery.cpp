@@ -216,7 +216,7 @@ void SqlQuery::Impl::fetchAhead(int row) const
     if (row == aheadOf)
         return;
     aheadOf = row;
-    const int next = row + kAhead;
+    const int next = row + LocalSql::RecordReader::kPrefetchAhead;
     if (next >= count())
         return;
     const int at = rowAt(next) * slotCount;
