@@ -113,12 +113,24 @@ std::optional<Outcome> peerRun(const QString &program, const QStringList &args)
     return Outcome{lines.last().trimmed().toDouble(), lines.at(lines.size() - 2).trimmed()};
 }
 
-QString pythonCode(const QString &body)
+// The two forms a Python programmer writes the same program in: a script
+// whose variables are the module's, as ours are the script's own, and the
+// same lines inside a function, whose variables are locals in slots.
+enum class PyForm { Script, Function };
+
+QString pythonCode(const QString &body, PyForm form)
 {
-    // The program runs inside a function: its variables are locals, as a
-    // Python programmer writes a loop that matters.
-    QString code = QStringLiteral("import time\ndef main():\n");
+    // Imports come before the clock starts in both forms.
+    QString imports, rest;
     for (const QString &line : body.split(u'\n'))
+        (line.startsWith(QStringLiteral("from ")) || line.startsWith(QStringLiteral("import ")) ? imports : rest) +=
+            line + u'\n';
+    QString code = QStringLiteral("import time\n") + imports;
+    if (form == PyForm::Script)
+        return code + QStringLiteral("t=time.process_time()\n") + rest +
+               QStringLiteral("t=time.process_time()-t\nprint(R)\nprint(t)\n");
+    code += QStringLiteral("def main():\n");
+    for (const QString &line : rest.split(u'\n', Qt::SkipEmptyParts))
         code += QStringLiteral("    ") + line + u'\n';
     code += QStringLiteral("    return R\nt=time.process_time()\nR=main()\nt=time.process_time()-t\nprint(R)\nprint(t)\n");
     return code;
@@ -131,9 +143,9 @@ QString luaCode(const QString &body)
                           "print(R)\nprint(t)\n");
 }
 
-std::optional<Outcome> python(const QString &body)
+std::optional<Outcome> python(const QString &body, PyForm form)
 {
-    return peerRun(CPython, {QStringLiteral("-c"), pythonCode(body)});
+    return peerRun(CPython, {QStringLiteral("-c"), pythonCode(body, form)});
 }
 
 std::optional<Outcome> lua(const QString &body)
@@ -176,8 +188,10 @@ void countRow(const QString &program, qint64 n, const QString &ours, const QStri
         if (line.startsWith(QStringLiteral("from ")) || line.startsWith(QStringLiteral("import ")))
             imports += line + u'\n';
     const QString base = dir + u'/' + program + u'_' + QString::number(n);
-    writeFile(base + QStringLiteral(".py"), pythonCode(py));
-    writeFile(base + QStringLiteral(".empty.py"), pythonCode(imports + QStringLiteral("R=0")));
+    writeFile(base + QStringLiteral(".py"), pythonCode(py, PyForm::Script));
+    writeFile(base + QStringLiteral(".empty.py"), pythonCode(imports + QStringLiteral("R=0"), PyForm::Script));
+    writeFile(base + QStringLiteral(".fn.py"), pythonCode(py, PyForm::Function));
+    writeFile(base + QStringLiteral(".empty.fn.py"), pythonCode(imports + QStringLiteral("R=0"), PyForm::Function));
     writeFile(base + QStringLiteral(".lua"), luaCode(lu));
     writeFile(base + QStringLiteral(".empty.lua"), luaCode(QStringLiteral("local R=0")));
 }
@@ -241,7 +255,7 @@ void compare(benchmark::State &state, const QString &program, const QString &our
             return;
         }
     }
-    std::optional<Outcome> p, l, pFirst, lFirst;
+    std::optional<Outcome> p, pf, l, pFirst, pfFirst, lFirst;
     bool pythonThere = true, luaThere = true;
     auto better = [](std::optional<Outcome> &b, const std::optional<Outcome> &o) {
         if (o && (!b || o->seconds < b->seconds))
@@ -255,11 +269,15 @@ void compare(benchmark::State &state, const QString &program, const QString &our
             return;
         }
         if (pythonThere) {
-            const auto o = python(py);
-            pythonThere = o.has_value();
+            const auto o = python(py, PyForm::Script);
+            const auto f = python(py, PyForm::Function);
+            pythonThere = o.has_value() && f.has_value();
             better(p, o);
-            if (round == 0)
+            better(pf, f);
+            if (round == 0) {
                 pFirst = o;
+                pfFirst = f;
+            }
         }
         if (luaThere) {
             const auto o = lua(lu);
@@ -269,20 +287,26 @@ void compare(benchmark::State &state, const QString &program, const QString &our
                 lFirst = o;
         }
     }
-    if (!pythonThere)
+    if (!pythonThere) {
         p.reset();
+        pf.reset();
+    }
     if (!luaThere)
         l.reset();
     if (p) {
-        if (!same(p->result, result)) {
+        if (!same(p->result, result) || !same(pf->result, result)) {
             static std::string message;
-            message = ("CPython gives " + p->result + ", we give " + result).toStdString();
+            message = ("CPython gives " + p->result + " and " + pf->result + ", we give " + result).toStdString();
             state.SkipWithError(message.c_str());
             return;
         }
         state.counters["cpython_ms"] = p->seconds * 1000;
         state.counters["cpython_first_ms"] = pFirst->seconds * 1000;
         state.counters["ratio_to_cpython"] = best / p->seconds;
+        // The same lines inside a function: locals in place of the script's variables.
+        state.counters["cpython_fn_ms"] = pf->seconds * 1000;
+        state.counters["cpython_fn_first_ms"] = pfFirst->seconds * 1000;
+        state.counters["ratio_to_cpython_fn"] = best / pf->seconds;
     }
     if (l) {
         if (!same(l->result, result)) {

@@ -47,7 +47,7 @@ enum Op : std::uint8_t {
     Value,       // the formula: the first slot of expression p that holds a value
     Finish,      // the values of the groups let go
     // ---- calls
-    Arg,         // an argument of one token (p), where it stands
+    Arg,         // an argument of one token (p), where it stands, read as ka (ArgFrom) tells
     ArgPart,     // an argument of the tokens of part b of group a of expression p
     Call,        // group a of expression p as a library call, its arguments read from its slots
     CallBuiltin, // built-in b of group a of expression p, the arguments made before

@@ -472,7 +472,8 @@ struct ScriptRun::Emitter
             const auto [from, to] = c.parts[k];
             const std::uint8_t copy = assignAfter[k + 1];
             if (to - from == 1) {
-                put(Ins{Arg, 0, 0, 0, copy, -1, -1, -1, -1, -1, c.members[size_t(from)].tok});
+                const Tok *t = c.members[size_t(from)].tok;
+                put(Ins{Arg, std::uint8_t(argumentFrom(*t)), 0, 0, copy, -1, -1, -1, -1, -1, t});
                 continue;
             }
             std::vector<int> done;

@@ -433,7 +433,7 @@ void ScriptRun::loop()
         // ------------------------------------------------------ calls
         CASE(Arg) {
             ArgValue &a = m_argv[m_args.n++];
-            a.p = argument(tok(*ip), a);
+            a.p = argument(tok(*ip), a, ArgFrom(ip->ka));
             if (ip->y && a.p != &a.own)
                 a.hold(*a.p);
             ++ip;

@@ -158,13 +158,14 @@ struct ScriptLibrary
             from = 1;
         if (from > t.size() || count <= 0)
             return str(QString());
-        // The piece made straight from the characters; the whole text is
-        // shared, as mid() shares it.
+        // The piece made straight from the characters, in the room of a
+        // piece let go when there is one; the whole text is shared, as
+        // mid() shares it.
         const qsizetype at = qsizetype(from - 1);
         const qsizetype n = qsizetype(std::min<qint64>(count, t.size() - at));
         if (at == 0 && n == t.size())
             return str(t);
-        return str(QString(t.constData() + at, n));
+        return ScriptValue::piece(t.constData() + at, n, c.r.m_room);
     }
     static ScriptValue strTran(C c)
     {
@@ -196,7 +197,16 @@ struct ScriptLibrary
         if (p.isEmpty())
             return num(0);
         const QString &in = c.P(1);
-        // One character by the character search, without the general search's setting up.
+        // One character in a short text by a plain scan: the string class's
+        // searches cost more in their setting up than such a scan.
+        if (p.size() == 1 && in.size() <= 32) {
+            const QChar ch = p.front();
+            const QChar *d = in.constData();
+            for (qsizetype i = 0, n = in.size(); i < n; ++i)
+                if (d[i] == ch)
+                    return num(double(i + 1));
+            return num(0);
+        }
         return num(double((p.size() == 1 ? in.indexOf(p.front()) : in.indexOf(p)) + 1));
     }
     static ScriptValue rat(C c) { return num(LastPos(c.P(0), c.P(1))); }

@@ -345,7 +345,12 @@ private:
     // Calls (ScriptCalls.cpp).
     // Inline for the arguments read where they stand (a name's value, a
     // value written), which most calls pass.
-    const ScriptValue *argument(const Tok &t, ArgValue &hold);
+    // How an argument of one token is read, told by the token alone: so
+    // the compiler tells it once for each Arg.
+    enum class ArgFrom : std::uint8_t { Name, AsWritten, Made };
+    static ArgFrom argumentFrom(const Tok &t);
+    const ScriptValue *argument(const Tok &t, ArgValue &hold, ArgFrom from);
+    const ScriptValue *argument(const Tok &t, ArgValue &hold) { return argument(t, hold, argumentFrom(t)); }
     const ScriptValue *argumentMade(const Tok &t, ArgValue &hold);
     void argumentOfValue(ScriptValue v, ArgValue &hold);
     void argumentOfTokens(const Tok *const *tokens, size_t count, ArgValue &hold);
@@ -505,6 +510,7 @@ private:
     QHash<QString, int> m_refIds;
     std::vector<ScriptValue> m_pieces;
     std::vector<const ScriptValue *> m_piecePlaces;
+    QString m_room; // the storage of a short string a variable let go, for the next piece cut out
 
     // The values of the groups of the expressions being evaluated: the
     // current one's from m_base, its callers' below.
@@ -603,18 +609,26 @@ struct ScriptRun::Failure
 // The value of an argument written as one token: a name's value, an
 // element's, or the token itself, where it stands; only a value the lookup
 // makes (trimmed, or read from a text) is held.
-[[gnu::always_inline]] inline const ScriptValue *ScriptRun::argument(const Tok &t, ArgValue &hold)
+inline ScriptRun::ArgFrom ScriptRun::argumentFrom(const Tok &t)
 {
     const QChar first = t.v.first();
-    if (t.nameId >= 0 && t.op == OpNone && !ScriptRunParts::startsValue(first)) {
+    if (t.nameId >= 0 && t.op == OpNone && !ScriptRunParts::startsValue(first))
+        return ArgFrom::Name;
+    if (t.v.isEmpty() || ScriptRunParts::startsValue(first))
+        return ArgFrom::AsWritten;
+    return ArgFrom::Made;
+}
+
+[[gnu::always_inline]] inline const ScriptValue *ScriptRun::argument(const Tok &t, ArgValue &hold, ArgFrom from)
+{
+    if (from == ArgFrom::Name) {
         const Variable &var = m_vars[size_t(t.nameId)];
         const ScriptValue &v = var.defined ? var.value : t.v;
         if (ScriptRunParts::untrimmed(v))
             return &v;
-        return argumentMade(t, hold);
-    }
-    if (t.v.isEmpty() || ScriptRunParts::startsValue(first))
+    } else if (from == ArgFrom::AsWritten) {
         return &t.v;
+    }
     return argumentMade(t, hold);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <optional>
 
@@ -118,6 +119,25 @@ public:
     }
     static ScriptValue string(const QString &content); // wrapped in quote codes
     static ScriptValue string(QString &&content);
+    // A string of the n characters at from, made in the room a string let
+    // go left behind (see leaveRoom) when there is one: a short piece then
+    // costs no allocation, nor its release the next time.
+    static ScriptValue piece(const QChar *from, qsizetype n, QString &room)
+    {
+        QString t = std::move(room);
+        t.resize(n);
+        std::memcpy(t.data(), from, size_t(n) * sizeof(QChar));
+        return string(std::move(t));
+    }
+    // A string that is being let go leaves its storage in room when nobody
+    // else holds it and a short piece is all it was made for; the value
+    // itself is not to be read again.
+    void leaveRoom(QString &room)
+    {
+        if ((m_bits & Str) && room.isNull() && m_text.isDetached() && m_text.capacity() <= RoomKept)
+            room = std::move(m_text);
+    }
+    static constexpr qsizetype RoomKept = 64;
     static ScriptValue logical(bool value);
 
     // The whole text, quote codes included.

@@ -102,6 +102,7 @@ void ScriptRun::assign(const Tok &target, ScriptValue value)
     if (target.nameId >= 0 && !target.indexed) {
         Variable &var = definedVariable(target.nameId);
         var.value = std::move(value);
+        value.leaveRoom(m_room); // the value it held, let go here
         lastIsVariable(target.nameId);
         return;
     }

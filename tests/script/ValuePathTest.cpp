@@ -74,7 +74,27 @@ INSTANTIATE_TEST_SUITE_P(Texts, ValuePath, ::testing::Values(
     // Strings compared, measured and cut as values.
     Case{"#T:='ab'#T:=T+'c'#R:=(T='abc')", "#T:='ab'#T:=(T+'c')#R:=(T='abc')", ".T."},
     Case{"#T:='ab'#T:=T+'c'#R:=AT('c',T)+LEN(T)", "#T:='ab'#T:=(T+'c')#R:=AT('c',T)+LEN(T)", "6"},
-    Case{"#T:=''#R:=EMPTY(T)", "#T:=''#R:=EMPTY((T))", ".T."}));
+    Case{"#T:=''#R:=EMPTY(T)", "#T:=''#R:=EMPTY((T))", ".T."},
+    // A piece cut out is made in the room of one let go: whatever still
+    // holds the piece it replaced (another name, an element, a parameter)
+    // keeps its text; a longer piece than the room still comes out whole.
+    Case{"#S:='abcdefgh'#P:=SUBS(S,1,3)#Q:=P#P:=SUBS(S,4,3)#P:=SUBS(S,6,2)#R:=Q+P",
+         "#S:='abcdefgh'#P:=(SUBS(S,1,3))#Q:=P#P:=(SUBS(S,4,3))#P:=(SUBS(S,6,2))#R:=Q+P", "'abcfg'"},
+    Case{"#S:='abcdefgh'#P:=SUBS(S,1,3)#AADD('A',P)#P:=SUBS(S,4,3)#P:=SUBS(S,7,2)#R:=A[0]+P",
+         "#S:='abcdefgh'#P:=(SUBS(S,1,3))#AADD('A',P)#P:=(SUBS(S,4,3))#P:=(SUBS(S,7,2))#R:=A[0]+P", "'abcgh'"},
+    Case{"#S:='abcdefgh'#P:=SUBS(S,2,3)#R:=F(P)#RETURN#FUNCTION F(X)#P:=SUBS(S,5,3)#P:=SUBS(S,1,1)#Y:=X+P"
+         "#END_FUNCTION",
+         "#S:='abcdefgh'#P:=(SUBS(S,2,3))#R:=F(P)#RETURN#FUNCTION F(X)#P:=(SUBS(S,5,3))#P:=(SUBS(S,1,1))#Y:=X+P"
+         "#END_FUNCTION",
+         "'bcda'"},
+    Case{"#S:='abcdefgh'#P:=SUBS(S,1,2)#P:=SUBS(S,3,1)#P:=SUBS(S,1,8)#R:=P",
+         "#S:='abcdefgh'#P:=(SUBS(S,1,2))#P:=(SUBS(S,3,1))#P:=(SUBS(S,1,8))#R:=P", "'abcdefgh'"},
+    Case{"#S:='abcdef'#T:=''#FOR I:=1 TO 5#P:=SUBS(S,I,2)#T:=T+P#ENDF#R:=T+P",
+         "#S:='abcdef'#T:=''#FOR I:=1 TO 5#P:=(SUBS(S,I,2))#T:=(T+P)#ENDF#R:=T+P", "'abbccddeefef'"},
+    // One character found in a short text by its scan, in a long one by the search.
+    Case{"#R:=NTOC(AT('c','abc'))+NTOC(AT('z','abc'))+NTOC(AT('a',''))+NTOC(AT('y',REPLICATE('x',40)+'y'))",
+         "#R:=NTOC(AT('c',('abc')))+NTOC(AT('z',('abc')))+NTOC(AT('a',('')))+NTOC(AT('y',(REPLICATE('x',40)+'y')))",
+         "'30041'"}));
 
 INSTANTIATE_TEST_SUITE_P(Arrays, ValuePath, ::testing::Values(
     // Reading by a number index and by the same index held as a text.
