@@ -9,7 +9,19 @@
 // a report run again fills its arrays in memory it already has instead of
 // asking the system for fresh pages (on a virtual machine each costs
 // microseconds) and giving them back at its end.
+//
+// A list's chunks past its first PlainBytes, of a size that tiles a large
+// page, are carved from large-page blocks (the block's first chunk-sized
+// room holds its count), so that a large array filled the first time
+// takes one fault for each 2 MiB while a small one takes no large page;
+// a block goes back once its every chunk is let go and no more are carved
+// from it, on whichever thread that happens. Where a chunk came from is
+// told by its place in its list, and the pool keeps the two kinds apart.
+#include "platform/os/LargeBlocks.h"
+
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <type_traits>
 #include <new>
@@ -22,11 +34,17 @@ class ChunkedList
     static constexpr size_t ChunkSize = size_t(1) << Bits;
     static constexpr size_t Mask = ChunkSize - 1;
     static constexpr size_t ChunkBytes = sizeof(T) * ChunkSize;
+    static constexpr bool Carved = ChunkBytes >= (size_t(16) << 10) && ChunkBytes <= LargeBlocks::Bytes / 4 &&
+                                   LargeBlocks::Bytes % ChunkBytes == 0 && alignof(T) <= 64;
+    static constexpr size_t PerBlock = LargeBlocks::Bytes / ChunkBytes - 1; // the first room is the count's
+    static constexpr size_t PlainBytes = size_t(1) << 20;
+    // Whether the chunk at place i of a list is carved from a block.
+    static constexpr bool carvedAt(size_t i) { return Carved && i * ChunkBytes >= PlainBytes; }
 
 public:
     static constexpr size_t PoolBytes = size_t(16) << 20;
     // Chunks kept now by this thread's pool, for the tests.
-    static size_t pooledChunks() { return poolGone() ? 0 : pool().chunks.size(); }
+    static size_t pooledChunks() { return poolGone() ? 0 : pool().plain.size() + pool().carved.size(); }
 
     ChunkedList() = default;
     ChunkedList(const ChunkedList &) = delete;
@@ -56,10 +74,11 @@ public:
             (*this)[--m_size].~T();
         const size_t chunks = (m_size + Mask) >> Bits;
         while (m_chunks.size() > chunks) {
+            const bool carved = carvedAt(m_chunks.size() - 1);
             if (poolGone())
-                Pool::release(m_chunks.back()); // a list let go after its thread's pool
+                Pool::release(m_chunks.back(), carved); // a list let go after its thread's pool
             else
-                pool().give(m_chunks.back());
+                pool().give(m_chunks.back(), carved);
             m_chunks.pop_back();
         }
     }
@@ -110,32 +129,83 @@ public:
     void erase(iterator from, iterator) { truncate(from.position()); }
 
 private:
+    // The count at the start of a large-page block: its chunks not let go,
+    // and one more while chunks are still carved from it.
+    struct BlockHead
+    {
+        std::atomic<size_t> held{1};
+    };
+    static BlockHead *headOf(T *c)
+    {
+        return reinterpret_cast<BlockHead *>(reinterpret_cast<std::uintptr_t>(c) & ~(LargeBlocks::Bytes - 1));
+    }
+    static void letGo(BlockHead *h)
+    {
+        if (h->held.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            h->~BlockHead();
+            LargeBlocks::give(h);
+        }
+    }
     struct Pool
     {
-        std::vector<T *> chunks;
+        std::vector<T *> plain, carved;
+        BlockHead *carving = nullptr; // the block chunks are carved from now
+        size_t carvedOfIt = 0;
         ~Pool()
         {
-            for (T *c : chunks)
-                release(c);
+            for (T *c : plain)
+                release(c, false);
+            for (T *c : carved)
+                release(c, true);
+            if (carving)
+                letGo(carving);
             poolGone() = true;
         }
-        T *take()
+        T *take(bool fromBlock)
         {
-            if (chunks.empty())
-                return fresh();
-            T *c = chunks.back();
-            chunks.pop_back();
+            std::vector<T *> &kept = fromBlock ? carved : plain;
+            if (kept.empty())
+                return fromBlock ? carve() : fresh(false);
+            T *c = kept.back();
+            kept.pop_back();
             return c;
         }
-        void give(T *c)
+        void give(T *c, bool fromBlock)
         {
-            if ((chunks.size() + 1) * ChunkBytes <= PoolBytes)
-                chunks.push_back(c);
+            if ((plain.size() + carved.size() + 1) * ChunkBytes <= PoolBytes)
+                (fromBlock ? carved : plain).push_back(c);
             else
-                release(c);
+                release(c, fromBlock);
         }
-        static T *fresh() { return static_cast<T *>(::operator new(ChunkBytes, std::align_val_t(alignof(T)))); }
-        static void release(T *c) { ::operator delete(c, std::align_val_t(alignof(T))); }
+        T *carve()
+        {
+            if (!carving || carvedOfIt == PerBlock) {
+                BlockHead *next = new (LargeBlocks::take()) BlockHead;
+                if (carving)
+                    letGo(carving);
+                carving = next;
+                carvedOfIt = 0;
+            }
+            carving->held.fetch_add(1, std::memory_order_relaxed);
+            return reinterpret_cast<T *>(reinterpret_cast<char *>(carving) + ++carvedOfIt * ChunkBytes);
+        }
+        // A chunk not carved from the pool's block: of plain memory, or
+        // (with no pool to carve for, the thread's being gone) a block of its own.
+        static T *fresh(bool fromBlock)
+        {
+            if (fromBlock) {
+                BlockHead *h = new (LargeBlocks::take()) BlockHead;
+                return reinterpret_cast<T *>(reinterpret_cast<char *>(h) + ChunkBytes);
+            }
+            return static_cast<T *>(::operator new(ChunkBytes, std::align_val_t(alignof(T))));
+        }
+        static void release(T *c, bool fromBlock)
+        {
+            if (fromBlock)
+                letGo(headOf(c));
+            else
+                ::operator delete(c, std::align_val_t(alignof(T)));
+        }
     };
     static Pool &pool()
     {
@@ -152,8 +222,10 @@ private:
 
     T *slot()
     {
-        if ((m_size >> Bits) == m_chunks.size())
-            m_chunks.push_back(poolGone() ? Pool::fresh() : pool().take());
+        if ((m_size >> Bits) == m_chunks.size()) {
+            const bool carved = carvedAt(m_chunks.size());
+            m_chunks.push_back(poolGone() ? Pool::fresh(carved) : pool().take(carved));
+        }
         return m_chunks[m_size >> Bits] + (m_size & Mask);
     }
 

@@ -2,6 +2,7 @@
 // made, every one made is destroyed once, whether the list is cut, cleared
 // or let go, and blocks let go serve the next list up to a bound.
 #include "script/ChunkedList.h"
+#include "platform/os/LargeBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,81 @@ TEST(ChunkedList, AListLetGoAfterItsThreadsPoolFreesItsBlocks)
         early.push_back(Counted(1)); // the pool keeps its block
     });
     t.join();
+    EXPECT_EQ(alive, 0);
+}
+
+// An element of the size of an array element: chunks of 64 KiB, a list's
+// first 16 of plain memory, the rest carved 31 to a large-page block.
+struct Wide
+{
+    explicit Wide(int v) : c(v) {}
+    Counted c;
+    char room[64 - sizeof(Counted)];
+};
+static_assert(sizeof(Wide) == 64);
+
+TEST(ChunkedList, LargeListsLiveInLargePageBlocksEachGivenBackOnceAllItsChunksAre)
+{
+    using List = ChunkedList<Wide, 10>;
+    alive = 0;
+    const size_t before = LargeBlocks::inUse();
+    std::thread t([before] {
+        // Made before the pool, so let go after it at the thread's end.
+        static thread_local List late;
+        for (int i = 0; i < 40 * 1024; ++i) // 40 chunks: 16 plain, 24 carved from one block
+            late.push_back(Wide(i));
+        EXPECT_EQ(LargeBlocks::inUse() - before, 1u);
+        {
+            List l;
+            const Wide *first = nullptr;
+            for (int i = 0; i < 100 * 1024; ++i) { // 16 plain, 84 carved: the first block's 7 left, two whole, a fourth begun
+                l.push_back(Wide(i));
+                if (i == 0)
+                    first = &l[0];
+            }
+            EXPECT_EQ(&l[0], first);
+            EXPECT_EQ(LargeBlocks::inUse() - before, 4u);
+            bool same = true;
+            for (int i = 0; i < 100 * 1024; i += 97)
+                same = same && l[size_t(i)].c.text == std::to_string(i) && l[size_t(i)].c.value == i;
+            EXPECT_TRUE(same);
+            EXPECT_EQ(late[size_t(40 * 1024 - 1)].c.value, 40 * 1024 - 1);
+        }
+        // Its 100 chunks are kept for the next list (16 MiB is 256 chunks): no block goes back.
+        EXPECT_EQ(List::pooledChunks(), 100u);
+        EXPECT_EQ(LargeBlocks::inUse() - before, 4u);
+        {
+            List again;
+            for (int i = 0; i < 1024; ++i)
+                again.push_back(Wide(-i));
+            EXPECT_EQ(again[1023].c.value, -1023);
+        }
+        EXPECT_EQ(LargeBlocks::inUse() - before, 4u);
+        EXPECT_EQ(alive, 40 * 1024);
+    });
+    t.join();
+    // The pool went first and the late list after it: every block is back.
+    EXPECT_EQ(LargeBlocks::inUse(), before);
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(ChunkedList, ChunksLetGoOnAnotherThreadStillGiveTheirBlockBack)
+{
+    using List = ChunkedList<Wide, 10>;
+    alive = 0;
+    const size_t before = LargeBlocks::inUse();
+    std::thread t([before] {
+        auto *l = new List;
+        for (int i = 0; i < 40 * 1024; ++i)
+            l->push_back(Wide(i));
+        EXPECT_EQ(l->size(), size_t(40 * 1024));
+        EXPECT_EQ(LargeBlocks::inUse() - before, 1u);
+        // Let go on a thread of its own, whose pool keeps what it can and
+        // ends before this one.
+        std::thread([l] { delete l; }).join();
+    });
+    t.join();
+    EXPECT_EQ(LargeBlocks::inUse(), before);
     EXPECT_EQ(alive, 0);
 }
 
