@@ -505,6 +505,15 @@ int main(int argc, char **argv)
     if (!file.isEmpty())
         return runScriptFile(file);
     benchmark::Initialize(&argc, argv);
+    // The interpreter's first script in the process, an empty one, before
+    // the rows: its code is then in memory, as CPython's evaluation loop
+    // is after its start-up, and each row's first run is the first of its
+    // own program whatever rows run before it. Printed on its own.
+    if (!BenchCallgrind::wanted()) {
+        const Outcome o = runOnce(QStringLiteral("#R:=0"));
+        std::fprintf(stderr, "the process's first script (empty): %.3f ms, %ld page faults\n", o.seconds * 1000,
+                     o.faults);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
