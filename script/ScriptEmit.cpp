@@ -341,6 +341,7 @@ struct ScriptRun::Emitter
                 beginTyped(typed);
                 Ins in{Append};
                 in.a = t[0]->nameId;
+                in.ka = std::uint8_t(pieceFrom(*t[4], in.a)); // the piece, when it is the only one
                 in.p = &e;
                 const int i = put(in);
                 typed.push_back(i);

@@ -127,17 +127,18 @@ bool ScriptRun::appendInPlace(const Ins &in)
     if (!var.defined || !var.value.isString())
         return false;
     qsizetype length = var.value.content().size() + 2;
-    // One piece that needs no lookup, the commonest: appended where it stands.
-    auto standing = [&](const Tok &o) -> const ScriptValue * {
-        if (startsValue(o.v.first()))
+    // A piece that needs no lookup, read where it stands; the compiler
+    // tells the kind of a single piece (ka).
+    auto standing = [&](const Tok &o, PieceFrom from) -> const ScriptValue * {
+        if (from == PieceFrom::AsWritten)
             return &o.v;
-        if (o.nameId >= 0 && !o.indexed && o.nameId != target && m_vars[size_t(o.nameId)].defined &&
-            m_vars[size_t(o.nameId)].value.isString())
+        if (from == PieceFrom::Name && m_vars[size_t(o.nameId)].defined && m_vars[size_t(o.nameId)].value.isString())
             return &m_vars[size_t(o.nameId)].value; // as the lookup gives it: a string is never trimmed
         return nullptr;
     };
     if (m == 5) {
-        const ScriptValue *v = standing(*toks[4]);
+        // One piece, the commonest: appended where it stands.
+        const ScriptValue *v = standing(*toks[4], PieceFrom(in.ka));
         if (v && v->isString() && length + v->content().size() + 2 <= MaxTextLength) {
             lastIsVariable(target); // no second holder of the text it grows
             var.value.appendString(*v);
@@ -152,7 +153,7 @@ bool ScriptRun::appendInPlace(const Ins &in)
     m_piecePlaces.clear();
     for (size_t k = 3; k < m; k += 2) {
         const Tok &o = *toks[k + 1];
-        const ScriptValue *v = standing(o);
+        const ScriptValue *v = standing(o, pieceFrom(o, target));
         if (!v) {
             m_pieces.push_back(lookup(o.v, o.nameId, o.indexed, o.ref));
             v = &m_pieces.back();

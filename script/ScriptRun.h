@@ -322,6 +322,17 @@ private:
     void endFor(StatementState &f, int loopVar);
     void countFor(StatementState &f, Variable &var);
     bool appendInPlace(const ScriptCode::Ins &in);
+    // How a piece of T := T + P + ... is read in place, told by its token:
+    // as written, a name's string, or only by the operator passes.
+    enum class PieceFrom : std::uint8_t { Passes, AsWritten, Name };
+    static PieceFrom pieceFrom(const Tok &o, int target)
+    {
+        if (ScriptRunParts::startsValue(o.v.first()))
+            return PieceFrom::AsWritten;
+        if (o.nameId >= 0 && !o.indexed && o.nameId != target)
+            return PieceFrom::Name;
+        return PieceFrom::Passes;
+    }
 
     // The operator passes (ScriptEvaluate.cpp).
     ScriptValue operate(const Tok *const *tokens, size_t count);

@@ -132,5 +132,5 @@ void ScriptValue::appendString(const ScriptValue &s)
     }
     const qsizetype at = m_text.size();
     m_text.resize(at + n);
-    std::memcpy(m_text.data() + at, s.m_text.constData(), size_t(n) * sizeof(QChar));
+    copyChars(m_text.data() + at, s.m_text.constData(), n);
 }

@@ -126,8 +126,20 @@ public:
     {
         QString t = std::move(room);
         t.resize(n);
-        std::memcpy(t.data(), from, size_t(n) * sizeof(QChar));
+        copyChars(t.data(), from, n);
         return string(std::move(t));
+    }
+    // n characters copied; a piece of a few by moves of its size, where the
+    // general copy's call and setting up cost more than the copy.
+    static void copyChars(QChar *to, const QChar *from, qsizetype n)
+    {
+        switch (n) {
+        case 1: std::memcpy(to, from, 2); break;
+        case 2: std::memcpy(to, from, 4); break;
+        case 3: std::memcpy(to, from, 6); break;
+        case 4: std::memcpy(to, from, 8); break;
+        default: std::memcpy(to, from, size_t(n) * sizeof(QChar)); break;
+        }
     }
     // A string that is being let go leaves its storage in room when nobody
     // else holds it and a short piece is all it was made for; the value
