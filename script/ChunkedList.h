@@ -10,7 +10,7 @@
 // asking the system for fresh pages (on a virtual machine each costs
 // microseconds) and giving them back at its end.
 //
-// A list's chunks past its first PlainBytes, of a size that tiles a large
+// A list's chunks past its first PlainBytes, when a few fit in a large
 // page, are carved from large-page blocks (the block's first chunk-sized
 // room holds its count), so that a large array filled the first time
 // takes one fault for each 2 MiB while a small one takes no large page;
@@ -35,7 +35,7 @@ class ChunkedList
     static constexpr size_t Mask = ChunkSize - 1;
     static constexpr size_t ChunkBytes = sizeof(T) * ChunkSize;
     static constexpr bool Carved = ChunkBytes >= (size_t(16) << 10) && ChunkBytes <= LargeBlocks::Bytes / 4 &&
-                                   LargeBlocks::Bytes % ChunkBytes == 0 && alignof(T) <= 64;
+                                   alignof(T) <= 64;
     static constexpr size_t PerBlock = LargeBlocks::Bytes / ChunkBytes - 1; // the first room is the count's
     static constexpr size_t PlainBytes = size_t(1) << 20;
     // Whether the chunk at place i of a list is carved from a block.

@@ -195,7 +195,7 @@ private:
     struct Element
     {
         int array = 0; // entry in m_arrays
-        qint64 index = 0;
+        int index = 0; // below MaxArrayElements, as every element of a run is
         ScriptValue value;
     };
     struct ArrayInfo

@@ -179,7 +179,7 @@ void ScriptRun::appendElement(int id, qint64 index, const ScriptValue &v)
 {
     ArrayInfo &a = m_arrays[size_t(id)];
     const int at = int(m_elems.size());
-    m_elems.emplace_back(id, index, v);
+    m_elems.emplace_back(id, int(index), v); // the caller kept the count below MaxArrayElements
     ++a.count;
     ++m_groupCounts[size_t(a.group)];
     if (index == qint64(a.first.size())) {
