@@ -174,7 +174,7 @@ void ScriptRun::loop()
 {
     const Ins *const code = m_code.data();
     const Ins *ip = code;
-    int turns = 0;
+    int turnsLeft = MessageTurns;
     // A register that a result is read from holds a number in the stored
     // form (a whole number, or stored() of a fraction): only the register
     // that INT takes next may hold more digits.
@@ -219,12 +219,20 @@ void ScriptRun::loop()
     // operands stay in registers.
     auto numOperation = [&](const Ins *in, double a, bool wa, double b, bool wb)
                             __attribute__((always_inline)) -> const Ins * {
-        if (in->x == OpDiv) {
+        // Each operator its own case, so that its arithmetic folds to one
+        // machine operation.
+        double x;
+        switch (in->x) {
+        case OpAdd: x = arith(OpAdd, a, b); break;
+        case OpSub: x = arith(OpSub, a, b); break;
+        case OpMul: x = arith(OpMul, a, b); break;
+        default:
             if (b == 0)
                 return code + in->f; // the passes give the message
+            x = arith(OpDiv, a, b);
             wa = false;
+            break;
         }
-        const double x = arith(in->x, a, b);
         if ((wa & wb) && std::fabs(x) < 1e15) {
             // Exact: whole numbers this small add and multiply without rounding.
             const double w = x + 0.0; // no "-0"
@@ -253,7 +261,15 @@ void ScriptRun::loop()
     };
     // The operation of Cmp and its kinds.
     auto cmpOperation = [&](const Ins *in, double a, double b) __attribute__((always_inline)) -> const Ins * {
-        const bool holds = comparisonHolds(in->x, ScriptProcs::compareValues(a, b));
+        bool holds;
+        switch (in->x) {
+        case OpLt: holds = comparisonHolds(OpLt, ScriptProcs::compareValues(a, b)); break;
+        case OpLe: holds = comparisonHolds(OpLe, ScriptProcs::compareValues(a, b)); break;
+        case OpGt: holds = comparisonHolds(OpGt, ScriptProcs::compareValues(a, b)); break;
+        case OpGe: holds = comparisonHolds(OpGe, ScriptProcs::compareValues(a, b)); break;
+        case OpEq: holds = comparisonHolds(OpEq, ScriptProcs::compareValues(a, b)); break;
+        default: holds = comparisonHolds(in->x, ScriptProcs::compareValues(a, b)); break;
+        }
         if (in->y & StoresNext) {
             setCondition(holds);
             return code + in[1].b;
@@ -273,13 +289,20 @@ void ScriptRun::loop()
     };
     static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
 #define NEXT goto *dispatch[ip->op]
+    // To x, a Turn: the flow instructions go only to statements' turns
+    // (and past themselves to their own), so no dispatch is needed.
+#define TO_TURN(x)  \
+    do {            \
+        ip = (x);   \
+        goto L_Turn; \
+    } while (0)
 #define CASE(op) case ScriptCode::op: L_##op:
     for (;;) {
         switch (ip->op) {
         // ------------------------------------------------------ statements and flow
         CASE(Turn)
-            if (++turns == MessageTurns) {
-                turns = 0;
+            if (--turnsLeft == 0) {
+                turnsLeft = MessageTurns;
                 m_ip = ip;
                 m_host.processMessages();
             }
@@ -319,18 +342,15 @@ void ScriptRun::loop()
             } else if (truth == 0) {
                 if (ip->d >= 0)
                     m_state[size_t(ip->d)].skip = false;
-                ip = code + (ip->d >= 0 ? ip->b : ip->c);
-                NEXT;
+                TO_TURN(code + (ip->d >= 0 ? ip->b : ip->c));
             }
-            ++ip;
-            NEXT;
+            TO_TURN(ip + 1);
         }
         CASE(SkipMark) {
             StatementState &st = m_state[size_t(ip->a)];
             if (st.skip) {
                 st.skip = false;
-                ip = code + ip->b;
-                NEXT;
+                TO_TURN(code + ip->b);
             }
             ++ip;
             NEXT;
@@ -338,11 +358,9 @@ void ScriptRun::loop()
         CASE(WhileBranch)
             m_ip = ip;
             debugHook();
-            ip = formulaTruth() == 0 ? code + ip->b : ip + 1;
-            NEXT;
+            TO_TURN(formulaTruth() == 0 ? code + ip->b : ip + 1);
         CASE(WhileTable)
-            ip = tableAtEnd(ip->a) ? code + ip->b : ip + 1;
-            NEXT;
+            TO_TURN(tableAtEnd(ip->a) ? code + ip->b : ip + 1);
         CASE(ForCurrent) {
             m_ip = ip;
             const Variable &var = m_vars[size_t(ip->b)];
@@ -359,14 +377,12 @@ void ScriptRun::loop()
             f.forCurrent = m_forCurrent;
             debugHook();
             f.forLimit = wholeOf(m_formula);
-            ip = f.forLimit < f.forCurrent ? code + ip->b : ip + 1;
-            NEXT;
+            TO_TURN(f.forLimit < f.forCurrent ? code + ip->b : ip + 1);
         }
         CASE(EndFor) {
             StatementState &f = m_state[size_t(ip->a)];
             endFor(f, ip->b);
-            ip = code + (f.forLimit < f.forCurrent ? ip->d : ip->c);
-            NEXT;
+            TO_TURN(code + (f.forLimit < f.forCurrent ? ip->d : ip->c));
         }
         CASE(Evaluated)
             m_ip = ip;
@@ -381,8 +397,7 @@ void ScriptRun::loop()
             }
             if (m_progress && !m_scriptProgress && !m_inFunction && ip->a > m_progressShown)
                 showProgress(ip->a);
-            ++ip;
-            goto L_Turn; // the statement's turn follows it
+            TO_TURN(ip + 1); // the statement's turn follows it
         CASE(TooLong)
             m_ip = ip;
             fail(QStringLiteral("Выражение длиннее ") + QString::number(MaxSlots) + QStringLiteral(" элементов"));
@@ -625,6 +640,7 @@ void ScriptRun::loop()
         }
     }
 #undef NEXT
+#undef TO_TURN
 #undef CASE
 }
 

@@ -229,8 +229,9 @@ public:
     // setWhole of a value known to be a whole number below 1E15, not -0.
     [[gnu::always_inline]] void assignWhole(double value)
     {
-        // A number whose text is not written yet has nothing else to clear.
-        if (!(m_bits & Lazy))
+        // A number whose text is not written yet has nothing else to clear,
+        // nor has the empty value.
+        if (!(m_bits & Lazy) && (!m_text.isNull() || m_quoted))
             dropTexts();
         m_num = value;
         m_bits = Lazy | Known;
