@@ -131,14 +131,12 @@ ScriptRun::Called ScriptRun::callGroup(const Expr &e, int g, const ScriptCode::I
 
 // The called name's built-in, or user function, or the message of a name
 // that is neither, with the arguments made.
-// A built-in or table function with the arguments gathered: its value to
-// group g, the arguments let go whatever happens, a procedure's error in
-// its box.
-void ScriptRun::callKnown(bool table, int id, int g)
+// A built-in or table function with the arguments gathered: the
+// arguments let go whatever happens, a procedure's error in its box.
+template <class Call> [[gnu::always_inline]] inline void ScriptRun::withArguments(Call &&call)
 {
-    // The value goes straight to its group: no argument reads that slot.
     try {
-        setResult(g, table ? callTable(id, m_args) : callBuiltin(id, m_args));
+        call();
     } catch (const ProcedureError &e) {
         releaseArgs();
         throw Failure::inBox(e.message());
@@ -147,6 +145,31 @@ void ScriptRun::callKnown(bool table, int id, int g)
         throw;
     }
     releaseArgs();
+}
+
+// Its value to group g: no argument reads that slot.
+void ScriptRun::callKnown(bool table, int id, int g)
+{
+    withArguments([&]() __attribute__((always_inline)) {
+        setResultHere(g, table ? callTable(id, m_args) : callBuiltin(id, m_args));
+    });
+}
+
+// Its value as the formula when it needs no lookup (true), else to group g.
+bool ScriptRun::callKnownToFormula(bool table, int id, int g)
+{
+    bool passed = false;
+    withArguments([&]() __attribute__((always_inline)) {
+        ScriptValue v = table ? callTable(id, m_args) : callBuiltin(id, m_args);
+        if (!ScriptRunParts::needsNoLookup(v)) {
+            setResult(g, std::move(v));
+        } else {
+            if (!v.isEmpty())
+                setFormula(std::move(v));
+            passed = true;
+        }
+    });
+    return passed;
 }
 
 ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins *ret)

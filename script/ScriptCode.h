@@ -78,9 +78,14 @@ enum Op : std::uint8_t {
 // NumStore or TruthResult of the formula, and its fast case does that
 // one's work too (the result in place, on to where that one goes); any
 // other case goes on to it with the register set, the same state.
+// PassesNext, of CallBuiltin and CallTable: the instruction after it is the
+// Pass of its group's value as the formula, and a value that needs no
+// lookup goes there at once, on to where the Pass goes; any other value
+// goes to its group and on to the Pass, which then falls back.
 enum Flag : std::uint8_t {
     IntNext = 1,    // INT takes the result next
     StoresNext = 2,
+    PassesNext = 4,
 };
 
 // Where a typed instruction reads an operand.

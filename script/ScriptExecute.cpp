@@ -37,12 +37,6 @@ namespace {
     return numberOfText(v, x, w);
 }
 
-// A value that a group or an assignment takes as it is, with no lookup.
-inline bool needsNoLookup(const ScriptValue &v)
-{
-    return v.isEmpty() || startsValue(v.first());
-}
-
 } // namespace
 
 int ScriptRun::currentStatement() const
@@ -486,7 +480,12 @@ void ScriptRun::loop()
         CASE(CallTable) {
             m_ip = ip;
             m_args.name = &tok(*ip).v;
-            callKnown(ip->op == CallTable, ip->b, ip->a);
+            if (!(ip->y & PassesNext))
+                callKnown(ip->op == CallTable, ip->b, ip->a);
+            else if (callKnownToFormula(ip->op == CallTable, ip->b, ip->a)) {
+                ip = code + ip[1].c;
+                NEXT;
+            }
             ++ip;
             NEXT;
         }

@@ -340,7 +340,9 @@ private:
     void gather(const GroupCode &g, size_t from, size_t to);
     ScriptValue &resultValue(int g) { return m_vals[size_t(m_base + g)].v; }
     // Inline: every group's value is set here.
-    void setResult(int g, ScriptValue &&v)
+    void setResult(int g, ScriptValue &&v) { setResultHere(g, std::move(v)); }
+    // The same, inline where it is called: every call's value takes it.
+    [[gnu::always_inline]] void setResultHere(int g, ScriptValue &&v)
     {
         Tok &r = m_vals[size_t(m_base + g)];
         if (v.isEmpty()) {
@@ -368,7 +370,7 @@ private:
     Args &startCall(const QString &name);
     // The arguments of the call let go: only one made for the call holds
     // a value of its own; plain values are made by few functions.
-    void releaseArgs()
+    [[gnu::always_inline]] void releaseArgs()
     {
         ArgValue *const v = m_argv.data();
         for (size_t i = 0; i < m_args.n; ++i) {
@@ -385,7 +387,12 @@ private:
     // (the frame pushed, ret where the caller goes on), or the statement
     // left after the message of a name that is neither.
     Called call(const Tok &name, int g, const ScriptCode::Ins *ret);
+    // A built-in or a table function called, its arguments let go: its
+    // value to group g; or, ToFormula, as the formula when it needs no
+    // lookup (then true: the Pass after the call is done).
     void callKnown(bool table, int id, int g);
+    bool callKnownToFormula(bool table, int id, int g);
+    template <class Call> void withArguments(Call &&call);
     Called callFunction(int function, const QString &name, int g, const ScriptCode::Ins *ret);
     void callUnknown(const QString &name);
     Called callGroup(const Expr &e, int g, const ScriptCode::Ins *ret);

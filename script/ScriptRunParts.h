@@ -45,6 +45,12 @@ inline bool isLogical(const ScriptValue &v, const QString &t)
     return !v.isString() && !v.isPendingNumber() && sameText(v.text(), t);
 }
 
+// A value that a group or an assignment takes as it is, with no lookup.
+inline bool needsNoLookup(const ScriptValue &v)
+{
+    return v.isEmpty() || startsValue(v.first());
+}
+
 // A value as the lookup gives it, with no blanks at its ends to trim.
 inline bool untrimmed(const ScriptValue &v)
 {
