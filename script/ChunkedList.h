@@ -19,6 +19,7 @@
 // told by its place in its list, and the pool keeps the two kinds apart.
 #include "platform/os/LargeBlocks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -70,8 +71,14 @@ public:
     // Keeps the first n elements.
     void truncate(size_t n)
     {
-        while (m_size > n)
-            (*this)[--m_size].~T();
+        while (m_size > n) {
+            // The items of the last chunk in use, from its end, in one run.
+            T *const c = m_chunks[(m_size - 1) >> Bits];
+            const size_t start = std::max(n, (m_size - 1) & ~size_t(Mask));
+            for (size_t i = m_size; i-- > start;)
+                c[i & Mask].~T();
+            m_size = start;
+        }
         const size_t chunks = (m_size + Mask) >> Bits;
         while (m_chunks.size() > chunks) {
             const bool carved = carvedAt(m_chunks.size() - 1);

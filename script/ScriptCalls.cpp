@@ -43,7 +43,7 @@ int ScriptRun::builtinId(const QString &name)
     return it == table.constEnd() ? -1 : *it;
 }
 
-ScriptValue ScriptRun::callBuiltin(int id, Args &a)
+[[gnu::always_inline]] inline ScriptValue ScriptRun::callBuiltin(int id, Args &a)
 {
     return m_builtins[size_t(id)].fn(ScriptCall{*this, a});
 }
@@ -148,7 +148,7 @@ template <class Call> [[gnu::always_inline]] inline void ScriptRun::withArgument
 }
 
 // Its value to group g: no argument reads that slot.
-void ScriptRun::callKnown(bool table, int id, int g)
+[[gnu::flatten]] void ScriptRun::callKnown(bool table, int id, int g)
 {
     withArguments([&]() __attribute__((always_inline)) {
         setResultHere(g, table ? callTable(id, m_args) : callBuiltin(id, m_args));
@@ -156,7 +156,7 @@ void ScriptRun::callKnown(bool table, int id, int g)
 }
 
 // Its value as the formula when it needs no lookup (true), else to group g.
-bool ScriptRun::callKnownToFormula(bool table, int id, int g)
+[[gnu::flatten]] bool ScriptRun::callKnownToFormula(bool table, int id, int g)
 {
     bool passed = false;
     withArguments([&]() __attribute__((always_inline)) {

@@ -215,17 +215,19 @@ void ScriptRun::loop()
                             __attribute__((always_inline)) -> const Ins * {
         // Each operator its own case, so that its arithmetic folds to one
         // machine operation.
+        // Tested in the order of their frequency.
         double x;
-        switch (in->x) {
-        case OpAdd: x = arith(OpAdd, a, b); break;
-        case OpSub: x = arith(OpSub, a, b); break;
-        case OpMul: x = arith(OpMul, a, b); break;
-        default:
+        if (in->x == OpAdd) {
+            x = arith(OpAdd, a, b);
+        } else if (in->x == OpMul) {
+            x = arith(OpMul, a, b);
+        } else if (in->x == OpSub) {
+            x = arith(OpSub, a, b);
+        } else {
             if (b == 0)
                 return code + in->f; // the passes give the message
             x = arith(OpDiv, a, b);
             wa = false;
-            break;
         }
         if ((wa & wb) && std::fabs(x) < 1e15) {
             // Exact: whole numbers this small add and multiply without rounding.
@@ -399,7 +401,7 @@ void ScriptRun::loop()
         CASE(Begin)
             m_base = m_top;
             m_top += ip->a;
-            if (size_t(m_top) > m_vals.size())
+            if (m_vals.data() + m_top > m_vals.data() + m_vals.size()) // no division by the slot's size
                 m_vals.resize(size_t(m_top) * 2);
             ++ip;
             NEXT;

@@ -134,7 +134,8 @@ struct ScriptLibrary
         if (n > MaxTextLength)
             c.r.fail(QStringLiteral("Слишком длинная строка в функции ") + c.name());
     }
-    static void append(C c, int array, qint64 index, const ScriptValue &v)
+    // Inline in AADD, which appends at every call.
+    [[gnu::always_inline]] static void append(C c, int array, qint64 index, const ScriptValue &v)
     {
         if (qint64(c.r.m_elems.size()) >= MaxArrayElements)
             c.r.fail(QStringLiteral("Слишком много элементов массивов"));

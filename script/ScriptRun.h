@@ -424,15 +424,22 @@ private:
         // for is kept at hand, as a loop fills one array at a time. The
         // same characters as the name it was made of are told at once.
         if (m_lastArray >= 0) {
-            const QString &last = m_arrays[size_t(m_lastArray)].name;
-            if (last.size() == name.size() && (last.constData() == name.constData() || last == name))
-                return m_lastArray;
+            QString &last = m_arrays[size_t(m_lastArray)].name;
+            if (last.size() == name.size()) {
+                if (last.constData() == name.constData())
+                    return m_lastArray;
+                if (last == name) {
+                    last = name; // shared from now on: the next call is told by its characters' place
+                    return m_lastArray;
+                }
+            }
         }
         return arrayIdOfName(name);
     }
     int arrayIdOfName(const QString &name);
     QString elementKey(const Element &e) const;
     void appendElement(int array, qint64 index, const ScriptValue &v); // array: its entry in m_arrays
+    void placeElement(ArrayInfo &a, qint64 index, int at);
     void removeArray(const QString &name);
     void assign(const Tok &target, ScriptValue value);
     void assignName(const QString &name, const ScriptValue &value);
@@ -651,7 +658,7 @@ inline ScriptRun::ArgFrom ScriptRun::argumentFrom(const Tok &t)
 }
 
 // Inline: arithmetic over elements asks it for every operand.
-inline int ScriptRun::elementAt(int ref) const
+[[gnu::always_inline]] inline int ScriptRun::elementAt(int ref) const
 {
     const ElementRef &r = m_refs[size_t(ref)];
     qint64 k = r.literal;
@@ -666,4 +673,18 @@ inline int ScriptRun::elementAt(int ref) const
         return -1;
     const ArrayInfo &a = m_arrays[size_t(r.array)];
     return k < qint64(a.first.size()) ? a.first[size_t(k)] : -1;
+}
+
+// Inline: AADD appends one for every call.
+inline void ScriptRun::appendElement(int id, qint64 index, const ScriptValue &v)
+{
+    ArrayInfo &a = m_arrays[size_t(id)];
+    const int at = int(m_elems.size());
+    m_elems.emplace_back(id, int(index), v); // the caller kept the count below MaxArrayElements
+    ++a.count;
+    ++m_groupCounts[size_t(a.group)];
+    if (index == qint64(a.first.size()))
+        a.first.push_back(at); // the usual case: the array grows by one
+    else
+        placeElement(a, index, at);
 }

@@ -175,17 +175,10 @@ QString ScriptRun::elementKey(const Element &e) const
     return m_arrays[size_t(e.array)].name + IndexOpen + QString::number(e.index) + IndexClose;
 }
 
-void ScriptRun::appendElement(int id, qint64 index, const ScriptValue &v)
+// An element at another place than the end of its array: the index
+// grows to it, or a first element of that index is kept.
+void ScriptRun::placeElement(ArrayInfo &a, qint64 index, int at)
 {
-    ArrayInfo &a = m_arrays[size_t(id)];
-    const int at = int(m_elems.size());
-    m_elems.emplace_back(id, int(index), v); // the caller kept the count below MaxArrayElements
-    ++a.count;
-    ++m_groupCounts[size_t(a.group)];
-    if (index == qint64(a.first.size())) {
-        a.first.push_back(at); // the usual case: the array grows by one
-        return;
-    }
     if (index > qint64(a.first.size()))
         a.first.resize(size_t(index) + 1, -1);
     if (a.first[size_t(index)] < 0)
