@@ -55,7 +55,9 @@ public:
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     T &operator[](size_t i) { return m_chunks[i >> Bits][i & Mask]; }
-    const T &operator[](size_t i) const { return m_chunks[i >> Bits][i & Mask]; }
+    const T &operator[](size_t i) const { return itemHere(i); }
+    // The same, inline where it is called: for a hot loop's reads.
+    [[gnu::always_inline]] const T &itemHere(size_t i) const { return m_chunks[i >> Bits][i & Mask]; }
 
     void push_back(T &&x) { new (slot()) T(std::move(x)); ++m_size; }
     void push_back(const T &x) { new (slot()) T(x); ++m_size; }
@@ -73,10 +75,11 @@ public:
     {
         while (m_size > n) {
             // The items of the last chunk in use, from its end, in one run.
-            T *const c = m_chunks[(m_size - 1) >> Bits];
-            const size_t start = std::max(n, (m_size - 1) & ~size_t(Mask));
-            for (size_t i = m_size; i-- > start;)
-                c[i & Mask].~T();
+            const size_t base = (m_size - 1) & ~size_t(Mask);
+            const size_t start = std::max(n, base);
+            T *const c = m_chunks[base >> Bits];
+            for (T *p = c + (m_size - base); p-- != c + (start - base);)
+                p->~T();
             m_size = start;
         }
         const size_t chunks = (m_size + Mask) >> Bits;

@@ -99,12 +99,8 @@ inline void ScriptRun::endFor(StatementState &f, int loopVar)
     if (f.forCurrent <= f.forLimit) {
         Variable &var = m_vars[size_t(loopVar)];
         keepLastAssigned(loopVar); // counting assigns nothing
-        if (qint64 w; var.value.readWhole(w) && w + 1 < qint64(1e15)) {
-            var.value.assignWhole(double(w + 1));
-            f.forCurrent = w + 1;
-        } else {
+        if (!var.value.countOn(f.forCurrent))
             countFor(f, var);
-        }
     }
 }
 
@@ -196,7 +192,7 @@ void ScriptRun::loop()
             return typedNumber(m_vals[size_t(m_base + index)].v, x, w);
         if (kind == SrcElem) {
             const int e = elementAt(index);
-            return e >= 0 && typedNumber(m_elems[size_t(e)].value, x, w);
+            return e >= 0 && typedNumber(m_elems.itemHere(size_t(e)).value, x, w);
         }
         return false;
     };
@@ -437,8 +433,8 @@ void ScriptRun::loop()
             ++ip;
             NEXT;
         CASE(Finish)
-            for (int i = m_base; i < m_top; ++i)
-                m_vals[size_t(i)].v.release();
+            for (Tok *t = m_vals.data() + m_base, *const end = m_vals.data() + m_top; t < end; ++t)
+                t->v.release();
             m_top = m_base;
             ++ip;
             NEXT;

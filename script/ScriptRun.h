@@ -426,7 +426,7 @@ private:
         if (m_lastArray >= 0) {
             QString &last = m_arrays[size_t(m_lastArray)].name;
             if (last.size() == name.size()) {
-                if (last.constData() == name.constData())
+                if (last.data_ptr().data() == name.data_ptr().data()) // the same characters, no test for none
                     return m_lastArray;
                 if (last == name) {
                     last = name; // shared from now on: the next call is told by its characters' place

@@ -226,6 +226,18 @@ public:
         out = m_num;
         return (m_bits & (Lazy | Fraction)) == Lazy;
     }
+    // A whole number whose text is not written yet, one added in place
+    // while the sum stays below 1E15: the sum in now. False, nothing
+    // changed, for any other value.
+    bool countOn(qint64 &now)
+    {
+        if ((m_bits & (Lazy | Fraction)) != Lazy || !(m_num + 1 < 1e15))
+            return false;
+        m_num += 1; // exact, and never -0
+        m_bits = Lazy | Known;
+        now = qint64(m_num);
+        return true;
+    }
     // setWhole of a value known to be a whole number below 1E15, not -0.
     [[gnu::always_inline]] void assignWhole(double value)
     {
