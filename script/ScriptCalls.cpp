@@ -129,8 +129,6 @@ ScriptRun::Called ScriptRun::callGroup(const Expr &e, int g, const ScriptCode::I
     return call(*tokens[0], g, ret);
 }
 
-// The called name's built-in, or user function, or the message of a name
-// that is neither, with the arguments made.
 // A built-in or table function with the arguments gathered: the
 // arguments let go whatever happens, a procedure's error in its box.
 template <class Call> [[gnu::always_inline]] inline void ScriptRun::withArguments(Call &&call)
@@ -151,7 +149,7 @@ template <class Call> [[gnu::always_inline]] inline void ScriptRun::withArgument
 [[gnu::flatten]] void ScriptRun::callKnown(bool table, int id, int g)
 {
     withArguments([&]() __attribute__((always_inline)) {
-        setResultHere(g, table ? callTable(id, m_args) : callBuiltin(id, m_args));
+        setResult(g, table ? callTable(id, m_args) : callBuiltin(id, m_args));
     });
 }
 
@@ -172,6 +170,8 @@ template <class Call> [[gnu::always_inline]] inline void ScriptRun::withArgument
     return passed;
 }
 
+// The called name's built-in, or user function, or the message of a name
+// that is neither, with the arguments made.
 ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins *ret)
 {
     const QString &text = name.v.text();

@@ -340,9 +340,7 @@ private:
     void gather(const GroupCode &g, size_t from, size_t to);
     ScriptValue &resultValue(int g) { return m_vals[size_t(m_base + g)].v; }
     // Inline: every group's value is set here.
-    void setResult(int g, ScriptValue &&v) { setResultHere(g, std::move(v)); }
-    // The same, inline where it is called: every call's value takes it.
-    [[gnu::always_inline]] void setResultHere(int g, ScriptValue &&v)
+    void setResult(int g, ScriptValue &&v)
     {
         Tok &r = m_vals[size_t(m_base + g)];
         if (v.isEmpty()) {
