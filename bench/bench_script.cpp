@@ -118,13 +118,17 @@ std::optional<Outcome> peerRun(const QString &program, const QStringList &args)
 // same lines inside a function, whose variables are locals in slots.
 enum class PyForm { Script, Function };
 
+bool importLine(const QString &line)
+{
+    return line.startsWith(QStringLiteral("from ")) || line.startsWith(QStringLiteral("import "));
+}
+
 QString pythonCode(const QString &body, PyForm form)
 {
     // Imports come before the clock starts in both forms.
     QString imports, rest;
     for (const QString &line : body.split(u'\n'))
-        (line.startsWith(QStringLiteral("from ")) || line.startsWith(QStringLiteral("import ")) ? imports : rest) +=
-            line + u'\n';
+        (importLine(line) ? imports : rest) += line + u'\n';
     QString code = QStringLiteral("import time\n") + imports;
     if (form == PyForm::Script)
         return code + QStringLiteral("t=time.process_time()\n") + rest +
@@ -185,7 +189,7 @@ void countRow(const QString &program, qint64 n, const QString &ours, const QStri
         return;
     QString imports;
     for (const QString &line : py.split(u'\n'))
-        if (line.startsWith(QStringLiteral("from ")) || line.startsWith(QStringLiteral("import ")))
+        if (importLine(line))
             imports += line + u'\n';
     const QString base = dir + u'/' + program + u'_' + QString::number(n);
     writeFile(base + QStringLiteral(".py"), pythonCode(py, PyForm::Script));
