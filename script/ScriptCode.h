@@ -70,6 +70,7 @@ enum Op : std::uint8_t {
     NumArg,      // the number in register c as the next argument
     TruthArg,    // the truth in register c as the next argument
     Append,      // T := T + P + ... in place: variable a, the tokens p, a single piece read as ka (PieceFrom) tells; to c
+    AddElement,  // AADD of the array the written string p names and the number in register a, in place; to c
     Store,       // variable a := operand (kind ka, index b) that needs no lookup; to c
     Pass,        // a group of one operand (kind ka, index b): its value that of group a, or the formula (a < 0); to c
 };

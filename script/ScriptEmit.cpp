@@ -290,12 +290,52 @@ struct ScriptRun::Emitter
             ends.push_back(finishPlan(e, p, reg, -1, rowItems(e)));
             fallbackHere(typed);
         }
-        if (e.flat)
+        if (e.flat) {
             flat(e, ends);
-        else
+        } else {
+            addElement(e, ends);
             groups(e, ends);
+        }
         for (const int i : ends)
             setNext(i, here());
+    }
+
+    // AADD('name', a number out of an operation) as the whole expression:
+    // the number into a register and the element appended with no call,
+    // the general call its fallback. The value of AADD is empty, which
+    // leaves the formula as it was.
+    void addElement(const Expr &e, std::vector<int> &ends)
+    {
+        static const int aaddId = builtinId(QStringLiteral("AADD"));
+        // Two groups: the call, and the row that holds its value alone.
+        if (e.groups.size() != 2 || !e.groups[0].call || e.last.size() != 1 || e.last[0].result != 1)
+            return;
+        const GroupCode &outer = e.code[1];
+        const GroupCode &c = e.code[0];
+        if (outer.members.size() != 1 || outer.members[0].result != 0 || !c.fixed || c.parts.size() != 2 ||
+            c.members.empty() || c.members[0].tok != &e.row[size_t(e.groups[0].first)].tok)
+            return;
+        const Tok &name = *c.members[0].tok;
+        const auto [nameFrom, nameTo] = c.parts[0];
+        const auto [from, to] = c.parts[1];
+        if (name.builtin != aaddId || name.op != OpNone || nameTo - nameFrom != 1)
+            return;
+        // The array's name a string as written: the argument is its content.
+        const Tok *array = c.members[size_t(nameFrom)].tok;
+        if (argumentFrom(*array) != ArgFrom::AsWritten || !array->v.isString())
+            return;
+        Plan p;
+        if (to - from < 2 || !plan(memberItems(c.members, size_t(from), size_t(to)), false, p) || p.compare)
+            return;
+        std::vector<int> typed;
+        beginTyped(typed);
+        Ins in{AddElement};
+        in.a = emitPlan(p, typed);
+        in.p = array;
+        const int i = put(in);
+        typed.push_back(i);
+        ends.push_back(i);
+        fallbackHere(typed);
     }
 
     // The last instruction of a plan's run: the number stored, or given as
@@ -440,7 +480,7 @@ struct ScriptRun::Emitter
     void setNext(int i, int to)
     {
         Ins &in = at(i);
-        if (in.op == Append || in.op == Store || in.op == Pass)
+        if (in.op == Append || in.op == AddElement || in.op == Store || in.op == Pass)
             in.c = to;
         else
             in.b = to;

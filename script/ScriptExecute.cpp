@@ -160,6 +160,18 @@ bool ScriptRun::appendInPlace(const Ins &in)
     return true;
 }
 
+// AADD's element appended with no call: its name as the argument reads
+// it, its value as NumArg makes it. False, nothing changed, when the run
+// has as many elements as it may: the call gives the message.
+bool ScriptRun::addElement(const Ins &in)
+{
+    if (elementsFull())
+        return false;
+    const int a = arrayId(static_cast<const Tok *>(in.p)->v.content());
+    appendElement(a, aaddIndex(a), ScriptValue::storedNumber(m_reg[size_t(in.a)]));
+    return true;
+}
+
 void ScriptRun::loop()
 {
     const Ins *const code = m_code.data();
@@ -277,7 +289,7 @@ void ScriptRun::loop()
         &&L_TooLong, &&L_Begin, &&L_Passes, &&L_Flat, &&L_Value, &&L_Finish, &&L_Arg, &&L_ArgPart, &&L_Call,
         &&L_CallBuiltin, &&L_CallTable, &&L_CallUser, &&L_CallUnknown, &&L_Fail, &&L_Num, &&L_NumInt, &&L_NumAbs,
         &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore,
-        &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_Store, &&L_Pass,
+        &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_AddElement, &&L_Store, &&L_Pass,
     };
     static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
 #define NEXT goto *dispatch[ip->op]
@@ -592,7 +604,8 @@ void ScriptRun::loop()
             ip = code + ip->b;
             NEXT;
         CASE(Append)
-            if (!appendInPlace(*ip)) {
+        CASE(AddElement)
+            if (!(ip->op == Append ? appendInPlace(*ip) : addElement(*ip))) {
                 ip = code + ip->f;
                 NEXT;
             }

@@ -137,7 +137,7 @@ struct ScriptLibrary
     // Inline in AADD, which appends at every call.
     [[gnu::always_inline]] static void append(C c, int array, qint64 index, const ScriptValue &v)
     {
-        if (qint64(c.r.m_elems.size()) >= MaxArrayElements)
+        if (c.r.elementsFull())
             c.r.fail(QStringLiteral("Слишком много элементов массивов"));
         c.r.appendElement(array, index, v);
     }
@@ -377,11 +377,9 @@ struct ScriptLibrary
     }
     static ScriptValue aadd(C c)
     {
-        // The index is the number of elements of the arrays whose names
-        // are this one once trimmed, which the arrays keep.
         const int a = c.r.arrayId(c.P(0));
         const ScriptValue &v = c.T(1);
-        append(c, a, c.r.m_groupCounts[size_t(c.r.m_arrays[size_t(a)].group)], v);
+        append(c, a, c.r.aaddIndex(a), v);
         return {};
     }
     static ScriptValue afill(C c)

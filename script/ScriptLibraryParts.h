@@ -37,8 +37,8 @@ using namespace ScriptCodes;
 
 // Texts and arrays a script can build are bounded, so a wrong count
 // cannot eat the machine's memory.
+using ScriptRunParts::MaxArrayElements;
 using ScriptRunParts::MaxTextLength;
-constexpr qint64 MaxArrayElements = 1000000;
 
 using BuiltinFn = ScriptValue (*)(const ScriptCall &);
 struct Builtin

@@ -322,6 +322,7 @@ private:
     void endFor(StatementState &f, int loopVar);
     void countFor(StatementState &f, Variable &var);
     bool appendInPlace(const ScriptCode::Ins &in);
+    bool addElement(const ScriptCode::Ins &in);
     // How a piece of T := T + P + ... is read in place, told by its token:
     // as written, a name's string, or only by the operator passes.
     enum class PieceFrom : std::uint8_t { Passes, AsWritten, Name };
@@ -435,6 +436,10 @@ private:
         return arrayIdOfName(name);
     }
     int arrayIdOfName(const QString &name);
+    // The index AADD gives the next element of an array: the number of
+    // elements of the arrays whose names are its own once trimmed.
+    qint64 aaddIndex(int array) const { return m_groupCounts[size_t(m_arrays[size_t(array)].group)]; }
+    bool elementsFull() const { return qint64(m_elems.size()) >= ScriptRunParts::MaxArrayElements; }
     QString elementKey(const Element &e) const;
     void appendElement(int array, qint64 index, const ScriptValue &v); // array: its entry in m_arrays
     void placeElement(ArrayInfo &a, qint64 index, int at);
@@ -678,7 +683,7 @@ inline void ScriptRun::appendElement(int id, qint64 index, const ScriptValue &v)
 {
     ArrayInfo &a = m_arrays[size_t(id)];
     const int at = int(m_elems.size());
-    m_elems.emplace_back(id, int(index), v); // the caller kept the count below MaxArrayElements
+    m_elems.emplace_back(id, int(index), v); // the caller saw !elementsFull()
     ++a.count;
     ++m_groupCounts[size_t(a.group)];
     if (index == qint64(a.first.size()))

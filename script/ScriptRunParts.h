@@ -15,6 +15,7 @@ using namespace ScriptCodes;
 inline constexpr int MaxSlots = 201;
 // Bounds that keep a runaway script from eating the machine's memory.
 inline constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
+inline constexpr qint64 MaxArrayElements = 1000000; // of every array of a run together
 
 inline bool startsValue(QChar c)
 {

@@ -193,6 +193,9 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         "#AADD('A',1/0)#R:=LENM('A')",
         "#AADD('A')#R:=LENM('A')",
         "#AADD('A',1,2)#R:=LENM('A')",
+        "#X:=5#AADD('A',X*2)#AADD(' A',X-1)",
+        // The second AADD finds the run's elements at their limit.
+        "#ARRAY('M',999999)#FOR I:=1 TO 3#AADD('A',I*2)#ENDF#R:=LENM('A')",
         "#S:='abcdef'#K:=2#P:=SUBS(S,K+1,K*2)#IF AT(SUBS(S,2,1),S)=K#R:=P#ENDI",
         "#S:='abcdef'#K:=2#IF AT('c',S)=K+1#R:=1#ENDI#IF LEN(S)*2=12#R:=R+1#ENDI",
         // User functions called from expression statements.
@@ -246,6 +249,15 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         ScriptRun::FastPaths = true;
         EXPECT_EQ(fast, general) << script;
     }
+}
+
+TEST(ArithmeticPath, AaddInPlaceStopsAtTheLimitOfElements)
+{
+    auto r = runScript(QStringLiteral("#ARRAY('M',999999)#FOR I:=1 TO 3#AADD('A',I*2)#L:=LENM('A')#ENDF#R:=1"));
+    EXPECT_FALSE(r->normal());
+    EXPECT_TRUE(r->messages().contains(QStringLiteral("Слишком много элементов массивов"))) << r->messages().toStdString();
+    EXPECT_EQ(r->var(QStringLiteral("L")), QStringLiteral("1"));
+    EXPECT_EQ(r->var(QStringLiteral("I")), QStringLiteral("2"));
 }
 
 TEST(ArithmeticPath, LoopsCountAsBefore)

@@ -360,7 +360,7 @@ private:
             if (chance(50))
                 st << element() + QStringLiteral(":=") + (chance(70) ? numberExpr(2) : textExpr(2));
             else
-                st << QStringLiteral("AADD('") + QString::fromUtf8(pick({"V", "W", "M"})) + QStringLiteral("',") +
+                st << QStringLiteral("AADD('") + QString::fromUtf8(pick({"V", "W", "M", " V"})) + QStringLiteral("',") +
                           (chance(70) ? numberExpr(2) : textExpr(2)) + u')';
             return;
         case 5:
