@@ -50,6 +50,21 @@ public:
     ChunkedList() = default;
     ChunkedList(const ChunkedList &) = delete;
     ChunkedList &operator=(const ChunkedList &) = delete;
+    // A move takes the chunks: no element moves.
+    ChunkedList(ChunkedList &&o) noexcept : m_chunks(std::move(o.m_chunks)), m_size(std::exchange(o.m_size, 0))
+    {
+        o.m_chunks.clear();
+    }
+    ChunkedList &operator=(ChunkedList &&o) noexcept
+    {
+        if (this != &o) {
+            clear();
+            m_chunks = std::move(o.m_chunks);
+            o.m_chunks.clear();
+            m_size = std::exchange(o.m_size, 0);
+        }
+        return *this;
+    }
     ~ChunkedList() { clear(); }
 
     size_t size() const { return m_size; }
@@ -70,6 +85,12 @@ public:
         return *p;
     }
 
+    // Grows to n elements, each new one a copy of fill.
+    void growTo(size_t n, const T &fill)
+    {
+        while (m_size < n)
+            push_back(fill);
+    }
     // Keeps the first n elements.
     void truncate(size_t n)
     {

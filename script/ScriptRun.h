@@ -203,7 +203,10 @@ private:
         QString name;           // as the array built-ins were given it
         int group = 0;          // arrays whose names are equal once trimmed count together
         qint64 count = 0;       // elements of this name
-        std::vector<int> first; // per index: the first element with it, -1 none
+        // Per index: the first element with it, -1 none. In chunks, as the
+        // elements are: growing moves nothing, and a run again fills it in
+        // memory the last one let go.
+        ChunkedList<int, 6> first;
     };
     // An element reference written as a name, "[", a whole number or a
     // variable name, and "]".
@@ -658,24 +661,6 @@ inline ScriptRun::ArgFrom ScriptRun::argumentFrom(const Tok &t)
         return &t.v;
     }
     return argumentMade(t, hold);
-}
-
-// Inline: arithmetic over elements asks it for every operand.
-[[gnu::always_inline]] inline int ScriptRun::elementAt(int ref) const
-{
-    const ElementRef &r = m_refs[size_t(ref)];
-    qint64 k = r.literal;
-    if (r.indexVar >= 0) {
-        // A whole number whose text is its digits; any other value is read
-        // the general way.
-        const Variable &v = m_vars[size_t(r.indexVar)];
-        if (!v.defined || !v.value.readWhole(k))
-            return -1;
-    }
-    if (k < 0)
-        return -1;
-    const ArrayInfo &a = m_arrays[size_t(r.array)];
-    return k < qint64(a.first.size()) ? a.first[size_t(k)] : -1;
 }
 
 // Inline: AADD appends one for every call.

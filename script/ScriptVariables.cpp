@@ -175,12 +175,31 @@ QString ScriptRun::elementKey(const Element &e) const
     return m_arrays[size_t(e.array)].name + IndexOpen + QString::number(e.index) + IndexClose;
 }
 
+// Out of the execution loop: inline there, its reading of the index
+// costs the loop's other instructions more than the call.
+int ScriptRun::elementAt(int ref) const
+{
+    const ElementRef &r = m_refs[size_t(ref)];
+    qint64 k = r.literal;
+    if (r.indexVar >= 0) {
+        // A whole number whose text is its digits; any other value is read
+        // the general way.
+        const Variable &v = m_vars[size_t(r.indexVar)];
+        if (!v.defined || !v.value.readWhole(k))
+            return -1;
+    }
+    if (k < 0)
+        return -1;
+    const ArrayInfo &a = m_arrays[size_t(r.array)];
+    return k < qint64(a.first.size()) ? a.first.itemHere(size_t(k)) : -1;
+}
+
 // An element at another place than the end of its array: the index
 // grows to it, or a first element of that index is kept.
 void ScriptRun::placeElement(ArrayInfo &a, qint64 index, int at)
 {
     if (index > qint64(a.first.size()))
-        a.first.resize(size_t(index) + 1, -1);
+        a.first.growTo(size_t(index) + 1, -1);
     if (a.first[size_t(index)] < 0)
         a.first[size_t(index)] = at;
 }
@@ -213,7 +232,7 @@ void ScriptRun::rebuildElementIndex()
         ++a.count;
         ++m_groupCounts[size_t(a.group)];
         if (e.index >= qint64(a.first.size()))
-            a.first.resize(size_t(e.index) + 1, -1);
+            a.first.growTo(size_t(e.index) + 1, -1);
         if (a.first[size_t(e.index)] < 0)
             a.first[size_t(e.index)] = int(i);
     }

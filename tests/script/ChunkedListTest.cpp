@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,30 @@ TEST(ChunkedList, GrowsAcrossBlocksWithoutMovingElements)
         // An element appended from the list itself.
         l.push_back(l[5]);
         EXPECT_EQ(l[100].text, "5");
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(ChunkedList, AMoveTakesTheElementsWhereTheyStand)
+{
+    alive = 0;
+    {
+        std::vector<ChunkedList<Counted, 3>> lists(1);
+        lists[0].growTo(20, Counted(-1));
+        lists[0][19].value = 19;
+        const Counted *last = &lists[0][19];
+        lists.resize(40); // the vector grows: each list is moved
+        EXPECT_EQ(lists[0].size(), 20u);
+        EXPECT_EQ(&lists[0][19], last);
+        EXPECT_EQ(lists[0][19].value, 19);
+        EXPECT_EQ(lists[0][0].value, -1);
+        ChunkedList<Counted, 3> other;
+        other.push_back(Counted(7));
+        other = std::move(lists[0]); // its own element let go first
+        EXPECT_EQ(other.size(), 20u);
+        EXPECT_TRUE(lists[0].empty());
+        lists[0].push_back(Counted(1)); // a moved-from list is a list
+        EXPECT_EQ(alive, 21);
     }
     EXPECT_EQ(alive, 0);
 }
