@@ -228,7 +228,12 @@ private:
                 BlockHead *h = new (LargeBlocks::take()) BlockHead;
                 return reinterpret_cast<T *>(reinterpret_cast<char *>(h) + ChunkBytes);
             }
-            return static_cast<T *>(::operator new(ChunkBytes, std::align_val_t(alignof(T))));
+            void *c = ::operator new(ChunkBytes, std::align_val_t(alignof(T)));
+            // A chunk of several pages is filled from its start: its pages
+            // mapped in one call cost less than a fault each.
+            if constexpr (ChunkBytes >= (size_t(16) << 10))
+                LargeBlocks::mapNow(c, ChunkBytes);
+            return static_cast<T *>(c);
         }
         static void release(T *c, bool fromBlock)
         {

@@ -16,4 +16,9 @@ void give(void *block);
 // Blocks taken and not given back, by every thread: for the tests.
 std::size_t inUse();
 
+// The pages wholly inside [p, p + bytes) mapped now, in one call, where
+// touching them one by one costs a fault each: for memory about to be
+// filled from its start. Nothing where the system cannot.
+void mapNow(void *p, std::size_t bytes);
+
 } // namespace LargeBlocks

@@ -224,4 +224,23 @@ TEST(ChunkedList, ChunksLetGoOnAnotherThreadStillGiveTheirBlockBack)
     EXPECT_EQ(alive, 0);
 }
 
+TEST(LargeBlocks, MemoryMappedAtOnceKeepsWhatItHolds)
+{
+    // Ranges that hold no whole page, start or end inside one, or are
+    // written already: their bytes stay as they are.
+    std::vector<unsigned char> room(5 * 4096 + 123, 0);
+    for (size_t i = 0; i < room.size(); i += 97)
+        room[i] = static_cast<unsigned char>(i);
+    const std::vector<unsigned char> before = room;
+    for (const auto &[from, bytes] : {std::pair<size_t, size_t>{0, room.size()}, {1, 10}, {4095, 4098}, {17, 0}})
+        LargeBlocks::mapNow(room.data() + from, bytes);
+    EXPECT_EQ(room, before);
+    // Memory mapped at once takes writes as any other.
+    auto *fresh = static_cast<unsigned char *>(::operator new(64 << 10));
+    LargeBlocks::mapNow(fresh, 64 << 10);
+    fresh[100] = 1;
+    EXPECT_EQ(fresh[100], 1);
+    ::operator delete(fresh);
+}
+
 } // namespace
