@@ -13,11 +13,12 @@
 // passes over one group's tokens (Passes, Flat), a call with its arguments
 // (Arg, ArgPart, Call*), the value of an expression (Value). A typed
 // instruction does the common case of a group inside itself (arithmetic
-// and comparison over numbers, a text appended in place, a value stored or
-// passed on) and goes to its fallback f, the general instructions that
-// follow it, when a guard fails; it changes nothing before its last
-// guard, so the fallback starts from the same state. In the test mode in
-// which every guard fails, each run of typed instructions starts with Fail.
+// and comparison over numbers, a text or an array's element appended in
+// place, a value stored or passed on) and goes to its fallback f, the
+// general instructions that follow it, when a guard fails; it changes
+// nothing before its last guard, so the fallback starts from the same
+// state. In the test mode in which every guard fails, each run of typed
+// instructions starts with Fail.
 #include <cstdint>
 
 namespace ScriptCode {
