@@ -170,6 +170,25 @@ template <class Call> [[gnu::always_inline]] inline void ScriptRun::withArgument
     return passed;
 }
 
+// Its value assigned as the Store after it assigns it, when it needs no
+// lookup (true), else to group g for that Store.
+[[gnu::flatten]] bool ScriptRun::callKnownToName(bool table, int id, int g, const ScriptCode::Ins &store)
+{
+    bool stored = false;
+    withArguments([&]() __attribute__((always_inline)) {
+        ScriptValue v = table ? callTable(id, m_args) : callBuiltin(id, m_args);
+        if (!ScriptRunParts::needsNoLookup(v)) {
+            setResult(g, std::move(v));
+        } else {
+            assign(static_cast<const Expr *>(store.p)->row[size_t(store.a)].tok, std::move(v));
+            if (store.d >= 0)
+                setResult(store.d, ScriptValue());
+            stored = true;
+        }
+    });
+    return stored;
+}
+
 // The called name's built-in, or user function, or the message of a name
 // that is neither, with the arguments made.
 ScriptRun::Called ScriptRun::call(const Tok &name, int g, const ScriptCode::Ins *ret)

@@ -84,6 +84,8 @@ enum Op : std::uint8_t {
 // Pass of its group's value as the formula, and a value that needs no
 // lookup goes there at once, on to where the Pass goes; any other value
 // goes to its group and on to the Pass, which then falls back.
+// StoresNext of CallBuiltin and CallTable: the same with the Store of its
+// group's value into a name.
 enum Flag : std::uint8_t {
     IntNext = 1,    // INT takes the result next
     StoresNext = 2,
@@ -105,7 +107,7 @@ struct Ins
     Op op = Turn;
     std::uint8_t ka = 0, kb = 0; // operand sources
     std::uint8_t x = 0;          // an operator
-    std::uint8_t y = 0;          // flags: IntNext, StoresNext of Num and Cmp; of Arg, a copy
+    std::uint8_t y = 0;          // flags (Flag) of Num, Cmp and calls; of Arg, a copy
     std::int32_t a = -1, b = -1, c = -1, d = -1;
     std::int32_t f = -1;         // the fallback of a typed instruction
     const void *p = nullptr;     // an expression or a token

@@ -663,13 +663,14 @@ void ScriptRun::emitCode()
     em.put(Ins{End});
     for (const Emitter::Fix &f : em.fixes)
         m_code[size_t(f.at)].*f.field = f.turn ? m_turnOf[size_t(f.statement)] : m_startOf[size_t(f.statement)];
-    // A call whose value the next instruction passes on as the formula.
+    // A call whose value the next instruction passes on as the formula, or
+    // assigns to a name.
     for (size_t i = 0; i + 1 < m_code.size(); ++i) {
         Ins &in = m_code[i];
         const Ins &next = m_code[i + 1];
-        if ((in.op == CallBuiltin || in.op == CallTable) && next.op == Pass && next.ka == SrcResult &&
-            next.b == in.a && next.a < 0)
-            in.y |= PassesNext;
+        if ((in.op == CallBuiltin || in.op == CallTable) && (next.op == Pass || next.op == Store) &&
+            next.ka == SrcResult && next.b == in.a && (next.op == Store || next.a < 0))
+            in.y |= next.op == Pass ? PassesNext : StoresNext;
     }
     m_state.assign(size_t(n), StatementState());
     m_reg.assign(size_t(MaxSlots) + 1, 0);

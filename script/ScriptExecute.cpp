@@ -490,9 +490,10 @@ void ScriptRun::loop()
         CASE(CallTable) {
             m_ip = ip;
             m_args.name = &tok(*ip).v;
-            if (!(ip->y & PassesNext))
+            if (!(ip->y & (PassesNext | StoresNext)))
                 callKnown(ip->op == CallTable, ip->b, ip->a);
-            else if (callKnownToFormula(ip->op == CallTable, ip->b, ip->a)) {
+            else if ((ip->y & PassesNext) ? callKnownToFormula(ip->op == CallTable, ip->b, ip->a)
+                                          : callKnownToName(ip->op == CallTable, ip->b, ip->a, ip[1])) {
                 ip = code + ip[1].c;
                 NEXT;
             }

@@ -394,6 +394,7 @@ private:
     // lookup (then true: the Pass after the call is done).
     void callKnown(bool table, int id, int g);
     bool callKnownToFormula(bool table, int id, int g);
+    bool callKnownToName(bool table, int id, int g, const ScriptCode::Ins &store);
     template <class Call> void withArguments(Call &&call);
     Called callFunction(int function, const QString &name, int g, const ScriptCode::Ins *ret);
     void callUnknown(const QString &name);

@@ -174,6 +174,8 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         "#S:='abc'#W:=' 3'#IF LEN(S)=W#R:=1#ELSE#R:=2#ENDI",
         "#S:='abc'#X:='t'#IF LEN(S)>X#R:=1#ENDI",
         "#P:=SUBS(N,1,1)",
+        // A call's value assigned as it comes, the name also its argument.
+        "#P:='abcdef'#P:=SUBS(P,2,3)#Q:=P#P:=SUBS(P,1,1)#R:=P+Q#T:=ALLTRIM(' x ')#U:=NTOC(LEN(T))",
         "#S:='ab'#P:=SUBS(S,'x',1)",
         "#AADD('V',5)#AADD('V','x')#P:=LENM('V')#IF LENM('V')=2#R:=V[1]#ENDI",
         "#T:='a'#FOR I:=1 TO 5#T:=T+'b'+T#ENDF#R:=LEN(T)",
