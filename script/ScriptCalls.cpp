@@ -153,40 +153,40 @@ template <class Call> [[gnu::always_inline]] inline void ScriptRun::withArgument
     });
 }
 
-// Its value as the formula when it needs no lookup (true), else to group g.
-[[gnu::flatten]] bool ScriptRun::callKnownToFormula(bool table, int id, int g)
+// Its value, when it needs no lookup, to take (true: the instruction after
+// the call is done); any other value to group g, for that instruction.
+template <class Take> [[gnu::always_inline]] inline bool ScriptRun::callKnownTo(bool table, int id, int g, Take &&take)
 {
-    bool passed = false;
+    bool taken = false;
     withArguments([&]() __attribute__((always_inline)) {
         ScriptValue v = table ? callTable(id, m_args) : callBuiltin(id, m_args);
         if (!ScriptRunParts::needsNoLookup(v)) {
             setResult(g, std::move(v));
         } else {
-            if (!v.isEmpty())
-                setFormula(std::move(v));
-            passed = true;
+            take(std::move(v));
+            taken = true;
         }
     });
-    return passed;
+    return taken;
 }
 
-// Its value assigned as the Store after it assigns it, when it needs no
-// lookup (true), else to group g for that Store.
+// As the Pass after it: the formula.
+[[gnu::flatten]] bool ScriptRun::callKnownToFormula(bool table, int id, int g)
+{
+    return callKnownTo(table, id, g, [&](ScriptValue &&v) __attribute__((always_inline)) {
+        if (!v.isEmpty())
+            setFormula(std::move(v));
+    });
+}
+
+// As the Store after it: assigned to its name, its group left no value.
 [[gnu::flatten]] bool ScriptRun::callKnownToName(bool table, int id, int g, const ScriptCode::Ins &store)
 {
-    bool stored = false;
-    withArguments([&]() __attribute__((always_inline)) {
-        ScriptValue v = table ? callTable(id, m_args) : callBuiltin(id, m_args);
-        if (!ScriptRunParts::needsNoLookup(v)) {
-            setResult(g, std::move(v));
-        } else {
-            assign(static_cast<const Expr *>(store.p)->row[size_t(store.a)].tok, std::move(v));
-            if (store.d >= 0)
-                setResult(store.d, ScriptValue());
-            stored = true;
-        }
+    return callKnownTo(table, id, g, [&](ScriptValue &&v) __attribute__((always_inline)) {
+        assign(static_cast<const Expr *>(store.p)->row[size_t(store.a)].tok, std::move(v));
+        if (store.d >= 0)
+            setResult(store.d, ScriptValue());
     });
-    return stored;
 }
 
 // The called name's built-in, or user function, or the message of a name

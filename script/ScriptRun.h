@@ -395,6 +395,7 @@ private:
     void callKnown(bool table, int id, int g);
     bool callKnownToFormula(bool table, int id, int g);
     bool callKnownToName(bool table, int id, int g, const ScriptCode::Ins &store);
+    template <class Take> bool callKnownTo(bool table, int id, int g, Take &&take);
     template <class Call> void withArguments(Call &&call);
     Called callFunction(int function, const QString &name, int g, const ScriptCode::Ins *ret);
     void callUnknown(const QString &name);
