@@ -664,7 +664,8 @@ void ScriptRun::emitCode()
     for (const Emitter::Fix &f : em.fixes)
         m_code[size_t(f.at)].*f.field = f.turn ? m_turnOf[size_t(f.statement)] : m_startOf[size_t(f.statement)];
     // A call whose value the next instruction passes on as the formula, or
-    // assigns to a name.
+    // assigns to a name. None where every guard fails: a Fail stands
+    // between the call and that instruction, and the general road runs.
     for (size_t i = 0; i + 1 < m_code.size(); ++i) {
         Ins &in = m_code[i];
         const Ins &next = m_code[i + 1];

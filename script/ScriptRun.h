@@ -390,8 +390,9 @@ private:
     // left after the message of a name that is neither.
     Called call(const Tok &name, int g, const ScriptCode::Ins *ret);
     // A built-in or a table function called, its arguments let go: its
-    // value to group g; or, ToFormula, as the formula when it needs no
-    // lookup (then true: the Pass after the call is done).
+    // value to group g; or, when it needs no lookup, as the formula
+    // (ToFormula) or into the name (ToName) of the Pass or Store after the
+    // call, which is then done (true).
     void callKnown(bool table, int id, int g);
     bool callKnownToFormula(bool table, int id, int g);
     bool callKnownToName(bool table, int id, int g, const ScriptCode::Ins &store);
