@@ -46,10 +46,14 @@ int ScriptRun::currentStatement() const
     return m_statementOf[size_t(m_ip - m_code.data())];
 }
 
-[[gnu::always_inline]] inline void ScriptRun::debugHook()
+// The debugger's step at instruction ip; the instruction running is
+// told only to whom asks for it then.
+[[gnu::always_inline]] inline void ScriptRun::debugHook(const Ins *ip)
 {
-    if (InterpDebugMode == 1) [[unlikely]]
+    if (InterpDebugMode == 1) [[unlikely]] {
+        m_ip = ip;
         m_host.debuggerStep(*this);
+    }
 }
 
 [[gnu::always_inline]] inline int ScriptRun::formulaTruth() const
@@ -187,8 +191,14 @@ void ScriptRun::loop()
     // than a jump through a table for the first kinds.
     auto number = [&](std::uint8_t kind, int index, double &x, bool &w) __attribute__((always_inline)) -> bool {
         if (kind == SrcVar) {
+            // A name not defined yet holds the empty value, no number:
+            // whether it is defined is asked only past the commonest case.
             const Variable &v = m_vars[size_t(index)];
-            return v.defined && typedNumber(v.value, x, w);
+            if (v.value.readPending(x)) {
+                w = true;
+                return true;
+            }
+            return v.defined && numberOfText(v.value, x, w);
         }
         if (kind == SrcConst) {
             x = m_consts[size_t(index)].x;
@@ -265,15 +275,22 @@ void ScriptRun::loop()
     };
     // The operation of Cmp and its kinds.
     auto cmpOperation = [&](const Ins *in, double a, double b) __attribute__((always_inline)) -> const Ins * {
+        // Each operator its own case, so that the comparison folds to one
+        // machine comparison; tested in the order of their frequency, a
+        // chain of tests costing less than a jump through a table.
         bool holds;
-        switch (in->x) {
-        case OpLt: holds = comparisonHolds(OpLt, ScriptProcs::compareValues(a, b)); break;
-        case OpLe: holds = comparisonHolds(OpLe, ScriptProcs::compareValues(a, b)); break;
-        case OpGt: holds = comparisonHolds(OpGt, ScriptProcs::compareValues(a, b)); break;
-        case OpGe: holds = comparisonHolds(OpGe, ScriptProcs::compareValues(a, b)); break;
-        case OpEq: holds = comparisonHolds(OpEq, ScriptProcs::compareValues(a, b)); break;
-        default: holds = comparisonHolds(in->x, ScriptProcs::compareValues(a, b)); break;
-        }
+        if (in->x == OpLt)
+            holds = comparisonHolds(OpLt, ScriptProcs::compareValues(a, b));
+        else if (in->x == OpLe)
+            holds = comparisonHolds(OpLe, ScriptProcs::compareValues(a, b));
+        else if (in->x == OpEq)
+            holds = comparisonHolds(OpEq, ScriptProcs::compareValues(a, b));
+        else if (in->x == OpGt)
+            holds = comparisonHolds(OpGt, ScriptProcs::compareValues(a, b));
+        else if (in->x == OpGe)
+            holds = comparisonHolds(OpGe, ScriptProcs::compareValues(a, b));
+        else
+            holds = comparisonHolds(in->x, ScriptProcs::compareValues(a, b));
         if (in->y & StoresNext) {
             setCondition(holds);
             return code + in[1].b;
@@ -336,8 +353,7 @@ void ScriptRun::loop()
             NEXT;
         CASE(IfBranch)
         CASE(CaseBranch) {
-            m_ip = ip;
-            debugHook();
+            debugHook(ip);
             // True: its ELSE (next CASE) is skipped when reached. False:
             // there (its mark cleared), or past the block.
             const int truth = formulaTruth();
@@ -360,8 +376,7 @@ void ScriptRun::loop()
             NEXT;
         }
         CASE(WhileBranch)
-            m_ip = ip;
-            debugHook();
+            debugHook(ip);
             TO_TURN(formulaTruth() == 0 ? code + ip->b : ip + 1);
         CASE(WhileTable)
             TO_TURN(tableAtEnd(ip->a) ? code + ip->b : ip + 1);
@@ -379,7 +394,7 @@ void ScriptRun::loop()
             m_ip = ip;
             StatementState &f = m_state[size_t(ip->a)];
             f.forCurrent = m_forCurrent;
-            debugHook();
+            debugHook(ip);
             f.forLimit = wholeOf(m_formula);
             TO_TURN(f.forLimit < f.forCurrent ? code + ip->b : ip + 1);
         }
@@ -389,8 +404,7 @@ void ScriptRun::loop()
             TO_TURN(code + (f.forLimit < f.forCurrent ? ip->d : ip->c));
         }
         CASE(Evaluated)
-            m_ip = ip;
-            debugHook();
+            debugHook(ip);
             if (m_formulaNew) {
                 m_formulaNew = false;
                 if (m_formulaTruth < 0 || m_formulaTruth != m_lastTruth) {
@@ -399,8 +413,10 @@ void ScriptRun::loop()
                     m_lastTruth = m_formulaTruth;
                 }
             }
-            if (m_progress && !m_scriptProgress && !m_inFunction && ip->a > m_progressShown)
+            if (m_progress && !m_scriptProgress && !m_inFunction && ip->a > m_progressShown) {
+                m_ip = ip;
                 showProgress(ip->a);
+            }
             TO_TURN(ip + 1); // the statement's turn follows it
         CASE(TooLong)
             m_ip = ip;

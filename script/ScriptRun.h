@@ -319,7 +319,7 @@ private:
     }
     // The formula's truth: 1 .T., 0 .F., -1 neither.
     int formulaTruth() const;
-    void debugHook();
+    void debugHook(const ScriptCode::Ins *ip);
     // Turns of the loop between two calls of the host's processMessages.
     static constexpr int MessageTurns = 1000;
     void endFor(StatementState &f, int loopVar);

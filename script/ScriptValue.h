@@ -224,7 +224,7 @@ public:
     bool readPending(double &out) const
     {
         out = m_num;
-        return (m_bits & (Lazy | Fraction)) == Lazy;
+        return m_bits == (Lazy | Known); // a pending number's number is always known
     }
     // A whole number whose text is not written yet, one added in place
     // while the sum stays below 1E15: the sum in now. False, nothing
