@@ -111,6 +111,7 @@ struct Ins
     std::int32_t a = -1, b = -1, c = -1, d = -1;
     std::int32_t f = -1;         // the fallback of a typed instruction
     const void *p = nullptr;     // an expression or a token
+    const void *h = nullptr;     // where the loop runs it: set as the loop starts
 };
 
 } // namespace ScriptCode

@@ -28,13 +28,26 @@ namespace {
     return true;
 }
 
+// The same, its results through locals of its own: the caller's stay in
+// registers on the commonest road.
+[[gnu::always_inline]] inline bool numberOfTextHere(const ScriptValue &v, double &x, bool &w)
+{
+    double y;
+    bool whole;
+    if (!numberOfText(v, y, whole))
+        return false;
+    x = y;
+    w = whole;
+    return true;
+}
+
 [[gnu::always_inline]] inline bool typedNumber(const ScriptValue &v, double &x, bool &w)
 {
     if (v.readPending(x)) {
         w = true;
         return true;
     }
-    return numberOfText(v, x, w);
+    return numberOfTextHere(v, x, w);
 }
 
 } // namespace
@@ -178,6 +191,19 @@ bool ScriptRun::addElement(const Ins &in)
 
 void ScriptRun::loop()
 {
+    // Threaded dispatch: each instruction jumps to the next one's code
+    // through its own indirect jump, to the place the instruction holds.
+    static const void *const dispatch[] = {
+        &&L_Turn, &&L_Jump, &&L_End, &&L_Return, &&L_Terminate, &&L_EndFunction, &&L_IfBranch, &&L_CaseBranch,
+        &&L_SkipMark, &&L_WhileBranch, &&L_WhileTable, &&L_ForCurrent, &&L_ForTest, &&L_EndFor, &&L_Evaluated,
+        &&L_TooLong, &&L_Begin, &&L_Passes, &&L_Flat, &&L_Value, &&L_Finish, &&L_Arg, &&L_ArgPart, &&L_Call,
+        &&L_CallBuiltin, &&L_CallTable, &&L_CallUser, &&L_CallUnknown, &&L_Fail, &&L_Num, &&L_NumInt, &&L_NumAbs,
+        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore,
+        &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_AddElement, &&L_Store, &&L_Pass,
+    };
+    static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
+    for (Ins &in : m_code)
+        in.h = dispatch[in.op];
     const Ins *const code = m_code.data();
     const Ins *ip = code;
     int turnsLeft = MessageTurns;
@@ -194,11 +220,11 @@ void ScriptRun::loop()
             // A name not defined yet holds the empty value, no number:
             // whether it is defined is asked only past the commonest case.
             const Variable &v = m_vars[size_t(index)];
-            if (v.value.readPending(x)) {
+            if (v.value.readPending(x)) [[likely]] {
                 w = true;
                 return true;
             }
-            return v.defined && numberOfText(v.value, x, w);
+            return v.defined && numberOfTextHere(v.value, x, w);
         }
         if (kind == SrcConst) {
             x = m_consts[size_t(index)].x;
@@ -247,7 +273,7 @@ void ScriptRun::loop()
             x = arith(OpDiv, a, b);
             wa = false;
         }
-        if ((wa & wb) && std::fabs(x) < 1e15) {
+        if ((wa & wb) && x < 1e15 && x > -1e15) {
             // Exact: whole numbers this small add and multiply without rounding.
             const double w = x + 0.0; // no "-0"
             if (in->y & StoresNext) {
@@ -298,18 +324,7 @@ void ScriptRun::loop()
         reg[in->c] = holds ? 1 : 0;
         return in + 1;
     };
-    // Threaded dispatch: each instruction jumps to the next one's code
-    // through its own indirect jump, the table in the order of the Op enum.
-    static const void *const dispatch[] = {
-        &&L_Turn, &&L_Jump, &&L_End, &&L_Return, &&L_Terminate, &&L_EndFunction, &&L_IfBranch, &&L_CaseBranch,
-        &&L_SkipMark, &&L_WhileBranch, &&L_WhileTable, &&L_ForCurrent, &&L_ForTest, &&L_EndFor, &&L_Evaluated,
-        &&L_TooLong, &&L_Begin, &&L_Passes, &&L_Flat, &&L_Value, &&L_Finish, &&L_Arg, &&L_ArgPart, &&L_Call,
-        &&L_CallBuiltin, &&L_CallTable, &&L_CallUser, &&L_CallUnknown, &&L_Fail, &&L_Num, &&L_NumInt, &&L_NumAbs,
-        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore,
-        &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_AddElement, &&L_Store, &&L_Pass,
-    };
-    static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
-#define NEXT goto *dispatch[ip->op]
+#define NEXT goto *ip->h
     // To x, a Turn: the flow instructions go only to statements' turns
     // (and past themselves to their own), so no dispatch is needed.
 #define TO_TURN(x)  \

@@ -77,9 +77,12 @@ extern double CalcOperand;
 extern QString CalcEntryText;
 extern double CalcMemory;
 
-// Script engine: shared by every run, nested runs included.
-extern int InterpStopRequested;   // 1: the running script stops after its statement
-extern int InterpDebugMode;       // 1 while a run is in the step debugger
+// Script engine: shared by every run, nested runs included. The first two
+// are read at every statement: hidden (the program is one executable), so
+// that code built position-independent reads them directly, not through
+// the table of addresses.
+extern int InterpStopRequested [[gnu::visibility("hidden")]]; // 1: the running script stops after its statement
+extern int InterpDebugMode [[gnu::visibility("hidden")]];     // 1 while a run is in the step debugger
 extern QString ParamBuffer;       // parameter buffer of FIL_BUF / STR_BUF / BUF_PARAM
 extern QString LastScriptResult;  // last value of the latest normally ended run
 
