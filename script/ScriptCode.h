@@ -62,8 +62,9 @@ enum Op : std::uint8_t {
     NumAbs,      // register c := ABS of operand a
     Cmp,         // the truth of operand a op x operand b, into register c
     // Num and Cmp of the commonest kinds of operand, the kinds in the
-    // instruction itself: V a variable, C a number written, R a register,
-    // E an element, G the value of a group.
+    // instruction itself: V a variable, C a number written (held in k; of
+    // NumVC and NumRC a whole one), R a register, E an element, G the value
+    // of a group.
     NumVC, NumRC, NumVR, NumVV, NumVE, NumVG, CmpVC,
     NumStore,    // variable a (token p) := the number in register c; to b
     NumResult,   // the number in register c as the value of group a (b < 0) or the formula, to b
@@ -112,6 +113,7 @@ struct Ins
     std::int32_t f = -1;         // the fallback of a typed instruction
     const void *p = nullptr;     // an expression or a token
     const void *h = nullptr;     // where the loop runs it: set as the loop starts
+    double k = 0;                // the number written that is operand b of NumVC, NumRC and CmpVC
 };
 
 } // namespace ScriptCode

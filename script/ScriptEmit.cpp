@@ -203,6 +203,8 @@ struct ScriptRun::Emitter
             in.ka = a.src;
             in.a = a.index;
             in.op = specialised(in);
+            if (in.op == NumVC || in.op == NumRC || in.op == CmpVC)
+                in.k = r.m_consts[size_t(in.b)].x;
             in.c = int(stack.size());
             typed.push_back(put(in));
             stack.push_back({SrcReg, in.c});
@@ -211,15 +213,16 @@ struct ScriptRun::Emitter
     }
 
     // The instruction of the operands' kinds, where there is one.
-    static ScriptCode::Op specialised(const Ins &in)
+    ScriptCode::Op specialised(const Ins &in) const
     {
         if (in.op == Cmp)
             return in.ka == SrcVar && in.kb == SrcConst ? CmpVC : Cmp;
         if (in.op != Num)
             return in.op;
-        if (in.ka == SrcVar && in.kb == SrcConst)
+        const bool wholeConst = in.kb == SrcConst && r.m_consts[size_t(in.b)].whole;
+        if (in.ka == SrcVar && wholeConst)
             return NumVC;
-        if (in.ka == SrcReg && in.kb == SrcConst)
+        if (in.ka == SrcReg && wholeConst)
             return NumRC;
         if (in.ka == SrcVar && in.kb == SrcReg)
             return NumVR;

@@ -276,13 +276,8 @@ void ScriptRun::loop()
         if ((wa & wb) && x < 1e15 && x > -1e15) {
             // Exact: whole numbers this small add and multiply without rounding.
             const double w = x + 0.0; // no "-0"
-            if (in->y & StoresNext) {
-                Variable &var = m_vars[size_t(in[1].a)];
-                if (var.defined) {
-                    storeWhole(var, w);
-                    return afterStore(in + 1);
-                }
-            }
+            if ((in->y & StoresNext) && storeWholeIfDefined(m_vars[size_t(in[1].a)], w))
+                return afterStore(in + 1);
             reg[in->c] = w;
             regWhole[in->c] = 1;
         } else if (!std::isfinite(x)) {
@@ -557,16 +552,25 @@ void ScriptRun::loop()
         ip = number(ka, ip->a, a, wa) && number(kb, ip->b, b, wb) ? operation : code + ip->f;            \
         NEXT;                                                                                           \
     }
-        TYPED(NumVC, SrcVar, SrcConst, numOperation(ip, a, wa, b, wb))
-        TYPED(NumRC, SrcReg, SrcConst, numOperation(ip, a, wa, b, wb))
+    // Of a variable or register and the number the instruction holds.
+#define TYPED_K(op, ka, operation)                                                                       \
+    CASE(op) {                                                                                          \
+        double a;                                                                                       \
+        bool wa;                                                                                        \
+        ip = number(ka, ip->a, a, wa) ? operation : code + ip->f;                                       \
+        NEXT;                                                                                           \
+    }
+        TYPED_K(NumVC, SrcVar, numOperation(ip, a, wa, ip->k, true))
+        TYPED_K(NumRC, SrcReg, numOperation(ip, a, wa, ip->k, true))
         TYPED(NumVR, SrcVar, SrcReg, numOperation(ip, a, wa, b, wb))
         TYPED(NumVV, SrcVar, SrcVar, numOperation(ip, a, wa, b, wb))
         TYPED(NumVE, SrcVar, SrcElem, numOperation(ip, a, wa, b, wb))
         TYPED(NumVG, SrcVar, SrcResult, numOperation(ip, a, wa, b, wb))
         TYPED(Num, ip->ka, ip->kb, numOperation(ip, a, wa, b, wb))
-        TYPED(CmpVC, SrcVar, SrcConst, cmpOperation(ip, a, b))
+        TYPED_K(CmpVC, SrcVar, cmpOperation(ip, a, ip->k))
         TYPED(Cmp, ip->ka, ip->kb, cmpOperation(ip, a, b))
 #undef TYPED
+#undef TYPED_K
         CASE(NumInt)
         CASE(NumAbs) {
             double a;
@@ -595,9 +599,8 @@ void ScriptRun::loop()
             // the assignment would store it.
             const double x = reg[ip->c];
             Variable &var = m_vars[size_t(ip->a)];
-            if (var.defined && (regWhole[ip->c] || wholeBelow1E15(x))) {
-                storeWhole(var, x == 0 ? 0.0 : x); // no "-0"
-            } else {
+            const bool whole = regWhole[ip->c] || wholeBelow1E15(x);
+            if (!(whole && storeWholeIfDefined(var, x == 0 ? 0.0 : x))) { // no "-0"
                 m_ip = ip;
                 assign(tok(*ip), ScriptValue::storedNumber(x));
             }

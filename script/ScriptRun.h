@@ -593,6 +593,19 @@ private:
         var.value.assignWhole(whole);
         lastIsNumber(whole);
     }
+    // The same into a name that is defined; false, nothing changed, for a
+    // name not defined yet. A name holding such a number is defined: that
+    // is asked first.
+    [[gnu::always_inline]] bool storeWholeIfDefined(Variable &var, double whole)
+    {
+        if (!var.value.replacePendingWhole(whole)) {
+            if (!var.defined)
+                return false;
+            var.value.assignWhole(whole);
+        }
+        lastIsNumber(whole);
+        return true;
+    }
     void lastIsVariable(int id)
     {
         m_lastAssigned.release();

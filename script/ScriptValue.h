@@ -238,6 +238,16 @@ public:
         now = qint64(m_num);
         return true;
     }
+    // A whole number whose text is not written yet becomes the whole number
+    // below 1E15 given (not -0) in place; false, nothing changed, for any
+    // other value.
+    [[gnu::always_inline]] bool replacePendingWhole(double value)
+    {
+        if (m_bits != (Lazy | Known))
+            return false;
+        m_num = value;
+        return true;
+    }
     // setWhole of a value known to be a whole number below 1E15, not -0.
     [[gnu::always_inline]] void assignWhole(double value)
     {
