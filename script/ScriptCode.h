@@ -78,9 +78,10 @@ enum Op : std::uint8_t {
 };
 
 // Flags of Num and Cmp. StoresNext: the instruction after it is the run's
-// NumStore or TruthResult of the formula, and its fast case does that
-// one's work too (the result in place, on to where that one goes); any
-// other case goes on to it with the register set, the same state.
+// NumStore of the whole expression or TruthResult of the formula, and its
+// fast case does that one's work too (the result in place, on to where
+// that one goes); any other case goes on to it with the register set, the
+// same state.
 // PassesNext, of CallBuiltin and CallTable: the instruction after it is the
 // Pass of its group's value as the formula, and a value that needs no
 // lookup goes there at once, on to where the Pass goes; any other value
@@ -103,7 +104,8 @@ enum Source : std::uint8_t {
     SrcToken,  // a token as written (p)
 };
 
-struct Ins
+// Of 64 bytes, so that a jump's index scales by a shift.
+struct alignas(64) Ins
 {
     Op op = Turn;
     std::uint8_t ka = 0, kb = 0; // operand sources

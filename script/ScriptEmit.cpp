@@ -358,11 +358,13 @@ struct ScriptRun::Emitter
             in.op = p.compare ? TruthResult : NumResult;
             in.a = g;
         }
-        // The run's last operation stores its result itself when it can.
+        // The run's last operation stores its result itself when it can: a
+        // number into a name whose group then has no value to clear (the
+        // group is the whole expression), a truth as the formula.
         Ins &last = at(here() - 1);
         const bool num = last.op >= Num && last.op <= NumVG && last.op != NumInt && last.op != NumAbs;
         const bool cmp = last.op == Cmp || last.op == CmpVC;
-        if (last.c == reg && ((in.op == NumStore && num) || (in.op == TruthResult && g < 0 && cmp)))
+        if (last.c == reg && g < 0 && ((in.op == NumStore && num) || (in.op == TruthResult && cmp)))
             last.y |= StoresNext;
         return put(in);
     }

@@ -79,7 +79,9 @@ int ScriptRun::currentStatement() const
 }
 
 // A condition's logical value, as the evaluator leaves it; the value that
-// is there already (the same text) is not written again.
+// is there already (the same text) is not written again, nor is the last
+// value told of a new formula when it is that logical value already (a
+// WHILE's condition, each turn of its loop).
 [[gnu::always_inline]] inline void ScriptRun::setCondition(bool holds)
 {
     if (m_formulaTruth != static_cast<signed char>(holds)) {
@@ -88,7 +90,8 @@ int ScriptRun::currentStatement() const
             m_formula = want;
         m_formulaTruth = holds;
     }
-    m_formulaNew = true;
+    if (m_lastTruth != static_cast<signed char>(holds))
+        m_formulaNew = true;
 }
 
 void ScriptRun::showProgress(int i)
@@ -246,12 +249,6 @@ void ScriptRun::loop()
     };
     auto expr = [](const Ins &in) -> const Expr & { return *static_cast<const Expr *>(in.p); };
     auto tok = [](const Ins &in) -> const Tok & { return *static_cast<const Tok *>(in.p); };
-    // After a NumStore's work: its group has no value; where it goes on.
-    auto afterStore = [&](const Ins *in) __attribute__((always_inline)) -> const Ins * {
-        if (in->d >= 0)
-            setResult(in->d, ScriptValue());
-        return code + in->b;
-    };
     // The operation of Num and of its kinds, on its operands as read, and
     // the instruction it goes on to. Inline in each kind, so that the
     // operands stay in registers.
@@ -277,7 +274,7 @@ void ScriptRun::loop()
             // Exact: whole numbers this small add and multiply without rounding.
             const double w = x + 0.0; // no "-0"
             if ((in->y & StoresNext) && storeWholeIfDefined(m_vars[size_t(in[1].a)], w))
-                return afterStore(in + 1);
+                return code + in[1].b; // the NumStore's group is the whole expression: none to clear
             reg[in->c] = w;
             regWhole[in->c] = 1;
         } else if (!std::isfinite(x)) {
@@ -604,7 +601,9 @@ void ScriptRun::loop()
                 m_ip = ip;
                 assign(tok(*ip), ScriptValue::storedNumber(x));
             }
-            ip = afterStore(ip);
+            if (ip->d >= 0)
+                setResult(ip->d, ScriptValue()); // its group has no value
+            ip = code + ip->b;
             NEXT;
         }
         CASE(NumResult)

@@ -566,7 +566,7 @@ private:
     std::vector<const Tok *> m_part;
     ScriptValue m_formula;
     const ScriptValue m_true = ScriptValue::logical(true), m_false = ScriptValue::logical(false);
-    bool m_formulaNew = false; // m_formula set since m_lastValue took it
+    bool m_formulaNew = false; // m_formula set since m_lastValue took it (a condition: to another value)
     // Of m_formula and m_lastValue: 1 or 0 while they share the text of
     // m_true or m_false, as a condition left them; -1 otherwise.
     signed char m_formulaTruth = -1, m_lastTruth = -1;

@@ -243,7 +243,7 @@ public:
     // other value.
     [[gnu::always_inline]] bool replacePendingWhole(double value)
     {
-        if (m_bits != (Lazy | Known))
+        if (m_bits != (Lazy | Known)) [[unlikely]]
             return false;
         m_num = value;
         return true;

@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
     Case{Assigned, "2 / 3 + 2 / 3"}, Case{Assigned, "A / 7 * 7 - A"}, Case{Assigned, "0.00001 * 3"},
     Case{Assigned, "0.000001 * 3"}, Case{Assigned, "123456789012345 * 10"}, Case{Assigned, "999999999999999 + 1"},
     Case{Assigned, "1E14 * 10 + 1"}, Case{Assigned, "-1 * 0"}, Case{Assigned, "Z * -1"},
+    // No "-0": whole parts of negative fractions, a "-0" written or read.
+    Case{Assigned, "INT(-0.5) + INT(-0.3)"}, Case{Assigned, "INT(-0.5) - 0"}, Case{Assigned, "INT(-0.5) * 1"},
+    Case{Assigned, "(Z * -1) + (Z * -1)"}, Case{Assigned, "CTON('-0') + CTON('-0')"}, Case{Assigned, "A * 0 - 0"},
     // A fraction kept as its number: its text, once asked for, is the one
     // the general passes write.
     Case{"#X:=%#R:=NTOC(X)", "C * 3"}, Case{"#X:=%#R:=NTOC(X)+'|'+NTOC(LEN(NTOC(X)))", "0.00001 * 3"},
