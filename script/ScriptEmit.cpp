@@ -28,7 +28,7 @@ struct ScriptRun::Emitter
     const bool guardsFail = !ScriptRun::FastPaths;
 
     int here() const { return int(r.m_code.size()); }
-    int put(Ins in)
+    int put(const Ins &in)
     {
         r.m_code.push_back(in);
         r.m_statementOf.push_back(statement);

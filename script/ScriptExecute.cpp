@@ -570,8 +570,8 @@ void ScriptRun::loop()
 #undef TYPED_K
         CASE(NumInt)
         CASE(NumAbs) {
-            double a;
-            bool wa;
+            double a = 0;
+            bool wa = false;
             if (!number(ip->ka, ip->a, a, wa)) {
                 ip = code + ip->f;
                 NEXT;
