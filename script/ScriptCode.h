@@ -117,5 +117,6 @@ struct alignas(64) Ins
     const void *h = nullptr;     // where the loop runs it: set as the loop starts
     double k = 0;                // the number written that is operand b of NumVC, NumRC and CmpVC
 };
+static_assert(sizeof(Ins) == 64);
 
 } // namespace ScriptCode

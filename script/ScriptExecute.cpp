@@ -43,7 +43,7 @@ namespace {
 
 [[gnu::always_inline]] inline bool typedNumber(const ScriptValue &v, double &x, bool &w)
 {
-    if (v.readPending(x)) {
+    if (v.readPending(x)) [[likely]] {
         w = true;
         return true;
     }
@@ -219,16 +219,8 @@ void ScriptRun::loop()
     // Tested in the order of their frequency: a chain of tests costs less
     // than a jump through a table for the first kinds.
     auto number = [&](std::uint8_t kind, int index, double &x, bool &w) __attribute__((always_inline)) -> bool {
-        if (kind == SrcVar) {
-            // A name not defined yet holds the empty value, no number:
-            // whether it is defined is asked only past the commonest case.
-            const Variable &v = m_vars[size_t(index)];
-            if (v.value.readPending(x)) [[likely]] {
-                w = true;
-                return true;
-            }
-            return v.defined && numberOfTextHere(v.value, x, w);
-        }
+        if (kind == SrcVar) // a name not defined yet holds the empty value, no number
+            return typedNumber(m_vars[size_t(index)].value, x, w);
         if (kind == SrcConst) {
             x = m_consts[size_t(index)].x;
             w = m_consts[size_t(index)].whole;
