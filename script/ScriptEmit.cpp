@@ -24,7 +24,7 @@ struct ScriptRun::Emitter
         int statement;
         bool turn;
     };
-    std::vector<Fix> fixes;
+    std::vector<Fix> fixes{};
     const bool guardsFail = !ScriptRun::FastPaths;
 
     int here() const { return int(r.m_code.size()); }

@@ -9,7 +9,7 @@
 #include "ProgramState.h"
 #include "TextProcedures.h"
 #include "platform/os/PathResolver.h"
-#include "platform/os/SafeFile.h"
+#include "shell/SetupFile.h"
 #include "platform/os/TextCodec.h"
 
 #include <QFileInfo>
@@ -61,27 +61,13 @@ QString UnscrambleOrgName(const QString &stored)
 QString ReadOrgName()
 {
     // The data folder's copy when there is one, else the working folder's
-    // (where the name import writes).
-    const QString key = QStringLiteral("*^*");
-    QString path = PathResolver::resolve(DataPath + QStringLiteral("setup.sdc"));
-    if (!QFileInfo(path).isFile())
-        path = PathResolver::resolve(QStringLiteral("setup.sdc"));
-    if (!QFileInfo(path).isFile())
+    // (where the name import writes); neither is no name, and no message.
+    QString file = SharedSetupFileName();
+    if (!QFileInfo(PathResolver::resolve(file)).isFile())
+        file = LocalSetupFileName();
+    if (!QFileInfo(PathResolver::resolve(file)).isFile())
         return QString();
-    QByteArray bytes;
-    if (!SafeFile::readAll(path, &bytes))
-        return QString();
-    const qsizetype eof = bytes.indexOf(char(26));
-    if (eof >= 0)
-        bytes.truncate(eof);
-    const QString text = decodeFileText(bytes);
-    // The value stands between the first and the last copy of the key, the
-    // last one found as the settings file's own search finds it.
-    const qsizetype first = text.indexOf(key);
-    const qsizetype last = LastPos(key, text) - 1;
-    if (first < 0 || last <= first)
-        return QString();
-    const QString stored = text.mid(first + key.size(), last - first - key.size());
+    const QString stored = ReadSetupValueFrom(file, QStringLiteral("*^*"));
     if (IsBlank(stored))
         return QString();
     return UnscrambleOrgName(TrimText(stored));

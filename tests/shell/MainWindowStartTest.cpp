@@ -140,6 +140,26 @@ TEST_F(FirstActivationTest, StartupPasswordSetWithBlanksAtItsEnds)
     EXPECT_FALSE(closed);
 }
 
+// A digest is random text: where it holds the letters of the modes' keys,
+// the start-up's first writes of those modes must not land inside it.
+TEST_F(FirstActivationTest, StartupPasswordWhoseDigestHoldsOtherKeys)
+{
+    writeHolidays(yearOf(9, 2026));
+    const QByteArray salt = QByteArray::fromBase64("PV1APV2APV4APV7AiNDA");
+    const QString digest = QStringLiteral("pbkdf2-sha256$1000$") + QString::fromLatin1(salt.toBase64()) + u'$'
+        + QString::fromLatin1(PasswordDigest::pbkdf2Sha256("secret", salt, 1000).toBase64());
+    ASSERT_TRUE(digest.contains("PV4"));
+    writeSetup("#~#" + digest.toLatin1() + "#~#");
+    typedPassword = "secret";
+    activate();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(ReadSetupValue("#~#"), digest);
+    for (const char *key : {"PV1", "PV2", "PV4", "PV7"})
+        EXPECT_EQ(ReadSetupValue(key), "0") << key;
+    activate();
+    EXPECT_FALSE(closed);
+}
+
 TEST_F(FirstActivationTest, StartScriptOnceAndSortSettingR)
 {
     writeHolidays(yearOf(9, 2026));

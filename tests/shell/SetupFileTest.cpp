@@ -30,6 +30,11 @@ TEST(SetupFileText, ReadsValueBetweenFirstAndNextCopy)
         {"value holds other key", "PV5E PV5!!!2!!!*^*x PV5 y*^*", "PV5", "E "},
         {"key repeated later", "!!!1!!!xx!!!9!!!", "!!!", "1"},
         {"case counts", "pv5E pv5", "PV5", ""},
+        // A key's text inside an earlier value (a password digest) is not
+        // the key.
+        {"key inside an earlier value", "#~#abPV4cd#~#" + CRLF + "PV40PV4", "PV4", "0"},
+        {"key only inside a value", "#~#abPV4cd#~#", "PV4", ""},
+        {"value holds the key's text, then the key", "*^*xPV5y*^*PV5EPV5", "PV5", "E"},
         {"cyrillic", QStringLiteral("*^*Отдел кадров*^*"), "*^*", QStringLiteral("Отдел кадров")},
     };
     for (const auto &c : cases)
@@ -56,6 +61,10 @@ TEST(SetupFileText, WritesInPlaceOrAppends)
         {"key once", "abc!!!def", "!!!", "5", "abc!!!5!!!def"},
         {"value holds other key", "PV5E PV5!!!2!!!", "PV5", "U", "PV5UPV5!!!2!!!"},
         {"new file", "", "S%&", "C:\\X\\", "S%&C:\\X\\S%&"},
+        // Another value holding the key's text is left whole.
+        {"key only inside a value", "#~#abPV4cd#~#", "PV4", "0", "#~#abPV4cd#~#PV40PV4"},
+        {"key inside an earlier value", "#~#abPV4cd#~#" + CRLF + "PV40PV4", "PV4", "1",
+         "#~#abPV4cd#~#" + CRLF + "PV41PV4"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SetupTextWithValue(c.text, c.key, c.value), c.expected) << c.name;
