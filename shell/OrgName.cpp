@@ -61,13 +61,12 @@ QString UnscrambleOrgName(const QString &stored)
 QString ReadOrgName()
 {
     // The data folder's copy when there is one, else the working folder's
-    // (where the name import writes); neither is no name, and no message.
-    QString file = SharedSetupFileName();
-    if (!QFileInfo(PathResolver::resolve(file)).isFile())
-        file = LocalSetupFileName();
-    if (!QFileInfo(PathResolver::resolve(file)).isFile())
+    // (where the name import writes); with neither there is no name, and
+    // no message.
+    if (!QFileInfo(PathResolver::resolve(SharedSetupFileName())).isFile()
+        && !QFileInfo(PathResolver::resolve(LocalSetupFileName())).isFile())
         return QString();
-    const QString stored = ReadSetupValueFrom(file, QStringLiteral("*^*"));
+    const QString stored = ReadSharedSetupValue(QStringLiteral("*^*"));
     if (IsBlank(stored))
         return QString();
     return UnscrambleOrgName(TrimText(stored));

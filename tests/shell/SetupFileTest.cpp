@@ -2,6 +2,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "platform/os/TextCodec.h"
+#include "support/DiskFaults.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -151,6 +152,45 @@ TEST_F(SetupFileOnDisk, SharedCopyWhenPresentOtherwiseLocal)
     ASSERT_TRUE(WriteSharedSetupValue("!T2", "x"));
     EXPECT_EQ(tmp.read("data/setup.sdc"), QByteArray("nothing\r\n!T2x!T2"));
     EXPECT_EQ(tmp.read("setup.sdc"), QByteArray("*^*local*^*"));
+}
+
+// A write the disk refuses says so and leaves the file whole: as it was,
+// or as written when only the flush after the replacement failed; one
+// that says it is done has written the whole new text.
+TEST_F(SetupFileOnDisk, AFailedWriteKeepsTheFileAndIsTold)
+{
+    const QByteArray before("*^* *^*S%&C:\\KADRY_PV1\\S%&\r\n#~#pbkdf2-sha256$1000$PV4A$x#~#");
+    struct Write {
+        const char *file;
+        bool shared;
+        const char *key, *value;
+    };
+    for (const Write &w : {Write{"setup.sdc", false, "PV1", "0"}, Write{"setup.sdc", false, "#~#", "y"},
+                           Write{"data/setup.sdc", true, "*^*", "~bc"}}) {
+        SCOPED_TRACE(w.key);
+        tmp.write(w.file, before);
+        ASSERT_TRUE(w.shared ? WriteSharedSetupValue(w.key, w.value) : WriteSetupValue(w.key, w.value));
+        const QByteArray after = tmp.read(w.file);
+        ASSERT_TRUE(after.contains("S%&C:\\KADRY_PV1\\S%&"));
+        bool done = false;
+        runWithEachFault(
+            [&] {
+                tmp.write("setup.sdc", before);
+                tmp.write("data/setup.sdc", before);
+                messages.clear();
+            },
+            [&] { done = w.shared ? WriteSharedSetupValue(w.key, w.value) : WriteSetupValue(w.key, w.value); },
+            [&](const DiskFault &, int) {
+                const QByteArray now = tmp.read(w.file);
+                if (done) {
+                    EXPECT_EQ(now, after);
+                } else {
+                    EXPECT_TRUE(now == before || now == after) << now.toStdString();
+                    EXPECT_EQ(messages, QStringList{"Ошибка записи в файл " + QString::fromLatin1(w.file).replace("data/", DataPath)});
+                }
+                EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"setup.sdc"});
+            });
+    }
 }
 
 TEST_F(SetupFileOnDisk, SharedNameMatchedWithoutCase)
