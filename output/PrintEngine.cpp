@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -42,15 +43,19 @@ const PageItem *PrintPage::findText(const QString &text) const
     return nullptr;
 }
 
-LayoutTarget LayoutTarget::forPrinter(const QPrinter &printer)
+LayoutTarget LayoutTarget::page(bool landscape)
 {
     LayoutTarget t;
-    const QRect r = printer.pageLayout().paintRectPixels(printer.resolution());
-    t.pageWidth = r.width();
-    t.pageHeight = r.height();
-    t.dpi = printer.resolution();
-    t.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    t.pageWidth = landscape ? 1528 : 1120;
+    t.pageHeight = landscape ? 1120 : 1628;
+    t.dpi = PageUnitsDpi;
+    t.landscape = landscape;
     return t;
+}
+
+LayoutTarget LayoutTarget::forPrinter(const QPrinter &printer)
+{
+    return page(printer.pageLayout().orientation() == QPageLayout::Landscape);
 }
 
 LayoutTarget LayoutTarget::logicalPage(bool landscape, int dpi)
@@ -68,7 +73,7 @@ LayoutTarget LayoutTarget::previewPage()
     LayoutTarget t;
     t.pageWidth = PreviewPageWidth;
     t.pageHeight = PreviewPageHeight;
-    t.dpi = 96;
+    t.dpi = PageUnitsDpi;
     t.landscape = PageOrientation == u"L";
     return t;
 }
@@ -172,18 +177,26 @@ LayoutResult LayoutPrintJob(const LayoutTarget &target, LayoutMode mode, int pag
     return r;
 }
 
-void PaintPrintPage(QPainter &painter, const PrintPage &page)
+void PaintPrintPage(QPainter &painter, const PrintPage &page, int dpi)
 {
     painter.save();
     if (page.scale != 1.0)
         painter.scale(page.scale, page.scale);
+    // A device of another resolution would size the points by its own; the
+    // painter's scale then takes the page's units to the device.
+    const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : dpi;
+    const double fontFactor = deviceDpi > 0 ? double(dpi) / deviceDpi : 1.0;
     for (const PageItem &i : page.items) {
         switch (i.kind) {
-        case PageItem::Kind::Text:
-            painter.setFont(i.font);
+        case PageItem::Kind::Text: {
+            QFont f = i.font;
+            if (fontFactor != 1.0 && f.pointSizeF() > 0)
+                f.setPointSizeF(f.pointSizeF() * fontFactor);
+            painter.setFont(f);
             painter.setPen(i.colour);
             painter.drawText(QPoint(i.rect.left(), i.rect.top() + i.ascent), i.text);
             break;
+        }
         case PageItem::Kind::Line:
             painter.setPen(QPen(i.colour, i.penWidth, Qt::SolidLine, Qt::FlatCap));
             painter.drawLine(i.line);
@@ -211,9 +224,44 @@ QImage RenderPrintPage(const PageModel &model, int index)
     img.fill(Qt::white);
     if (index >= 0 && index < model.pages.size()) {
         QPainter p(&img);
-        PaintPrintPage(p, model.pages.at(index));
+        PaintPrintPage(p, model.pages.at(index), model.dpi);
     }
     return img;
+}
+
+double PageScale(const PageModel &model, const QSizeF &area)
+{
+    if (model.pageWidth <= 0 || model.pageHeight <= 0)
+        return 1.0;
+    return std::min(area.width() / model.pageWidth, area.height() / model.pageHeight);
+}
+
+QString PrintJobTitle()
+{
+    for (const QString &element : std::as_const(PrintLines)) {
+        if (!element.contains(TextKey))
+            continue;
+        QString text = QString(element).remove(TextKey);
+        for (const QString &key : {TableFontNameKey, TableFontStyleKey, TableFontSizeKey, HeaderFontNameKey,
+                                   HeaderFontStyleKey, HeaderFontSizeKey, TableXKey, TableYKey, BlockXKey, BlockYKey})
+            readSetting(text, key);
+        for (QString line : splitLines(text)) {
+            if (line.contains(PageBreakMark))
+                continue;
+            for (const QString &key : {LineFontNameKey, LineFontStyleKey, LineFontSizeKey})
+                readSetting(line, key);
+            // A layout mark: "&&" and four characters of position or a word.
+            static const QRegularExpression mark(QStringLiteral("&&(ЦЕНТР|ПРАВО|.{0,4})"));
+            line.replace(mark, QStringLiteral(" "));
+            line = line.simplified();
+            if (!line.isEmpty())
+                return line;
+        }
+    }
+    const QString table = firstTableOfLines(PrintLines).table;
+    if (!table.isEmpty() && !isTableSpec(table))
+        return QFileInfo(table).completeBaseName();
+    return QStringLiteral("Печать");
 }
 
 bool PrintJobOnPrinter(QPrinter &printer, QString *error)
@@ -227,6 +275,7 @@ bool PrintJobOnPrinter(QPrinter &printer, QString *error)
         Seams::showMessage(r.error);
         return false;
     }
+    printer.setDocName(PrintJobTitle());
     QPainter painter;
     if (!painter.begin(&printer)) {
         const QString msg = QStringLiteral("Принтер недоступен");
@@ -235,12 +284,24 @@ bool PrintJobOnPrinter(QPrinter &printer, QString *error)
         Seams::showMessage(msg);
         return false;
     }
+    // The preview's page as large as the printable area holds it, in the
+    // printer's device pixels; the calibration corrects the printer's scale.
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double k = PageScale(r.model, area.size());
+    const PrintCalibration cal = ReadPrintCalibration();
+    painter.scale(k * cal.kfsl, k * cal.kfst);
     for (int i = 0; i < r.model.pages.size(); ++i) {
         if (i > 0)
             printer.newPage();
-        PaintPrintPage(painter, r.model.pages.at(i));
+        PaintPrintPage(painter, r.model.pages.at(i), r.model.dpi);
     }
-    painter.end();
+    if (!painter.end()) {
+        const QString msg = QStringLiteral("Принтер недоступен");
+        if (error)
+            *error = msg;
+        Seams::showMessage(msg);
+        return false;
+    }
     return true;
 }
 

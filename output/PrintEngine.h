@@ -1,15 +1,18 @@
 #pragma once
 // The print engine: lays the print job (PrintJob.h) out into a page model
-// and paints that model on a printer or an image. The preview lays out the
-// same lines by the same rules with a pixel page (one pixel per logical
-// unit), so both show the same pages.
+// and paints that model on a printer or an image. Every output lays the job
+// out on the preview's page (PreviewPageWidth x PreviewPageHeight units, one
+// unit a logical unit, fonts measured at the screen's resolution); the
+// preview paints that page as it stands, a printer scales it to its paper
+// at the printer's own resolution. So the paper shows the preview's pages:
+// the same breaks, columns, rows and rules.
 //
 // Layout in short: one cursor moving down the page; text blocks at the
 // cursor or at block coordinates, with layout marks ("&&0800", "&&ЦЕНТР",
 // "&&ПРАВО") inside a line; tables row by row with ruled lines, the header
 // repeated after every break, page subtotals and grand totals; frames and
 // pictures at absolute positions; "@ВТОРОЙ ЭКЗЕМПЛЯР" moves everything after
-// it into the lower half of the sheet (printer only).
+// it into the lower half of the sheet.
 //
 // Short lists of a table specification (fewer titles, widths or fonts than
 // fields) are filled up: an empty title, width 0, the interface font, normal
@@ -20,6 +23,7 @@
 #include <QLine>
 #include <QList>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -58,11 +62,15 @@ struct PrintPage
     const PageItem *findText(const QString &text) const;
 };
 
+// The resolution a page of the layout is measured at: its units are the
+// pixels of the screen the grids' column widths come from.
+constexpr int PageUnitsDpi = 96;
+
 struct PageModel
 {
     int pageWidth = 0;  // device units
     int pageHeight = 0;
-    int dpi = 96;
+    int dpi = PageUnitsDpi; // the resolution the fonts were measured at
     double sx = 1.0;    // device units per logical unit
     double sy = 1.0;
     QList<PrintPage> pages;
@@ -71,17 +79,20 @@ struct PageModel
 // The page the layout works on.
 struct LayoutTarget
 {
-    int pageWidth = 1200; // device units of the printable area
+    int pageWidth = 1120; // device units of the printable area
     int pageHeight = 1628;
-    int dpi = 96;         // resolution the font sizes are measured at
+    int dpi = PageUnitsDpi; // resolution the font sizes are measured at
     bool landscape = false;
     // Fitted to the width: the page is laid out 1 / scale times as large
     // (the scales of the logical units stay those of the real page) and
     // painted at this scale.
     double scale = 1.0;
 
-    // The printable area of a printer at its resolution.
+    // The page a printer prints: the preview's page of the printer's
+    // orientation (1120 x 1628, or 1528 x 1120 in landscape).
     static LayoutTarget forPrinter(const QPrinter &printer);
+    // The preview's page of an orientation.
+    static LayoutTarget page(bool landscape);
     // A page of exactly one device unit per logical unit (1200 x 1628, or
     // 1628 x 1200 in landscape); positions in its model are logical units.
     static LayoutTarget logicalPage(bool landscape, int dpi = 144);
@@ -90,9 +101,11 @@ struct LayoutTarget
     static LayoutTarget previewPage();
 };
 
+// The two modes lay out the same pages; the printer's adds what only a
+// print has.
 enum class LayoutMode {
-    Printer, // first pass, width question, width conversion, calibration, page range
-    Preview, // pixel page, no second copy, no width conversion
+    Printer, // first pass with the width question, page range, calibration
+    Preview,
 };
 
 struct LayoutResult
@@ -114,12 +127,22 @@ struct LayoutResult
 LayoutResult LayoutPrintJob(const LayoutTarget &target, LayoutMode mode, int pageLimit = 0);
 constexpr double LeastFitScale = 0.4;
 
-// Paints one page with the painter in device units of its model.
-void PaintPrintPage(QPainter &painter, const PrintPage &page);
+// Paints one page with the painter in units of its model, whatever the
+// painter's scale: fonts are drawn at the size they were measured at
+// (dpi), in units of the page.
+void PaintPrintPage(QPainter &painter, const PrintPage &page, int dpi = PageUnitsDpi);
 // The page as an image of the model's page size (white background).
 QImage RenderPrintPage(const PageModel &model, int index);
+// The scale of a page of the model painted into an area of device pixels:
+// as large as the area holds, the page's proportions kept.
+double PageScale(const PageModel &model, const QSizeF &area);
+// The title a print job goes by (the printer's job name, the document's
+// title): the first line of its texts that says something, without its
+// settings and marks; the table's name for a job without text.
+QString PrintJobTitle();
 
-// Lays the job out for the printer and prints it. A refused width question
+// Lays the job out for the printer and prints it, named by its title, the
+// pages scaled to the printer's paper at its resolution. A refused width question
 // prints nothing; a failure prints nothing and shows its message. Returns
 // whether a document was printed.
 bool PrintJobOnPrinter(QPrinter &printer, QString *error = nullptr);

@@ -37,17 +37,12 @@ int Layout::widestTable()
 
 void Layout::setUp()
 {
-    if (preview) {
-        sx = sy = 1.0;
-    } else {
-        // The real page gives the scales, also when it is laid out larger.
-        const double w = t.pageWidth * t.scale, h = t.pageHeight * t.scale;
-        sx = t.landscape ? w / 1628.0 : w / 1200.0;
-        sy = t.landscape ? h / 1200.0 : h / 1628.0;
+    // Every output lays the job out on the same page, the preview's, one
+    // unit a logical unit; a printer paints that page scaled to its paper
+    // (PaintPrintPage), so the paper shows what the preview showed.
+    sx = sy = 1.0;
+    if (!preview)
         cal = ReadPrintCalibration();
-        sx *= cal.kfsl;
-        sy *= cal.kfst;
-    }
     model.sx = sx;
     model.sy = sy;
     PrintOriginX = 10 + tx_(PrintLeftIndentCm * 45.0);
@@ -57,21 +52,15 @@ void Layout::setUp()
     pageNo = 1;
     PrintHeaderFontName = PrintTitleFontName;
     PrintHeaderFontStyle = PrintTitleFontStyle;
-    PrintHeaderFontSize = PrintTitleFontSize + (preview ? PrintSizeAdd : 0);
+    PrintHeaderFontSize = PrintTitleFontSize + PrintSizeAdd;
     PrintNumericFields = ChangeCase(PrintNumericFields, 1);
     readTotals();
     resetTextFont();
     applyFixedFont();
-    if (preview) {
-        if (PageOrientation == u"P")
-            bottom = t.pageHeight - 90;
-        else if (PageOrientation == u"L")
-            bottom = t.pageHeight - 30;
-        else
-            bottom = t.pageHeight;
-    } else {
-        bottom = t.pageHeight - (t.landscape ? 30 : 0);
-    }
+    if (!t.landscape)
+        bottom = t.pageHeight - 90;
+    else
+        bottom = t.pageHeight - 30;
 }
 
 LayoutResult Layout::run()
@@ -101,8 +90,6 @@ LayoutResult Layout::run()
             for (Block b : blocksOf(element)) {
                 switch (b) {
                 case Block::SecondCopy:
-                    if (preview)
-                        break; // the preview shows one copy
                     SecondCopyOffset = int(t.pageHeight / 2) + ty_(40);
                     x = x0();
                     y = y0();
@@ -224,9 +211,9 @@ void Layout::logo()
     const QImage img(path);
     if (img.isNull())
         return; // a decoration: an unreadable logo is left out
-    const int w = preview ? img.width() : tx_(img.width());
-    const int h = preview ? img.height() : ty_(img.height());
-    const int margin = preview ? 30 : tx_(30);
+    const int w = tx_(img.width());
+    const int h = ty_(img.height());
+    const int margin = tx_(30);
     const int left = LogoOnLeft == 1 ? margin : t.pageWidth - margin - w;
     picture(QRect(left, PrintOriginY + SecondCopyOffset, w, h), img, LogoFile);
 }

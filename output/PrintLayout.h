@@ -60,7 +60,7 @@ private:
     int y0() const { return int(PrintOriginY * 1.5) + s + SecondCopyOffset; }
     int tx_(double v) const { return int(v * sx); }
     int ty_(double v) const { return int(v * sy); }
-    int pen() const { return preview ? 4 : 8; }
+    int pen() const { return 4; }
 
     // --- measuring ---
     int height(const QString &text, const QFont &f) const
@@ -192,7 +192,6 @@ private:
     int tx = 0, ty = 0;
     bool totalsOn = false, grandOn = false;
     QString totalsValue;
-    bool workConverted = false;
     bool measuring = false;
     int widest = 0;
 };

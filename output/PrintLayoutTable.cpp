@@ -105,7 +105,7 @@ void Layout::totalsRow(const QList<Column> &cols, const QStringList &rowTexts, c
             text(x, y, label);
         else if (summed.contains(u',' + QString::number(number) + u',') && cols.at(i).isFloat) {
             double v = sums.at(i);
-            const double eps = preview ? 0.00001 : 0.0001;
+            const double eps = 0.0001;
             if (v > 0 && v <= eps)
                 v = 0;
             if (v != 0) {
@@ -163,16 +163,11 @@ void Layout::tableBlock(const QString &element, bool drawing)
     const bool spec = isTableSpec(tableText);
     if (spec) {
         applyTableSpec(parseTableSpec(tableText));
-        workConverted = false;
         readTotals();
     }
     normaliseWorkLists();
-    // 5.3 grid units to device units, once for the lists in hand
-    if (!preview && CompressColumns != 1 && !workConverted && (!drawing || spec)) {
-        for (int &w : PrintWorkWidths)
-            w = int((w + 30) * sx);
-        workConverted = true;
-    }
+    // Column widths are page units as they stand: the grid's pixels on a
+    // page measured at the screen's resolution.
 
     DbfTable table;
     const QList<int> fields = openJobTable(table, int(PrintWorkFieldNames.size()));
@@ -191,7 +186,7 @@ void Layout::tableBlock(const QString &element, bool drawing)
     const int colour = table.fieldIndex(QStringLiteral("COLOR"));
 
     auto numberText = [&](int i, double v) {
-        const double eps = preview ? 0.00001 : 0.0001;
+        const double eps = 0.0001;
         if (v > 0 && v <= eps)
             v = 0;
         if (v == 0)
@@ -342,10 +337,8 @@ void Layout::tableBlock(const QString &element, bool drawing)
                     x = x0();
                     y -= 5;
                     const int k = sep.trimmed() == u"2-" ? 2 : sep.trimmed() == u"3-" ? 3 : 1;
-                    const int count = preview ? k : 4 * k;
-                    const int step = preview ? 4 : 8;
-                    for (int j = 0; j < count; ++j) {
-                        y += step;
+                    for (int j = 0; j < k; ++j) {
+                        y += pen();
                         line(x0(), y, x0() + D, y);
                     }
                     x = x0() + 5;

@@ -167,13 +167,16 @@ void TFormFilV::showPage(int n)
     // A white page with its border, then what the layout put on it.
     const PageModel &model = m_layout.model;
     m_bitmap = QImage(std::max(1, PreviewPageWidth), std::max(1, PreviewPageHeight), QImage::Format_RGB32);
+    const int dpm = int(model.dpi / 0.0254 + 0.5); // the fonts at the size the layout measured
+    m_bitmap.setDotsPerMeterX(dpm);
+    m_bitmap.setDotsPerMeterY(dpm);
     m_bitmap.fill(Qt::white);
     {
         QPainter p(&m_bitmap);
         p.setPen(QPen(Qt::black, 4));
         p.drawRect(QRect(0, 0, m_bitmap.width() - 1, m_bitmap.height() - 1));
         if (m_page - 1 < model.pages.size())
-            PaintPrintPage(p, model.pages.at(m_page - 1));
+            PaintPrintPage(p, model.pages.at(m_page - 1), model.dpi);
     }
     placeImage();
 }

@@ -59,7 +59,8 @@ void TFormPrnast::Run(QWidget *parent)
     delete w;
 }
 
-TFormPrnast::TFormPrnast(QWidget *parent) : SystemDialog(parent)
+// The printer at its own resolution: the pages are scaled to it.
+TFormPrnast::TFormPrnast(QWidget *parent) : SystemDialog(parent), m_printer(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("FormPrnast"));
     const bool english = InterfaceLanguage == u"E";
@@ -509,6 +510,7 @@ void TFormPrnast::printOnPrinter()
 {
     m_printer.setCollateCopies(true);
     m_printer.setFromTo(PrintFromPage, PrintToPage);
+    m_printer.setDocName(PrintJobTitle()); // the print dialog shows it too
     bool confirmed = false;
     if (dialogHook()) {
         confirmed = dialogHook()(m_printer);

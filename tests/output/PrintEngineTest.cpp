@@ -191,10 +191,10 @@ TEST_F(PrintEngine, SecondCopyGoesIntoTheLowerHalf)
     // the offset stays on later pages
     EXPECT_EQ(r.model.pages.at(1).findText("В")->rect.y(), 15 + 854 + 5 + r.model.pages.at(1).findText("В")->rect.height());
     EXPECT_EQ(SecondCopyOffset, 854);
-    // the preview shows one copy
-    r = layout(LayoutMode::Preview);
-    const PageItem *a = r.model.pages.at(0).findText("А");
-    EXPECT_EQ(r.model.pages.at(0).findText("Б")->rect.y(), 15 + a->rect.height() + 25);
+    // the preview shows the sheet as it prints, both copies
+    const LayoutResult shown = layout(LayoutMode::Preview);
+    ASSERT_EQ(shown.pageCount(), 2);
+    EXPECT_EQ(textsAt(shown.model.pages.at(0)), textsAt(r.model.pages.at(0)));
 }
 
 TEST_F(PrintEngine, FramesAndPictures)
@@ -209,7 +209,7 @@ TEST_F(PrintEngine, FramesAndPictures)
     EXPECT_EQ(frame.at(1).line, QLine(410, 215, 410, 255));
     EXPECT_EQ(frame.at(2).line, QLine(410, 255, 110, 255));
     EXPECT_EQ(frame.at(3).line, QLine(110, 255, 110, 215));
-    EXPECT_EQ(frame.at(0).penWidth, 8);
+    EXPECT_EQ(frame.at(0).penWidth, 4); // the preview's pen
     const PageItem &pic = r.model.pages.at(0).items.last();
     ASSERT_EQ(pic.kind, PageItem::Kind::Picture);
     EXPECT_EQ(pic.rect, QRect(110, 315, 200, 100));
@@ -222,7 +222,7 @@ TEST_F(PrintEngine, FramesAndPictures)
           {{1.0, 1.0, 1.0, 2.0}});
     r = layout();
     EXPECT_EQ(linesOf(r.model.pages.at(0)).at(0).line, QLine(110, 215, 810, 215));
-    // the preview reads no calibration
+    // the preview reads no calibration, the pen is the same
     r = layout(LayoutMode::Preview);
     EXPECT_EQ(linesOf(r.model.pages.at(0)).at(0).line, QLine(110, 215, 410, 215));
     EXPECT_EQ(linesOf(r.model.pages.at(0)).at(0).penWidth, 4);

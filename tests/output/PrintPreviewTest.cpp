@@ -60,15 +60,23 @@ TEST_F(PrintToPdf, PrintsTheJobPageByPage)
     QPrinter printer(QPrinter::HighResolution);
     pdfPrinter(printer, dir.file("out.pdf"));
 
-    // device units of the printer: positions are the logical ones times the scale
+    // the printer's page is the preview's: one unit a logical unit, the
+    // grid widths as they stand
     const LayoutResult r = LayoutPrintJob(LayoutTarget::forPrinter(printer), LayoutMode::Printer);
     ASSERT_EQ(r.status, LayoutResult::Status::Done) << r.error.toStdString();
     ASSERT_EQ(r.pageCount(), 2);
-    const double sx = r.model.sx;
-    EXPECT_NEAR(sx, r.model.pageWidth / 1200.0, 1e-9);
-    EXPECT_EQ(r.model.pages.at(0).findText("123")->rect.x(), int(800 * sx) + PrintOriginX);
+    EXPECT_EQ(r.model.pageWidth, 1120);
+    EXPECT_EQ(r.model.pageHeight, 1628);
+    EXPECT_EQ(r.model.sx, 1.0);
+    EXPECT_EQ(r.model.pages.at(0).findText("123")->rect.x(), 800 + PrintOriginX);
     EXPECT_EQ(PrintOriginX, 10);
-    EXPECT_EQ(PrintWorkWidths.at(0), int(230 * sx));
+    EXPECT_EQ(PrintWorkWidths.at(0), 200);
+    // painted as large as the printable area holds it
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double k = PageScale(r.model, area.size());
+    EXPECT_NEAR(k, std::min(area.width() / 1120.0, area.height() / 1628.0), 1e-9);
+    EXPECT_LE(1628 * k, area.height() + 1e-6);
+    EXPECT_LE(1120 * k, area.width() + 1e-6);
 
     ResetPrintJob();
     PrintLines = {"@ТЕКСТ&&ЦЕНТРВедомость^Слово&&0800   123", "@ТЕКСТ" + Break + "^Вторая страница"};

@@ -47,22 +47,22 @@ TEST_F(PrintTable, HeaderCellsAndNumbers)
     const LayoutResult r = layout();
     ASSERT_EQ(r.status, LayoutResult::Status::Done) << r.error.toStdString();
     const PrintPage &p = r.model.pages.at(0);
-    // grid widths + 30 in device units; a column pitch of width + 10
-    EXPECT_EQ(PrintWorkWidths, (QList<int>{230, 150, 90, 70}));
+    // grid widths as they stand, the preview's; a column pitch of width + 10
+    EXPECT_EQ(PrintWorkWidths, (QList<int>{200, 120, 60, 40}));
     const PageItem *title = p.findText("Ведомость");
     const int top = 15 + title->rect.height() + 25;
     const PageItem *fam = p.findText("Фамилия");
     ASSERT_TRUE(fam);
     EXPECT_EQ(fam->rect.topLeft(), QPoint(15, top + 5));
-    EXPECT_EQ(p.findText("Сумма")->rect.x(), 15 + 240);
-    EXPECT_EQ(p.findText("Ставка")->rect.x(), 15 + 240 + 160);
-    EXPECT_EQ(p.findText("Код")->rect.x(), 15 + 240 + 160 + 100);
-    EXPECT_EQ(linesOf(p).at(0).line, QLine(10, top, 10 + 240 + 160 + 100 + 80, top));
+    EXPECT_EQ(p.findText("Сумма")->rect.x(), 15 + 210);
+    EXPECT_EQ(p.findText("Ставка")->rect.x(), 15 + 210 + 130);
+    EXPECT_EQ(p.findText("Код")->rect.x(), 15 + 210 + 130 + 70);
+    EXPECT_EQ(linesOf(p).at(0).line, QLine(10, top, 10 + 210 + 130 + 70 + 50, top));
 
     // floats right-aligned in their column, money grouped with two decimals
     const PageItem *sum = p.findText("1 234.50");
     ASSERT_TRUE(sum);
-    EXPECT_EQ(sum->rect.x() + sum->rect.width(), 255 + 150);
+    EXPECT_EQ(sum->rect.x() + sum->rect.width(), 225 + 120);
     // an integer column in general number format, its fraction kept
     EXPECT_TRUE(p.findText("1.5"));
     EXPECT_TRUE(p.findText("3"));
@@ -71,7 +71,7 @@ TEST_F(PrintTable, HeaderCellsAndNumbers)
     EXPECT_FALSE(p.findText("0"));
     EXPECT_FALSE(p.findText("0.00"));
     // integer fields print left-aligned as their text
-    EXPECT_EQ(p.findText("12")->rect.x(), 515);
+    EXPECT_EQ(p.findText("12")->rect.x(), 425);
     EXPECT_EQ(p.findText("Сидоров")->rect.x(), 15);
     EXPECT_LT(p.findText("Иванов")->rect.y(), p.findText("Петров")->rect.y());
     // no totals without "@ИТОГИ.", whatever was set before
@@ -152,10 +152,10 @@ TEST_F(PrintTable, SeparatorColourAndBoldRows)
     for (const PageItem &l : linesOf(p))
         if (l.line.y1() == l.line.y2() && l.line.y1() > before && l.line.y1() < after)
             band << l.line.y1();
-    // the line under "до", then eight lines 8 apart
-    ASSERT_EQ(band.size(), 9);
+    // the line under "до", then two lines a pen's width (4) apart
+    ASSERT_EQ(band.size(), 3);
     for (int k = 2; k < band.size(); ++k)
-        EXPECT_EQ(band.at(k) - band.at(k - 1), 8);
+        EXPECT_EQ(band.at(k) - band.at(k - 1), 4);
     const PageItem *coloured = p.findText("цвет");
     EXPECT_EQ(coloured->colour, QColor(Qt::blue));
     bool redRow = false;
@@ -186,8 +186,8 @@ TEST_F(PrintTable, AColumnModelJobAndItsSettings)
     const LayoutResult r = layout();
     ASSERT_EQ(r.status, LayoutResult::Status::Done) << r.error.toStdString();
     const PrintPage &p = r.model.pages.at(0);
-    // converted once, though two tables print from the same lists
-    EXPECT_EQ(PrintWorkWidths, (QList<int>{130, 110}));
+    // the lists as they stand, though two tables print from them
+    EXPECT_EQ(PrintWorkWidths, (QList<int>{100, 80}));
     EXPECT_EQ(PrintWorkFontSizes, (QList<int>{12, 12}));
     EXPECT_EQ(PrintWorkStyleCodes, (QStringList{"N", "N"}));
     const PageItem *title = p.findText("Фамилия");
@@ -220,12 +220,12 @@ TEST_F(PrintTable, ColumnFitAndPreviewWidths)
     EXPECT_EQ(PrintWorkWidths.at(0), fam->rect.width());
     EXPECT_EQ(p.findText("Сумма")->rect.x(), 15 + fam->rect.width() + 10);
 
-    // without the fit the preview takes the widths as they stand: 30 less per column
+    // without the fit the preview and the printer take the widths as they stand
     CompressColumns = 0;
     r = layout(LayoutMode::Preview);
     EXPECT_EQ(r.model.pages.at(0).findText("Сумма")->rect.x(), 15 + 210);
     r = layout(LayoutMode::Printer);
-    EXPECT_EQ(r.model.pages.at(0).findText("Сумма")->rect.x(), 15 + 240);
+    EXPECT_EQ(r.model.pages.at(0).findText("Сумма")->rect.x(), 15 + 210);
 }
 
 TEST_F(PrintTable, TheWidthQuestion)

@@ -105,7 +105,7 @@ TEST_F(WidePrint, LandscapeFromTheSettingsTakesAWideListOnOnePage)
         const char *fit;
         int columns; // more than a portrait page holds, no more than a landscape one
     };
-    const Case cases[] = {{false, "*|", 11}, {true, "*|", 11}, {false, "|", 10}, {true, "|", 10}};
+    const Case cases[] = {{false, "*|", 15}, {true, "*|", 15}, {false, "|", 10}, {true, "|", 10}};
     int pdfPages[2][2] = {}, previewPages[2][2] = {};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.landscape ? "landscape" : "portrait") + (c.fit[0] == '*' ? ", fit" : ""));
