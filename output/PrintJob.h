@@ -8,9 +8,10 @@
 // (blocks "@ТЕКСТ", "@ТАБЛИЦА", "@РАМКА", "@РИСУНОК", "@ВТОРОЙ ЭКЗЕМПЛЯР"
 // with settings and marks inside the text) or a column model over a table.
 //
-// Positions and sizes inside the lines are logical page units: a page is
-// 1200 x 1628 units in portrait and 1628 x 1200 in landscape; one
-// centimetre of indent is 45 units.
+// Positions and sizes inside the lines are logical page units; one
+// centimetre of indent is 45 units. Every output lays them out on the
+// preview's page, 1120 x 1628 units in portrait and 1528 x 1120 in
+// landscape, which a printer scales to its paper (PrintEngine.h).
 #include <QList>
 #include <QString>
 #include <QStringList>

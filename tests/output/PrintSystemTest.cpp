@@ -77,7 +77,7 @@ struct PrintSystem : OutputFolder {
     // Runs the print settings window: its preview first, then "На принтер"
     // of the window or of the preview; the print dialog confirmed as it
     // stands (the default printer), a width question answered with printing.
-    Printed print(bool fromPreview, bool landscape)
+    Printed print(bool fromPreview, bool landscape, const QString &name)
     {
         Printed r;
         TFormPrnast::setPrintDialogHook([&r](QPrinter &p) {
@@ -86,7 +86,7 @@ struct PrintSystem : OutputFolder {
             r.resolution = p.resolution();
             return true;
         });
-        SystemWindow::setDialogAnswerer([&r, fromPreview, landscape](QDialog *d) {
+        SystemWindow::setDialogAnswerer([&r, fromPreview, landscape, name](QDialog *d) {
             if (auto *p = qobject_cast<TFormPrnast *>(d)) {
                 QTest::mouseClick(landscape ? p->RadioButton12 : p->RadioButton11, Qt::LeftButton);
                 QTest::mouseClick(p->BitBtn2, Qt::LeftButton);
@@ -94,6 +94,7 @@ struct PrintSystem : OutputFolder {
                     QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
             } else if (auto *v = qobject_cast<TFormFilV *>(d)) {
                 r.preview = v->layout();
+                grabToPng(v, QStringLiteral("preview-") + name); // to look at beside the printed page
                 QTest::mouseClick(fromPreview ? v->ToolButton6 : v->ToolButton5, Qt::LeftButton);
             } else if (auto *b = d->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"))) {
                 ++r.questions;
@@ -146,6 +147,7 @@ struct PrintSystem : OutputFolder {
         // at the sheet's left: turned back for the comparison.
         if (shown.paintRect.width() > shown.paintRect.height() && paper.width() < paper.height())
             paper = paper.transformed(QTransform().rotate(90));
+        paper.save(pngPath(QStringLiteral("printed-%1.png").arg(n)));
         const QImage screen = RenderPrintPage(model, 0);
         int rules = 0;
         for (const PageItem &l : model.pages.at(0).items) {
@@ -197,7 +199,7 @@ TEST_F(PrintSystem, ListTimesheetAndReportPrintAsThePreviewShowsThem)
         PrintTableMode = 1;
         PrintTableFile = QStringLiteral("KALEND.DBF");
         PrintTextBefore = QStringLiteral(" Календари для табеля ");
-        const Printed list = print(false, false);
+        const Printed list = print(false, false, QStringLiteral("list"));
         EXPECT_EQ(list.questions, 0) << "the list fits the preview's page, and so the printer's";
         EXPECT_EQ(list.preview.pageCount(), 1);
         expectPrintedAsShown(list, 1, QStringLiteral("Календари для табеля"));
@@ -242,7 +244,7 @@ TEST_F(PrintSystem, ListTimesheetAndReportPrintAsThePreviewShowsThem)
         PrintTableFile = QStringLiteral("TAB_C.DBF");
         PrintTextBefore = QStringLiteral("Табель учета рабочего времени");
         PrintNumericFields = QStringLiteral("LK,");
-        const Printed sheet = print(true, false);
+        const Printed sheet = print(true, false, QStringLiteral("timesheet"));
         EXPECT_EQ(sheet.questions, 1);
         EXPECT_GE(sheet.preview.pageCount(), 2);
         expectPrintedAsShown(sheet, 2, QStringLiteral("Табель учета рабочего времени"));
@@ -259,7 +261,7 @@ TEST_F(PrintSystem, ListTimesheetAndReportPrintAsThePreviewShowsThem)
                       "@ТАБЛИЦА@ВЫХОДНОЙ ФАЙЛ.otch@ПОЛЯ.FAM,SUMMA@НАЗВАНИЯ.Фамилия,Сумма@РАЗМЕР.300,200"
                       "@ШРИФТ НАЗВАНИЕ.DejaVu Sans,DejaVu Sans@ШРИФТ СТИЛЬ.,@ШРИФТ РАЗМЕР.10,10@ИТОГИ.1,2 ОБЩИЕ@",
                       "@РАМКА[0,500,1000,120]", "@ТЕКСТПРЕРВАТЬ ПЕЧАТЬ СТРАНИЦЫ^Подписи&&0600Главный бухгалтер"};
-        const Printed report = print(false, true);
+        const Printed report = print(false, true, QStringLiteral("report"));
         EXPECT_EQ(report.questions, 0);
         EXPECT_EQ(report.preview.pageCount(), 2);
         EXPECT_GT(report.paintRect.width(), report.paintRect.height()) << "landscape";
