@@ -3,6 +3,8 @@
 
 #include "TimesheetTestSupport.h"
 #include "output/PrintJob.h"
+#include "output/TFormFilV.h"
+#include "output/TFormPrnast.h"
 #include "support/DateClicks.h"
 #include "support/MainWindowFixture.h"
 #include "support/TypeKeys.h"
@@ -14,6 +16,7 @@
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
@@ -23,7 +26,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -627,3 +633,64 @@ TEST_F(SprTest, TypedHolidayDateIsTheDateTyped)
 }
 
 } // namespace
+
+// The calendars book printed as the clerk does it: F5, the print settings,
+// the preview, then "На принтер". The printer's pages are the preview's: a
+// book that fits the preview's page prints on one page without the question
+// about the page width, and the document is named after the book.
+TEST_F(SprTest, CalendarsPrintOnThePagesThePreviewShows)
+{
+    QList<Row> rows;
+    for (int m = 1; m <= 12; ++m) {
+        Row r{{"NOM", 1}, {"MET", m}, {"DATA", QDate(2025, m, 1)}};
+        for (int d = 1; d <= 31; ++d)
+            r[QStringLiteral("D%1").arg(d, 2, 10, QLatin1Char('0'))] = d % 7 == 0 ? "В" : "8";
+        rows << r;
+    }
+    ASSERT_TRUE(writeTable(data(), "KAL.DBF", calendarFields(), rows));
+    FieldDefs printSet{FieldDef("VKL", 'C', 1), FieldDef("ZNACH", 'C', 40)};
+    QList<Row> defaults;
+    for (const char *v : {"DejaVu Sans", "Нормальный", "10", "0", "", "", "", "", "1", "0", "0", "P", ""})
+        defaults << Row{{"ZNACH", QString::fromUtf8(v)}};
+    ASSERT_TRUE(writeTable(tmp.path(), "PRINTSET.DBF", printSet, defaults));
+    TFormSpr *w = open(TFormSpr::Calendars);
+    ASSERT_NE(w, nullptr);
+
+    WindowRegistry::registerWindow("TFormPrnast", [](QWidget *main) -> QWidget * { return new TFormPrnast(main); });
+    const QString pdf = tmp.path() + "/calendars.pdf";
+    QString docName;
+    TFormPrnast::setPrintDialogHook([&](QPrinter &p) {
+        docName = p.docName();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    int questions = 0, previewPages = 0;
+    SystemWindow::setDialogAnswerer([&](QDialog *d) {
+        if (auto *p = qobject_cast<TFormPrnast *>(d)) {
+            QTest::mouseClick(p->BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
+        } else if (auto *v = qobject_cast<TFormFilV *>(d)) {
+            previewPages = v->pageCount();
+            QTest::mouseClick(v->ToolButton5, Qt::LeftButton);
+        } else if (auto *b = d->findChild<QAbstractButton *>("BitBtn1")) {
+            ++questions;
+            b->click();
+        }
+    });
+    main->activateWindow();
+    QApplication::setActiveWindow(main.get());
+    QTest::keyClick(w->DBGridSpr, Qt::Key_F5);
+    TFormPrnast::setPrintDialogHook({});
+    SystemWindow::setDialogAnswerer({});
+
+    EXPECT_EQ(previewPages, 1);
+    EXPECT_EQ(questions, 0) << "the book fits the preview's page, and so the printer's";
+    EXPECT_EQ(docName, "Календари для табеля");
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString report = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(report.contains(QRegularExpression("Pages:\\s+1\\n"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QRegularExpression("Title:\\s+Календари для табеля\\n"))) << report.toStdString();
+}
