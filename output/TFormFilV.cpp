@@ -60,9 +60,10 @@ TFormFilV::TFormFilV(QWidget *parent) : SystemDialog(parent)
         move(client->mapToGlobal(QPoint(0, 0)));
         resize(MainClientWidth, std::max(100, MainClientHeight - SystemWindow::FrameHeight));
     } else {
+        // Not fixed: a tool bar wider than that widens the window, and the
+        // fitted page follows the width the user gives it.
         move(1, 25);
-        setOuterWidth(795);
-        setOuterHeight(535);
+        resize(795 - SystemWindow::FrameWidth, 535 - SystemWindow::FrameHeight);
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -143,8 +144,10 @@ void TFormFilV::FormCreate()
     computeZoomSteps();
     m_zoom = m_fitZoom;
     showPage(PrintFromPage >= 2 ? PrintFromPage : 1);
+    // No minimum of our own: the layout's keeps the window as wide as the
+    // tool bar and the counters need, also once the style has polished
+    // them at showing.
     QWidget::layout()->invalidate();
-    setMinimumWidth(QWidget::layout()->minimumSize().width());
     if (m_layout.stoppedAtLimit)
         Seams::showMessage(QStringLiteral("Просмотр показывает первые %1 страниц; на принтер документ выйдет целиком")
                                .arg(MaxPreviewPages));
