@@ -255,3 +255,25 @@ TEST_F(PrintEngine, Logo)
     ASSERT_EQ(r.pageCount(), 1);
     EXPECT_EQ(r.model.pages.at(0).items.size(), 1);
 }
+
+// The title a job is printed by: its first line that says something, its
+// settings and marks left out; the table's name without text; a word at least.
+TEST_F(PrintEngine, AJobIsTitledByItsFirstTextLine)
+{
+    const struct {
+        QStringList lines;
+        const char *title;
+    } cases[] = {
+        {{"@ТЕКСТ Ведомость ", "@ТЕКСТДругое"}, "Ведомость"},
+        {{"@РАМКА[0,0,10,10]", "@ТЕКСТШРИФТ.РАЗМЕР.[14]КООРДИНАТА.Y.[100]^  ^&&ЦЕНТРОтчет  о выплатах"}, "Отчет о выплатах"},
+        {{"@ТЕКСТ&&0100Итого&&ПРАВОза май"}, "Итого за май"},
+        {{"@ТЕКСТ" + Break + "^Вторая"}, "Вторая"},
+        {{"@ТЕКСТ", "@ТАБЛИЦАdata/pers.dbf"}, "pers"},
+        {{"@ТАБЛИЦА@ВЫХОДНОЙ ФАЙЛ.otch@ПОЛЯ.FAM@"}, "Печать"},
+        {{}, "Печать"},
+    };
+    for (const auto &c : cases) {
+        PrintLines = c.lines;
+        EXPECT_EQ(PrintJobTitle(), QString::fromUtf8(c.title)) << c.lines.join(u'|').toStdString();
+    }
+}
