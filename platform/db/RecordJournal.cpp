@@ -469,7 +469,7 @@ bool putBackFields(const QByteArray &now, int offset, const QByteArray &before, 
     meant.replace(offset, after.size(), after);
     std::vector<FieldState> states;
     states.reserve(fields.size());
-    bool any = false, other = false;
+    bool any = false;
     for (const FieldPlace &f : fields) {
         if (f.from < 0 || f.to > length || f.from > f.to) {
             states.push_back(FieldState::Untouched);
@@ -477,24 +477,21 @@ bool putBackFields(const QByteArray &now, int offset, const QByteArray &before, 
         }
         states.push_back(stateOf(f, now.constData(), was.constData(), meant.constData(), recordAt));
         any = any || states.back() == FieldState::After || states.back() == FieldState::Torn;
-        other = other || states.back() == FieldState::Other;
     }
     if (!any)
         return false;
     if (!wholeToo) {
-        // Only a record torn as a whole, the fields changed since left out.
-        QByteArray mask;
-        if (other) {
-            mask = QByteArray(length, '\xff');
-            for (size_t i = 0; i < fields.size(); ++i) {
-                if (states[i] != FieldState::Other)
-                    continue;
-                std::memset(mask.data() + fields[i].from, 0, size_t(fields[i].to - fields[i].from));
-                for (const auto &[at, bits] : fields[i].bits)
-                    mask[at] = char(mask[at] & ~bits);
-            }
+        // Only a record torn as a whole, told by the fields the entry wrote
+        // that nobody changed since.
+        QByteArray mask(length, '\0');
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (states[i] == FieldState::Untouched || states[i] == FieldState::Other)
+                continue;
+            std::memset(mask.data() + fields[i].from, 0xFF, size_t(fields[i].to - fields[i].from));
+            for (const auto &[at, bits] : fields[i].bits)
+                mask[at] = char(mask[at] | bits);
         }
-        if (shapeOf(now.constData(), was, meant, recordAt, other ? mask.constData() : nullptr) != Shape::Torn)
+        if (shapeOf(now.constData(), was, meant, recordAt, mask.constData()) != Shape::Torn)
             return false;
     }
     *out = now;
