@@ -3,9 +3,13 @@
 // also in a record the operation wrote.
 #include "DbTestUtil.h"
 #include "platform/db/RecordJournal.h"
+#include "platform/db/TableUndo.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <tuple>
 
 using namespace dbtest;
 
@@ -167,4 +171,46 @@ TEST(JournalFieldBits, ABitOfASharedFlagsByteGoesBackWithItsField)
         if (back)
             EXPECT_EQ(out, c.expected) << c.what;
     }
+}
+
+// An operation writing one field of many records (a computation's marks)
+// while another handle edits other fields of the same records, and one of
+// them the operation's field too: its rollback puts back its field where it
+// still stands as written, and every edit stays.
+TEST_F(JournalFields, AFieldWrittenOverManyRecordsGoesBackBesideTheEditsOfThoseRecords)
+{
+    const QByteArray was = tmp.read("WIDE.DBF");
+    TableUndo undo(tmp.path(), "MARKS-XXXXXX.UND");
+    QString error;
+    ASSERT_TRUE(undo.begin({"WIDE.DBF"}, "Отметки не закончены", &error)) << error.toStdString();
+    DbfTable op;
+    ASSERT_TRUE(op.open(tmp.path(), "WIDE"));
+    ASSERT_TRUE(op.writeField({1, 2, 3}, op.fieldIndex("MID"), QStringLiteral("Отмечено"))) << op.errorText().toStdString();
+    // Another workstation: a thread the operation does not cover.
+    QString edited;
+    std::thread([&] {
+        DbfTable other;
+        if (!other.open(tmp.path(), "WIDE")) {
+            edited = other.errorText();
+            return;
+        }
+        for (const auto &[rec, field, text] : {std::tuple{1, "TAIL", "Правка хвоста"}, std::tuple{2, "HEAD", "Правка начала"},
+                                               std::tuple{3, "MID", "Своя середина"}}) // over the operation's own field
+            if (!other.goToRecord(rec) || !other.edit() || !other.setValue(field, QString::fromUtf8(text)) || !other.post())
+                edited += other.errorText();
+    }).join();
+    ASSERT_TRUE(edited.isEmpty()) << edited.toStdString();
+    ASSERT_TRUE(undo.rollback(&error)) << error.toStdString();
+    DbfTable after;
+    ASSERT_TRUE(after.open(tmp.path(), "WIDE"));
+    const QStringList expected[] = {{"Начало 1", "Середина 1", "Правка хвоста"},
+                                    {"Правка начала", "Середина 2", "Конец 2"},
+                                    {"Начало 3", "Своя середина", "Конец 3"}};
+    for (int rec = 1; rec <= 3; ++rec) {
+        ASSERT_TRUE(after.goToRecord(rec));
+        EXPECT_EQ((QStringList{after.text("HEAD").trimmed(), after.text("MID").trimmed(), after.text("TAIL").trimmed()}),
+                  expected[rec - 1])
+            << rec;
+    }
+    EXPECT_NE(tmp.read("WIDE.DBF"), was);
 }

@@ -34,6 +34,9 @@ protected:
             list << Employee{i, "Сотрудник", "R", QDate(), QDate()};
         employees(list);
         cardsBefore = tmp.read("data/DANN.DBF");
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, S("DANN.DBF")));
+        firstMark = t.headerLength() + t.fieldOffset(t.fieldIndex(S("MET_T")));
     }
 
     // Another workstation editing the names of the cards, in a forked
@@ -45,6 +48,9 @@ protected:
         const pid_t pid = ::fork();
         if (pid != 0)
             return pid;
+        // Its posts flushed once, at its end: edits quick enough to fall
+        // between the computation's marks and their commit.
+        DbfTable::Operation batch;
         DbfTable t;
         if (!t.open(data, S("DANN.DBF")))
             ::_exit(2);
@@ -59,9 +65,10 @@ protected:
                 t.cancel();
             if (!line.isEmpty() && ::write(fd, line.constData(), size_t(line.size())) != line.size())
                 ::_exit(3);
-            ::usleep(300);
+            ::usleep(100);
         }
-        ::_exit(0);
+        t.close();
+        ::_exit(batch.finish() ? 0 : 4);
     }
     void stopEditor(pid_t pid)
     {
@@ -112,12 +119,20 @@ protected:
                 ++*lost;
     }
 
-    // Until the computation's journal is there (its marks begin); false
-    // when the computation ended first.
+    // Until the computation has cleared the first card's mark; false when
+    // it ended first.
     bool marksBegun(pid_t pid)
     {
+        const QByteArray path = QFile::encodeName(tmp.file("data/DANN.DBF"));
         for (;;) {
-            if (!QDir(data).entryList({S("TABEL-*.UND")}, QDir::Files).isEmpty())
+            char mark = '*';
+            const int fd = ::open(path.constData(), O_RDONLY);
+            if (fd >= 0) {
+                if (::pread(fd, &mark, 1, firstMark) != 1)
+                    mark = '*';
+                ::close(fd);
+            }
+            if (mark != '*')
                 return true;
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -129,6 +144,7 @@ protected:
     }
 
     QByteArray cardsBefore;
+    qint64 firstMark = 0; // the file offset of the first card's MET_T
     int exited = -1; // the status marksBegun() reaped
 };
 
@@ -181,22 +197,23 @@ TEST_F(TimesheetMarksBesideEdits, KilledPartWayItsMarksComeBackAndTheEditsOfTheS
         const QStringList notices = TableUndo::recoverAll(data);
         EXPECT_LE(notices.size(), 1);
         putBack += int(notices.size());
-        const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 1)
             ++endedEarly; // its marks put back by itself
         QTest::qWait(20);
         stopEditor(editor);
         EXPECT_TRUE(QDir(data).entryList({S("*.UND")}).isEmpty()) << round;
+        const int editsBefore = edits;
         check(&cleared, &lost, &edits);
-        // A completed computation leaves its marks cleared, but for a card
-        // in edit elsewhere meanwhile: that post writes the card as its
-        // editor had it, mark and all.
-        if (completed)
-            ++done;
+        // Put back (by the next start or by itself): no mark cleared. Done
+        // (its journal gone, though the kill may have come after): every
+        // mark cleared, but for cards in edit elsewhere meanwhile, whose
+        // posts write them as their editors had them, mark and all.
+        if (!notices.isEmpty() || (WIFEXITED(status) && WEXITSTATUS(status) == 1))
+            (cleared == 0 ? asBefore : mixed) += 1;
         else if (cleared == 0)
-            ++asBefore;
+            ++asBefore; // killed before it began
         else
-            ++mixed;
+            (cleared >= Cards - (edits - editsBefore) ? done : mixed) += 1;
         ++rounds;
     }
     std::printf("month computation beside edits of its cards: %d rounds (%d put back at the next start, %d ended "
