@@ -179,6 +179,25 @@ std::vector<RecordImage::FieldPlace> DbfTable::Impl::fieldPlaces() const
         if (!rest.bits.empty())
             places.push_back(std::move(rest));
     }
+    // Bytes no field holds (a writer's padding): a field of their own each run.
+    std::vector<bool> held(size_t(qMax(0, L.recordLength)), false);
+    for (const RecordImage::FieldPlace &p : places)
+        for (int i = qMax(0, p.from); i < qMin(p.to, L.recordLength); ++i)
+            held[size_t(i)] = true;
+    if (L.nullFlagsOffset >= 0)
+        for (int i = L.nullFlagsOffset; i < qMin(L.nullFlagsOffset + L.nullFlagsLength, L.recordLength); ++i)
+            held[size_t(i)] = true;
+    for (int i = 0; i < L.recordLength;) {
+        if (held[size_t(i)]) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < L.recordLength && !held[size_t(end)])
+            ++end;
+        places.push_back({i, end, {}});
+        i = end;
+    }
     return places;
 }
 
