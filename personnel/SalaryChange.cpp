@@ -103,6 +103,26 @@ QString salaryText(const Dataset &row, int field)
     return NumberText::formatFixed(row.number(field), 6);
 }
 
+// Whose card another user holds, and where when his workstation is known.
+QString heldCardText(DbfTable &dann, int recNo)
+{
+    const char *rec = dann.rawRecord(recNo);
+    const auto field = [&](const char *name) {
+        const int f = dann.fieldIndex(QString::fromLatin1(name));
+        return rec && f >= 0 ? dann.fieldText(rec, f).trimmed() : QString();
+    };
+    QString who = field("FAM");
+    if (who.isEmpty())
+        who = field("FIO");
+    QString text = QStringLiteral("Карточку сотрудника %1").arg(who.isEmpty() ? QStringLiteral("?") : who);
+    if (const QString number = field("LK"); !number.isEmpty())
+        text += QStringLiteral(" (табельный № %1)").arg(number);
+    text += QStringLiteral(" изменяет другой пользователь");
+    if (const int station = dann.recordHolder(recNo); station >= 0)
+        text += QStringLiteral(" на рабочем месте № %1").arg(station);
+    return text;
+}
+
 struct Planned
 {
     int recNo = 0;
@@ -283,22 +303,27 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
     TableUndo journal(folder, UndoFolder);
     if (!journal.begin({PersonnelTable, AppointmentTable}, UnfinishedNotice, error))
         return false;
-    auto undo = [&](const QString &text) {
+    // putBack: what is said once everything is put back.
+    auto undo = [&](const QString &text, const QString &putBack = QString()) {
         dann.close();
         nazn.close();
         QString e;
         if (!journal.rollback(&e) && e.isEmpty())
             e = QStringLiteral("Изменения не отменены");
         *changed = 0;
-        return fail(error, e.isEmpty() ? text : text + u'\n' + e);
+        return fail(error, e.isEmpty() ? text + putBack : text + u'\n' + e);
     };
     // The order's posts are flushed once, at its end.
     DbfTable::Operation operation;
     // Each record is made again from its bytes as they are when it is
     // written, should another workstation have posted it since; the rows
     // copy the records as written.
-    if (!journal.writeRecords(dann, records, change, &err))
+    int held = 0;
+    if (!journal.writeRecords(dann, records, change, &err, &held)) {
+        if (held > 0)
+            return undo(heldCardText(dann, held), QStringLiteral(". Оклады не изменены"));
         return undo(err);
+    }
     rows.clear();
     for (int rec : records) {
         const char *now = dann.rawRecord(rec);

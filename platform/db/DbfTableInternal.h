@@ -255,7 +255,7 @@ using namespace DbfTableInternal;
 struct JournalAccess
 {
     virtual ~JournalAccess() = default;
-    virtual bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error) = 0;
+    virtual bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error, int *held) = 0;
     virtual bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) = 0;
     virtual void claimAppendedEntry(const JournalEntry &e, std::vector<int> *claimed) = 0;
     virtual bool removeAppendedRecords(std::vector<int> claimed, QString *error) = 0;
@@ -503,10 +503,12 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
                           DbfTable::WhenHeld held, const char *fixed = nullptr);
     // This open's own record locks (its edit, its holds).
     bool locksOwn(int rec) const;
+    // The record's fields as the journal's replay compares them.
+    std::vector<RecordImage::FieldPlace> fieldPlaces() const;
     bool putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error);
     bool claimAppended(const JournalEntry &e, std::vector<int> *claimed);
     bool removeAppended(std::vector<int> claimed, QString *error);
-    bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error) override;
+    bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error, int *held) override;
     bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) override
     {
         return putBack(e, wholeToo, wrote, error);

@@ -149,20 +149,73 @@ bool DbfTable::Impl::lockForRestore(int rec, bool *ownLock, QString *error)
     return false;
 }
 
+std::vector<RecordImage::FieldPlace> DbfTable::Impl::fieldPlaces() const
+{
+    std::vector<RecordImage::FieldPlace> places;
+    places.reserve(size_t(L.fields.size()) + 2);
+    places.push_back({0, 1, {}}); // the deletion flag
+    std::vector<quint8> flagsLeft(size_t(qMax(0, L.nullFlagsLength)), 0xFF);
+    const auto flag = [&](int bit, RecordImage::FieldPlace *p) {
+        if (bit < 0 || L.nullFlagsOffset < 0 || bit / 8 >= L.nullFlagsLength)
+            return;
+        const quint8 mask = quint8(1u << (bit % 8));
+        p->bits.push_back({L.nullFlagsOffset + bit / 8, mask});
+        flagsLeft[size_t(bit / 8)] &= quint8(~mask);
+    };
+    for (int i = 0; i < L.fields.size(); ++i) {
+        RecordImage::FieldPlace p;
+        p.from = L.offsets.value(i);
+        p.to = p.from + L.fields[i].length;
+        flag(L.nullBits.value(i, -1), &p);
+        flag(L.lengthBits.value(i, -1), &p);
+        places.push_back(std::move(p));
+    }
+    // The flags bits no field owns: one more field of their own.
+    if (L.nullFlagsOffset >= 0) {
+        RecordImage::FieldPlace rest{L.nullFlagsOffset, L.nullFlagsOffset, {}};
+        for (size_t b = 0; b < flagsLeft.size(); ++b)
+            if (flagsLeft[b])
+                rest.bits.push_back({L.nullFlagsOffset + int(b), flagsLeft[b]});
+        if (!rest.bits.empty())
+            places.push_back(std::move(rest));
+    }
+    // Bytes no field holds (a writer's padding): a field of their own each run.
+    std::vector<bool> held(size_t(qMax(0, L.recordLength)), false);
+    for (const RecordImage::FieldPlace &p : places)
+        for (int i = qMax(0, p.from); i < qMin(p.to, L.recordLength); ++i)
+            held[size_t(i)] = true;
+    if (L.nullFlagsOffset >= 0)
+        for (int i = L.nullFlagsOffset; i < qMin(L.nullFlagsOffset + L.nullFlagsLength, L.recordLength); ++i)
+            held[size_t(i)] = true;
+    for (int i = 0; i < L.recordLength;) {
+        if (held[size_t(i)]) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < L.recordLength && !held[size_t(end)])
+            ++end;
+        places.push_back({i, end, {}});
+        i = end;
+    }
+    return places;
+}
+
 bool DbfTable::Impl::putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error)
 {
     const int rec = e.recNo;
     if (rec < 1 || rec > L.recordCount || e.offset < 0 || e.before.size() != e.after.size()
         || e.offset + e.before.size() > L.recordLength)
         return true; // not a record of this table as it is now
-    const off_t at = off_t(L.headerLength) + off_t(rec - 1) * L.recordLength + e.offset;
-    QByteArray now;
+    const off_t start = off_t(L.headerLength) + off_t(rec - 1) * L.recordLength;
+    const std::vector<RecordImage::FieldPlace> places = fieldPlaces();
+    QByteArray now, back;
     const auto ours = [&] {
-        const RecordImage::Shape shape = RecordImage::shapeOf(now.constData() + e.offset, e.before, e.after, at);
-        return shape == RecordImage::Shape::Torn || (wholeToo && shape == RecordImage::Shape::After);
+        return RecordImage::putBackFields(now, e.offset, e.before, e.after, start, places, wholeToo, &back);
     };
-    // A record the entry no longer speaks for (never written, or changed
-    // since by someone else, who may hold it) is left without its lock.
+    // A record the entry no longer speaks for (never written, or every
+    // field it wrote changed since by someone else, who may hold it) is
+    // left without its lock.
     if (!readFresh(rec, &now)) {
         *error = this->error;
         return false;
@@ -177,7 +230,13 @@ bool DbfTable::Impl::putBack(const JournalEntry &e, bool wholeToo, bool *wrote, 
     if (!ok)
         *error = this->error;
     if (ok && ours()) {
-        ok = pwriteAll(fd, e.before.constData(), size_t(e.before.size()), at);
+        // Only the bytes that go back: the others' fields are never written.
+        qsizetype first = 0, last = back.size() - 1;
+        while (back[first] == now[first])
+            ++first;
+        while (back[last] == now[last])
+            --last;
+        ok = pwriteAll(fd, back.constData() + first, size_t(last - first + 1), start + off_t(first));
         if (ok) {
             *wrote = true;
             dropCache();
@@ -394,8 +453,10 @@ bool rollBackJournal(const RecordJournal &journal, QString *error)
     return true;
 }
 
-bool DbfTable::Impl::writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error)
+bool DbfTable::Impl::writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error, int *held)
 {
+    if (held)
+        *held = 0;
     Impl &d = *this;
     DbfTable &table = *q;
     const auto failed = [&](const QString &text) {
@@ -421,8 +482,11 @@ bool DbfTable::Impl::writeGuarded(const QList<int> &recNos, const RecordChange &
         return failed(d.error);
     for (const JournalEntry &e : entries) {
         bool ownLock = false;
-        if (!d.lockNow(e.recNo, &ownLock))
+        if (!d.lockNow(e.recNo, &ownLock)) {
+            if (held)
+                *held = e.recNo;
             return failed(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(e.recNo).arg(d.name()));
+        }
         bool ok = d.readFresh(e.recNo, &now);
         QString why = d.error;
         const QByteArray *bytes = &e.after;
@@ -446,9 +510,10 @@ bool DbfTable::Impl::writeGuarded(const QList<int> &recNos, const RecordChange &
     return true;
 }
 
-bool writeGuardedRecords(DbfTable &table, const QList<int> &recNos, const RecordChange &change, QString *error)
+bool writeGuardedRecords(DbfTable &table, const QList<int> &recNos, const RecordChange &change, QString *error,
+                         int *held)
 {
-    return JournalAccess::of(table)->writeGuarded(recNos, change, error);
+    return JournalAccess::of(table)->writeGuarded(recNos, change, error, held);
 }
 
 bool DbfTable::Impl::syncData(QString *error)

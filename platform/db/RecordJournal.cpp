@@ -367,21 +367,32 @@ namespace RecordImage {
 
 constexpr qint64 kSector = 512;
 
+// Two runs of bytes alike in the bits the mask sets (all of them without one).
+bool alike(const char *x, const char *y, size_t len, const char *mask)
+{
+    if (!mask)
+        return std::memcmp(x, y, len) == 0;
+    for (size_t i = 0; i < len; ++i)
+        if ((x[i] ^ y[i]) & mask[i])
+            return false;
+    return true;
+}
+
 // A sector one image's bytes up to some point and the other's after it: a
 // write cut short in mid-sector (a disk that filled up).
-bool cutShort(const char *now, const char *x, const char *y, size_t len)
+bool cutShort(const char *now, const char *x, const char *y, size_t len, const char *mask = nullptr)
 {
     for (int turn = 0; turn < 2; ++turn, std::swap(x, y)) {
         size_t i = 0;
-        while (i < len && now[i] == x[i])
+        while (i < len && alike(now + i, x + i, 1, mask ? mask + i : nullptr))
             ++i;
-        if (std::memcmp(now + i, y + i, len - i) == 0)
+        if (alike(now + i, y + i, len - i, mask ? mask + i : nullptr))
             return true;
     }
     return false;
 }
 
-Shape shapeOf(const char *now, const QByteArray &before, const QByteArray &after, qint64 at)
+Shape shapeOf(const char *now, const QByteArray &before, const QByteArray &after, qint64 at, const char *mask)
 {
     const qsizetype n = before.size();
     if (after.size() != n)
@@ -390,9 +401,10 @@ Shape shapeOf(const char *now, const QByteArray &before, const QByteArray &after
     for (qsizetype from = 0; from < n;) {
         const qsizetype to = qMin<qint64>(n, (at + from) / kSector * kSector + kSector - at);
         const size_t len = size_t(to - from);
-        const bool b = std::memcmp(now + from, before.constData() + from, len) == 0;
-        const bool a = std::memcmp(now + from, after.constData() + from, len) == 0;
-        if (!a && !b && !cutShort(now + from, before.constData() + from, after.constData() + from, len))
+        const char *m = mask ? mask + from : nullptr;
+        const bool b = alike(now + from, before.constData() + from, len, m);
+        const bool a = alike(now + from, after.constData() + from, len, m);
+        if (!a && !b && !cutShort(now + from, before.constData() + from, after.constData() + from, len, m))
             return Shape::Other;
         allBefore = allBefore && b;
         allAfter = allAfter && a;
@@ -401,6 +413,97 @@ Shape shapeOf(const char *now, const QByteArray &before, const QByteArray &after
     if (allBefore)
         return Shape::Before;
     return allAfter ? Shape::After : Shape::Torn;
+}
+
+namespace {
+
+enum class FieldState { Untouched, Before, After, Torn, Other };
+
+// A field of the record against the images (whole records here).
+FieldState stateOf(const FieldPlace &f, const char *now, const char *before, const char *after, qint64 recordAt)
+{
+    const size_t len = size_t(f.to - f.from);
+    bool written = std::memcmp(before + f.from, after + f.from, len) != 0;
+    bool isBefore = std::memcmp(now + f.from, before + f.from, len) == 0;
+    bool isAfter = std::memcmp(now + f.from, after + f.from, len) == 0;
+    for (const auto &[at, bits] : f.bits) {
+        written = written || ((before[at] ^ after[at]) & bits);
+        isBefore = isBefore && !((now[at] ^ before[at]) & bits);
+        isAfter = isAfter && !((now[at] ^ after[at]) & bits);
+    }
+    if (!written)
+        return FieldState::Untouched;
+    if (isAfter)
+        return FieldState::After;
+    if (isBefore)
+        return FieldState::Before;
+    // Torn: each of its sector pieces one image's, or one cut short in it;
+    // a bit is always one image's where they differ, and a bit both images
+    // hold alike but the record does not is someone else's.
+    for (qint64 from = f.from; from < f.to;) {
+        const qint64 to = qMin<qint64>(f.to, (recordAt + from) / kSector * kSector + kSector - recordAt);
+        const size_t n = size_t(to - from);
+        if (std::memcmp(now + from, before + from, n) != 0 && std::memcmp(now + from, after + from, n) != 0
+            && !cutShort(now + from, before + from, after + from, n))
+            return FieldState::Other;
+        from = to;
+    }
+    for (const auto &[at, bits] : f.bits)
+        if ((now[at] ^ before[at]) & (now[at] ^ after[at]) & bits)
+            return FieldState::Other;
+    return FieldState::Torn;
+}
+
+} // namespace
+
+bool putBackFields(const QByteArray &now, int offset, const QByteArray &before, const QByteArray &after,
+                   qint64 recordAt, const std::vector<FieldPlace> &fields, bool wholeToo, QByteArray *out)
+{
+    const qsizetype length = now.size();
+    if (offset < 0 || before.size() != after.size() || offset + before.size() > length)
+        return false;
+    // The images as whole records: outside the entry both are the record
+    // as it is, which the entry never wrote.
+    QByteArray was = now, meant = now;
+    was.replace(offset, before.size(), before);
+    meant.replace(offset, after.size(), after);
+    std::vector<FieldState> states;
+    states.reserve(fields.size());
+    bool any = false;
+    for (const FieldPlace &f : fields) {
+        if (f.from < 0 || f.to > length || f.from > f.to) {
+            states.push_back(FieldState::Untouched);
+            continue;
+        }
+        states.push_back(stateOf(f, now.constData(), was.constData(), meant.constData(), recordAt));
+        any = any || states.back() == FieldState::After || states.back() == FieldState::Torn;
+    }
+    if (!any)
+        return false;
+    if (!wholeToo) {
+        // Only a record torn as a whole, told by the fields the entry wrote
+        // that nobody changed since.
+        QByteArray mask(length, '\0');
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (states[i] == FieldState::Untouched || states[i] == FieldState::Other)
+                continue;
+            std::memset(mask.data() + fields[i].from, 0xFF, size_t(fields[i].to - fields[i].from));
+            for (const auto &[at, bits] : fields[i].bits)
+                mask[at] = char(mask[at] | bits);
+        }
+        if (shapeOf(now.constData(), was, meant, recordAt, mask.constData()) != Shape::Torn)
+            return false;
+    }
+    *out = now;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (states[i] != FieldState::After && states[i] != FieldState::Torn)
+            continue;
+        const FieldPlace &f = fields[i];
+        std::memcpy(out->data() + f.from, was.constData() + f.from, size_t(f.to - f.from));
+        for (const auto &[at, bits] : f.bits)
+            (*out)[at] = char((now[at] & ~bits) | (was[at] & bits));
+    }
+    return *out != now;
 }
 
 bool crossesSector(qint64 offset, qint64 length)

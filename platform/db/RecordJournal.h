@@ -17,16 +17,23 @@
 // dead process's, and only the one who takes it replays it. Where the file
 // system has no such locks nobody replays another's journal.
 //
-// Replaying an entry looks at the record as the file holds it, split at the
-// disk's 512-byte sectors (counted from the start of the file): a record
-// whose sectors are each the before-image's or the after-image's, some of
-// either, was torn in mid-write and gets its before-image back (a write cut
-// short part-way through a sector leaves that sector one image's up to a
-// point and the other's after it: torn too); one that is the after-image
-// entirely was written whole (a rollback puts the before-
-// image back over it too); any other bytes are a change someone made since,
-// which stays. A record write that does not cross a sector boundary cannot
-// be torn: a post on its own keeps no entry for it.
+// Replaying an entry looks at the record field by field (the deletion flag
+// and each field's bytes, with its bits of a flags byte several fields
+// share), against the field's bytes in the two images, split at the disk's
+// 512-byte sectors (counted from the start of the file): a field the entry
+// left as it was is not looked at; one as the after-image has it is the
+// entry's write; one whose sector pieces are each the before-image's or the
+// after-image's, some of either, was torn in mid-write (a write cut short
+// part-way through a sector leaves that piece one image's up to a point and
+// the other's after it: torn too); one holding other bytes is a change
+// someone made since, which stays. A rollback puts the before-bytes back
+// into every field written or torn, and leaves the others' fields as they
+// are: a record another workstation posted since keeps that post and loses
+// only what the operation wrote. The replay of a single post's journal puts
+// back only a record that is torn as a whole (the fields someone changed
+// since left out): one written whole stays. A record write that does not
+// cross a sector boundary cannot be torn: a post on its own keeps no entry
+// for it.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -126,10 +133,27 @@ private:
 namespace RecordImage {
 
 enum class Shape { Before, After, Torn, Other };
-// What the record now holds at file offset at, against the images.
-Shape shapeOf(const char *now, const QByteArray &before, const QByteArray &after, qint64 at);
+// What the record now holds at file offset at, against the images; with a
+// mask (a byte for each byte of the images) only the bits it sets count.
+Shape shapeOf(const char *now, const QByteArray &before, const QByteArray &after, qint64 at,
+              const char *mask = nullptr);
 // A write of length bytes at offset spans a sector boundary.
 bool crossesSector(qint64 offset, qint64 length);
+
+// A field's bytes in the record (from..to) and its bits of flags bytes that
+// several fields share (a byte's place, its bits).
+struct FieldPlace
+{
+    int from = 0, to = 0;
+    std::vector<std::pair<int, quint8>> bits;
+};
+// The record as the file holds it (now, the whole record, at file offset
+// recordAt) with the before-image of an entry (its images at offset in the
+// record) put back field by field, as the journal's replay does (above):
+// wholeToo for a rollback, without it for a single post's journal. false
+// when nothing is to be put back.
+bool putBackFields(const QByteArray &now, int offset, const QByteArray &before, const QByteArray &after,
+                   qint64 recordAt, const std::vector<FieldPlace> &fields, bool wholeToo, QByteArray *out);
 
 } // namespace RecordImage
 
@@ -150,10 +174,10 @@ void replaced(TableId from, TableId to);
 // Puts back what an operation's journal (one refused, or a dead one's)
 // changed, last entry first, down to a rewrite of the table that stands (a
 // rewrite refused or cut short leaves the former file, whose entries
-// count), each record under its record lock: a record
-// torn or as the operation left it gets its before-image, one changed since
-// by someone else stays; of the records it appended, those still as it
-// appended them go, cut off when they end the table, else marked deleted.
+// count), each record under its record lock: each field torn or as the
+// operation left it gets its before-bytes, one changed since by someone
+// else stays; of the records it appended, those still as it appended them
+// go, cut off when they end the table, else marked deleted.
 // Everything written is flushed. false with error (the journal should be
 // kept then).
 [[nodiscard]] bool rollBackJournal(const RecordJournal &journal, QString *error);
@@ -165,6 +189,7 @@ using RecordChange = std::function<bool(int recNo, const char *now, QByteArray *
 // images of them all go in with one flush, then each record is written as a
 // post writes it, under its record lock taken without waiting (a record
 // changed meanwhile gets its images again). false with error at the first
-// that fails: those before it are written.
+// that fails: those before it are written; *held then gets the record
+// another user holds when that is what stopped it.
 [[nodiscard]] bool writeGuardedRecords(DbfTable &table, const QList<int> &recNos, const RecordChange &change,
-                                       QString *error);
+                                       QString *error, int *held = nullptr);

@@ -115,9 +115,10 @@ bool TableUndo::rollback(QString *error)
 }
 
 bool TableUndo::writeRecords(DbfTable &table, const QList<int> &recNos,
-                             const std::function<bool(int recNo, const char *now, QByteArray *after)> &change, QString *error)
+                             const std::function<bool(int recNo, const char *now, QByteArray *after)> &change, QString *error,
+                             int *held)
 {
-    return writeGuardedRecords(table, recNos, change, error);
+    return writeGuardedRecords(table, recNos, change, error, held);
 }
 
 bool TableUndo::inOne(const QString &folder, const QString &name, const QStringList &tables, const QString &notice,

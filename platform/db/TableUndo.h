@@ -11,10 +11,11 @@
 //
 // Putting back (a refusal part-way, or whoever finds the journal of a dead
 // operation: the next start, the next opening of its window) writes back
-// only the records the operation wrote, each under its record lock and only
-// while it is as the operation left it (or torn by a cut): a record another
-// workstation changed since keeps that change. The records it appended are
-// cut off when they still end the table, else marked deleted.
+// only the fields the operation wrote, each record under its record lock and
+// each field only while it is as the operation left it (or torn by a cut): a
+// field another workstation changed since keeps that change, and the
+// operation's other fields of the same record still go back. The records it
+// appended are cut off when they still end the table, else marked deleted.
 //
 // The running operation holds the lock of its journal: another workstation
 // never puts back a live operation, and the lock dies with the process.
@@ -49,10 +50,11 @@ public:
     // Puts back the operation's records as they were before begin().
     [[nodiscard]] bool rollback(QString *error);
     // Records of one of the tables written as one step of the operation
-    // (writeGuardedRecords): one flush of the journal for them all.
+    // (writeGuardedRecords): one flush of the journal for them all; *held
+    // gets the record another user holds when that stopped them.
     [[nodiscard]] bool writeRecords(DbfTable &table, const QList<int> &recNos,
                                     const std::function<bool(int recNo, const char *now, QByteArray *after)> &change,
-                                    QString *error);
+                                    QString *error, int *held = nullptr);
 
     // What body writes to the tables (names in folder) as one operation of
     // the journal name: committed when body returns true, else put back.

@@ -737,7 +737,9 @@ TEST_F(SalaryNeighbour, KilledOrRefusedItTakesBackOnlyItsOwnRecordsAndKeepsTheOt
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
             // Refused at the held card, and everything it wrote put back.
             EXPECT_EQ(QString::fromUtf8(tmp.read("refused")),
-                      QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(card).arg(data() + "/DANN.DBF"));
+                      QStringLiteral("Карточку сотрудника Сотрудник %1 изменяет другой пользователь на рабочем месте № 7. "
+                                     "Оклады не изменены")
+                          .arg(card));
             ++refused;
             holder->release();
         }
