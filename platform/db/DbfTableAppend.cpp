@@ -92,8 +92,8 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
     if (first == 0) {
         // Without the header lock two workstations could write the same
         // place: no append then.
-        if (!lockHeader(d->fd)) {
-            d->fail(QStringLiteral("Не удаётся заблокировать таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
+        if (!lockHeader(d->fd, d->noLocks)) {
+            d->lockRefused(errno);
             return 0;
         }
         char h[8];

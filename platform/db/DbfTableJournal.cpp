@@ -120,19 +120,23 @@ bool DbfTable::Impl::voidJournalsForRewrite(int newFd)
 bool DbfTable::Impl::lockNow(int rec, bool *ownLock)
 {
     *ownLock = false;
-    if (mode == OpenMode::Exclusive)
+    if (mode == OpenMode::Exclusive || noLocks)
         return true;
     if (lockRange(fd, F_WRLCK, kRecordLockBase + rec, 1, false)) {
         *ownLock = true;
         return true;
     }
-    return errno == EINVAL || heldRecords().contains(dev, ino, rec);
+    if (!lockHeldElsewhere(errno))
+        return lockRefused(errno);
+    if (heldRecords().contains(dev, ino, rec))
+        return true;
+    return fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(rec).arg(name()));
 }
 
 bool DbfTable::Impl::lockForRestore(int rec, bool *ownLock, QString *error)
 {
     *ownLock = false;
-    if (mode == OpenMode::Exclusive)
+    if (mode == OpenMode::Exclusive || noLocks)
         return true;
     // An edit in progress elsewhere ends soon; a hold for a long edit
     // does not.
@@ -141,7 +145,12 @@ bool DbfTable::Impl::lockForRestore(int rec, bool *ownLock, QString *error)
             *ownLock = true;
             return true;
         }
-        if (errno == EINVAL || heldRecords().contains(dev, ino, rec))
+        if (!lockHeldElsewhere(errno)) {
+            lockRefused(errno);
+            *error = this->error;
+            return false;
+        }
+        if (heldRecords().contains(dev, ino, rec))
             return true;
         QThread::msleep(20);
     }
@@ -172,7 +181,14 @@ bool DbfTable::Impl::putBack(const JournalEntry &e, bool wholeToo, bool *wrote, 
     bool ownLock = false;
     if (!lockForRestore(rec, &ownLock, error))
         return false;
-    const WriteLock lock(fd, mode, rec);
+    const WriteLock lock(fd, mode, noLocks, rec);
+    if (!lock) {
+        if (ownLock)
+            unlockRange(fd, kRecordLockBase + rec, 1);
+        lockRefused(lock.error());
+        *error = this->error;
+        return false;
+    }
     bool ok = readFresh(rec, &now);
     if (!ok)
         *error = this->error;
@@ -266,7 +282,12 @@ bool DbfTable::Impl::removeAppended(std::vector<int> claimed, QString *error)
     // the header lock: the first loses its flag to the end mark (an
     // uncounted tail begins with it), then the count goes down, then the
     // file is cut after the end mark.
-    if (lockHeader(fd)) {
+    if (!lockHeader(fd, noLocks)) {
+        lockRefused(errno);
+        *error = this->error;
+        return false;
+    }
+    {
         char h[8];
         struct stat sb;
         if (preadAll(fd, h, 8, 0) && fstat(fd, &sb) == 0) {
@@ -309,7 +330,14 @@ bool DbfTable::Impl::removeAppended(std::vector<int> claimed, QString *error)
         if (!lockForRestore(rec, &ownLock, error))
             return false;
         const char star = '*';
-        const WriteLock lock(fd, mode, rec);
+        const WriteLock lock(fd, mode, noLocks, rec);
+        if (!lock) {
+            if (ownLock)
+                unlockRange(fd, kRecordLockBase + rec, 1);
+            lockRefused(lock.error());
+            *error = this->error;
+            return false;
+        }
         const bool ok = pwriteAll(fd, &star, 1, off_t(L.headerLength) + off_t(rec - 1) * length);
         if (ownLock)
             unlockRange(fd, kRecordLockBase + rec, 1);
@@ -422,7 +450,7 @@ bool DbfTable::Impl::writeGuarded(const QList<int> &recNos, const RecordChange &
     for (const JournalEntry &e : entries) {
         bool ownLock = false;
         if (!d.lockNow(e.recNo, &ownLock))
-            return failed(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(e.recNo).arg(d.name()));
+            return failed(d.error);
         bool ok = d.readFresh(e.recNo, &now);
         QString why = d.error;
         const QByteArray *bytes = &e.after;

@@ -191,6 +191,23 @@ bool writeAll(int fd, struct iovec *pieces, int count, off_t offset)
     return true;
 }
 
+bool lockRange(int fd, short type, off_t start, off_t len, bool wait)
+{
+    if (type != F_UNLCK && injectFault(FaultPlan::Lock))
+        return false;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    int r;
+    do {
+        r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+    } while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+
 bool truncate(int fd, off_t length)
 {
     if (injectFault(FaultPlan::Truncate))
