@@ -37,8 +37,16 @@ QVariant DbfTable::Impl::memoValue(const char *p, int len, bool binary) const
         block = le32(p);
     } else {
         double v = 0;
-        if (!parseNumber(p, len, &v) || !(v >= 0 && v < 1e15))
+        if (!parseNumber(p, len, &v)) {
+            // Blanks are no memo; anything else is a pointer gone bad.
+            for (int i = 0; i < len; ++i)
+                if (p[i] != ' ' && p[i] != '\0')
+                    return memoDamaged(QStringLiteral("неверная ссылка на примечание «%1»")
+                                           .arg(QString::fromLatin1(p, len).trimmed()));
             return QString();
+        }
+        if (!(v >= 0 && v < 1e15))
+            return memoDamaged(QStringLiteral("неверная ссылка на примечание %1").arg(v));
         block = qint64(v);
     }
     if (block <= 0 || memoFd < 0)

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace dbtest;
 
 namespace {
@@ -33,7 +35,7 @@ quint32 le(const QByteArray &b, int at, int n)
     return v;
 }
 
-// The first memo field of a record whose memo is not empty: where its
+// The first memo field of a live record whose memo is not empty: where its
 // pointer stands in the file, its width, the block it names.
 struct Pointer
 {
@@ -47,9 +49,12 @@ Pointer firstMemo(const QByteArray &dbf)
     int offset = 1;
     for (int d = 32; d + 32 <= header && dbf[d] != '\x0D'; d += 32) {
         const char type = dbf[d + 11];
-        const int width = quint8(dbf[d + 16]);
+        // A text field past 255 bytes keeps its high byte in the decimals.
+        const int width = quint8(dbf[d + 16]) | (type == 'C' ? quint8(dbf[d + 17]) << 8 : 0);
         if (type == 'M') {
             for (int r = 0; r < count; ++r) {
+                if (dbf[header + r * record] == '*')
+                    continue; // not shown: its memo is never read
                 const int at = header + r * record + offset;
                 const QByteArray bytes = dbf.mid(at, width);
                 const quint32 block = width == 4 ? le(dbf, at, 4) : bytes.trimmed().toUInt();
@@ -73,6 +78,7 @@ struct Case
     bool visual; // ours: a Visual FoxPro table (an integer field)
     Kind kind;
     bool pastEnd; // else the block claims 2 GB
+    const char *pointer = nullptr; // else: the pointer's bytes made these
 };
 
 const Case cases[] = {
@@ -83,6 +89,8 @@ const Case cases[] = {
     {"Visual FoxPro, block claiming 2 GB", nullptr, TableFormat::FoxPro, true, Kind::FoxPro, false},
     {"dBase IV of another program, pointer past the end", "files/026/dBaseIV", TableFormat::Auto, false, Kind::DbaseIV, true},
     {"dBase IV of another program, block claiming 2 GB", "files/026/dBaseIV", TableFormat::Auto, false, Kind::DbaseIV, false},
+    {"dBase III, a pointer of letters", nullptr, TableFormat::DBase, false, Kind::DbaseIII, true, "12ab"},
+    {"FoxPro, a negative pointer", nullptr, TableFormat::FoxPro, false, Kind::FoxPro, true, "-3"},
     {"dBase III of another program, pointer past the end", "files/024/dBaseIII", TableFormat::Auto, false, Kind::DbaseIII, true},
     {"FoxPro 2 of another program, block claiming 2 GB", "files/034/Foxpro2", TableFormat::Auto, false, Kind::FoxPro, false},
     {"Visual FoxPro of another program, block claiming 2 GB", "files/075/vfp9_30_memo", TableFormat::Auto, false, Kind::FoxPro, false},
@@ -126,7 +134,9 @@ TEST(MemoDamage, APointerPastTheEndOrAHugeBlockIsToldOncePerTable)
         ASSERT_FALSE(memo.isEmpty());
         const Pointer p = firstMemo(dbf);
         ASSERT_GE(p.at, 0) << "a record with a memo";
-        if (c.pastEnd) {
+        if (c.pointer) {
+            dbf.replace(p.at, p.width, QByteArray(c.pointer).rightJustified(p.width, ' '));
+        } else if (c.pastEnd) {
             const quint32 beyond = quint32(memo.size() / 8 + 100);
             if (p.width == 4) {
                 for (int i = 0; i < 4; ++i)
@@ -175,4 +185,76 @@ TEST(MemoDamage, APointerPastTheEndOrAHugeBlockIsToldOncePerTable)
     }
     TableNotice::setDamageNotice({});
     EXPECT_EQ(silent, 0);
+}
+
+// Every table of other programs with a memo file: its first memo pointer
+// sent past the end of the file, then its block made to claim 2 GB.
+TEST(MemoDamage, EveryForeignMemoTableToldOnce)
+{
+    QFile manifest(collection() + u"/manifest.tsv"_qs);
+    if (!manifest.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no tables of other programs here";
+    QStringList told;
+    TableNotice::setDamageNotice([&told](const QString &m) { told << m; });
+    int tables = 0, silent = 0;
+    QStringList silentOnes;
+    manifest.readLine();
+    while (!manifest.atEnd()) {
+        const QStringList cols = QString::fromUtf8(manifest.readLine()).split(u'\t');
+        if (cols.size() < 3 || cols[2].trimmed().isEmpty())
+            continue;
+        const QString dbfPath = collection() + u'/' + cols[1];
+        const QString memoPath = QFileInfo(dbfPath).absolutePath() + u'/' + cols[2].trimmed();
+        QFile dbfIn(dbfPath), memoIn(memoPath);
+        if (!dbfIn.open(QIODevice::ReadOnly) || !memoIn.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray dbf0 = dbfIn.readAll(), memo0 = memoIn.readAll();
+        const Pointer p = firstMemo(dbf0);
+        if (p.at < 0 || memo0.size() < 512)
+            continue;
+        for (const bool pastEnd : {true, false}) {
+            QByteArray dbf = dbf0, memo = memo0;
+            const bool fox = memoPath.endsWith(u".fpt"_qs, Qt::CaseInsensitive);
+            if (pastEnd) {
+                const quint32 beyond = quint32(memo.size() + 100);
+                if (p.width == 4)
+                    for (int i = 0; i < 4; ++i)
+                        dbf[p.at + i] = char(beyond >> (8 * i));
+                else
+                    dbf.replace(p.at, p.width, QByteArray::number(beyond).rightJustified(p.width, ' '));
+            } else {
+                const bool dbase4 = !fox && quint8(dbf[0]) == 0x8B;
+                if (!fox && !dbase4)
+                    continue;
+                const int size = fox ? int(quint8(memo[6])) << 8 | int(quint8(memo[7])) : int(le(memo, 20, 2));
+                const qsizetype at = qsizetype(p.block) * (size > 0 ? size : 512) + 4;
+                if (at + 4 > memo.size())
+                    continue;
+                const char foxHuge[4] = {char(0x80), 0, 0, 0}, dbaseHuge[4] = {0, 0, 0, char(0x80)};
+                memo.replace(at, 4, fox ? foxHuge : dbaseHuge, 4);
+            }
+            TempDir tmp;
+            const QString name = QFileInfo(dbfPath).fileName();
+            tmp.write(name, dbf);
+            tmp.write(cols[2].trimmed(), memo);
+            told.clear();
+            ++tables;
+            {
+                DbfTable t;
+                if (!t.open(tmp.path(), name))
+                    continue;
+                for (int round = 0; round < 2; ++round)
+                    for (t.first(); !t.eof(); t.next())
+                        for (int i = 0; i < t.fieldCount(); ++i)
+                            (void)t.fieldText(t.rawRecord(t.recNo()), i);
+            }
+            if (told.size() != 1) {
+                ++silent;
+                silentOnes << cols[0] + (pastEnd ? u" past the end"_qs : u" 2 GB"_qs) + u": "_qs + QString::number(told.size());
+            }
+        }
+    }
+    TableNotice::setDamageNotice({});
+    std::cout << "[ memo ] " << tables << " damaged tables, " << silent << " not told once" << std::endl;
+    EXPECT_EQ(silent, 0) << silentOnes.join(u'\n');
 }
