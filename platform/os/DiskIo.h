@@ -62,6 +62,10 @@ struct FaultPlan
     int error = 0;
     bool sticky = false;
     bool partial = false;
+    // When set, only the calls naming a file of this folder (creations,
+    // renames, removals) are counted and faulted: a folder that takes no
+    // new files while its files stay writable.
+    QString folder;
 };
 // nullptr: no faults. The plan is copied.
 void setFaultPlan(const FaultPlan *plan);
