@@ -91,9 +91,6 @@ private:
     int m_error = 0;
 };
 
-// DbfTableFlush.cpp
-QDate headerDate();
-
 inline bool preadAll(int fd, char *buf, size_t len, off_t off) { return DiskIo::readAll(fd, buf, len, off); }
 
 [[nodiscard]] inline bool pwriteAll(int fd, const char *buf, size_t len, off_t off) { return DiskIo::writeAll(fd, buf, len, off); }

@@ -300,14 +300,10 @@ bool DbfTable::Impl::removeAppended(std::vector<int> claimed, QString *error)
                 const int kept = count - tail;
                 const off_t cut = off_t(L.headerLength) + off_t(kept) * length;
                 const char mark = '\x1A';
-                char nh[7];
-                const QDate today = headerDate();
-                nh[0] = char(today.year() - 1900);
-                nh[1] = char(today.month());
-                nh[2] = char(today.day());
-                putLe32(nh + 3, quint32(kept));
+                char nh[8];
+                DbfFormat::stampHeader(nh, quint32(kept));
                 const bool ok = pwriteAll(fd, &mark, 1, cut) && DiskIo::sync(fd)
-                                && (tail == 0 || (pwriteAll(fd, nh, 7, 1) && DiskIo::sync(fd)))
+                                && (tail == 0 || (pwriteAll(fd, nh + 1, 7, 1) && DiskIo::sync(fd)))
                                 && DiskIo::truncate(fd, cut + 1) && DiskIo::sync(fd);
                 if (!ok) {
                     *error = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(name(), DiskIo::errorText(errno));

@@ -174,11 +174,7 @@ int DbfTable::Impl::writeTemporary(const QString &target, const RecordSource &so
         ok = pwriteAll(nfd, block.constData(), size_t(block.size()), at);
         at += off_t(block.size());
     }
-    putLe32(head.data() + 4, quint32(count));
-    const QDate today = headerDate();
-    head[1] = char(today.year() - 1900);
-    head[2] = char(today.month());
-    head[3] = char(today.day());
+    DbfFormat::stampHeader(head.data(), quint32(count));
     head[29] = char(DbfFormat::languageByteToWrite(quint8(head[29]), L.codePage));
     ok = ok && pwriteAll(nfd, head.constData(), size_t(head.size()), 0);
     if (!ok) {

@@ -45,6 +45,10 @@ void setObserver(Observer *observer);
 // disk that fills up part-way does.
 struct FaultPlan
 {
+    // When set, only the calls naming a file of this folder (creations,
+    // renames, removals) are counted and faulted: a folder that takes no
+    // new files while its files stay writable.
+    QString folder = {};
     enum Call {
         Write = 1,
         Truncate = 2,
@@ -62,10 +66,6 @@ struct FaultPlan
     int error = 0;
     bool sticky = false;
     bool partial = false;
-    // When set, only the calls naming a file of this folder (creations,
-    // renames, removals) are counted and faulted: a folder that takes no
-    // new files while its files stay writable.
-    QString folder;
 };
 // nullptr: no faults. The plan is copied.
 void setFaultPlan(const FaultPlan *plan);
