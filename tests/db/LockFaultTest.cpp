@@ -159,17 +159,56 @@ TEST(TableLockFaults, EveryWriteRefusedWithItsMessageAndNothingWrittenUnlocked)
     EXPECT_EQ(lateWrites + changed, 0);
 }
 
-TEST(TableLockFaults, NoLocksFolderToldOnceAtTheOpenNotAtEachWrite)
+// A file system that takes no byte-range locks at all refuses each with
+// EINVAL: its tables are written without them, and the folder is told
+// once, at the first table opened there, not at each write.
+TEST(TableLockFaults, AFolderWithoutLocksIsToldOnceAtTheOpenNotAtEachWrite)
 {
-    // Nothing here can make a local file system refuse locks as one without
-    // them does; the notice's once-per-folder rule is what is checked.
+    TempDir dir;
+    const QString folder = QDir(dir.path()).absolutePath();
+    memos.create(folder, u"T.DBF"_qs, {u"a"_qs, u"bb"_qs});
+    memos.create(folder, u"U.DBF"_qs, {u"c"_qs});
     QStringList told;
     TableNotice::setDamageNotice([&told](const QString &m) { told << m; });
-    TableNotice::tellNoLocks(u"/share/one"_qs);
-    TableNotice::tellNoLocks(u"/share/one"_qs);
-    TableNotice::tellNoLocks(u"/share/two"_qs);
+    DiskIo::FaultPlan plan;
+    plan.calls = DiskIo::FaultPlan::Lock;
+    plan.error = EINVAL;
+    plan.sticky = true;
+    DiskIo::setFaultPlan(&plan);
+    bool written = true;
+    for (const char *name : {"T.DBF", "U.DBF", "T.DBF"}) {
+        DbfTable t;
+        written = written && t.open(folder, QString::fromLatin1(name)) && memos.append(t, u"new"_qs)
+                  && t.goToRecord(1) && t.edit() && t.setValue(u"NAME"_qs, u"e"_qs) && t.post()
+                  && t.setRecordDeleted(2) && t.writeField({1, 2}, 0, u"f"_qs) && t.close();
+        EXPECT_TRUE(written) << name << ": " << t.errorText();
+    }
+    const int lockCalls = DiskIo::faultCallsCounted();
+    DiskIo::setFaultPlan(nullptr);
     TableNotice::setDamageNotice({});
-    ASSERT_EQ(told.size(), 2) << told.join(u'\n');
-    EXPECT_TRUE(told[0].contains(u"/share/one"_qs) && told[0].contains(u"блокировки"_qs)) << told[0];
-    EXPECT_TRUE(told[1].contains(u"/share/two"_qs)) << told[1];
+    EXPECT_EQ(lockCalls, 3) << "one at each open, none at the writes";
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n');
+    EXPECT_TRUE(told[0].contains(folder) && told[0].contains(u"блокировки"_qs)) << told[0];
+    // Every write there: record 1 renamed, record 2 deleted, two appends.
+    DbfTable t;
+    ASSERT_TRUE(t.open(folder, u"T.DBF"_qs));
+    QStringList names;
+    for (t.first(); !t.eof(); t.next())
+        names << t.text(u"NAME"_qs).trimmed();
+    EXPECT_EQ(names, QStringList({u"f"_qs, u"new"_qs, u"new"_qs}));
+    t.close();
+
+    // Another folder without locks is told too.
+    TempDir other;
+    memos.create(other.path(), u"T.DBF"_qs, {u"a"_qs});
+    told.clear();
+    TableNotice::setDamageNotice([&told](const QString &m) { told << m; });
+    DiskIo::setFaultPlan(&plan);
+    {
+        DbfTable t;
+        EXPECT_TRUE(t.open(other.path(), u"T.DBF"_qs));
+    }
+    DiskIo::setFaultPlan(nullptr);
+    TableNotice::setDamageNotice({});
+    EXPECT_EQ(told.size(), 1);
 }
