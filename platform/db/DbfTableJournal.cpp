@@ -287,38 +287,36 @@ bool DbfTable::Impl::removeAppended(std::vector<int> claimed, QString *error)
         *error = this->error;
         return false;
     }
-    {
-        char h[8];
-        struct stat sb;
-        if (preadAll(fd, h, 8, 0) && fstat(fd, &sb) == 0) {
-            const int count = int(le32(h + 4));
-            int tail = 0;
-            while (tail < int(claimed.size()) && claimed[claimed.size() - 1 - size_t(tail)] == count - tail)
-                ++tail;
-            const qint64 end = qint64(L.headerLength) + qint64(count) * length;
-            if ((tail > 0 || sb.st_size > end + 1) && count == L.recordCount) {
-                const int kept = count - tail;
-                const off_t cut = off_t(L.headerLength) + off_t(kept) * length;
-                const char mark = '\x1A';
-                char nh[8];
-                DbfFormat::stampHeader(nh, quint32(kept));
-                const bool ok = pwriteAll(fd, &mark, 1, cut) && DiskIo::sync(fd)
-                                && (tail == 0 || (pwriteAll(fd, nh + 1, 7, 1) && DiskIo::sync(fd)))
-                                && DiskIo::truncate(fd, cut + 1) && DiskIo::sync(fd);
-                if (!ok) {
-                    *error = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(name(), DiskIo::errorText(errno));
-                    unlockRange(fd, kHeaderLockStart, kHeaderLockLength);
-                    return false;
-                }
-                claimed.resize(claimed.size() - size_t(tail));
-                L.recordCount = kept;
-                L.headerCount = quint32(kept);
-                dropCache();
-                dropIndexes();
+    char h[8];
+    struct stat sb;
+    if (preadAll(fd, h, 8, 0) && fstat(fd, &sb) == 0) {
+        const int count = int(le32(h + 4));
+        int tail = 0;
+        while (tail < int(claimed.size()) && claimed[claimed.size() - 1 - size_t(tail)] == count - tail)
+            ++tail;
+        const qint64 end = qint64(L.headerLength) + qint64(count) * length;
+        if ((tail > 0 || sb.st_size > end + 1) && count == L.recordCount) {
+            const int kept = count - tail;
+            const off_t cut = off_t(L.headerLength) + off_t(kept) * length;
+            const char mark = '\x1A';
+            char nh[8];
+            DbfFormat::stampHeader(nh, quint32(kept));
+            const bool ok = pwriteAll(fd, &mark, 1, cut) && DiskIo::sync(fd)
+                            && (tail == 0 || (pwriteAll(fd, nh + 1, 7, 1) && DiskIo::sync(fd)))
+                            && DiskIo::truncate(fd, cut + 1) && DiskIo::sync(fd);
+            if (!ok) {
+                *error = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(name(), DiskIo::errorText(errno));
+                unlockRange(fd, kHeaderLockStart, kHeaderLockLength);
+                return false;
             }
+            claimed.resize(claimed.size() - size_t(tail));
+            L.recordCount = kept;
+            L.headerCount = quint32(kept);
+            dropCache();
+            dropIndexes();
         }
-        unlockRange(fd, kHeaderLockStart, kHeaderLockLength);
     }
+    unlockRange(fd, kHeaderLockStart, kHeaderLockLength);
     // The rest stay in their places, marked deleted.
     bool wrote = false;
     for (int rec : claimed) {
