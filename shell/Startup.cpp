@@ -343,25 +343,22 @@ void serviceLengthPass()
     // thousand cards at a time, each set again on the card's bytes as the
     // file then holds them. A card another user holds or edits keeps its
     // values until a later start; one deleted meanwhile stays as it is.
-    // A value (a length's years, the reset date) is set once into a blank
-    // record and its field's bytes copied into every card it goes to; a
-    // memo's text takes a block of each card's own, so it is set on each.
+    // A value (a length's years, the reset date) is encoded once by the
+    // table and put into every card it goes to; a memo's text takes a
+    // block of each card's own, so it is set on each.
     struct Value
     {
         int field;
         QVariant value;
         bool perCard, fits;
-        QByteArray bytes;
+        DbfTable::EncodedField encoded;
     };
     std::vector<Value> values;
     const auto valueOf = [&](int field, const QVariant &value) {
-        Value v{field, value, t.field(field).type == 'M', false, {}};
-        if (!v.perCard) {
-            QByteArray r = t.blankRecord();
-            // A value that does not fit leaves its field, as the edit did.
-            v.fits = t.setFieldValue(&r, field, value);
-            v.bytes = r.mid(t.fieldOffset(field), t.field(field).length);
-        }
+        Value v{field, value, t.field(field).kind() == FieldKind::Memo, false, {}};
+        // A value that does not fit leaves its field, as the edit did.
+        if (!v.perCard)
+            v.fits = t.encodeField(field, value, &v.encoded);
         values.push_back(std::move(v));
         return int(values.size() - 1);
     };
@@ -398,8 +395,7 @@ void serviceLengthPass()
                     if (v.perCard)
                         (void)t.setFieldValue(record, v.field, v.value);
                     else if (v.fits)
-                        std::memcpy(record->data() + t.fieldOffset(v.field), v.bytes.constData(),
-                                    size_t(v.bytes.size()));
+                        t.putEncoded(record, v.encoded);
                 }
                 return true;
             },

@@ -101,7 +101,7 @@ struct DataColumn
     // bytes, over the field emptied first.
     bool copied = false;
     DbfTable::FieldCopy copy;
-    int at = 0, length = 0; // the month field in the record
+    DbfTable::EncodedField blank; // the month field emptied
     FieldReader reader;     // the card's field
 };
 
@@ -127,7 +127,7 @@ struct RowContext
     // The fields a row's computation writes (the days, the totals with a
     // formula) as spans of the record, and their bytes by the row's key:
     // cards of one key share them.
-    QList<std::pair<int, int>> rowSpans; // offset, length
+    DbfTable::FieldSet rowFields; // what a row computes: its day and total fields
     QHash<QByteArray, QByteArray> rowBytes;
     static constexpr qsizetype kSharedRows = 4096;
 
@@ -206,8 +206,7 @@ struct RowContext
                 const bool number = (from.type == 'N' || from.type == 'F') && from.kind() != FieldKind::Float
                                  && (to.type == 'N' || to.type == 'F');
                 c.copied = c.type == 'C' ? from.type == 'C' && to.type == 'C' : number;
-                c.at = table.fieldOffset(c.month);
-                c.length = to.length;
+                c.blank = table.blankField(c.month);
                 c.reader = FieldReader(dann, c.name);
                 if (c.copied)
                     c.copy = table.fieldCopy(dann, c.card, c.month);
@@ -233,17 +232,7 @@ struct RowContext
         for (int i = 0; i < totals.size(); ++i)
             if (totalFields[i] >= 0 && !totals[i].formula.isEmpty())
                 written << totalFields[i];
-        QList<std::pair<int, int>> spans;
-        for (int f : std::as_const(written))
-            spans.append({table.fieldOffset(f), table.field(f).length});
-        std::sort(spans.begin(), spans.end());
-        rowSpans.clear();
-        for (const auto &[at, length] : std::as_const(spans)) {
-            if (!rowSpans.isEmpty() && rowSpans.last().first + rowSpans.last().second >= at)
-                rowSpans.last().second = qMax(rowSpans.last().second, at + length - rowSpans.last().first);
-            else
-                rowSpans.append({at, length});
-        }
+        rowFields = table.fieldSet(written);
         return true;
     }
 
@@ -267,7 +256,7 @@ struct RowContext
     {
         for (const DataColumn &c : dataColumns) {
             if (c.copied && raw && rec->size() == blank.size()) {
-                std::memcpy(rec->data() + c.at, blank.constData() + c.at, size_t(c.length));
+                table.putEncoded(rec, c.blank);
                 if (!c.copy.apply(raw, rec)) {
                     *error = table.errorText();
                     return false;
@@ -304,11 +293,7 @@ struct RowContext
         };
         const QByteArray key = TimesheetRowKey(month, card, a);
         if (const auto it = rowBytes.constFind(key); it != rowBytes.constEnd() && rec->size() == blank.size()) {
-            const char *from = it->constData();
-            for (const auto &[at, length] : std::as_const(rowSpans)) {
-                std::memcpy(rec->data() + at, from, size_t(length));
-                from += length;
-            }
+            table.putFields(rec, rowFields, *it);
             return clearMarks();
         }
         // Every day column gets its code (the row holds one per day), so
@@ -326,12 +311,8 @@ struct RowContext
                 shared &= encoded.put(table, rec, totalFields[i], *row->totals[i]);
             shared &= totalFields[i] < 0 || row->totals[i].has_value() == !totals[i].formula.isEmpty();
         }
-        if (shared) {
-            QByteArray bytes;
-            for (const auto &[at, length] : std::as_const(rowSpans))
-                bytes.append(rec->constData() + at, length);
-            rowBytes.insert(key, bytes);
-        }
+        if (shared)
+            rowBytes.insert(key, table.takeFields(rec->constData(), rowFields));
         return clearMarks();
     }
 

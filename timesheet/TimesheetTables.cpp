@@ -197,22 +197,22 @@ bool EncodedValues::put(DbfTable &table, QByteArray *rec, int field, const QStri
     if (size_t(field) >= m_fields.size())
         m_fields.resize(size_t(field) + 1);
     Field &f = m_fields[size_t(field)];
-    if (f.lastBytes.isEmpty() || f.lastText != text) {
-        auto it = f.bytes.constFind(text);
-        if (it == f.bytes.constEnd()) {
-            const FieldDef def = table.field(field);
-            // Only types whose value overwrites the whole field.
-            if (m_count >= kMaxValues || (def.type != 'C' && def.type != 'N' && def.type != 'F'))
+    if (!f.hasLast || f.lastText != text) {
+        auto it = f.encoded.constFind(text);
+        if (it == f.encoded.constEnd()) {
+            // A memo's text takes a block of each row's own.
+            if (m_count >= kMaxValues || table.field(field).kind() == FieldKind::Memo)
                 return table.setFieldValue(rec, field, text);
-            QByteArray scratch = table.blankRecord();
-            if (!table.setFieldValue(&scratch, field, text))
-                return table.setFieldValue(rec, field, text); // its own message, the record untouched
-            it = f.bytes.insert(text, scratch.mid(table.fieldOffset(field), def.length));
+            DbfTable::EncodedField e;
+            if (!table.encodeField(field, text, &e))
+                return false; // its own message, the record untouched
+            it = f.encoded.insert(text, e);
             ++m_count;
         }
         f.lastText = text;
-        f.lastBytes = *it;
+        f.last = *it;
+        f.hasLast = true;
     }
-    std::memcpy(rec->data() + table.fieldOffset(field), f.lastBytes.constData(), size_t(f.lastBytes.size()));
+    table.putEncoded(rec, f.last);
     return true;
 }

@@ -81,9 +81,9 @@ struct AbsenceTable
     bool flushMarks(QString *error) { return marks.flush(error); }
 };
 
-// Field bytes of the values that rows repeat (day codes, totals): each
-// distinct value of a field is encoded once and copied afterwards, with the
-// bytes setFieldValue gives.
+// The values that rows repeat (day codes, totals): each distinct value of
+// a field is encoded once by the table (DbfTable::encodeField, its bytes
+// and null bits as setFieldValue sets them) and put afterwards.
 class EncodedValues
 {
 public:
@@ -94,9 +94,10 @@ private:
     static constexpr qsizetype kMaxValues = 4096;
     struct Field
     {
-        QHash<QString, QByteArray> bytes; // by text
+        QHash<QString, DbfTable::EncodedField> encoded; // by text
         QString lastText;                 // a column often gets what it got in the row before
-        QByteArray lastBytes;             // ... and its bytes
+        DbfTable::EncodedField last;      // ... and its encoding
+        bool hasLast = false;
     };
     std::vector<Field> m_fields; // by field number
     qsizetype m_count = 0;

@@ -2,10 +2,26 @@
 #include "DbfCodePage.h"
 
 #include <QDate>
+
+#include <ctime>
 #include <algorithm>
 #include <QSet>
 
 namespace DbfFormat {
+
+void stampHeader(char *header, quint32 recordCount)
+{
+    // QDate::currentDate reads the time zone file again on every call;
+    // localtime_r reads it once.
+    const time_t now = time(nullptr);
+    struct tm t;
+    const QDate today = localtime_r(&now, &t) ? QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) : QDate::currentDate();
+    header[1] = char(today.year() - 1900);
+    header[2] = char(today.month());
+    header[3] = char(today.day());
+    for (int i = 0; i < 4; ++i)
+        header[4 + i] = char(recordCount >> (8 * i));
+}
 
 namespace {
 
@@ -411,12 +427,7 @@ QByteArray buildHeader(const FieldDefs &fields, bool foxPro, quint32 recordCount
     p[0] = char(visual ? 0x30 : memo ? (foxPro ? 0xF5 : 0x83) : 0x03);
     if (visual && memo)
         p[28] = 0x02;
-    const QDate today = QDate::currentDate();
-    p[1] = char(today.year() - 1900);
-    p[2] = char(today.month());
-    p[3] = char(today.day());
-    for (int i = 0; i < 4; ++i)
-        p[4 + i] = char(recordCount >> (8 * i));
+    stampHeader(p, recordCount);
     p[8] = char(headerLength & 0xFF);
     p[9] = char(headerLength >> 8);
     p[10] = char(recordLength & 0xFF);

@@ -65,6 +65,11 @@ bool uncountedTail(const Layout &layout, qint64 fileSize, char byteAfterCount, Q
 bool checkNewFields(FieldDefs *fields, QString *problem);
 // The table has an I field.
 bool hasIntegerField(const FieldDefs &fields);
+// The last-update date (today) and the record count, bytes 1 to 7 of the
+// header that begins at header, as every dBase writer keeps them. The one
+// place either is composed: a writer puts bytes 1 to 7 (or 1 to 3 for the
+// date alone) from here.
+void stampHeader(char *header, quint32 recordCount);
 // Header bytes of a new empty table (Visual FoxPro when it has an I
 // field, the one version that has them).
 QByteArray buildHeader(const FieldDefs &fields, bool foxPro, quint32 recordCount);

@@ -3,6 +3,7 @@
 // file, the tags) and closing it, and what the open state answers.
 #include "DbfTableInternal.h"
 
+#include "TableNotice.h"
 #include "platform/os/PathResolver.h"
 
 #include <QFile>
@@ -68,8 +69,8 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
                                : QStringLiteral("Таблица %1 открыта монопольно другим пользователем").arg(p));
         }
         const bool locked = lockRange(fd, mode == OpenMode::Exclusive ? F_WRLCK : F_RDLCK, kAccessLock, 1, false);
-        const int lockErr = errno;
-        if (!locked && lockErr != EINVAL) {
+        const int lockErr = locked ? 0 : errno;
+        if (!locked && !noLocksHere(lockErr)) {
             registry().release(sb.st_dev, sb.st_ino, mode);
             ::close(fd);
             if (lockErr != EAGAIN && lockErr != EACCES)
@@ -93,6 +94,9 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
         d->registered = true;
         d->writable = writable;
         d->mode = mode;
+        d->noLocks = !locked;
+        if (d->noLocks && writable && mode == OpenMode::Shared)
+            TableNotice::tellNoLocks(QFileInfo(p).absolutePath());
         break;
     }
     if (d->fd < 0)
@@ -233,6 +237,10 @@ bool DbfTable::Impl::checkWritable() const
 {
     if (fd < 0)
         return fail(QStringLiteral("Таблица не открыта"));
+    // After a failed flush nothing more is written through this open: a
+    // write the call then reports failed would still reach the disk.
+    if (syncBroken)
+        return fail(syncError);
     if (readOnly) {
         if (damaged)
             return fail(QStringLiteral("Таблица %1 открыта только для чтения: %2").arg(name(), L.problem));

@@ -245,6 +245,51 @@ public:
     // field is a memo that cannot be written.
     bool setFieldValue(QByteArray *record, int index, const QVariant &value);
 
+    // A value encoded once and put into many records (one value of many
+    // cards or rows): the field's bytes and its bits of _NullFlags (null,
+    // length), just as setFieldValue sets them. Not for memo fields, whose
+    // text takes a block of each record's own.
+    class EncodedField
+    {
+    public:
+        int field() const { return m_field; }
+
+    private:
+        friend class DbfTable;
+        struct Flag
+        {
+            int offset;
+            quint8 mask, bits;
+        };
+        int m_field = -1;
+        QByteArray m_bytes;
+        QList<Flag> m_flags;
+    };
+    // false with the message when the value does not fit the field, or the
+    // field is a memo.
+    [[nodiscard]] bool encodeField(int index, const QVariant &value, EncodedField *out);
+    // The encoded value into a record of this table: the field's bytes and
+    // its flags, the record's other bits as they are.
+    void putEncoded(QByteArray *record, const EncodedField &value) const;
+    // The field as blankRecord() has it: blank, and not null.
+    EncodedField blankField(int index) const;
+
+    // Some fields of this table's records, taken from one record and put
+    // into others whole: their bytes, joined into as few pieces as they
+    // allow, and their bits of _NullFlags.
+    class FieldSet
+    {
+    private:
+        friend class DbfTable;
+        QList<std::pair<int, int>> m_spans;   // offset, length
+        QList<std::pair<int, quint8>> m_flags; // offset in the record, mask
+    };
+    FieldSet fieldSet(const QList<int> &fields) const;
+    // The set's fields of a record of this table, to put into others.
+    QByteArray takeFields(const char *record, const FieldSet &set) const;
+    // What takeFields gave into a record of this table.
+    void putFields(QByteArray *record, const FieldSet &set, const QByteArrayView &taken) const;
+
     // A field of another table's records stored into a field of this
     // table's records, the conversion chosen once for the pair: the bytes
     // setFieldValue(record, to, source.fieldValue(raw, from)) gives, an

@@ -92,8 +92,8 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
     if (first == 0) {
         // Without the header lock two workstations could write the same
         // place: no append then.
-        if (!lockHeader(d->fd)) {
-            d->fail(QStringLiteral("Не удаётся заблокировать таблицу %1: %2").arg(d->name(), DiskIo::errorText(errno)));
+        if (!lockHeader(d->fd, d->noLocks)) {
+            d->lockRefused(errno);
             return 0;
         }
         char h[8];
@@ -122,18 +122,14 @@ int DbfTable::appendRecords(const QByteArray &recordsIn)
                 if (ok && pwritevAll(d->fd, pieces, 3, off)) {
                     d->dataDirty = true;
                     flushFailed = !d->settle();
-                    char nh[7];
-                    const QDate today = headerDate();
-                    nh[0] = char(today.year() - 1900);
-                    nh[1] = char(today.month());
-                    nh[2] = char(today.day());
-                    putLe32(nh + 3, count + quint32(n));
+                    char nh[8];
+                    DbfFormat::stampHeader(nh, count + quint32(n));
                     // The count is on the disk before the record loses its
                     // end mark: an uncounted tail always begins with the mark,
                     // so the open tells it from a damaged file. A flag the
                     // disk did not get is an end-marked counted record, which
                     // reads as live and is mended later.
-                    if (!flushFailed && pwriteAll(d->fd, nh, 7, 1)) {
+                    if (!flushFailed && pwriteAll(d->fd, nh + 1, 7, 1)) {
                         d->dataDirty = true;
                         flushFailed = !d->settle();
                         // The flag is on the disk before the append

@@ -6,6 +6,7 @@
 #include "platform/os/NumberText.h"
 
 #include <QDateTime>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -280,6 +281,109 @@ bool DbfTable::setFieldValue(QByteArray *record, int index, const QVariant &valu
     if (index < 0 || index >= d->L.fields.size())
         return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
     return d->setField(record, index, value);
+}
+
+bool DbfTable::encodeField(int index, const QVariant &value, EncodedField *out)
+{
+    *out = EncodedField();
+    if (index < 0 || index >= d->L.fields.size())
+        return d->fail(QStringLiteral("Нет поля номер %1 в таблице %2").arg(index + 1).arg(d->name()));
+    const FieldDef &f = d->L.fields[index];
+    if (fieldKind(f) == FieldKind::Memo)
+        return d->fail(QStringLiteral("Поле %1 таблицы %2 хранит примечание: его значение пишется в каждую запись")
+                           .arg(f.name, d->name()));
+    QByteArray scratch = blankRecord();
+    if (!d->setField(&scratch, index, value))
+        return false;
+    out->m_field = index;
+    out->m_bytes = scratch.mid(d->L.offsets[index], f.length);
+    for (const int bit : {d->L.nullBits.value(index, -1), d->L.lengthBits.value(index, -1)}) {
+        if (bit < 0 || d->L.nullFlagsOffset < 0 || bit / 8 >= d->L.nullFlagsLength)
+            continue;
+        const int at = d->L.nullFlagsOffset + bit / 8;
+        const quint8 mask = quint8(1u << (bit % 8));
+        out->m_flags.append({at, mask, quint8(quint8(scratch[at]) & mask)});
+    }
+    return true;
+}
+
+DbfTable::EncodedField DbfTable::blankField(int index) const
+{
+    EncodedField e;
+    if (index < 0 || index >= d->L.fields.size())
+        return e;
+    e.m_field = index;
+    e.m_bytes = blankRecord().mid(d->L.offsets[index], d->L.fields[index].length);
+    for (const int bit : {d->L.nullBits.value(index, -1), d->L.lengthBits.value(index, -1)})
+        if (bit >= 0 && d->L.nullFlagsOffset >= 0 && bit / 8 < d->L.nullFlagsLength)
+            e.m_flags.append({d->L.nullFlagsOffset + bit / 8, quint8(1u << (bit % 8)), 0});
+    return e;
+}
+
+DbfTable::FieldSet DbfTable::fieldSet(const QList<int> &fields) const
+{
+    FieldSet set;
+    QList<std::pair<int, int>> spans;
+    QMap<int, quint8> flags;
+    for (const int i : fields) {
+        if (i < 0 || i >= d->L.fields.size())
+            continue;
+        spans.append({d->L.offsets[i], d->L.fields[i].length});
+        for (const int bit : {d->L.nullBits.value(i, -1), d->L.lengthBits.value(i, -1)})
+            if (bit >= 0 && d->L.nullFlagsOffset >= 0 && bit / 8 < d->L.nullFlagsLength)
+                flags[d->L.nullFlagsOffset + bit / 8] |= quint8(1u << (bit % 8));
+    }
+    std::sort(spans.begin(), spans.end());
+    for (const auto &[at, length] : std::as_const(spans)) {
+        if (!set.m_spans.isEmpty() && set.m_spans.last().first + set.m_spans.last().second >= at)
+            set.m_spans.last().second = qMax(set.m_spans.last().second, at + length - set.m_spans.last().first);
+        else
+            set.m_spans.append({at, length});
+    }
+    for (auto it = flags.cbegin(); it != flags.cend(); ++it)
+        set.m_flags.append({it.key(), it.value()});
+    return set;
+}
+
+QByteArray DbfTable::takeFields(const char *record, const FieldSet &set) const
+{
+    QByteArray taken;
+    if (!record)
+        return taken;
+    for (const auto &[at, length] : set.m_spans)
+        taken.append(record + at, length);
+    for (const auto &[at, mask] : set.m_flags)
+        taken.append(char(quint8(record[at]) & mask));
+    return taken;
+}
+
+void DbfTable::putFields(QByteArray *record, const FieldSet &set, const QByteArrayView &taken) const
+{
+    if (!record || record->size() != d->L.recordLength)
+        return;
+    qsizetype need = set.m_flags.size();
+    for (const auto &span : set.m_spans)
+        need += span.second;
+    if (taken.size() != need)
+        return;
+    char *r = record->data();
+    const char *from = taken.data();
+    for (const auto &[at, length] : set.m_spans) {
+        std::memcpy(r + at, from, size_t(length));
+        from += length;
+    }
+    for (const auto &[at, mask] : set.m_flags)
+        r[at] = char((quint8(r[at]) & ~mask) | (quint8(*from++) & mask));
+}
+
+void DbfTable::putEncoded(QByteArray *record, const EncodedField &value) const
+{
+    if (value.m_field < 0 || !record || record->size() != d->L.recordLength)
+        return;
+    char *r = record->data();
+    std::memcpy(r + d->L.offsets[value.m_field], value.m_bytes.constData(), size_t(value.m_bytes.size()));
+    for (const EncodedField::Flag &f : value.m_flags)
+        r[f.offset] = char((quint8(r[f.offset]) & ~f.mask) | f.bits);
 }
 
 DbfTable::FieldCopy DbfTable::fieldCopy(const DbfTable &source, int from, int to)

@@ -89,7 +89,7 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
         if (const int bit = L.nullBits.value(f, -1); bit >= 0 && L.nullFlagsOffset >= 0 && bit / 8 < L.nullFlagsLength)
             nullBits.push_back({L.nullFlagsOffset + bit / 8, quint8(1u << (bit % 8))});
     const bool indexed = std::any_of(tags.begin(), tags.end(), [](const Tag &t) { return t.built; });
-    bool skipHeld = held == DbfTable::WhenHeld::Skip && mode == OpenMode::Shared;
+    const bool skipHeld = held == DbfTable::WhenHeld::Skip && mode == OpenMode::Shared && !noLocks;
 
     // A block: records first..last read and written as one piece, holding
     // recNos[from, to); at: its place in the chunk's buffer.
@@ -145,7 +145,11 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
             blocks.push_back(b);
             i = b.to;
         }
-        const WriteLock lock(fd, mode, blocks.front().first, blocks.back().last - blocks.front().first + 1);
+        const WriteLock lock(fd, mode, noLocks, blocks.front().first, blocks.back().last - blocks.front().first + 1);
+        if (!lock) {
+            ok = lockRefused(lock.error());
+            break;
+        }
         buffer.resize(bytes);
         read.resize(0);
         for (size_t k = 0; k < blocks.size(); ++k) {
@@ -157,30 +161,39 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
                 break;
             }
         }
+        bool refused = false; // by change or a lock: the records before it are still written
         if (skipHeld) {
             // A record another user holds or edits is left alone, as his
             // lock refuses an edit; the others are locked against edits
             // meanwhile, each block's in one call where none is held.
             skipped.assign(recNos.size(), 0);
+            int lockError = 0;
             for (const Block &b : blocks) {
                 if (lockRange(fd, F_WRLCK, kRecordLockBase + b.first, b.last - b.first + 1, false)) {
                     recordLocks.push_back({b.first, b.last});
                     continue;
                 }
-                if (errno == EINVAL) { // no such locks here: nothing is held
-                    skipHeld = false;
+                if (!lockHeldElsewhere(errno)) {
+                    lockError = errno;
                     break;
                 }
-                for (size_t k = b.from; k < b.to; ++k) {
+                for (size_t k = b.from; k < b.to && !lockError; ++k) {
                     const int rec = recNos[k];
                     if (lockRange(fd, F_WRLCK, kRecordLockBase + rec, 1, false))
                         recordLocks.push_back({rec, rec});
+                    else if (!lockHeldElsewhere(errno))
+                        lockError = errno;
                     else if (!locksOwn(rec) && !heldRecords().contains(dev, ino, rec))
                         skipped[k] = 1;
                 }
+                if (lockError)
+                    break;
+            }
+            if (lockError) {
+                ok = lockRefused(lockError);
+                stop = refused = true;
             }
         }
-        bool refused = false; // by change: the records before it are still written
         for (size_t k = 0; k < blocks.size() && !refused; ++k) {
             const Block &b = blocks[k];
             for (size_t n = b.from; n < b.to; ++n) {

@@ -4,23 +4,6 @@
 // them.
 #include "DbfTableInternal.h"
 
-#include <ctime>
-
-namespace DbfTableInternal {
-
-// Today for the header's last-update date. QDate::currentDate reads the
-// time zone file again on every call; localtime_r reads it once.
-QDate headerDate()
-{
-    const time_t now = time(nullptr);
-    struct tm t;
-    if (!localtime_r(&now, &t))
-        return QDate::currentDate();
-    return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-}
-
-} // namespace DbfTableInternal
-
 // A post returns once its records and then its header are on disk, so
 // that a power cut leaves the table as before the post or after it; in
 // a batch (DiskIo::Batch, DbfTable::Operation) the flushes wait for its
@@ -73,13 +56,9 @@ bool DbfTable::Impl::flushNow()
         dataDirty = false;
     }
     if (headerPending) {
-        char nh[7];
-        const QDate today = headerDate();
-        nh[0] = char(today.year() - 1900);
-        nh[1] = char(today.month());
-        nh[2] = char(today.day());
-        putLe32(nh + 3, quint32(L.recordCount));
-        if (!pwriteAll(fd, nh, 7, 1) || !DiskIo::sync(fd))
+        char h[8];
+        DbfFormat::stampHeader(h, quint32(L.recordCount));
+        if (!pwriteAll(fd, h + 1, 7, 1) || !DiskIo::sync(fd))
             return syncFailed(name());
         headerPending = false;
         headerTouched = true;
@@ -109,13 +88,9 @@ bool DbfTable::Impl::settleWithHeader()
 void DbfTable::Impl::touchHeader()
 {
     // Last-update date and the count, as every dBase writer keeps them.
+    // The date alone: the count is the appends' to write.
     char h[8];
-    const QDate today = headerDate();
-    h[0] = char(L.version);
-    h[1] = char(today.year() - 1900);
-    h[2] = char(today.month());
-    h[3] = char(today.day());
-    putLe32(h + 4, quint32(L.recordCount));
+    DbfFormat::stampHeader(h, quint32(L.recordCount));
     if (pwriteAll(fd, h + 1, 3, 1))
         dataDirty = true;
     headerTouched = true;

@@ -53,32 +53,43 @@ constexpr off_t kHeaderLockStart = 0;
 constexpr off_t kHeaderLockLength = 32;
 
 // DbfTableLocks.cpp
-[[nodiscard]] bool lockRange(int fd, short type, off_t start, off_t len, bool wait);
+[[nodiscard]] inline bool lockRange(int fd, short type, off_t start, off_t len, bool wait)
+{
+    return DiskIo::lockRange(fd, type, start, len, wait);
+}
 // Drops a lock of lockRange; dropping one never fails in a way to act on.
 void unlockRange(int fd, off_t start, off_t len);
+// The refusal of a file system that takes no byte-range locks at all. Any
+// other failure (ENOLCK of a share whose lock service is down, EDEADLK, an
+// I/O error) refuses the write it was to guard.
+inline bool noLocksHere(int error) { return error == EINVAL; }
+// A lock not had because someone else holds it, not because locks fail.
+inline bool lockHeldElsewhere(int error) { return error == EAGAIN || error == EACCES; }
 // The header lock of appends and memo allocations, waited for; true also
-// where the file system has no such locks (EINVAL), as the open allows.
-[[nodiscard]] bool lockHeader(int fd);
+// where the table's file system takes no locks (noLocks, found at the
+// open). false with errno otherwise.
+[[nodiscard]] bool lockHeader(int fd, bool noLocks);
 
 // The write locks of count records from first, held while it lives; none
-// on an exclusive open (nobody else writes) or where the file system has
-// no such locks. Never taken twice on one descriptor at once: the inner
+// on an exclusive open (nobody else writes) or where the file system takes
+// no locks. false (error() the errno) when they could not be had: the write
+// is then not made. Never taken twice on one descriptor at once: the inner
 // one's end would drop the outer.
 class WriteLock
 {
 public:
-    WriteLock(int fd, OpenMode mode, int first, int count = 1);
+    WriteLock(int fd, OpenMode mode, bool noLocks, int first, int count = 1);
     ~WriteLock();
     WriteLock(const WriteLock &) = delete;
     WriteLock &operator=(const WriteLock &) = delete;
+    explicit operator bool() const { return m_error == 0; }
+    int error() const { return m_error; }
 
 private:
     int m_fd = -1;
     off_t m_start = 0, m_length = 0;
+    int m_error = 0;
 };
-
-// DbfTableFlush.cpp
-QDate headerDate();
 
 inline bool preadAll(int fd, char *buf, size_t len, off_t off) { return DiskIo::readAll(fd, buf, len, off); }
 
@@ -273,6 +284,9 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     ino_t ino = 0;
     bool registered = false;
     OpenMode mode = OpenMode::Shared;
+    // The file system takes no byte-range locks (found at the open): the
+    // shared open then writes without them.
+    bool noLocks = false;
     TableFormat format = TableFormat::DBase;
     bool writable = false; // descriptor open for writing
     bool readOnly = true;
@@ -427,6 +441,8 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     inline void touchHeader();
 
     // DbfTableLocks.cpp: the record lock of an edit
+    // A write refused for want of its lock (error an errno): false.
+    bool lockRefused(int error) const;
     bool lockCurrent();
     void unlockRecord();
 
@@ -494,7 +510,9 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     bool voidJournalsForRewrite(int newFd);
     void replayJournals();
     bool lockForRestore(int rec, bool *ownLock, QString *error);
-    bool lockNow(int rec, bool *ownLock);
+    // Record rec's lock without waiting; *heldElsewhere tells a refusal
+    // because another user holds the record (not a lock error).
+    bool lockNow(int rec, bool *ownLock, bool *heldElsewhere = nullptr);
 
     // DbfTableFieldWrite.cpp: fields of many records written a block at a time
     // fixed: a record holding the fields' new bytes for every record, in

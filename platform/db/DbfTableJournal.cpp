@@ -117,22 +117,28 @@ bool DbfTable::Impl::voidJournalsForRewrite(int newFd)
     return true;
 }
 
-bool DbfTable::Impl::lockNow(int rec, bool *ownLock)
+bool DbfTable::Impl::lockNow(int rec, bool *ownLock, bool *heldElsewhere)
 {
     *ownLock = false;
-    if (mode == OpenMode::Exclusive)
+    if (mode == OpenMode::Exclusive || noLocks)
         return true;
     if (lockRange(fd, F_WRLCK, kRecordLockBase + rec, 1, false)) {
         *ownLock = true;
         return true;
     }
-    return errno == EINVAL || heldRecords().contains(dev, ino, rec);
+    if (!lockHeldElsewhere(errno))
+        return lockRefused(errno);
+    if (heldRecords().contains(dev, ino, rec))
+        return true;
+    if (heldElsewhere)
+        *heldElsewhere = true;
+    return fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(rec).arg(name()));
 }
 
 bool DbfTable::Impl::lockForRestore(int rec, bool *ownLock, QString *error)
 {
     *ownLock = false;
-    if (mode == OpenMode::Exclusive)
+    if (mode == OpenMode::Exclusive || noLocks)
         return true;
     // An edit in progress elsewhere ends soon; a hold for a long edit
     // does not.
@@ -141,7 +147,12 @@ bool DbfTable::Impl::lockForRestore(int rec, bool *ownLock, QString *error)
             *ownLock = true;
             return true;
         }
-        if (errno == EINVAL || heldRecords().contains(dev, ino, rec))
+        if (!lockHeldElsewhere(errno)) {
+            lockRefused(errno);
+            *error = this->error;
+            return false;
+        }
+        if (heldRecords().contains(dev, ino, rec))
             return true;
         QThread::msleep(20);
     }
@@ -225,7 +236,14 @@ bool DbfTable::Impl::putBack(const JournalEntry &e, bool wholeToo, bool *wrote, 
     bool ownLock = false;
     if (!lockForRestore(rec, &ownLock, error))
         return false;
-    const WriteLock lock(fd, mode, rec);
+    const WriteLock lock(fd, mode, noLocks, rec);
+    if (!lock) {
+        if (ownLock)
+            unlockRange(fd, kRecordLockBase + rec, 1);
+        lockRefused(lock.error());
+        *error = this->error;
+        return false;
+    }
     bool ok = readFresh(rec, &now);
     if (!ok)
         *error = this->error;
@@ -325,42 +343,41 @@ bool DbfTable::Impl::removeAppended(std::vector<int> claimed, QString *error)
     // the header lock: the first loses its flag to the end mark (an
     // uncounted tail begins with it), then the count goes down, then the
     // file is cut after the end mark.
-    if (lockHeader(fd)) {
-        char h[8];
-        struct stat sb;
-        if (preadAll(fd, h, 8, 0) && fstat(fd, &sb) == 0) {
-            const int count = int(le32(h + 4));
-            int tail = 0;
-            while (tail < int(claimed.size()) && claimed[claimed.size() - 1 - size_t(tail)] == count - tail)
-                ++tail;
-            const qint64 end = qint64(L.headerLength) + qint64(count) * length;
-            if ((tail > 0 || sb.st_size > end + 1) && count == L.recordCount) {
-                const int kept = count - tail;
-                const off_t cut = off_t(L.headerLength) + off_t(kept) * length;
-                const char mark = '\x1A';
-                char nh[7];
-                const QDate today = headerDate();
-                nh[0] = char(today.year() - 1900);
-                nh[1] = char(today.month());
-                nh[2] = char(today.day());
-                putLe32(nh + 3, quint32(kept));
-                const bool ok = pwriteAll(fd, &mark, 1, cut) && DiskIo::sync(fd)
-                                && (tail == 0 || (pwriteAll(fd, nh, 7, 1) && DiskIo::sync(fd)))
-                                && DiskIo::truncate(fd, cut + 1) && DiskIo::sync(fd);
-                if (!ok) {
-                    *error = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(name(), DiskIo::errorText(errno));
-                    unlockRange(fd, kHeaderLockStart, kHeaderLockLength);
-                    return false;
-                }
-                claimed.resize(claimed.size() - size_t(tail));
-                L.recordCount = kept;
-                L.headerCount = quint32(kept);
-                dropCache();
-                dropIndexes();
-            }
-        }
-        unlockRange(fd, kHeaderLockStart, kHeaderLockLength);
+    if (!lockHeader(fd, noLocks)) {
+        lockRefused(errno);
+        *error = this->error;
+        return false;
     }
+    char h[8];
+    struct stat sb;
+    if (preadAll(fd, h, 8, 0) && fstat(fd, &sb) == 0) {
+        const int count = int(le32(h + 4));
+        int tail = 0;
+        while (tail < int(claimed.size()) && claimed[claimed.size() - 1 - size_t(tail)] == count - tail)
+            ++tail;
+        const qint64 end = qint64(L.headerLength) + qint64(count) * length;
+        if ((tail > 0 || sb.st_size > end + 1) && count == L.recordCount) {
+            const int kept = count - tail;
+            const off_t cut = off_t(L.headerLength) + off_t(kept) * length;
+            const char mark = '\x1A';
+            char nh[8];
+            DbfFormat::stampHeader(nh, quint32(kept));
+            const bool ok = pwriteAll(fd, &mark, 1, cut) && DiskIo::sync(fd)
+                            && (tail == 0 || (pwriteAll(fd, nh + 1, 7, 1) && DiskIo::sync(fd)))
+                            && DiskIo::truncate(fd, cut + 1) && DiskIo::sync(fd);
+            if (!ok) {
+                *error = QStringLiteral("Ошибка записи в таблицу %1: %2").arg(name(), DiskIo::errorText(errno));
+                unlockRange(fd, kHeaderLockStart, kHeaderLockLength);
+                return false;
+            }
+            claimed.resize(claimed.size() - size_t(tail));
+            L.recordCount = kept;
+            L.headerCount = quint32(kept);
+            dropCache();
+            dropIndexes();
+        }
+    }
+    unlockRange(fd, kHeaderLockStart, kHeaderLockLength);
     // The rest stay in their places, marked deleted.
     bool wrote = false;
     for (int rec : claimed) {
@@ -368,7 +385,14 @@ bool DbfTable::Impl::removeAppended(std::vector<int> claimed, QString *error)
         if (!lockForRestore(rec, &ownLock, error))
             return false;
         const char star = '*';
-        const WriteLock lock(fd, mode, rec);
+        const WriteLock lock(fd, mode, noLocks, rec);
+        if (!lock) {
+            if (ownLock)
+                unlockRange(fd, kRecordLockBase + rec, 1);
+            lockRefused(lock.error());
+            *error = this->error;
+            return false;
+        }
         const bool ok = pwriteAll(fd, &star, 1, off_t(L.headerLength) + off_t(rec - 1) * length);
         if (ownLock)
             unlockRange(fd, kRecordLockBase + rec, 1);
@@ -482,10 +506,11 @@ bool DbfTable::Impl::writeGuarded(const QList<int> &recNos, const RecordChange &
         return failed(d.error);
     for (const JournalEntry &e : entries) {
         bool ownLock = false;
-        if (!d.lockNow(e.recNo, &ownLock)) {
-            if (held)
+        bool heldElsewhere = false;
+        if (!d.lockNow(e.recNo, &ownLock, &heldElsewhere)) {
+            if (held && heldElsewhere)
                 *held = e.recNo;
-            return failed(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(e.recNo).arg(d.name()));
+            return failed(d.error);
         }
         bool ok = d.readFresh(e.recNo, &now);
         QString why = d.error;

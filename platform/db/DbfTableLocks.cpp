@@ -3,36 +3,24 @@
 // with their holder's number.
 #include "DbfTableInternal.h"
 
-namespace DbfTableInternal {
+#include <QFileInfo>
 
-bool lockRange(int fd, short type, off_t start, off_t len, bool wait)
-{
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    int r;
-    do {
-        r = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
-    } while (r < 0 && errno == EINTR);
-    return r == 0;
-}
+namespace DbfTableInternal {
 
 void unlockRange(int fd, off_t start, off_t len) { (void)lockRange(fd, F_UNLCK, start, len, false); }
 
-WriteLock::WriteLock(int fd, OpenMode mode, int first, int count)
+WriteLock::WriteLock(int fd, OpenMode mode, bool noLocks, int first, int count)
 {
-    if (mode != OpenMode::Shared || fd < 0 || count < 1)
+    if (mode != OpenMode::Shared || noLocks || fd < 0 || count < 1)
         return;
-    // Held only for a read and a write: waited for. A file system without
-    // such locks (EINVAL) has no other writer to keep apart either.
-    if (lockRange(fd, F_WRLCK, kWriteLockBase + first, count, true)) {
-        m_fd = fd;
-        m_start = kWriteLockBase + first;
-        m_length = count;
+    // Held only for a read and a write: waited for.
+    if (!lockRange(fd, F_WRLCK, kWriteLockBase + first, count, true)) {
+        m_error = errno ? errno : ENOLCK;
+        return;
     }
+    m_fd = fd;
+    m_start = kWriteLockBase + first;
+    m_length = count;
 }
 
 WriteLock::~WriteLock()
@@ -41,9 +29,9 @@ WriteLock::~WriteLock()
         unlockRange(m_fd, m_start, m_length);
 }
 
-bool lockHeader(int fd)
+bool lockHeader(int fd, bool noLocks)
 {
-    return lockRange(fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true) || errno == EINVAL;
+    return noLocks || lockRange(fd, F_WRLCK, kHeaderLockStart, kHeaderLockLength, true);
 }
 
 bool Registry::take(dev_t dev, ino_t ino, OpenMode mode)
@@ -112,6 +100,13 @@ HeldRecords &heldRecords()
 
 } // namespace DbfTableInternal
 
+bool DbfTable::Impl::lockRefused(int error) const
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    return fail(QStringLiteral("Таблица %1 не изменена: в папке %2 не удаётся заблокировать записи (%3)")
+                    .arg(name(), folder, DiskIo::errorText(error)));
+}
+
 // The current record, writable and, while shared, locked against other
 // users (kept in lockedRec).
 bool DbfTable::Impl::lockCurrent()
@@ -120,8 +115,11 @@ bool DbfTable::Impl::lockCurrent()
         return false;
     if (cur == 0)
         return fail(QStringLiteral("Нет текущей записи в таблице %1").arg(name()));
-    if (mode == OpenMode::Shared) {
-        if (!lockRange(fd, F_WRLCK, kRecordLockBase + cur, 1, false) && errno != EINVAL) {
+    if (mode == OpenMode::Shared && !noLocks) {
+        if (!lockRange(fd, F_WRLCK, kRecordLockBase + cur, 1, false)) {
+            const int e = errno;
+            if (!lockHeldElsewhere(e))
+                return lockRefused(e);
             if (heldRecords().contains(dev, ino, cur))
                 return true; // our own hold: this process is the one editing it
             return fail(QStringLiteral("Запись %1 таблицы %2 изменяет другой пользователь").arg(cur).arg(name()));
@@ -151,18 +149,22 @@ bool DbfTable::holdRecord(int recNo, int holder, int *otherHolder)
     for (const auto &h : d->holds)
         if (h.first == recNo)
             return true;
+    if (d->noLocks)
+        return true; // a file system without such locks: nothing to hold
     const off_t names = kHolderBase + off_t(recNo) * kHolderSpan;
     // The holder's name first, so whoever meets the hold can read it.
     const bool named = lockRange(d->fd, F_RDLCK, names + holder, 1, false);
-    if (!named && errno == EINVAL)
-        return true; // a file system without such locks: nothing to hold
-    if (named && lockRange(d->fd, F_WRLCK, kRecordLockBase + recNo, 1, false)) {
+    if (!named)
+        return d->lockRefused(errno);
+    if (lockRange(d->fd, F_WRLCK, kRecordLockBase + recNo, 1, false)) {
         d->holds.append({recNo, holder});
         heldRecords().add(d->dev, d->ino, recNo);
         return true;
     }
-    if (named)
-        unlockRange(d->fd, names + holder, 1);
+    const int e = errno;
+    unlockRange(d->fd, names + holder, 1);
+    if (!lockHeldElsewhere(e))
+        return d->lockRefused(e);
     const int other = recordHolder(recNo);
     if (otherHolder)
         *otherHolder = other;

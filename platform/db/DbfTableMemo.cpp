@@ -10,21 +10,7 @@ namespace {
 
 constexpr qint64 kMaxMemo = 16 * 1024 * 1024;
 
-std::function<void(const QString &)> &damageNotice()
-{
-    static std::function<void(const QString &)> notice;
-    return notice;
-}
-
 } // namespace
-
-void TableNotice::setDamageNotice(std::function<void(const QString &)> notice) { damageNotice() = std::move(notice); }
-
-void TableNotice::tellDamage(const QString &message)
-{
-    if (damageNotice())
-        damageNotice()(message);
-}
 
 QVariant DbfTable::Impl::memoDamaged(const QString &what) const
 {
@@ -51,8 +37,16 @@ QVariant DbfTable::Impl::memoValue(const char *p, int len, bool binary) const
         block = le32(p);
     } else {
         double v = 0;
-        if (!parseNumber(p, len, &v) || !(v >= 0 && v < 1e15))
+        if (!parseNumber(p, len, &v)) {
+            // Blanks are no memo; anything else is a pointer gone bad.
+            for (int i = 0; i < len; ++i)
+                if (p[i] != ' ' && p[i] != '\0')
+                    return memoDamaged(QStringLiteral("неверная ссылка на примечание «%1»")
+                                           .arg(QString::fromLatin1(p, len).trimmed()));
             return QString();
+        }
+        if (!(v >= 0 && v < 1e15))
+            return memoDamaged(QStringLiteral("неверная ссылка на примечание %1").arg(v));
         block = qint64(v);
     }
     if (block <= 0 || memoFd < 0)
@@ -133,8 +127,8 @@ bool DbfTable::Impl::writeMemo(const FieldDef &f, char *p, int len, const QStrin
     if (data.size() > kMaxMemo)
         return fail(QStringLiteral("Примечание длиннее %1 байт").arg(kMaxMemo));
     // Allocation of memo blocks is serialised by the table's header lock.
-    if (!lockHeader(fd))
-        return fail(QStringLiteral("Не удаётся заблокировать таблицу %1: %2").arg(name(), DiskIo::errorText(errno)));
+    if (!lockHeader(fd, noLocks))
+        return lockRefused(errno);
     bool ok = false;
     char h[8];
     if (preadAll(memoFd, h, 8, 0)) {

@@ -74,7 +74,9 @@ bool DbfTable::writeRecord(int recNo, const QByteArray &record)
     // a write that stops part-way puts back.
     QByteArray old;
     const bool indexed = std::any_of(d->tags.begin(), d->tags.end(), [](const Tag &t) { return t.built; });
-    const WriteLock lock(d->fd, d->mode, recNo);
+    const WriteLock lock(d->fd, d->mode, d->noLocks, recNo);
+    if (!lock)
+        return d->lockRefused(lock.error());
     if (!d->readFresh(recNo, &old))
         return false;
     if (!d->memoFirst())
@@ -112,7 +114,9 @@ bool DbfTable::setRecordDeleted(int recNo, bool deleted)
     if (recNo < 1 || recNo > d->L.recordCount)
         return d->fail(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(d->name()));
     const char mark = deleted ? '*' : ' ';
-    const WriteLock lock(d->fd, d->mode, recNo);
+    const WriteLock lock(d->fd, d->mode, d->noLocks, recNo);
+    if (!lock)
+        return d->lockRefused(lock.error());
     // One byte cannot tear; an operation still keeps it to put it back.
     if (d->operationJournal()) {
         QByteArray before;

@@ -41,9 +41,12 @@ bool DbfTable::create(const QString &folder, const QString &fileName, const Fiel
         guard = ::open(native.constData(), O_RDWR | O_CLOEXEC);
         if (guard < 0)
             return fail(QStringLiteral("Не удаётся заменить таблицу %1: %2").arg(p, DiskIo::errorText(errno)));
-        if (!lockRange(guard, F_WRLCK, kAccessLock, 1, false) && errno != EINVAL) {
+        if (!lockRange(guard, F_WRLCK, kAccessLock, 1, false) && !noLocksHere(errno)) {
+            const int e = errno;
             ::close(guard);
-            return fail(QStringLiteral("Таблица %1 занята другим пользователем").arg(p));
+            if (lockHeldElsewhere(e))
+                return fail(QStringLiteral("Таблица %1 занята другим пользователем").arg(p));
+            return fail(QStringLiteral("Не удаётся заблокировать таблицу %1: %2").arg(p, DiskIo::errorText(e)));
         }
     }
     QByteArray bytes = DbfFormat::buildHeader(fields, fox, 0);
@@ -171,11 +174,7 @@ int DbfTable::Impl::writeTemporary(const QString &target, const RecordSource &so
         ok = pwriteAll(nfd, block.constData(), size_t(block.size()), at);
         at += off_t(block.size());
     }
-    putLe32(head.data() + 4, quint32(count));
-    const QDate today = headerDate();
-    head[1] = char(today.year() - 1900);
-    head[2] = char(today.month());
-    head[3] = char(today.day());
+    DbfFormat::stampHeader(head.data(), quint32(count));
     head[29] = char(DbfFormat::languageByteToWrite(quint8(head[29]), L.codePage));
     ok = ok && pwriteAll(nfd, head.constData(), size_t(head.size()), 0);
     if (!ok) {
@@ -228,7 +227,7 @@ bool DbfTable::Impl::rewriteWith(const RecordSource &source)
     if (nfd < 0)
         return false;
     // The new file is ours alone before anyone can reach it by name.
-    if (!(lockRange(nfd, F_WRLCK, kAccessLock, 1, false) || errno == EINVAL)) {
+    if (!(noLocks || lockRange(nfd, F_WRLCK, kAccessLock, 1, false))) {
         const int e = errno;
         ::close(nfd);
         ::unlink(tmpl.constData());

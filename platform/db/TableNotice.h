@@ -1,6 +1,7 @@
 #pragma once
-// Damage the table layer finds while reading, told to whoever shows the
-// program's messages.
+// Damage the table layer finds while reading, and a data folder whose
+// changes no lock keeps apart, told to whoever shows the program's
+// messages.
 #include <QString>
 
 #include <functional>
@@ -13,5 +14,11 @@ namespace TableNotice {
 // is told.
 void setDamageNotice(std::function<void(const QString &)> notice);
 void tellDamage(const QString &message);
+
+// A folder whose file system takes no byte-range locks at all: tables
+// opened there are written without them, and two workstations could
+// overwrite each other's changes. Told through the same notice once per
+// folder, at the first table opened there for shared writing.
+void tellNoLocks(const QString &folder);
 
 } // namespace TableNotice

@@ -30,10 +30,13 @@ struct FaultState
 FaultState g_fault;
 
 // True (errno set) when this call of kind is to fail.
-bool injectFault(int kind)
+bool injectFault(int kind, const char *path = nullptr)
 {
     FaultState &f = g_fault;
     if (!f.on || !(f.plan.calls & kind))
+        return false;
+    if (!f.plan.folder.isEmpty()
+        && (!path || QFileInfo(QFile::decodeName(path)).absolutePath() != QFileInfo(f.plan.folder).absoluteFilePath()))
         return false;
     ++f.counted;
     if (f.counted == f.plan.nth || (f.plan.sticky && f.counted > f.plan.nth)) {
@@ -191,6 +194,23 @@ bool writeAll(int fd, struct iovec *pieces, int count, off_t offset)
     return true;
 }
 
+bool lockRange(int fd, short type, off_t start, off_t len, bool wait)
+{
+    if (type != F_UNLCK && injectFault(FaultPlan::Lock))
+        return false;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    int r;
+    do {
+        r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+    } while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+
 bool truncate(int fd, off_t length)
 {
     if (injectFault(FaultPlan::Truncate))
@@ -219,7 +239,7 @@ bool sync(int fd)
 
 int createTemporary(char *pathTemplate)
 {
-    if (injectFault(FaultPlan::Create))
+    if (injectFault(FaultPlan::Create, pathTemplate))
         return -1;
     const int fd = ::mkostemp(pathTemplate, O_CLOEXEC);
     if (fd >= 0 && g_observer)
@@ -229,7 +249,7 @@ int createTemporary(char *pathTemplate)
 
 int createFile(const QByteArray &path)
 {
-    if (injectFault(FaultPlan::Create))
+    if (injectFault(FaultPlan::Create, path.constData()))
         return -1;
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd >= 0 && g_observer)
@@ -239,7 +259,7 @@ int createFile(const QByteArray &path)
 
 bool rename(const QByteArray &from, const QByteArray &to)
 {
-    if (injectFault(FaultPlan::Rename))
+    if (injectFault(FaultPlan::Rename, to.constData()))
         return false;
     if (::rename(from.constData(), to.constData()) != 0)
         return false;
@@ -250,7 +270,7 @@ bool rename(const QByteArray &from, const QByteArray &to)
 
 bool renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    if (injectFault(FaultPlan::Rename))
+    if (injectFault(FaultPlan::Rename, to.constData()))
         return false;
     bool done = false;
 #ifdef RENAME_NOREPLACE
@@ -271,7 +291,7 @@ bool renameNoReplace(const QByteArray &from, const QByteArray &to)
 
 bool remove(const QByteArray &path)
 {
-    if (injectFault(FaultPlan::Remove))
+    if (injectFault(FaultPlan::Remove, path.constData()))
         return false;
     if (::unlink(path.constData()) != 0)
         return false;

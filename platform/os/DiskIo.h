@@ -11,6 +11,9 @@
 //
 // An observer sees every write and flush as it happens (tests replay the
 // disk states a power cut could leave from them).
+//
+// The byte-range locks of shared files go through here too, so that tests
+// can fail them as a network share whose lock service is down does.
 #include <QByteArray>
 #include <QString>
 
@@ -42,6 +45,10 @@ void setObserver(Observer *observer);
 // disk that fills up part-way does.
 struct FaultPlan
 {
+    // When set, only the calls naming a file of this folder (creations,
+    // renames, removals) are counted and faulted: a folder that takes no
+    // new files while its files stay writable.
+    QString folder = {};
     enum Call {
         Write = 1,
         Truncate = 2,
@@ -51,6 +58,8 @@ struct FaultPlan
         Remove = 32,
         FolderSync = 64,
         Any = 127,
+        // Not among Any: a lock refused is no disk fault.
+        Lock = 128,
     };
     int calls = Any;
     int nth = 1;
@@ -93,6 +102,11 @@ void discard(const QByteArray &path);
 // (renameat2 where the file system has it, a hard link elsewhere: NFS,
 // SMB). Counted and faulted as a rename.
 [[nodiscard]] bool renameNoReplace(const QByteArray &from, const QByteArray &to);
+// An open-file-description byte-range lock of type (F_RDLCK, F_WRLCK,
+// F_UNLCK) on len bytes from start, waited for when wait is set; EINTR is
+// repeated. false with errno on failure. Taking one is counted and faulted
+// as Lock; dropping one is neither.
+[[nodiscard]] bool lockRange(int fd, short type, off_t start, off_t len, bool wait);
 // The folder's entries on disk (at the end of the batch while one is open).
 [[nodiscard]] bool syncFolder(const QString &folder);
 // The folder of path, as syncFolder.

@@ -1,4 +1,5 @@
 #include "StartupEnv.h"
+#include "support/VfpTable.h"
 
 #include <map>
 #include <sys/wait.h>
@@ -289,6 +290,55 @@ TEST_F(StartupEnv, ServiceLengthsOnTheMainWorkstationOnly)
     }
     EXPECT_EQ(stag(0), std::pair(qint64(9), QDate(2026, 5, 1)));
     EXPECT_EQ(stag(1), std::pair(qint64(4), QDate(2000, 1, 1)));
+}
+
+// The card file a Visual FoxPro table whose length and date fields are
+// nullable and null: the values the start-up puts into them read back as
+// values, their null bits gone.
+TEST_F(StartupEnv, ServiceLengthsIntoNullableFieldsOfAVisualFoxProTable)
+{
+    Starter::layOut("data", data());
+    QFile file(data() + "/DANN.DBF");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(vfpTable({{"KOD", 'N', 6, 0, false},
+                         {"NTD", 'D', 8, 0, false},
+                         {"MNTD", 'N', 5, 0, false},
+                         {"STAG", 'N', 3, 0, true},
+                         {"DATA_ISP", 'D', 8, 0, true}},
+                        2));
+    file.close();
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "DANN.DBF", OpenMode::Exclusive)) << t.errorText().toStdString();
+        ASSERT_FALSE(t.isReadOnly()) << t.readOnlyReason().toStdString();
+        const struct { int kod; QDate ntd; int mntd; } cards[] = {{1, QDate(2016, 4, 10), 0}, {2, QDate(2020, 3, 20), 400}};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(t.goToRecord(i + 1) && t.edit());
+            t.setValue("KOD", cards[i].kod);
+            t.setValue("NTD", cards[i].ntd);
+            t.setValue("MNTD", cards[i].mntd);
+            ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+        }
+        ASSERT_TRUE(t.fieldIsNull(t.rawRecord(1), t.fieldIndex("STAG")));
+    }
+    writeSetup("");
+    WriteSetupValue("!!!", "1");
+    {
+        Tzelt_o w;
+        ASSERT_TRUE(started(w));
+        w.FormClose();
+    }
+    DbfTable t;
+    ASSERT_TRUE(t.open(data(), "DANN.DBF"));
+    const int stag = t.fieldIndex("STAG"), isp = t.fieldIndex("DATA_ISP");
+    for (int rec = 1; rec <= 2; ++rec) {
+        SCOPED_TRACE(rec);
+        EXPECT_FALSE(t.fieldIsNull(t.rawRecord(rec), stag));
+        EXPECT_FALSE(t.fieldIsNull(t.rawRecord(rec), isp));
+        EXPECT_EQ(t.fieldDate(t.rawRecord(rec), isp), QDate(2000, 1, 1));
+    }
+    EXPECT_EQ(t.fieldValue(t.rawRecord(1), stag).toInt(), 9);
+    EXPECT_EQ(t.fieldValue(t.rawRecord(2), stag).toInt(), 4);
 }
 
 // A card file of more cards than one write takes, two of them held on

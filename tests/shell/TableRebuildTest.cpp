@@ -194,3 +194,62 @@ TEST_F(Rebuild, MonthTableOptionsDropIndexFilesAndTheScratch)
     EXPECT_FALSE(QFileInfo::exists(wf.file(u"DANN_N.DBF"_qs)));
     EXPECT_EQ(column(u"FAM"_qs).size(), 3);
 }
+
+// A data folder that takes no new files, its files still writable: the
+// restructuring says so in the system's words, not that someone else holds
+// the table, and the table stays as it was.
+TEST_F(Rebuild, AFolderThatTakesNoNewFilesIsToldAsSuch)
+{
+    const QByteArray before = bytes();
+    // The scratch table in the working folder, or in the data folder itself.
+    for (const QString &scratch : {QString(), data}) {
+        SCOPED_TRACE(scratch.isEmpty() ? "scratch in the working folder" : "scratch in the data folder");
+        DiskIo::FaultPlan plan;
+        plan.calls = DiskIo::FaultPlan::Create | DiskIo::FaultPlan::Rename | DiskIo::FaultPlan::Remove;
+        plan.error = EACCES;
+        plan.sticky = true;
+        plan.folder = data;
+        DiskIo::setFaultPlan(&plan);
+        QString error;
+        const RebuildOutcome outcome = RebuildSharedTable(data, u"DANN.DBF"_qs, {FieldDef(u"FAM"_qs, 'C', 20)}, scratch,
+                                                          u"DANN_N.DBF"_qs, {}, &error);
+        const bool injected = DiskIo::faultInjected();
+        DiskIo::setFaultPlan(nullptr);
+        EXPECT_TRUE(injected);
+        EXPECT_EQ(outcome, RebuildOutcome::Failed) << error.toStdString();
+        EXPECT_FALSE(error.contains(QString::fromUtf8("другим пользователем"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8("нет права на запись"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QDir(data).dirName())) << error.toStdString();
+        EXPECT_EQ(bytes(), before);
+        EXPECT_EQ(column(u"FAM"_qs).size(), 3);
+    }
+}
+
+// The same with the folder's own permissions, where they hold (root
+// writes past them: skipped there).
+TEST_F(Rebuild, AFolderWithoutTheRightToAddFilesIsToldAsSuch)
+{
+    const QByteArray before = bytes();
+    const QFile::Permissions was = QFile::permissions(data);
+    ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    struct Restore
+    {
+        QString path;
+        QFile::Permissions p;
+        ~Restore() { QFile::setPermissions(path, p); }
+    } restore{data, was};
+    {
+        QFile probe(data + u"/probe.tmp"_qs);
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.close();
+            probe.remove();
+            GTEST_SKIP() << "the folder's permissions do not stop this user";
+        }
+    }
+    QString error;
+    const RebuildOutcome outcome = rebuild({FieldDef(u"FAM"_qs, 'C', 20)}, &error);
+    EXPECT_EQ(outcome, RebuildOutcome::Failed) << error.toStdString();
+    EXPECT_FALSE(error.contains(QString::fromUtf8("другим пользователем"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8("нет права на запись"))) << error.toStdString();
+    EXPECT_EQ(bytes(), before);
+}
