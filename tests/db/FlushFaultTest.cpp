@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr NamedMemos memos{40};
+constexpr NamedMemos flushMemos{40};
 
 struct Later
 {
@@ -30,7 +30,7 @@ const Later laters[] = {
     {"edit of a memo",
      [](DbfTable &t) { return t.goToRecord(3) && t.edit() && t.setValue(u"NOTE"_qs, u"later memo"_qs) && t.post(); }},
     {"delete", [](DbfTable &t) { return t.goToRecord(3) && t.deleteRecord(); }},
-    {"append", [](DbfTable &t) { return memos.append(t, u"later"_qs); }},
+    {"append", [](DbfTable &t) { return flushMemos.append(t, u"later"_qs); }},
     {"append of a record", [](DbfTable &t) { return t.appendRecord(t.blankRecord()) > 0; }},
     {"deletion mark", [](DbfTable &t) { return t.setRecordDeleted(1); }},
     {"record", [](DbfTable &t) {
@@ -58,7 +58,7 @@ TEST(TableFlushFault, EveryLaterWriteOfTheOpenRefusedAndLeavesTheFilesAsTheyWere
         SCOPED_TRACE(mode == OpenMode::Shared ? "shared" : "exclusive");
         QFile::remove(dbf);
         QFile::remove(dbt);
-        memos.create(dir.path(), u"T.DBF"_qs, {u"a"_qs, u"bb"_qs, u"ccc"_qs});
+        flushMemos.create(dir.path(), u"T.DBF"_qs, {u"a"_qs, u"bb"_qs, u"ccc"_qs});
         DbfTable t;
         ASSERT_TRUE(t.open(dir.path(), u"T.DBF"_qs, mode)) << t.errorText();
         {

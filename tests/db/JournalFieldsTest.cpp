@@ -76,7 +76,7 @@ protected:
     QByteArray before, after, torn;
 };
 
-struct Case
+struct FieldCase
 {
     const char *what;
     QByteArray file, expected;
@@ -87,7 +87,7 @@ struct Case
 // An operation's rollback, by what the record holds when it runs.
 TEST_F(JournalFields, ARollbackPutsBackTheOperationsFieldsAndKeepsTheOthersEdits)
 {
-    const Case cases[] = {
+    const FieldCase cases[] = {
         {"as the operation left it", after, before},
         {"never written", before, before},
         {"torn by a cut", torn, before},
@@ -100,7 +100,7 @@ TEST_F(JournalFields, ARollbackPutsBackTheOperationsFieldsAndKeepsTheOthersEdits
         {"every field it wrote changed since", with(with(after, "HEAD", "Своё"), "MID", "Своё"),
          with(with(after, "HEAD", "Своё"), "MID", "Своё")},
     };
-    for (const Case &c : cases) {
+    for (const FieldCase &c : cases) {
         putRecord2(c.file);
         bool exists = false;
         QString error;
@@ -118,7 +118,7 @@ TEST_F(JournalFields, ARollbackPutsBackTheOperationsFieldsAndKeepsTheOthersEdits
 // one written whole.
 TEST_F(JournalFields, TheReplayOfAPostCutShortKeepsTheFieldsChangedSince)
 {
-    const Case cases[] = {
+    const FieldCase cases[] = {
         {"torn", torn, before},
         {"torn, then another's edit of a field it left alone", with(torn, "TAIL", "Чужая правка"),
          with(before, "TAIL", "Чужая правка")},
@@ -128,7 +128,7 @@ TEST_F(JournalFields, TheReplayOfAPostCutShortKeepsTheFieldsChangedSince)
         {"written whole, then another's edit", with(after, "MID", "Чужая правка"), with(after, "MID", "Чужая правка")},
         {"never written", before, before},
     };
-    for (const Case &c : cases) {
+    for (const FieldCase &c : cases) {
         putRecord2(c.file);
         QString error;
         {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr NamedMemos memos{40};
+constexpr NamedMemos lockMemos{40};
 
 // Counts the writes made after the injected fault.
 struct LateWrites : DiskIo::Observer
@@ -48,7 +48,7 @@ struct Write
 };
 
 const Write writes[] = {
-    {"append", [](DbfTable &t) { return memos.append(t, u"new"_qs); }},
+    {"append", [](DbfTable &t) { return lockMemos.append(t, u"new"_qs); }},
     {"edit with a memo",
      [](DbfTable &t) {
          return t.goToRecord(2) && t.edit() && t.setValue(u"NAME"_qs, u"x"_qs) && t.setValue(u"NOTE"_qs, u"a new memo"_qs)
@@ -87,7 +87,7 @@ TEST(TableLockFaults, EveryWriteRefusedWithItsMessageAndNothingWrittenUnlocked)
     const auto prepare = [&] {
         QFile::remove(dbf);
         QFile::remove(dbt);
-        memos.create(folder, u"T.DBF"_qs, {u"a"_qs, u"bb"_qs, u"ccc"_qs});
+        lockMemos.create(folder, u"T.DBF"_qs, {u"a"_qs, u"bb"_qs, u"ccc"_qs});
     };
     struct PlanOff
     {
@@ -166,8 +166,8 @@ TEST(TableLockFaults, AFolderWithoutLocksIsToldOnceAtTheOpenNotAtEachWrite)
 {
     TempDir dir;
     const QString folder = QDir(dir.path()).absolutePath();
-    memos.create(folder, u"T.DBF"_qs, {u"a"_qs, u"bb"_qs});
-    memos.create(folder, u"U.DBF"_qs, {u"c"_qs});
+    lockMemos.create(folder, u"T.DBF"_qs, {u"a"_qs, u"bb"_qs});
+    lockMemos.create(folder, u"U.DBF"_qs, {u"c"_qs});
     QStringList told;
     TableNotice::setDamageNotice([&told](const QString &m) { told << m; });
     DiskIo::FaultPlan plan;
@@ -178,7 +178,7 @@ TEST(TableLockFaults, AFolderWithoutLocksIsToldOnceAtTheOpenNotAtEachWrite)
     bool written = true;
     for (const char *name : {"T.DBF", "U.DBF", "T.DBF"}) {
         DbfTable t;
-        written = written && t.open(folder, QString::fromLatin1(name)) && memos.append(t, u"new"_qs)
+        written = written && t.open(folder, QString::fromLatin1(name)) && lockMemos.append(t, u"new"_qs)
                   && t.goToRecord(1) && t.edit() && t.setValue(u"NAME"_qs, u"e"_qs) && t.post()
                   && t.setRecordDeleted(2) && t.writeField({1, 2}, 0, u"f"_qs) && t.close();
         EXPECT_TRUE(written) << name << ": " << t.errorText();
@@ -200,7 +200,7 @@ TEST(TableLockFaults, AFolderWithoutLocksIsToldOnceAtTheOpenNotAtEachWrite)
 
     // Another folder without locks is told too.
     TempDir other;
-    memos.create(other.path(), u"T.DBF"_qs, {u"a"_qs});
+    lockMemos.create(other.path(), u"T.DBF"_qs, {u"a"_qs});
     told.clear();
     TableNotice::setDamageNotice([&told](const QString &m) { told << m; });
     DiskIo::setFaultPlan(&plan);

@@ -70,7 +70,7 @@ Pointer firstMemo(const QByteArray &dbf)
 
 enum class Kind { DbaseIII, DbaseIV, FoxPro };
 
-struct Case
+struct DamageCase
 {
     const char *what;
     const char *foreign; // a table of another program copied in, or ours
@@ -81,7 +81,7 @@ struct Case
     const char *pointer = nullptr; // else: the pointer's bytes made these
 };
 
-const Case cases[] = {
+const DamageCase cases[] = {
     {"dBase III, pointer past the end", nullptr, TableFormat::DBase, false, Kind::DbaseIII, true},
     {"FoxPro, pointer past the end", nullptr, TableFormat::FoxPro, false, Kind::FoxPro, true},
     {"FoxPro, block claiming 2 GB", nullptr, TableFormat::FoxPro, false, Kind::FoxPro, false},
@@ -103,7 +103,7 @@ TEST(MemoDamage, APointerPastTheEndOrAHugeBlockIsToldOncePerTable)
     QStringList told;
     TableNotice::setDamageNotice([&told](const QString &m) { told << m; });
     int silent = 0;
-    for (const Case &c : cases) {
+    for (const DamageCase &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir tmp;
         QString dbfName = u"M.DBF"_qs, memoName;
