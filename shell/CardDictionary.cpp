@@ -1,9 +1,12 @@
 #include "shell/CardDictionary.h"
 
 #include "shell/DictionaryRows.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
+#include "shell/RowExchange.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
+#include "shell/TFormDelete.h"
 #include "shell/TFormVopr.h"
 #include "shell/TableCopy.h"
 #include "shell/TableRebuild.h"
@@ -554,6 +557,118 @@ void ToggleCardMark(Dataset &dictionary, const QString &column)
         return;
     const QString name = vis ? QStringLiteral("vis") : QStringLiteral("nazn");
     setText(dictionary, name, dictionary.text(name).trimmed().isEmpty() ? QStringLiteral("*") : QString());
+}
+
+namespace {
+
+// The names and bases of the rows as the tab's grid shows them.
+QList<CardFieldRow> namesAndBases(const Dataset &d)
+{
+    const int n = d.fieldIndex(QStringLiteral("file_n"));
+    const int b = d.fieldIndex(QStringLiteral("base"));
+    QList<CardFieldRow> rows;
+    QVariantList values;
+    for (int r = 0; r < d.recordCount(); ++r) {
+        CardFieldRow row;
+        if (d.rowValues(r, &values)) {
+            row.file_n = values.value(n).toString().trimmed();
+            row.base = values.value(b).toString().trimmed();
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+int CardRowPlace(const QList<CardFieldRow> &rows, const QString &base)
+{
+    int place = 0;
+    if (sameName(base, PersonnelTable)) {
+        while (place < rows.size() && rows[place].inPersonnelTable())
+            ++place;
+        return place;
+    }
+    place = int(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        if (sameName(rows[i].base, base))
+            place = i + 1;
+    return place;
+}
+
+bool IsFixedCardRow(const QList<CardFieldRow> &rows, int row)
+{
+    if (row < 0 || row >= rows.size() || !rows[row].inPersonnelTable())
+        return false;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].inPersonnelTable() && sameName(rows[i].file_n, QStringLiteral("FOTO")))
+            return row <= i;
+    return true;
+}
+
+bool CardRowRemovable(const Dataset &dictionary, int row)
+{
+    return StationNumber == u"1" && dictionary.isActive() && row >= 0 && row < dictionary.recordCount()
+        && !IsFixedCardRow(namesAndBases(dictionary), row);
+}
+
+int AddCardRow(Dataset &dictionary)
+{
+    if (StationNumber != u"1" || !dictionary.isActive())
+        return -1;
+    const QList<CardFieldRow> rows = namesAndBases(dictionary);
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].file_n.isEmpty())
+            return i;
+    QString base = PersonnelTable;
+    const int current = HasCurrentRow(dictionary) ? dictionary.currentRow() : -1;
+    if (current >= 0 && current < rows.size() && !rows[current].base.isEmpty() && !rows[current].inPersonnelTable())
+        base = rows[current].base;
+    const int place = CardRowPlace(rows, base);
+
+    if (!dictionary.append() || !dictionary.setValue(QStringLiteral("file_t"), QStringLiteral("C"))
+        || !dictionary.setValue(QStringLiteral("file_w"), QStringLiteral("10"))
+        || !dictionary.setValue(QStringLiteral("file_v"), QStringLiteral("10"))
+        || !dictionary.setValue(QStringLiteral("base"), base) || !dictionary.post()) {
+        Seams::showMessage(dictionary.errorText());
+        dictionary.cancel();
+        return -1;
+    }
+    // Appended last, the row moves up to its place: each step exchanges two
+    // rows whole, so a failed step leaves every other row where it was.
+    int row = dictionary.currentRow() >= 0 ? dictionary.currentRow() : dictionary.recordCount() - 1;
+    for (; row > place; --row) {
+        if (!ExchangeRows(dictionary, row, row - 1)) {
+            if (!dictionary.moveToRow(row) || !dictionary.deleteRecord())
+                Seams::showMessage(dictionary.errorText());
+            return -1;
+        }
+    }
+    dictionary.moveToRow(place);
+    return place;
+}
+
+bool DeleteCardRow(Dataset &dictionary)
+{
+    if (StationNumber != u"1" || !HasCurrentRow(dictionary))
+        return false;
+    const int row = dictionary.currentRow();
+    const QList<CardFieldRow> rows = namesAndBases(dictionary);
+    if (IsFixedCardRow(rows, row)) {
+        Seams::showMessage(QStringLiteral("Поле ") + rows.value(row).file_n
+                           + QStringLiteral(" - постоянное поле карточки. Удалить можно только поле пользователя"));
+        return false;
+    }
+    TFormDelete::Ask();
+    const bool confirmed = ConfirmFlag == 1;
+    Relay::take(Relay::Confirm);
+    if (!confirmed)
+        return false;
+    if (!dictionary.moveToRow(row) || !dictionary.deleteRecord()) {
+        Seams::showMessage(dictionary.errorText());
+        return false;
+    }
+    return true;
 }
 
 void DeleteFirstBlankCardRow(Dataset &dictionary)
