@@ -628,7 +628,9 @@ int AddCardRow(Dataset &dictionary)
 
     if (!dictionary.append() || !dictionary.setValue(QStringLiteral("file_t"), QStringLiteral("C"))
         || !dictionary.setValue(QStringLiteral("file_w"), QStringLiteral("10"))
-        || !dictionary.setValue(QStringLiteral("file_v"), QStringLiteral("10"))
+        // The list column and the second sheet's input, in pixels: wide
+        // enough to read a value.
+        || !dictionary.setValue(QStringLiteral("file_v"), QStringLiteral("100"))
         || !dictionary.setValue(QStringLiteral("base"), base) || !dictionary.post()) {
         Seams::showMessage(dictionary.errorText());
         dictionary.cancel();

@@ -111,9 +111,10 @@ bool IsFixedCardRow(const QList<CardFieldRow> &rows, int row);
 // one, on workstation "1".
 bool CardRowRemovable(const Dataset &dictionary, int row);
 // The add command: a new row of the current row's section table, else of
-// DANN.DBF, type "C", widths "10", moved into its place (CardRowPlace). A row
-// still without a name is gone to instead of adding another. The row to fill
-// in; -1 when nothing could be written (told, and no row left behind).
+// DANN.DBF, type "C" of 10 characters shown 100 pixels wide, moved into its
+// place (CardRowPlace). A row still without a name is gone to instead of
+// adding another. The row to fill in; -1 when nothing could be written
+// (told, and no row left behind).
 int AddCardRow(Dataset &dictionary);
 // The delete command on the current row: a fixed row is refused with its
 // reason, another goes after the delete confirmation. True when deleted.

@@ -209,6 +209,7 @@ TEST_F(CardStructureRows, AUserFieldIsAddedNamedTypedAndRestructured)
     EXPECT_EQ(grid->model()->rowCount(), 56);
     EXPECT_EQ(column("base").value(55), QStringLiteral("OBRS.DBF"));
     EXPECT_EQ(column("file_t").value(55), QStringLiteral("C"));
+    EXPECT_EQ(column("file_v").value(55), QStringLiteral("100"));
     QTest::keyClick(grid->focusWidget(), Qt::Key_Escape);
 
     // The right mouse button offers both commands on a user field, only
