@@ -618,7 +618,7 @@ int AddCardRow(Dataset &dictionary)
         return -1;
     const QList<CardFieldRow> rows = namesAndBases(dictionary);
     for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].file_n.isEmpty())
+        if (rows[i].file_n.isEmpty() && !IsFixedCardRow(rows, i))
             return i;
     QString base = PersonnelTable;
     const int current = HasCurrentRow(dictionary) ? dictionary.currentRow() : -1;

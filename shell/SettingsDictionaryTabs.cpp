@@ -1,7 +1,8 @@
 // The settings window's two dictionary tabs: the card structure
 // (DANN_SK.DBF) and the timesheet columns (TAB.DBF) in their grids, opened
 // when a tab is first shown, their cell checks, marks and pick lists, the
-// restructuring button, and the dictionaries' close and pack.
+// card dictionary's rows added and removed, the restructuring button, and
+// the dictionaries' close and pack.
 #include "TFormUstpro.h"
 
 #include "CardDictionary.h"
