@@ -3,7 +3,6 @@
 #include "shell/DictionaryRows.h"
 #include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
-#include "shell/RowExchange.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
 #include "shell/TFormDelete.h"
@@ -579,6 +578,50 @@ QList<CardFieldRow> namesAndBases(const Dataset &d)
     return rows;
 }
 
+// The dictionary written anew with record before row place: through a file
+// that replaces the table only when complete, so that a failure leaves every
+// row as it was. The table is opened exclusively for it, the test that no
+// other workstation has it open, and then opened again as it was.
+bool insertRecord(DbfTable &dictionary, int place, const QByteArray &record)
+{
+    const QFileInfo file(dictionary.path());
+    const QString folder = file.absolutePath() + u'/';
+    const QString name = file.fileName();
+    const OpenMode mode = dictionary.openMode();
+    dictionary.close();
+    bool inserted = false;
+    {
+        DbfTable whole;
+        if (!whole.open(folder, name, OpenMode::Exclusive)) {
+            Seams::showMessage(QStringLiteral("Поле не добавлено: ") + whole.errorText());
+        } else {
+            QByteArray records;
+            for (int r = 0; r < whole.recordCount(); ++r) {
+                if (r == place)
+                    records += record;
+                records += QByteArray(whole.rawRecord(whole.recNoOfRow(r)), whole.recordLength());
+            }
+            if (place >= whole.recordCount())
+                records += record;
+            bool given = false;
+            inserted = whole.rewriteRecords([&](QByteArray *block) {
+                if (given)
+                    return false;
+                given = true;
+                *block += records;
+                return true;
+            });
+            if (!inserted)
+                Seams::showMessage(whole.errorText());
+        }
+    }
+    if (!dictionary.open(folder, name, mode)) {
+        Seams::showMessage(dictionary.errorText());
+        return false;
+    }
+    return inserted;
+}
+
 } // namespace
 
 int CardRowPlace(const QList<CardFieldRow> &rows, const QString &base)
@@ -612,7 +655,7 @@ bool CardRowRemovable(const Dataset &dictionary, int row)
         && !IsFixedCardRow(namesAndBases(dictionary), row);
 }
 
-int AddCardRow(Dataset &dictionary)
+int AddCardRow(DbfTable &dictionary)
 {
     if (StationNumber != u"1" || !dictionary.isActive())
         return -1;
@@ -626,23 +669,28 @@ int AddCardRow(Dataset &dictionary)
         base = rows[current].base;
     const int place = CardRowPlace(rows, base);
 
-    if (!dictionary.append() || !dictionary.setValue(QStringLiteral("file_t"), QStringLiteral("C"))
-        || !dictionary.setValue(QStringLiteral("file_w"), QStringLiteral("10"))
+    QByteArray record = dictionary.blankRecord();
+    const bool filled = dictionary.setFieldValue(&record, dictionary.fieldIndex(QStringLiteral("file_t")), QStringLiteral("C"))
+        && dictionary.setFieldValue(&record, dictionary.fieldIndex(QStringLiteral("file_w")), QStringLiteral("10"))
         // The list column and the second sheet's input, in pixels: wide
         // enough to read a value.
-        || !dictionary.setValue(QStringLiteral("file_v"), QStringLiteral("100"))
-        || !dictionary.setValue(QStringLiteral("base"), base) || !dictionary.post()) {
-        Seams::showMessage(dictionary.errorText());
-        dictionary.cancel();
+        && dictionary.setFieldValue(&record, dictionary.fieldIndex(QStringLiteral("file_v")), QStringLiteral("100"))
+        && dictionary.setFieldValue(&record, dictionary.fieldIndex(QStringLiteral("base")), base);
+    if (!filled) {
+        Seams::showMessage(QStringLiteral("В таблице DANN_SK.DBF нет полей file_t, file_w, file_v и base"));
         return -1;
     }
-    // Appended last, the row moves up to its place: each step exchanges two
-    // rows whole, so a failed step leaves every other row where it was.
-    int row = dictionary.currentRow() >= 0 ? dictionary.currentRow() : dictionary.recordCount() - 1;
-    for (; row > place; --row) {
-        if (!ExchangeRows(dictionary, row, row - 1)) {
-            if (!dictionary.moveToRow(row) || !dictionary.deleteRecord())
-                Seams::showMessage(dictionary.errorText());
+    if (place < rows.size()) {
+        if (!insertRecord(dictionary, place, record))
+            return -1;
+    } else {
+        // The last row: one append of the same values.
+        bool appended = dictionary.append();
+        for (int f = 0; appended && f < dictionary.fieldCount(); ++f)
+            appended = dictionary.setValue(f, dictionary.fieldValue(record.constData(), f));
+        if (!appended || !dictionary.post()) {
+            Seams::showMessage(dictionary.errorText());
+            dictionary.cancel();
             return -1;
         }
     }

@@ -16,6 +16,7 @@
 #include <optional>
 
 class Dataset;
+class DbfTable;
 
 inline const QString CardDictionaryTable = QStringLiteral("DANN_SK.DBF");
 inline const QString PersonnelTable = QStringLiteral("DANN.DBF");
@@ -111,11 +112,13 @@ bool IsFixedCardRow(const QList<CardFieldRow> &rows, int row);
 // one, on workstation "1".
 bool CardRowRemovable(const Dataset &dictionary, int row);
 // The add command: a new row of the current row's section table, else of
-// DANN.DBF, type "C" of 10 characters shown 100 pixels wide, moved into its
-// place (CardRowPlace). A row still without a name is gone to instead of
-// adding another. The row to fill in; -1 when nothing could be written
-// (told, and no row left behind).
-int AddCardRow(Dataset &dictionary);
+// DANN.DBF, type "C" of 10 characters shown 100 pixels wide, in its place
+// (CardRowPlace). A row going last is appended; one going between others
+// has the table written anew, replaced only when complete, while no other
+// workstation has it open. A row still without a name is gone to instead of
+// adding another. The row to fill in, the table standing on it; -1 when
+// nothing could be written (told, every row as it was).
+int AddCardRow(DbfTable &dictionary);
 // The delete command on the current row: a fixed row is refused with its
 // reason, another goes after the delete confirmation. True when deleted.
 bool DeleteCardRow(Dataset &dictionary);

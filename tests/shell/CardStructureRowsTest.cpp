@@ -11,15 +11,19 @@
 #include "shell/TFormUstpro.h"
 #include "shell/TFormVopr.h"
 #include "shell/TimesheetDictionary.h"
+#include "support/DiskFaults.h"
 #include "support/TypeKeys.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -304,4 +308,94 @@ TEST_F(CardStructureRows, AnotherWorkstationAddsAndRemovesNothing)
     EXPECT_EQ(contextMenuAt(w, 51), nullptr);
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Under a failing disk, at each write in turn: a row added or removed is
+// either done whole or told, and every other row stays, in its order.
+TEST_F(CardStructureRows, AddAndRemoveUnderAFailingDiskLoseNoRow)
+{
+    appendSectionRow("VUZ");
+    appendSectionRow("GOD");
+    const QString file = DbfTable::tablePath(data, CardDictionaryTable);
+    const QString saved = data + QStringLiteral("/saved.bin");
+    ASSERT_TRUE(QFile::copy(file, saved));
+    const QStringList before = column("file_n");
+    ASSERT_EQ(before.size(), 54);
+    QStringList added = before;
+    added.insert(52, QString());
+
+    const struct {
+        const char *path;
+        int row; // the row the command stands on
+        bool add;
+        QStringList done;
+    } commands[] = {
+        {"a row added to the card dictionary", 3, true, added},
+        {"a row removed from the card dictionary", 52, false, QStringList(before).mid(0, 52) << before.last()},
+    };
+    for (const auto &c : commands) {
+        std::unique_ptr<DbfTable> dictionary;
+        bool done = false;
+        FaultFigures figures;
+        runWithEachFault(
+            [&] {
+                dictionary.reset();
+                ASSERT_TRUE(QFile::remove(file) && QFile::copy(saved, file));
+                dictionary = std::make_unique<DbfTable>();
+                ASSERT_TRUE(dictionary->open(data, CardDictionaryTable));
+                ASSERT_TRUE(dictionary->moveToRow(c.row));
+                messages.clear();
+            },
+            [&] { done = c.add ? AddCardRow(*dictionary) >= 0 : DeleteCardRow(*dictionary); },
+            [&](const DiskFault &, int) {
+                ++figures.runs;
+                dictionary.reset();
+                const QStringList now = column("file_n");
+                QStringList named = now;
+                named.removeAll(QString());
+                QStringList expected = c.done;
+                expected.removeAll(QString());
+                if (done) {
+                    ++figures.reportedDone;
+                    figures.doneButNot += now != c.done;
+                    EXPECT_EQ(now, c.done);
+                } else {
+                    figures.failed(messages.join(u'\n'));
+                    // Nothing named is lost or moved; a blank row may stay,
+                    // and goes when the window closes.
+                    figures.lost += named != before && named != expected;
+                    EXPECT_EQ(named, c.add ? before : named == expected ? expected : before);
+                }
+            });
+        figures.print(c.path);
+    }
+}
+
+// A row between others rewrites the table: while another workstation has
+// it open that is refused and told, and the tab goes on showing every row.
+TEST_F(CardStructureRows, ARowBetweenOthersWaitsForTheDictionaryToBeFree)
+{
+    appendSectionRow("VUZ");
+    const QStringList before = column("file_n");
+    DbfTable elsewhere;
+    ASSERT_TRUE(elsewhere.open(data, CardDictionaryTable, OpenMode::Shared));
+    TFormUstpro w;
+    w.show();
+    w.PageControl1->setCurrentIndex(1);
+    DataGrid *grid = w.DBGrid1;
+    clickCell(grid, 10, NameColumn);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Поле не добавлено: "))) << messages[0].toStdString();
+    EXPECT_EQ(column("file_n"), before);
+    EXPECT_EQ(grid->model()->rowCount(), 53);
+    EXPECT_FALSE(grid->editing());
+    // Free again: the row goes in.
+    elsewhere.close();
+    messages.clear();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(grid->model()->rowCount(), 54);
+    EXPECT_EQ(grid->currentIndex().row(), 52);
+    EXPECT_EQ(column("file_n").value(53), QStringLiteral("VUZ"));
 }
