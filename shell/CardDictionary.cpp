@@ -588,9 +588,10 @@ bool insertRecord(DbfTable &dictionary, int place, const QByteArray &record)
     const QString folder = file.absolutePath() + u'/';
     const QString name = file.fileName();
     const OpenMode mode = dictionary.openMode();
-    dictionary.close();
     bool inserted = false;
-    {
+    if (!dictionary.close()) {
+        Seams::showMessage(dictionary.errorText());
+    } else {
         DbfTable whole;
         if (!whole.open(folder, name, OpenMode::Exclusive)) {
             Seams::showMessage(QStringLiteral("Поле не добавлено: ") + whole.errorText());
