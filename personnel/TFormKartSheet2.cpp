@@ -129,6 +129,9 @@ void TFormKart::TabSheet3Show()
             CopyTableToWorkFolder(CopyTableName);
             s->combo->clear();
             s->combo->addItems(CardLookupValues(table));
+            // The stored value's item is the current one; none when it is not
+            // in the list, so the first Down shows the first value.
+            s->combo->setCurrentIndex(s->combo->findText(value.trimmed()));
             s->combo->setEditText(value);
             input = s->combo;
         } else {

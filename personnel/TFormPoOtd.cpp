@@ -561,9 +561,29 @@ void TFormPoOtd::N3Click()
     reloadGrid(row);
 }
 
+bool TFormPoOtd::noGroupsTold()
+{
+    DbfTable bpod;
+    if (!bpod.open(DataPath, QStringLiteral("BPOD.DBF"))) {
+        showError(bpod.errorText());
+        return true;
+    }
+    if (bpod.recordCount() > 0)
+        return false;
+    // An empty picker would leave the user guessing: groups are made in
+    // their own editor before a department can join one.
+    ShowNotice(QStringLiteral(" Групп отделов еще нет "), QStringLiteral(" Добавьте группу в меню "),
+               QStringLiteral(" Справочники → Группы отделов "), QString());
+    return true;
+}
+
 void TFormPoOtd::BitBtn3Click()
 {
     ComboBox1->clear();
+    if (noGroupsTold()) {
+        BitBtn3->setFocus();
+        return;
+    }
     DbfTable bpod;
     if (!bpod.open(DataPath, QStringLiteral("BPOD.DBF"))) {
         showError(bpod.errorText());
@@ -602,11 +622,14 @@ void TFormPoOtd::BitBtn2Click()
     const QString group = Edit3->text();
     // A department belongs to a group: its code is two digits, 01 to 99.
     if (!m_groups && !DepartmentTables::isGroupCode(group)) {
-        if (group.trimmed().isEmpty())
-            ShowNotice(QStringLiteral(" Не указана группа отдела "), QStringLiteral(" Выберите группу кнопкой \"....\" "),
-                       QString(), QString());
-        else
+        if (group.trimmed().isEmpty()) {
+            // With no group at all the picker could offer none.
+            if (!noGroupsTold())
+                ShowNotice(QStringLiteral(" Не указана группа отдела "),
+                           QStringLiteral(" Выберите группу кнопкой \"....\" "), QString(), QString());
+        } else {
             ShowNotice(QStringLiteral(" Номер группы - две цифры "), QStringLiteral(" от 01 до 99 "), QString(), QString());
+        }
         BitBtn3->setFocus();
         return;
     }

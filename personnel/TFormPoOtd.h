@@ -83,6 +83,9 @@ private:
     void reloadGrid(int row = -1);
     bool syncCurrent();
     void showError(const QString &text);
+    // BPOD.DBF holds no group: told where groups are made; true then, and
+    // when the table cannot be read (told as well).
+    bool noGroupsTold();
     void departmentChoice();
     void groupStep();
     void openPanel(PanelMode mode);

@@ -1,9 +1,11 @@
 #include "shell/CardDictionary.h"
 
 #include "shell/DictionaryRows.h"
+#include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/SetupFile.h"
+#include "shell/TFormDelete.h"
 #include "shell/TFormVopr.h"
 #include "shell/TableCopy.h"
 #include "shell/TableRebuild.h"
@@ -554,6 +556,170 @@ void ToggleCardMark(Dataset &dictionary, const QString &column)
         return;
     const QString name = vis ? QStringLiteral("vis") : QStringLiteral("nazn");
     setText(dictionary, name, dictionary.text(name).trimmed().isEmpty() ? QStringLiteral("*") : QString());
+}
+
+namespace {
+
+// The names and bases of the rows as the tab's grid shows them.
+QList<CardFieldRow> namesAndBases(const Dataset &d)
+{
+    const int n = d.fieldIndex(QStringLiteral("file_n"));
+    const int b = d.fieldIndex(QStringLiteral("base"));
+    QList<CardFieldRow> rows;
+    QVariantList values;
+    for (int r = 0; r < d.recordCount(); ++r) {
+        CardFieldRow row;
+        if (d.rowValues(r, &values)) {
+            row.file_n = values.value(n).toString().trimmed();
+            row.base = values.value(b).toString().trimmed();
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+// The dictionary written anew with record before row place: through a file
+// that replaces the table only when complete, so that a failure leaves every
+// row as it was. The table is opened exclusively for it, the test that no
+// other workstation has it open, and then opened again as it was.
+bool insertRecord(DbfTable &dictionary, int place, const QByteArray &record)
+{
+    const QFileInfo file(dictionary.path());
+    const QString folder = file.absolutePath() + u'/';
+    const QString name = file.fileName();
+    const OpenMode mode = dictionary.openMode();
+    bool inserted = false;
+    if (!dictionary.close()) {
+        Seams::showMessage(dictionary.errorText());
+    } else {
+        DbfTable whole;
+        if (!whole.open(folder, name, OpenMode::Exclusive)) {
+            Seams::showMessage(QStringLiteral("Поле не добавлено: ") + whole.errorText());
+        } else {
+            QByteArray records;
+            for (int r = 0; r < whole.recordCount(); ++r) {
+                if (r == place)
+                    records += record;
+                records += QByteArray(whole.rawRecord(whole.recNoOfRow(r)), whole.recordLength());
+            }
+            if (place >= whole.recordCount())
+                records += record;
+            bool given = false;
+            inserted = whole.rewriteRecords([&](QByteArray *block) {
+                if (given)
+                    return false;
+                given = true;
+                *block += records;
+                return true;
+            });
+            if (!inserted)
+                Seams::showMessage(whole.errorText());
+        }
+    }
+    if (!dictionary.open(folder, name, mode)) {
+        Seams::showMessage(dictionary.errorText());
+        return false;
+    }
+    return inserted;
+}
+
+} // namespace
+
+int CardRowPlace(const QList<CardFieldRow> &rows, const QString &base)
+{
+    int place = 0;
+    if (sameName(base, PersonnelTable)) {
+        while (place < rows.size() && rows[place].inPersonnelTable())
+            ++place;
+        return place;
+    }
+    place = int(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        if (sameName(rows[i].base, base))
+            place = i + 1;
+    return place;
+}
+
+bool IsFixedCardRow(const QList<CardFieldRow> &rows, int row)
+{
+    if (row < 0 || row >= rows.size() || !rows[row].inPersonnelTable())
+        return false;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].inPersonnelTable() && sameName(rows[i].file_n, QStringLiteral("FOTO")))
+            return row <= i;
+    return true;
+}
+
+bool CardRowRemovable(const Dataset &dictionary, int row)
+{
+    return StationNumber == u"1" && dictionary.isActive() && row >= 0 && row < dictionary.recordCount()
+        && !IsFixedCardRow(namesAndBases(dictionary), row);
+}
+
+int AddCardRow(DbfTable &dictionary)
+{
+    if (StationNumber != u"1" || !dictionary.isActive())
+        return -1;
+    const QList<CardFieldRow> rows = namesAndBases(dictionary);
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].file_n.isEmpty() && !IsFixedCardRow(rows, i))
+            return i;
+    QString base = PersonnelTable;
+    const int current = HasCurrentRow(dictionary) ? dictionary.currentRow() : -1;
+    if (current >= 0 && current < rows.size() && !rows[current].base.isEmpty() && !rows[current].inPersonnelTable())
+        base = rows[current].base;
+    const int place = CardRowPlace(rows, base);
+
+    QByteArray record = dictionary.blankRecord();
+    const bool filled = dictionary.setFieldValue(&record, dictionary.fieldIndex(QStringLiteral("file_t")), QStringLiteral("C"))
+        && dictionary.setFieldValue(&record, dictionary.fieldIndex(QStringLiteral("file_w")), QStringLiteral("10"))
+        // The list column and the second sheet's input, in pixels: wide
+        // enough to read a value.
+        && dictionary.setFieldValue(&record, dictionary.fieldIndex(QStringLiteral("file_v")), QStringLiteral("100"))
+        && dictionary.setFieldValue(&record, dictionary.fieldIndex(QStringLiteral("base")), base);
+    if (!filled) {
+        Seams::showMessage(QStringLiteral("В таблице DANN_SK.DBF нет полей file_t, file_w, file_v и base"));
+        return -1;
+    }
+    if (place < rows.size()) {
+        if (!insertRecord(dictionary, place, record))
+            return -1;
+    } else {
+        // The last row: one append of the same values.
+        bool appended = dictionary.append();
+        for (int f = 0; appended && f < dictionary.fieldCount(); ++f)
+            appended = dictionary.setValue(f, dictionary.fieldValue(record.constData(), f));
+        if (!appended || !dictionary.post()) {
+            Seams::showMessage(dictionary.errorText());
+            dictionary.cancel();
+            return -1;
+        }
+    }
+    dictionary.moveToRow(place);
+    return place;
+}
+
+bool DeleteCardRow(Dataset &dictionary)
+{
+    if (StationNumber != u"1" || !HasCurrentRow(dictionary))
+        return false;
+    const int row = dictionary.currentRow();
+    const QList<CardFieldRow> rows = namesAndBases(dictionary);
+    if (IsFixedCardRow(rows, row)) {
+        Seams::showMessage(QStringLiteral("Поле ") + rows.value(row).file_n
+                           + QStringLiteral(" - постоянное поле карточки. Удалить можно только поле пользователя"));
+        return false;
+    }
+    TFormDelete::Ask();
+    const bool confirmed = ConfirmFlag == 1;
+    Relay::take(Relay::Confirm);
+    if (!confirmed)
+        return false;
+    if (!dictionary.moveToRow(row) || !dictionary.deleteRecord()) {
+        Seams::showMessage(dictionary.errorText());
+        return false;
+    }
+    return true;
 }
 
 void DeleteFirstBlankCardRow(Dataset &dictionary)

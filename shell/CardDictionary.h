@@ -16,6 +16,7 @@
 #include <optional>
 
 class Dataset;
+class DbfTable;
 
 inline const QString CardDictionaryTable = QStringLiteral("DANN_SK.DBF");
 inline const QString PersonnelTable = QStringLiteral("DANN.DBF");
@@ -99,6 +100,28 @@ void CheckCardCell(Dataset &dictionary, const QString &column);
 QStringList CardLookupValues(const QString &lookupTable);
 // A double click on a "vis" or "nazn" cell: "*" and empty in turn.
 void ToggleCardMark(Dataset &dictionary, const QString &column);
+// Rows added and removed on the tab. Where a new row of base goes: after
+// the last row of that base; for DANN.DBF after its leading rows (the fixed
+// fields, FOTO and the user fields), so before the first row of another base.
+int CardRowPlace(const QList<CardFieldRow> &rows, const QString &base);
+// Whether the row is a fixed field of the card or the marker FOTO (the rows
+// of DANN.DBF up to FOTO; every row of DANN.DBF when there is no FOTO): the
+// program reads these columns by name, so they are never removed.
+bool IsFixedCardRow(const QList<CardFieldRow> &rows, int row);
+// Whether the tab may remove the dictionary's row: a row that is no fixed
+// one, on workstation "1".
+bool CardRowRemovable(const Dataset &dictionary, int row);
+// The add command: a new row of the current row's section table, else of
+// DANN.DBF, type "C" of 10 characters shown 100 pixels wide, in its place
+// (CardRowPlace). A row going last is appended; one going between others
+// has the table written anew, replaced only when complete, while no other
+// workstation has it open. A row still without a name is gone to instead of
+// adding another. The row to fill in, the table standing on it; -1 when
+// nothing could be written (told, every row as it was).
+int AddCardRow(DbfTable &dictionary);
+// The delete command on the current row: a fixed row is refused with its
+// reason, another goes after the delete confirmation. True when deleted.
+bool DeleteCardRow(Dataset &dictionary);
 // Closing the settings window: the first row with an empty name goes
 // (unless the dictionary is being edited), then DANN_SK.DBF and TAB.DBF of
 // the data folder are packed.

@@ -1,7 +1,8 @@
 // The settings window's two dictionary tabs: the card structure
 // (DANN_SK.DBF) and the timesheet columns (TAB.DBF) in their grids, opened
 // when a tab is first shown, their cell checks, marks and pick lists, the
-// restructuring button, and the dictionaries' close and pack.
+// card dictionary's rows added and removed, the restructuring button, and
+// the dictionaries' close and pack.
 #include "TFormUstpro.h"
 
 #include "CardDictionary.h"
@@ -12,11 +13,14 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -49,10 +53,13 @@ public:
 };
 
 // Cells with a pick list get a combo box whose text may also be typed.
+// Cells whose value is a column name store it upper-cased, as the table
+// stores its columns.
 class PickListDelegate : public QStyledItemDelegate
 {
 public:
     std::function<QStringList(const QModelIndex &)> pickList;
+    std::function<bool(const QModelIndex &)> upperCase;
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -70,6 +77,9 @@ public:
     {
         if (auto *box = qobject_cast<QComboBox *>(editor)) {
             box->setCurrentText(index.data(Qt::EditRole).toString().trimmed());
+            // A key that opened the cell replaces its value, as in a text cell.
+            if (box->lineEdit())
+                box->lineEdit()->selectAll();
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
@@ -78,6 +88,10 @@ public:
     {
         if (auto *box = qobject_cast<QComboBox *>(editor)) {
             model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && upperCase && upperCase(index)) {
+            model->setData(index, ChangeCase(line->text(), 1), Qt::EditRole);
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -112,9 +126,117 @@ void TFormUstpro::buildCardTab()
         }
         return {};
     };
+    delegate->upperCase = [this](const QModelIndex &index) {
+        return cardColumnName(index.column()).compare(QStringLiteral("file_n"), Qt::CaseInsensitive) == 0;
+    };
     DBGrid1->setItemDelegate(delegate);
     connect(DBGrid1, &QTableView::clicked, this, &TFormUstpro::DBGrid1CellClick);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TFormUstpro::DBGrid1DblClick);
+
+    // Rows are added and removed as in the other editable grids: the keys
+    // and the right mouse button's menu, on the main workstation only.
+    DBGrid1->installEventFilter(this);
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    NAdd = PopupMenu1->addAction(QStringLiteral("Добавить"));
+    NAdd->setObjectName(QStringLiteral("NAdd"));
+    NAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+    NDel = PopupMenu1->addAction(QStringLiteral("Удалить"));
+    NDel->setObjectName(QStringLiteral("NDel"));
+    NDel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    // Shown in the menu; the grid's key filter runs them.
+    for (QAction *a : {NAdd, NDel})
+        a->setShortcutContext(Qt::WidgetShortcut);
+    connect(NAdd, &QAction::triggered, this, &TFormUstpro::NAddClick);
+    connect(NDel, &QAction::triggered, this, &TFormUstpro::NDelClick);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (StationNumber != u"1" || !m_card || !m_card->isActive())
+            return;
+        const QModelIndex index = DBGrid1->indexAt(at);
+        if (index.isValid())
+            DBGrid1->setCurrentIndex(index);
+        // A fixed field of the card is not offered for removal.
+        NDel->setEnabled(index.isValid() && CardRowRemovable(*m_card, index.row()));
+        PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at));
+    });
+}
+
+bool TFormUstpro::cardGridKey(QKeyEvent *key, bool overrideOnly)
+{
+    if (StationNumber != u"1" || !m_card || !m_card->isActive())
+        return false;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const bool last = DBGrid1->model() && DBGrid1->currentRow() == DBGrid1->model()->rowCount() - 1;
+    std::function<void()> command;
+    if (key->key() == Qt::Key_Insert && mods == Qt::NoModifier)
+        command = [this] { NAddClick(); };
+    else if (key->key() == Qt::Key_Down && mods == Qt::NoModifier && last && !DBGrid1->editing())
+        command = [this] { NAddClick(); };
+    else if (key->key() == Qt::Key_Delete && mods == Qt::ControlModifier && !DBGrid1->editing())
+        command = [this] { NDelClick(); };
+    if (!command)
+        return false;
+    if (!overrideOnly)
+        command();
+    return true;
+}
+
+void TFormUstpro::showCardRow(int row, const QString &field, bool edit)
+{
+    if (!m_cardModel || !DBGrid1->model() || row < 0 || row >= DBGrid1->model()->rowCount())
+        return;
+    const int column = qMax(0, m_cardModel->columnOfField(field));
+    const QModelIndex index = DBGrid1->model()->index(row, column);
+    DBGrid1->setCurrentIndex(index);
+    DBGrid1->scrollTo(index);
+    m_cardModel->setCurrentRow(row);
+    DBGrid1->setFocus();
+    if (edit)
+        DBGrid1->edit(index);
+}
+
+void TFormUstpro::NAddClick()
+{
+    if (!m_card || !m_card->isActive())
+        return;
+    DBGrid1->commitPending();
+    if (m_card->state() != Dataset::State::Browse && !m_card->post()) {
+        Seams::showMessage(m_card->errorText());
+        return;
+    }
+    const int current = DBGrid1->currentRow();
+    if (current >= 0)
+        m_cardModel->setCurrentRow(current);
+    const int row = AddCardRow(*m_card);
+    m_cardModel->reload();
+    if (row >= 0)
+        showCardRow(row, QStringLiteral("file_n"), true);
+    else
+        showCardRow(qMin(qMax(current, 0), m_cardModel->rowCount() - 1), QStringLiteral("file_n"), false);
+}
+
+void TFormUstpro::NDelClick()
+{
+    if (!m_card || !m_card->isActive())
+        return;
+    DBGrid1->commitPending();
+    if (m_card->state() != Dataset::State::Browse && !m_card->post()) {
+        Seams::showMessage(m_card->errorText());
+        return;
+    }
+    const int row = DBGrid1->currentRow();
+    if (row < 0)
+        return;
+    const QModelIndex at = DBGrid1->currentIndex();
+    m_cardModel->setCurrentRow(row);
+    const bool deleted = DeleteCardRow(*m_card);
+    afterDialog();
+    if (!deleted)
+        return;
+    m_cardModel->reload();
+    const QString field = at.isValid() ? cardColumnName(at.column()) : QStringLiteral("file_n");
+    showCardRow(qMin(row, m_cardModel->rowCount() - 1), field, false);
 }
 
 void TFormUstpro::buildTimesheetTab()

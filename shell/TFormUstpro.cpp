@@ -248,6 +248,14 @@ bool TFormUstpro::event(QEvent *e)
 
 bool TFormUstpro::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == DBGrid1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        const bool override = event->type() == QEvent::ShortcutOverride;
+        if (cardGridKey(static_cast<QKeyEvent *>(event), override)) {
+            // Keys the grid handles itself win over any shortcut.
+            event->accept();
+            return true;
+        }
+    }
     if (watched == Edit6 && event->type() == QEvent::KeyPress) {
         // Digits and Enter only; Backspace is no digit either.
         auto *k = static_cast<QKeyEvent *>(event);

@@ -13,14 +13,17 @@
 
 class DatasetModel;
 class DbfTable;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QModelIndex;
 class QPushButton;
 class QRadioButton;
@@ -92,6 +95,8 @@ public:
 
     // Card-structure tab.
     DataGrid *DBGrid1;
+    QMenu *PopupMenu1; // the grid's "Добавить" (Insert), "Удалить" (Ctrl+Delete)
+    QAction *NAdd, *NDel;
     // Timesheet-structure tab.
     QToolButton *ToolButton1; // "Копировать"
     QLabel *Label20;
@@ -135,6 +140,10 @@ public:
     void DBGrid1ColEnter(int column);
     void DBGrid1DblClick(const QModelIndex &index);
     void DBGrid2DblClick(const QModelIndex &index);
+    // A new row of the card dictionary, its name cell opened for typing;
+    // the current row removed (a user field, never a fixed one).
+    void NAddClick();
+    void NDelClick();
 
 protected:
     void FormCreate() override;
@@ -158,6 +167,12 @@ private:
     void afterDialog();
     void closeDictionaries();
     QString cardColumnName(int column) const;
+    // The card grid's add and delete keys (Insert, Down on the last row,
+    // Ctrl+Delete); true when the key was one of them.
+    bool cardGridKey(QKeyEvent *key, bool overrideOnly);
+    // Puts the card grid on row in the column of field, opened for typing
+    // when edit.
+    void showCardRow(int row, const QString &field, bool edit);
 
     std::unique_ptr<DbfTable> m_card, m_tab;
     DatasetModel *m_cardModel = nullptr, *m_tabModel = nullptr;
