@@ -1,8 +1,9 @@
 // Local SQL against SQLite's own tables, in the same run over the same rows:
 // - BM_FilteredOrdered: a filtered, ordered query over a 100,000-row
-//   personnel table (SELECT * ... WHERE METKA = "R" AND OKLAD > 10000
+//   personnel table of 19 fields, 370 bytes a card (37 MB; VELNOR_BENCH_ROWS
+//   asks for another number of rows) (SELECT * ... WHERE METKA = "R" AND OKLAD > 10000
 //   ORDER BY FAM, KOD), every value of every row read;
-// - BM_FourTableJoin: the common bases join of 10,000 employees with their
+// - BM_FourTableJoin: the common bases join of as many employees with their
 //   three section tables, ordered by surname;
 // - BM_GroupedJoin: the 100,000 employees joined with their sections by
 //   section code and grouped by section: counts, sums, the earliest date
@@ -82,7 +83,13 @@ QVariantList personnelRow(int kod, Lcg &rnd)
             QDate(1950, 1, 1).addDays(rnd.next() % 18000),
             u"Инженер-программист"_qs,
             u"г. Ташкент, ул. Навои, д. "_qs + QString::number(rnd.next() % 200),
-            QString::number(2000000 + rnd.next() % 999999)};
+            QString::number(2000000 + rnd.next() % 999999),
+            u"г. Ташкент, Мирзо-Улугбекский район"_qs,
+            u"AA "_qs + QString::number(1000000 + rnd.next() % 8999999),
+            QString::number(100000000 + rnd.next() % 899999999),
+            QDate(2000, 1, 1).addDays(rnd.next() % 9000),
+            double(5000 + rnd.next() % 25000),
+            double(rnd.next() % 5000) + 0.25};
 }
 
 // Writes a table of the given rows; false with a message.
@@ -156,6 +163,15 @@ bool copyToNative(sqlite3 *db, const QString &folder, const QString &file, const
     return true;
 }
 
+// The rows of the personnel table the local statements run over: 100,000,
+// or VELNOR_BENCH_ROWS (10000 and 1000000 for the growth of each figure;
+// 86000 and 92000 stand either side of a file of 32 MB).
+int bigRows()
+{
+    const int asked = qEnvironmentVariableIntValue("VELNOR_BENCH_ROWS");
+    return asked > 0 ? asked : 100000;
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -170,18 +186,18 @@ struct Fixture
         sqlite3_open(":memory:", &native);
         const QString f = dir.path();
         Lcg rnd;
-        ok = writeTable(f, u"BIG.DBF"_qs, personnelFields(), [&](int r) { return personnelRow(r, rnd); }, 100000)
-             && writeTable(f, u"DANN.DBF"_qs, personnelFields(), [&](int r) { return personnelRow(r, rnd); }, 10000)
+        ok = writeTable(f, u"BIG.DBF"_qs, personnelFields(), [&](int r) { return personnelRow(r, rnd); }, bigRows())
+             && writeTable(f, u"DANN.DBF"_qs, personnelFields(), [&](int r) { return personnelRow(r, rnd); }, bigRows())
              && writeTable(f, u"PODR.DBF"_qs, {FieldDef(u"B_KOD"_qs, 'C', 2), FieldDef(u"NAIM"_qs, 'C', 40)},
                            [](int r) {
                                return QVariantList{QString::number(9 + r), u"Отдел № "_qs + QString::number(r)};
                            }, 40)
              && writeTable(f, u"OBRS.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"UCH"_qs, 'C', 40)},
-                           [](int r) { return QVariantList{r, u"Университет"_qs}; }, 10000)
+                           [](int r) { return QVariantList{r, u"Университет"_qs}; }, bigRows())
              && writeTable(f, u"SPOLS.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"SOST"_qs, 'C', 10)},
-                           [](int r) { return QVariantList{r, u"женат"_qs}; }, 10000)
+                           [](int r) { return QVariantList{r, u"женат"_qs}; }, bigRows())
              && writeTable(f, u"VOEN.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"ZVAN"_qs, 'C', 20)},
-                           [](int r) { return QVariantList{r, u"рядовой"_qs}; }, 10000)
+                           [](int r) { return QVariantList{r, u"рядовой"_qs}; }, bigRows())
              && copyToNative(native, f, u"BIG.DBF"_qs, "big") && copyToNative(native, f, u"DANN.DBF"_qs, "dann")
              && copyToNative(native, f, u"OBRS.DBF"_qs, "obrs") && copyToNative(native, f, u"SPOLS.DBF"_qs, "spols")
              && copyToNative(native, f, u"VOEN.DBF"_qs, "voen") && copyToNative(native, f, u"PODR.DBF"_qs, "podr");

@@ -675,6 +675,81 @@ TEST_F(SqlQueries, StatementsOverManyRecordsReadThemAll)
     EXPECT_EQ(q->integer(u"KOD"_qs), n - 7);
 }
 
+// A file longer than a scan may keep resident (the pages it leaves behind
+// are given back as it goes): scans, a scan of it inside another, a lookup
+// join and an order other than the file's still read every record as the
+// file holds it, a record written after a scan included.
+TEST_F(SqlQueries, StatementsOverAFileLongerThanAScanKeepsReadEveryRecord)
+{
+    constexpr int n = 36000; // records of 2,041 bytes: 73 MB
+    FieldDefs fields{FieldDef("KOD", 'N', 6), FieldDef("GR", 'C', 2)};
+    for (int i = 0; i < 8; ++i)
+        fields.append(FieldDef(QByteArray("T") + QByteArray::number(i), 'C', 254));
+    QString error;
+    ASSERT_TRUE(DbfTable::create(dir.path(), u"LONG.DBF"_qs, fields, TableFormat::DBase, &error)) << error.toStdString();
+    {
+        DbfTable::Operation operation;
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"LONG.DBF"_qs, OpenMode::Exclusive));
+        ASSERT_GT(qint64(t.recordLength()) * n, qint64(64) << 20);
+        QByteArray rec = t.blankRecord();
+        for (int i = 1; i <= n; ++i) {
+            ASSERT_TRUE(t.setFieldValue(&rec, 0, i));
+            ASSERT_TRUE(t.setFieldValue(&rec, 1, QString::number(i % 30)));
+            ASSERT_GT(t.appendRecord(rec), 0) << t.errorText().toStdString();
+        }
+        ASSERT_TRUE(t.close());
+        ASSERT_TRUE(operation.finish());
+    }
+    ASSERT_TRUE(DbfTable::create(dir.path(), u"GRP.DBF"_qs, {FieldDef("GR", 'C', 2), FieldDef("NAIM", 'C', 20)}));
+    {
+        DbfTable g;
+        ASSERT_TRUE(g.open(dir.path(), u"GRP.DBF"_qs));
+        for (int i = 0; i < 30; ++i) {
+            QByteArray rec = g.blankRecord();
+            ASSERT_TRUE(g.setFieldValue(&rec, 0, QString::number(i)));
+            ASSERT_TRUE(g.setFieldValue(&rec, 1, u"Группа "_qs + QString::number(i)));
+            ASSERT_GT(g.appendRecord(rec), 0) << g.errorText().toStdString();
+        }
+    }
+    const qint64 sum = qint64(n) * (n + 1) / 2;
+    for (int round = 0; round < 2; ++round) {
+        auto sums = open(u"SELECT COUNT(*) AS N, SUM(KOD) AS S FROM LONG.DBF WHERE GR <> \"x\""_qs, {}, false);
+        ASSERT_TRUE(sums && sums->first());
+        EXPECT_EQ(sums->integer(u"N"_qs), n);
+        EXPECT_EQ(sums->integer(u"S"_qs), sum + round * 100000);
+        auto inner = open(u"SELECT COUNT(*) AS N FROM LONG.DBF A WHERE A.KOD IN "
+                          "(SELECT B.KOD FROM LONG.DBF B WHERE B.GR = \"7\")"_qs, {}, false);
+        ASSERT_TRUE(inner && inner->first());
+        EXPECT_EQ(inner->integer(u"N"_qs), n / 30);
+        auto joined = open(u"SELECT G.NAIM, COUNT(*) AS N, SUM(L.KOD) AS S FROM LONG.DBF L, GRP.DBF G "
+                           "WHERE G.GR = L.GR GROUP BY G.NAIM"_qs, {}, false);
+        ASSERT_TRUE(joined);
+        EXPECT_EQ(joined->recordCount(), 30);
+        qint64 joinedSum = 0, joinedCount = 0;
+        for (joined->first(); !joined->eof(); joined->next()) {
+            joinedCount += joined->integer(u"N"_qs);
+            joinedSum += joined->integer(u"S"_qs);
+        }
+        EXPECT_EQ(joinedCount, n);
+        EXPECT_EQ(joinedSum, sum + round * 100000);
+        auto q = open(u"SELECT KOD FROM LONG.DBF ORDER BY KOD DESC"_qs, {}, false);
+        ASSERT_TRUE(q);
+        ASSERT_EQ(q->recordCount(), n);
+        ASSERT_TRUE(q->first());
+        EXPECT_EQ(q->integer(u"KOD"_qs), round == 0 ? n : 100001);
+        if (round == 1)
+            break;
+        // The first record written by another handle after the scans
+        // gave its page back: the next statements see it.
+        DbfTable t;
+        ASSERT_TRUE(t.open(dir.path(), u"LONG.DBF"_qs));
+        QByteArray rec(t.rawRecord(1), t.recordLength());
+        ASSERT_TRUE(t.setFieldValue(&rec, 0, 100001));
+        ASSERT_TRUE(t.writeRecord(1, rec)) << t.errorText().toStdString();
+    }
+}
+
 // A table file cut short and grown again by another hand while a result
 // over it is open: rows beyond the cut read as no values, not as a crash,
 // and once the file holds them again they show what it holds now.

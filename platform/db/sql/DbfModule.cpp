@@ -253,7 +253,7 @@ void settle(Cursor *c)
         return;
     }
     while (c->rec <= c->end) {
-        const char *raw = reader.passRecord(c->rec);
+        const char *raw = reader.scanRecord(c->rec);
         if (!raw) {
             c->rec = c->end + 1;
             return;

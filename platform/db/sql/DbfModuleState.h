@@ -99,7 +99,7 @@ void forEachLiveRecord(VTab *vt, F &&f)
     reader.startPass();
     const int n = vt->table->fileRecordCount();
     for (int r = 1; r <= n; ++r) {
-        const char *rec = reader.passRecord(r);
+        const char *rec = reader.scanRecord(r);
         if (!rec)
             break;
         if (!DbfTable::isDeletedRecord(rec))

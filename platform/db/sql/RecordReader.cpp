@@ -21,9 +21,12 @@ constexpr qsizetype kBlock = 64 * 1024;
 // A pass passes over deleted records and those its filter drops without
 // asking for them; a jump further than this starts no block.
 constexpr int kPassStep = 16;
-// A file up to this long is passed over through its mapping, all of it
-// then resident; a longer one a block at a time into the reused buffer.
-constexpr qint64 kMappedPass = 32 * 1024 * 1024;
+// A mapping up to this long may become resident whole and is kept for the
+// next statements; of a longer one, the pages a pass leaves this far
+// behind are given back (to the page cache, which keeps them: touched
+// again they cost a fault, not a read), so that a pass over a file of a
+// million cards does not make all of it the program's memory.
+constexpr qint64 kResident = 64 * 1024 * 1024;
 
 // The mappings a SIGBUS may come from. A page beyond the end of a file
 // shrunk by another hand is replaced by a page of zeros, and the mapping
@@ -118,7 +121,6 @@ bool RecordReader::attach(const DbfTable &table)
     if (m_fd < 0 || m_recordLength <= 0)
         return false;
     m_perBlock = int(qMax<qsizetype>(1, kBlock / m_recordLength));
-    m_passMapped = m_headerLength + qint64(table.fileRecordCount()) * m_recordLength <= kMappedPass;
     return true;
 }
 
@@ -148,8 +150,7 @@ const char *RecordReader::readOne(int recNo, QByteArray *into)
 }
 
 // A read-only shared mapping of a whole file, shared by the readers of the
-// file. The ones of files up to kMappedPass are kept a while after their
-// readers are gone: the next statement over the table finds the pages
+// file, kept a while after its readers are gone: the next statement over the table finds the pages
 // mapped, where a fresh mapping pays again for the first touch of each page
 // (on a virtual machine that costs more than reading the page).
 struct RecordReader::Mapping
@@ -199,16 +200,16 @@ std::shared_ptr<const RecordReader::Mapping> keptMapping(const struct stat &st)
 
 void keep(const std::shared_ptr<const RecordReader::Mapping> &m)
 {
-    if (m->bytes > kMappedPass)
-        return;
     std::lock_guard<std::mutex> lock(g_keptLock);
     std::erase_if(g_kept, [&](const auto &k) { return k->device == m->device && k->inode == m->inode; });
     g_kept.push_back(m);
+    // What a kept mapping may hold resident.
+    const auto held = [](const auto &k) { return qMin<qint64>(k->bytes, kResident); };
     qint64 bytes = 0;
     for (const auto &k : g_kept)
-        bytes += k->bytes;
+        bytes += held(k);
     while (!g_kept.empty() && (int(g_kept.size()) > kKeptMappings || bytes > kKeptBytes)) {
-        bytes -= g_kept.front()->bytes;
+        bytes -= held(g_kept.front());
         g_kept.erase(g_kept.begin());
     }
 }
@@ -236,7 +237,10 @@ bool RecordReader::remap()
         if (map == MAP_FAILED)
             return false;
         // Jumps around the file: no read-ahead of pages nobody asks for.
-        ::madvise(map, size_t(st.st_size), MADV_RANDOM);
+        // A long file's pages a pass gives back come again a few at a
+        // fault, as the kernel maps the neighbours of one touched.
+        if (qint64(st.st_size) <= kResident)
+            ::madvise(map, size_t(st.st_size), MADV_RANDOM);
         const int place = guard(static_cast<const char *>(map), size_t(st.st_size));
         if (place < 0) {
             ::munmap(map, size_t(st.st_size));
@@ -322,6 +326,39 @@ const char *RecordReader::record(int recNo)
     return readOne(recNo, &m_fresh);
 }
 
+const char *RecordReader::scanRecord(int recNo)
+{
+    const char *rec = passRecord(recNo);
+    if (rec && m_map && m_mapping->bytes > kResident && rec >= m_map && rec < m_map + m_mapping->bytes)
+        leaveBehind(rec);
+    return rec;
+}
+
+void RecordReader::leaveBehind(const char *rec)
+{
+    const qint64 at = rec - m_map, end = at + m_recordLength;
+    if (m_spanEnd <= m_spanStart || m_spanMapping != m_map) {
+        m_spanMapping = m_map;
+        m_spanStart = at;
+        m_spanEnd = end;
+        return;
+    }
+    m_spanStart = qMin(m_spanStart, at);
+    m_spanEnd = qMax(m_spanEnd, end);
+    if (m_spanEnd - m_spanStart <= kResident)
+        return;
+    // All of the span but the pages of the record handed out.
+    const qint64 page = qint64(g_page);
+    const auto drop = [&](qint64 from, qint64 to) {
+        if (to > from)
+            ::madvise(const_cast<char *>(m_map) + from, size_t(to - from), MADV_DONTNEED);
+    };
+    drop(m_spanStart / page * page, at / page * page);
+    drop((end + page - 1) / page * page, (m_spanEnd + page - 1) / page * page);
+    m_spanStart = at;
+    m_spanEnd = end;
+}
+
 void RecordReader::startPass()
 {
     m_first = 0;
@@ -333,7 +370,7 @@ const char *RecordReader::passRecord(int recNo)
 {
     if (m_fd < 0 || recNo < 1)
         return nullptr;
-    if (m_mappable && m_passMapped) {
+    if (m_mappable) {
         const char *rec = mapped(recNo);
         if (rec || m_mappable)
             return rec;

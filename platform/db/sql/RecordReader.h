@@ -5,16 +5,16 @@
 // read-only shared mapping of the file. It is the page cache itself, so
 // writes of the table (pwrite, from here or elsewhere) are seen at once,
 // and neither a jump nor a statement's repeated passes over the table cost
-// a system call or a copy (a pass over a long file reads blocks of records
-// into one reused buffer instead, so that the whole file does not become
-// resident). A block cache would have to read afresh, with a
-// call, every record a result hands out again, or show stale bytes. The
-// readers of one file share its mapping; that of a file up to 32 MB is
-// kept for the next statements a while after its last reader is gone (a
-// few of them, up to 64 MB in all), so that a statement run again finds
-// its pages mapped: on a virtual machine the first touch of each page of a
-// fresh mapping costs more than reading it. Only the pages touched through
-// a mapping count as resident. It is made again, longer, when a record
+// a system call or a copy. A block cache would have to read afresh, with
+// a call, every record a result hands out again, or show stale bytes. The
+// readers of one file share its mapping, kept for the next statements a
+// while after its last reader is gone (a few of them, holding up to 64 MB
+// in all), so that a statement run again finds its pages mapped: on a
+// virtual machine the first touch of each page of a fresh mapping costs
+// more than reading it. Only the pages touched through a mapping count as
+// resident; of a file longer than 64 MB a scan gives back what it has left
+// far behind, so that a scan of a million cards does not make the whole
+// file the program's memory. It is made again, longer, when a record
 // lies beyond it and the file has grown, and anew when the file under the
 // name is another or no longer as long. A page the
 // file no longer holds (another hand cut it short) reads as zeros instead
@@ -48,6 +48,11 @@ public:
     // read already is handed out again, and its next records in order come
     // a block at a time. Valid until the next call.
     const char *passRecord(int recNo);
+    // The same for a scan that walks the file in record order: of a file
+    // too long to become resident whole, what the scan has left far behind
+    // is given back as it goes (lookups and result rows, which come back to
+    // the same pages, keep theirs).
+    const char *scanRecord(int recNo);
     // Asks the processor for the bytes of record recNo, which is read
     // soon (the next records of a list that jumps around the file): the
     // reading of the records before it then waits for both at once. Nothing
@@ -69,6 +74,10 @@ private:
     const char *mapped(int recNo);
     bool remap();
     void unmap();
+    // Record rec of a scan, in a mapping too long to become resident
+    // whole: the pages scans touched away from it given back once they
+    // span more than a mapping may hold resident.
+    void leaveBehind(const char *rec);
     int m_fd = -1;
     qint64 m_headerLength = 0;
     int m_recordLength = 0;
@@ -81,7 +90,9 @@ private:
     const char *m_map = nullptr; // its start
     int m_mapRecords = 0;        // whole records in the mapping
     bool m_mappable = true;
-    bool m_passMapped = false; // passes too read through the mapping
+    // What passes touched of a long mapping since they last gave pages back.
+    const char *m_spanMapping = nullptr;
+    qint64 m_spanStart = 0, m_spanEnd = 0;
 };
 
 } // namespace LocalSql
