@@ -6,6 +6,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/DatasetModel.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QChildEvent>
 #include <QHeaderView>
@@ -164,7 +165,9 @@ void DataGrid::timerEvent(QTimerEvent *event)
         return;
     }
     m_clickEdit.stop();
-    if (m_clickedCell.isValid() && m_clickedCell == currentIndex() && !editing())
+    // Still the current cell, and the window still lets a click open it.
+    if (m_clickedCell.isValid() && m_clickedCell == currentIndex() && !editing()
+        && (editTriggers() & SelectedClicked))
         edit(m_clickedCell, AllEditTriggers, nullptr);
 }
 
@@ -197,16 +200,61 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
     QTableView::closeEditor(editor, hint);
 }
 
+void DataGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // The view puts the model's value into an open editor of a changed row;
+    // a value the user has begun typing stays his, to be stored or dropped
+    // by him.
+    QPointer<QLineEdit> line = m_editor ? qobject_cast<QLineEdit *>(m_editor.data()) : nullptr;
+    if (m_editor && !line)
+        line = m_editor->findChild<QLineEdit *>();
+    const bool keep = line && line->isModified();
+    const QString typed = keep ? line->text() : QString();
+    const int cursor = keep ? line->cursorPosition() : 0;
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    if (keep && line && line->text() != typed) {
+        line->setText(typed);
+        line->setCursorPosition(cursor);
+        line->setModified(true);
+    }
+}
+
+namespace {
+
+// The dataset model a grid's model stands on, and the proxies between them
+// from the top.
+const DatasetModel *datasetModelUnder(const QAbstractItemModel *model, QList<const QAbstractProxyModel *> *proxies)
+{
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(model)) {
+        proxies->append(proxy);
+        model = proxy->sourceModel();
+    }
+    return qobject_cast<const DatasetModel *>(model);
+}
+
+} // namespace
+
 QModelIndex DataGrid::commitTarget() const
 {
     if (m_editLost)
         return {};
-    const auto *data = qobject_cast<const DatasetModel *>(model());
-    if (!data || m_editRecNo <= 0
+    if (m_editRecNo <= 0
         || (m_editCell.isValid() && m_editCell.data(DatasetModel::RecordRole).toInt() == m_editRecNo))
         return m_editCell;
     // The rows moved under the editor: its record where it stands now.
-    const QModelIndex there = data->index(data->rowOfRecNo(m_editRecNo), m_editColumn);
+    QList<const QAbstractProxyModel *> proxies;
+    const DatasetModel *data = model() ? datasetModelUnder(model(), &proxies) : nullptr;
+    if (!data)
+        return {};
+    int column = m_editColumn;
+    QModelIndex probe = model()->index(0, column);
+    for (const QAbstractProxyModel *proxy : std::as_const(proxies))
+        probe = proxy->mapToSource(probe);
+    if (probe.isValid())
+        column = probe.column();
+    QModelIndex there = data->index(data->rowOfRecNo(m_editRecNo), column);
+    for (auto proxy = proxies.crbegin(); proxy != proxies.crend(); ++proxy)
+        there = (*proxy)->mapFromSource(there);
     return there.isValid() && there.data(DatasetModel::RecordRole).toInt() == m_editRecNo ? there : QModelIndex();
 }
 

@@ -98,6 +98,10 @@ protected:
     void keyboardSearch(const QString &search) override;
     void timerEvent(QTimerEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // What has been typed into the open cell is kept when its row is read
+    // again meanwhile.
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
 
 private:
     // Widens the shown columns to the rows in view once the events that

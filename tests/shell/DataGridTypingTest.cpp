@@ -10,6 +10,7 @@
 #include "support/GridTyping.h"
 #include "support/TableRows.h"
 
+#include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -143,21 +144,48 @@ TEST(DataGridTyping, AKeyNoCellTakesSearchesOnlyWhereTypingDoesNotEdit)
 
 TEST(DataGridTyping, AValueGoesToTheRecordItsEditorWasOpenedOnWhenTheRowsMoved)
 {
-    WorkingFolder folder;
-    Grid g(folder.path());
-    ASSERT_TRUE(g.opened);
-    g.grid.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    GridTyping::click(&g.grid, 2, 0);
-    GridTyping::type(&g.grid, "Echo");
-    ASSERT_TRUE(g.grid.editing());
+    struct Case
     {
-        // The dataset's rows move before the grid hears of it: the row the
-        // editor stands on is another record's now.
-        const QSignalBlocker quiet(&g.table);
-        ASSERT_TRUE(g.table.setFilter("NAME <> 'Alpha'"));
+        const char *what;
+        bool proxy;    // the grid shows the dataset's model through a proxy
+        bool reread;   // the editor's row is read again before the value is stored
+        const char *filter;
+        QStringList stored;
+        bool told;
+    } cases[] = {
+        {"its row read again", false, true, "", {"Alpha", "Bravo", "Echo", "Delta"}, false},
+        {"rows moved unseen", false, false, "NAME <> 'Alpha'", {"Alpha", "Bravo", "Echo", "Delta"}, false},
+        {"rows moved and read again", false, true, "NAME <> 'Alpha'", {"Alpha", "Bravo", "Echo", "Delta"}, false},
+        {"through a proxy", true, true, "NAME <> 'Alpha'", {"Alpha", "Bravo", "Echo", "Delta"}, false},
+        {"the record gone from the rows", false, true, "NAME <> 'Able'", {"Alpha", "Bravo", "Able", "Delta"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder;
+        Grid g(folder.path());
+        ASSERT_TRUE(g.opened);
+        QIdentityProxyModel proxy;
+        if (c.proxy) {
+            proxy.setSourceModel(&g.model);
+            g.grid.setModel(&proxy);
+        }
+        g.grid.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        GridTyping::click(&g.grid, 2, 0);
+        GridTyping::type(&g.grid, "Echo");
+        ASSERT_TRUE(g.grid.editing());
+        {
+            // The dataset's rows move before the grid hears of it: the row
+            // the editor stands on is another record's now.
+            const QSignalBlocker quiet(&g.table);
+            ASSERT_TRUE(g.table.setFilter(QString::fromUtf8(c.filter)));
+        }
+        if (c.reread) // the record the dataset holds at the editor's row now
+            emit g.table.recordChanged(g.table.recNoOfRow(2));
+        GridTyping::enter(&g.grid);
+        EXPECT_EQ(TableRows::texts(folder.path(), "BOOK.DBF", {"NAME"}, TableRows::Values::Trimmed), c.stored);
+        EXPECT_EQ(folder.messages.size(), c.told ? 1 : 0) << folder.messages.join(u'\n').toStdString();
+        if (c.told)
+            EXPECT_TRUE(folder.messages.value(0).contains("\"Echo\"")) << "the value typed is named";
+        g.grid.setModel(&g.model);
     }
-    GridTyping::enter(&g.grid);
-    EXPECT_EQ(TableRows::texts(folder.path(), "BOOK.DBF", {"NAME"}, TableRows::Values::Trimmed),
-              QStringList({"Alpha", "Bravo", "Echo", "Delta"}));
-    EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.join(u'\n').toStdString();
 }

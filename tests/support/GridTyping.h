@@ -66,6 +66,12 @@ inline void click(QAbstractItemView *grid, int row, int column)
 // types it, Enter.
 inline void typeTwo(QAbstractItemView *grid, const Typed &first, const Typed &second, int wait)
 {
+    // Keys reach the focus of the active window only.
+    if (!grid->window()->isActiveWindow()) {
+        grid->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(grid->window()))
+            QApplication::setActiveWindow(grid->window());
+    }
     click(grid, first.row, first.column);
     type(grid, first.text);
     enter(grid);
