@@ -11,7 +11,9 @@
 // is never taken for the view's own search, and a click on the selected
 // cell that will open it gives way at once to a key typed meanwhile. A value
 // typed in place is stored into the record its editor was opened on, even
-// if the grid's current row or the rows themselves changed meanwhile.
+// if the grid's current row or the rows themselves changed meanwhile, and
+// what has been typed is not replaced when the row is read again; a record
+// that has left the grid is told, its value written nowhere else.
 #include <QBasicTimer>
 #include <QFont>
 #include <QList>
@@ -115,7 +117,7 @@ private:
     // has passed without a double click, a key or another current cell.
     bool holdClickEdit(const QModelIndex &index, EditTrigger last);
     // The cell a committed value goes to: that of the record the editor was
-    // opened on; invalid (and told) when the grid no longer shows it.
+    // opened on; invalid when the grid no longer shows that record.
     QModelIndex commitTarget() const;
 
     int m_editLength = 0; // characters the cell being opened holds; 0: no limit

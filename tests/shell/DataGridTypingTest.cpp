@@ -62,12 +62,19 @@ TEST(DataGridTyping, WhatIsTypedStaysInTheRowItWasTypedInto)
          Trigger::DoubleClicked | Trigger::EditKeyPressed | Trigger::AnyKeyPressed},
         {"cells, opened by a key", QAbstractItemView::SelectItems, Trigger::EditKeyPressed | Trigger::AnyKeyPressed},
     };
+    // Where the second value is typed: the cell just typed into, another
+    // cell of its row, a cell of another row.
+    const struct Target
+    {
+        const char *what;
+        int row, column;
+    } targets[] = {{"the same cell", 3, 1}, {"the same row", 3, 0}, {"another row", 1, 0}};
     const QList<int> columns{0, 1};
     for (const Way &way : ways)
-        for (const bool sameRow : {true, false})
+        for (const Target &target : targets)
             for (const int wait : GridTyping::Waits()) {
-                SCOPED_TRACE(QStringLiteral("%1, %2 row, %3 ms")
-                                 .arg(QString::fromUtf8(way.what), sameRow ? "same" : "another")
+                SCOPED_TRACE(QStringLiteral("%1, %2, %3 ms")
+                                 .arg(QString::fromUtf8(way.what), QString::fromUtf8(target.what))
                                  .arg(wait)
                                  .toStdString());
                 WorkingFolder folder;
@@ -79,9 +86,10 @@ TEST(DataGridTyping, WhatIsTypedStaysInTheRowItWasTypedInto)
                 const QStringList before = GridTyping::shown(&g.grid, columns);
                 // The file name of the last row, then a title.
                 const Typed form{3, 1, "B4.FRM"};
-                const Typed title{sameRow ? 3 : 1, 0, "Andrew"};
+                const Typed title{target.row, target.column, "Andrew"};
                 GridTyping::typeTwo(&g.grid, form, title, wait);
                 const QStringList expected = GridTyping::withTyped(before, columns, {form, title});
+                EXPECT_FALSE(g.grid.editing());
                 EXPECT_EQ(GridTyping::shown(&g.grid, columns), expected);
                 EXPECT_EQ(TableRows::texts(folder.path(), "BOOK.DBF", {"NAME", "FORM"}, TableRows::Values::Trimmed),
                           expected);

@@ -80,11 +80,15 @@ TEST_F(SettingsDictionaries, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
         {"card", 1, CardDictionaryTable, {"file_c", "file_cu"}, {1, 10}, {"ервое", "торое"}},
         {"timesheet", 2, TimesheetDictionaryTable, {"nameL", "nameS"}, {1, 2}, {"ервое", "т"}},
     };
+    // The second value into the cell just typed into (a click on the
+    // selected cell opens it), another cell of its row, a cell of another row.
+    enum class Target { SameCell, SameRow, AnotherRow };
     for (const Dictionary &d : dictionaries)
-        for (const bool sameRow : {true, false})
+        for (const Target target : {Target::SameCell, Target::SameRow, Target::AnotherRow})
             for (const int wait : GridTyping::Waits()) {
-                SCOPED_TRACE(QStringLiteral("%1, %2 row, %3 ms")
-                                 .arg(QString::fromUtf8(d.what), sameRow ? "same" : "another")
+                SCOPED_TRACE(QStringLiteral("%1, target %2, %3 ms")
+                                 .arg(QString::fromUtf8(d.what))
+                                 .arg(int(target))
                                  .arg(wait)
                                  .toStdString());
                 const QStringList stored
@@ -104,7 +108,9 @@ TEST_F(SettingsDictionaries, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
                         return grid->model()->index(0, column).data().toString().left(1) + tail;
                     };
                     const Typed first{last, d.columns[0], like(d.columns[0], d.tails[0])};
-                    const Typed second{sameRow ? last : 1, d.columns[1], like(d.columns[1], d.tails[1])};
+                    const Typed second{target == Target::AnotherRow ? 1 : last,
+                                       d.columns[target == Target::SameCell ? 0 : 1],
+                                       like(d.columns[target == Target::SameCell ? 0 : 1], d.tails[1])};
                     GridTyping::typeTwo(grid, first, second, wait);
                     const QStringList expected = GridTyping::withTyped(before, d.columns, {first, second});
                     EXPECT_EQ(GridTyping::shown(grid, d.columns), expected);

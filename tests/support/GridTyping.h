@@ -80,8 +80,6 @@ inline void typeTwo(QAbstractItemView *grid, const Typed &first, const Typed &se
     QTest::qWait(wait);
     type(grid, second.text);
     enter(grid);
-    // A click's edit left waiting has had its time.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
 }
 
 // The grid's rows as shown, the columns given joined by "|", trimmed.
