@@ -122,6 +122,10 @@ TEST(DataGridTyping, AClickOnTheSelectedCellStillOpensItAndADoubleClickDoesNot)
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     EXPECT_EQ(doubleClicks, 1);
     EXPECT_FALSE(g.grid.editing());
+    // The next click on it opens it again.
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_TRUE(g.grid.editing());
 }
 
 TEST(DataGridTyping, AKeyNoCellTakesSearchesOnlyWhereTypingDoesNotEdit)
