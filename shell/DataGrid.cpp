@@ -6,12 +6,17 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/DatasetModel.h"
 
+#include <QAbstractProxyModel>
+#include <QApplication>
 #include <QChildEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimerEvent>
+
+#include <utility>
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
@@ -115,21 +120,142 @@ void DataGrid::widenToRows(int first, int last)
 
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    const EditTrigger last = std::exchange(m_lastTrigger, trigger);
+    if (trigger == SelectedClicked && !(index.flags() & Qt::ItemIsUserCheckable))
+        return holdClickEdit(index, last);
+    // Any other opening, a key above all, ends a click's wait: the key opens
+    // the cell clicked at once, and is not left to search for another row.
+    m_clickEdit.stop();
     m_editLength = index.data(DatasetModel::MaxLengthRole).toInt();
     const bool opened = QTableView::edit(index, trigger, event);
     m_editLength = 0;
-    if (opened || !refusedAsReadOnly(index, trigger))
-        return opened;
+    if (opened) {
+        QWidget *editor = indexWidget(index);
+        if (editor && editor != m_editor) {
+            m_editor = editor;
+            m_editCell = index;
+            m_editColumn = index.column();
+            m_editRecNo = index.data(DatasetModel::RecordRole).toInt();
+            m_editLost = false;
+        }
+        return true;
+    }
+    if (!refusedAsReadOnly(index, trigger))
+        return false;
     // The key was answered: it neither searches nor moves the grid.
     return true;
 }
 
+bool DataGrid::holdClickEdit(const QModelIndex &index, EditTrigger last)
+{
+    // The release that ends a double click opens nothing.
+    if (last == DoubleClicked || !index.isValid() || !(editTriggers() & SelectedClicked) || editing()
+        || !(index.flags() & Qt::ItemIsEditable) || !(index.flags() & Qt::ItemIsEnabled)
+        || !selectionModel()->isSelected(index))
+        return false;
+    m_clickedCell = index;
+    m_clickEdit.start(QApplication::doubleClickInterval(), this);
+    return true;
+}
+
+void DataGrid::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_clickEdit.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    m_clickEdit.stop();
+    // Still the current cell, and the window still lets a click open it.
+    if (m_clickedCell.isValid() && m_clickedCell == currentIndex() && !editing()
+        && (editTriggers() & SelectedClicked))
+        edit(m_clickedCell, AllEditTriggers, nullptr);
+}
+
+void DataGrid::keyboardSearch(const QString &search)
+{
+    // A grid typed into has its window's own search: a key that would begin
+    // typing into the current cell never moves the grid to another row,
+    // where the rest of what is typed would go.
+    const QModelIndex cell = currentIndex();
+    if ((editTriggers() & AnyKeyPressed) && (cell.flags() & Qt::ItemIsEditable))
+        return;
+    QTableView::keyboardSearch(search);
+}
+
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    // A click's edit waits for the cell clicked only.
+    if (current != m_clickedCell)
+        m_clickEdit.stop();
     QTableView::currentChanged(current, previous);
     // Another cell typed into is told again.
     if (current != previous)
         m_refusedCell = QPersistentModelIndex();
+}
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == m_editor)
+        m_editor = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
+void DataGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // The view puts the model's value into an open editor of a changed row;
+    // a value the user has begun typing stays his, to be stored or dropped
+    // by him.
+    QPointer<QLineEdit> line = m_editor ? qobject_cast<QLineEdit *>(m_editor.data()) : nullptr;
+    if (m_editor && !line)
+        line = m_editor->findChild<QLineEdit *>();
+    const bool keep = line && line->isModified();
+    const QString typed = keep ? line->text() : QString();
+    const int cursor = keep ? line->cursorPosition() : 0;
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    if (keep && line && line->text() != typed) {
+        line->setText(typed);
+        line->setCursorPosition(cursor);
+        line->setModified(true);
+    }
+}
+
+namespace {
+
+// The dataset model a grid's model stands on, and the proxies between them
+// from the top.
+const DatasetModel *datasetModelUnder(const QAbstractItemModel *model, QList<const QAbstractProxyModel *> *proxies)
+{
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(model)) {
+        proxies->append(proxy);
+        model = proxy->sourceModel();
+    }
+    return qobject_cast<const DatasetModel *>(model);
+}
+
+} // namespace
+
+QModelIndex DataGrid::commitTarget() const
+{
+    if (m_editLost)
+        return {};
+    if (m_editRecNo <= 0
+        || (m_editCell.isValid() && m_editCell.data(DatasetModel::RecordRole).toInt() == m_editRecNo))
+        return m_editCell;
+    // The rows moved under the editor: its record where it stands now.
+    QList<const QAbstractProxyModel *> proxies;
+    const DatasetModel *data = model() ? datasetModelUnder(model(), &proxies) : nullptr;
+    if (!data)
+        return {};
+    int column = m_editColumn;
+    QModelIndex probe = model()->index(0, column);
+    for (const QAbstractProxyModel *proxy : std::as_const(proxies))
+        probe = proxy->mapToSource(probe);
+    if (probe.isValid())
+        column = probe.column();
+    QModelIndex there = data->index(data->rowOfRecNo(m_editRecNo), column);
+    for (auto proxy = proxies.crbegin(); proxy != proxies.crend(); ++proxy)
+        there = (*proxy)->mapFromSource(there);
+    return there.isValid() && there.data(DatasetModel::RecordRole).toInt() == m_editRecNo ? there : QModelIndex();
 }
 
 bool DataGrid::refusedAsReadOnly(const QModelIndex &index, EditTrigger trigger)
@@ -162,6 +288,10 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             m_headerHeld = false;
         return QTableView::eventFilter(watched, event);
     }
+    // A double click is the window's command: a click's edit it ends waits
+    // no more, not even while the command runs.
+    if (watched == viewport() && event->type() == QEvent::MouseButtonDblClick)
+        m_clickEdit.stop();
     // The cell editor of a text field, whichever delegate made it, takes no
     // more characters than the field holds: the limit shows while typing.
     if (watched == viewport() && event->type() == QEvent::ChildPolished && m_editLength > 0) {
@@ -307,8 +437,33 @@ void DataGrid::fitColumns(const QList<int> &fieldWidths)
 
 void DataGrid::commitData(QWidget *editor)
 {
-    QTableView::commitData(editor);
-    const int column = currentIndex().column();
+    if (!editor || m_committing)
+        return;
+    QModelIndex target = currentIndex();
+    if (editor != m_editor) {
+        QTableView::commitData(editor);
+    } else {
+        target = commitTarget();
+        if (!target.isValid()) {
+            if (!m_editLost) {
+                m_editLost = true;
+                const auto *line = qobject_cast<const QLineEdit *>(editor);
+                Seams::showMessage(QStringLiteral("Запись, в которую вводилось значение%1, больше не показана: "
+                                                  "значение не записано")
+                                       .arg(line ? QStringLiteral(" \"%1\"").arg(line->text()) : QString()));
+            }
+            return;
+        }
+        // As the view does it: the editor's own events (a message taking
+        // its focus) do not commit it again meanwhile.
+        QAbstractItemDelegate *delegate = itemDelegateForIndex(target);
+        editor->removeEventFilter(delegate);
+        m_committing = true;
+        delegate->setModelData(editor, model(), target);
+        m_committing = false;
+        editor->installEventFilter(delegate);
+    }
+    const int column = target.column();
     if (column < 0 || columnWidth(column) <= 1)
         return;
     const int needed = neededWidth(column);

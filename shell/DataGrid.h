@@ -6,9 +6,19 @@
 // again whenever the rows change or others come into view, so a value
 // added later is not cut. The shown columns in their present order are the
 // column model of a print or an export.
+//
+// What is typed goes into the cell it was typed at: a key that opens a cell
+// is never taken for the view's own search, and a click on the selected
+// cell that will open it gives way at once to a key typed meanwhile. A value
+// typed in place is stored into the record its editor was opened on, even
+// if the grid's current row or the rows themselves changed meanwhile, and
+// what has been typed is not replaced when the row is read again; a record
+// that has left the grid is told, its value written nowhere else.
+#include <QBasicTimer>
 #include <QFont>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
@@ -87,6 +97,13 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyboardSearch(const QString &search) override;
+    void timerEvent(QTimerEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // What has been typed into the open cell is kept when its row is read
+    // again meanwhile.
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
 
 private:
     // Widens the shown columns to the rows in view once the events that
@@ -96,6 +113,12 @@ private:
     // A cell typed into over a read-only dataset: its reason told, once
     // for the cell; true when so.
     bool refusedAsReadOnly(const QModelIndex &index, EditTrigger trigger);
+    // A click on the selected cell: it opens once the double-click interval
+    // has passed without a double click, a key or another current cell.
+    bool holdClickEdit(const QModelIndex &index, EditTrigger last);
+    // The cell a committed value goes to: that of the record the editor was
+    // opened on; invalid when the grid no longer shows that record.
+    QModelIndex commitTarget() const;
 
     int m_editLength = 0; // characters the cell being opened holds; 0: no limit
     bool m_fitting = false;      // fitColumns was called: the columns follow the rows
@@ -103,6 +126,16 @@ private:
     bool m_headerHeld = false;   // the user's mouse is on the header
     QList<int> m_sizedByUser;    // logical columns the user has sized
     QPersistentModelIndex m_refusedCell; // typing into it was refused and told
+    QBasicTimer m_clickEdit;             // a click's edit waiting for the interval
+    QPersistentModelIndex m_clickedCell;
+    EditTrigger m_lastTrigger = NoEditTriggers;
+    // The open editor, its cell and the record that cell showed.
+    QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_editCell;
+    int m_editColumn = -1;
+    int m_editRecNo = 0;   // 0: a draft row, or no record numbers
+    bool m_editLost = false; // its record went from the grid, and that was told
+    bool m_committing = false;
     QList<QMetaObject::Connection> m_modelConnections;
 };
 

@@ -255,7 +255,10 @@ bool TFormTab::DBGridTabKeyPress(QChar key)
     const QString digits = QStringLiteral("0123456789.,*");
     if (!digits.contains(key))
         return false;
-    const QModelIndex index = m_model->index(QueryTabel->currentRow(), m_currentColumn);
+    // The cell the user sees as current takes the key, wherever the view's
+    // record has been moved meanwhile.
+    const int row = DBGridTab->currentRow();
+    const QModelIndex index = m_model->index(row >= 0 ? row : QueryTabel->currentRow(), m_currentColumn);
     if (!index.isValid())
         return true;
     DBGridTab->setEditTriggers(QAbstractItemView::AllEditTriggers);

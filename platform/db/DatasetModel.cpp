@@ -5,6 +5,13 @@
 
 namespace {
 constexpr int kBlockRows = 64;
+
+// A row as read: the record it is and its values.
+struct CachedRow
+{
+    int recNo = 0;
+    QVariantList values;
+};
 }
 
 struct DatasetModel::Impl
@@ -20,7 +27,7 @@ struct DatasetModel::Impl
     QVariantList draft;    // values of the draft row, by field number
     bool postingDraft = false;
     // block number -> rows of values; most recently used last in lru
-    mutable QHash<int, QList<QVariantList>> blocks;
+    mutable QHash<int, QList<CachedRow>> blocks;
     mutable QList<int> lru;
     mutable qint64 fetched = 0;
 
@@ -58,20 +65,35 @@ struct DatasetModel::Impl
     {
         if (hasDraft && r == rows)
             return &draft;
+        const CachedRow *c = cached(r);
+        return c ? &c->values : nullptr;
+    }
+
+    // The record a row shows; 0 for the draft and for none.
+    int recNoAt(int r) const
+    {
+        const CachedRow *c = hasDraft && r == rows ? nullptr : cached(r);
+        return c ? c->recNo : 0;
+    }
+
+    const CachedRow *cached(int r) const
+    {
         if (!ds || r < 0 || r >= rows)
             return nullptr;
         const int b = r / kBlockRows;
         auto it = blocks.find(b);
         if (it == blocks.end()) {
-            QList<QVariantList> block;
+            QList<CachedRow> block;
             const int start = b * kBlockRows;
             const int end = qMin(rows, start + kBlockRows);
             block.reserve(end - start);
             for (int i = start; i < end; ++i) {
-                QVariantList values;
-                if (!ds->rowValues(i, &values))
-                    values.clear();
-                block.append(values);
+                CachedRow row;
+                if (ds->rowValues(i, &row.values))
+                    row.recNo = ds->recNoOfRow(i);
+                else
+                    row.values.clear();
+                block.append(row);
                 ++fetched;
             }
             while (lru.size() >= maxBlocks) {
@@ -259,6 +281,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const FieldDef &def = d->defs[f];
     if (role == MaxLengthRole)
         return def.kind() == FieldKind::Text ? QVariant(int(def.length)) : QVariant();
+    if (role == RecordRole)
+        return d->recNoAt(index.row());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter
                                    | (isRightAligned(def.kind()) ? Qt::AlignRight : Qt::AlignLeft));
@@ -306,8 +330,15 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
             return false;
         return postDraft(f, value);
     }
-    if (!d->ds->moveToRow(index.row()))
+    // The record the row shows, wherever the dataset holds it now.
+    const int recNo = d->recNoAt(index.row());
+    if (recNo > 0 ? !d->ds->goToRecord(recNo) : !d->ds->moveToRow(index.row())) {
+        // Gone from the dataset (deleted, filtered out): told, never put
+        // into the record that took its row.
+        if (recNo > 0)
+            emit writeRefused(d->ds->errorText());
         return false;
+    }
     if (!d->ds->edit()) {
         emit writeRefused(d->ds->errorText());
         return false;

@@ -7,7 +7,9 @@
 // titles. Floats are right-aligned (FieldKind.h). Edits through the view go
 // to the dataset (edit, set value, post) unless it is read-only. The model
 // follows the dataset's change signals: dataReset() starts over,
-// recordChanged() refreshes that row.
+// recordChanged() refreshes that row. A value typed into a row is written
+// to the record the row shows, even when the dataset's rows have moved
+// since it was read.
 //
 // A new row may be shown as a draft after the dataset's rows: the dataset
 // gets it only when one of its values is first changed through the view;
@@ -26,6 +28,9 @@ public:
     // The number of characters a text field holds (none for other kinds):
     // an input typed in place takes no more.
     static constexpr int MaxLengthRole = Qt::UserRole + 40;
+    // The record number of the values a row shows (0: the draft, or a row
+    // of a dataset without record numbers).
+    static constexpr int RecordRole = Qt::UserRole + 41;
 
     explicit DatasetModel(Dataset *dataset = nullptr, QObject *parent = nullptr);
     ~DatasetModel() override;

@@ -116,3 +116,42 @@ TEST(DatasetModel, EditsAndChangesReachTheGrid)
     if (qEnvironmentVariableIsSet("VELNOR_KEEP_GRAB"))
         view.grab().save(qEnvironmentVariable("VELNOR_KEEP_GRAB"));
 }
+
+TEST(DatasetModel, AValueIsWrittenToTheRecordItsRowShows)
+{
+    TempDir tmp;
+    bigTable(tmp, 20);
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "BIG"));
+    DatasetModel model(&t);
+    model.setColumns({"fam", "kod"});
+    EXPECT_EQ(model.data(model.index(4, 0), DatasetModel::RecordRole).toInt(), 5);
+    model.setDraftRow({});
+    EXPECT_EQ(model.data(model.index(20, 0), DatasetModel::RecordRole).toInt(), 0) << "the draft is no record yet";
+    model.dropDraftRow();
+    QSignalSpy refused(&model, &DatasetModel::writeRefused);
+    {
+        // The rows move before the model hears of it: the fifth row of the
+        // dataset is the seventh record now, the model's still shows the fifth.
+        const QSignalBlocker quiet(&t);
+        ASSERT_TRUE(t.setFilter(QStringLiteral("KOD > 2")));
+    }
+    ASSERT_TRUE(model.setData(model.index(4, 0), QStringLiteral("Пятая")));
+    ASSERT_TRUE(t.goToRecord(5));
+    EXPECT_EQ(t.text("FAM").trimmed(), QStringLiteral("Пятая"));
+    ASSERT_TRUE(t.goToRecord(7));
+    EXPECT_EQ(t.text("FAM").trimmed(), QStringLiteral("Фамилия"));
+
+    // The record shown has left the dataset: nothing written, and told.
+    ASSERT_EQ(model.data(model.index(3, 0), DatasetModel::RecordRole).toInt(), 6);
+    {
+        const QSignalBlocker quiet(&t);
+        ASSERT_TRUE(t.setFilter(QStringLiteral("KOD > 10")));
+    }
+    EXPECT_FALSE(model.setData(model.index(3, 0), QStringLiteral("Четвертая")));
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_TRUE(refused.at(0).at(0).toString().contains(QStringLiteral("не проходит фильтр")));
+    ASSERT_TRUE(t.setFilter(QString()));
+    for (t.first(); !t.eof(); t.next())
+        EXPECT_NE(t.text("FAM").trimmed(), QStringLiteral("Четвертая")) << t.recNo();
+}

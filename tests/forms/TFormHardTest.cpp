@@ -7,8 +7,11 @@
 #include "output/TFormTabEx.h"
 #include "output/TFormWord.h"
 #include "platform/db/DbfTable.h"
+#include "shell/DataGrid.h"
+#include "support/GridTyping.h"
 #include "support/OfficeSuite.h"
 #include "support/PrintToPdf.h"
+#include "support/TableRows.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -567,4 +570,41 @@ TEST(TFormHardTest, TheInputTableLeavesTheFormWhole)
         EXPECT_EQ(missing, QStringList()) << names[i];
     }
     ResetPrintJob();
+}
+
+TEST(TFormHardTest, WhatIsTypedIntoTheInputTableStaysInTheRowItWasTypedInto)
+{
+    using GridTyping::Typed;
+    const QList<int> columns{0, 1};
+    // The second value into the cell just typed into (a click on the
+    // selected cell opens it), another cell of its row, a cell of another row.
+    const struct Target
+    {
+        const char *what;
+        int row, column;
+    } targets[] = {{"the same cell", 2, 1}, {"the same row", 2, 0}, {"another row", 1, 0}};
+    for (const Target &target : targets)
+        for (const int wait : GridTyping::Waits()) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 ms").arg(QString::fromUtf8(target.what)).arg(wait).toStdString());
+            Form f;
+            ASSERT_TRUE(TableRows::writeInFieldOrder(QString(), q("NAMES.DBF"), {FieldDef(q("A"), 'C', 12), FieldDef(q("B"), 'C', 12)},
+                                                     {{q("Ab1"), q("Bc1")}, {q("Ab2"), q("Bc2")}, {q("Ab3"), q("Bc3")}}));
+            f.open(q("#ФОРМА.ШИРИНА.:=500#ФОРМА.ВЫСОТА.:=300#ВВОД-ТАБЛИЦА.ВКЛЮЧИТЬ.#ВВОД-ТАБЛИЦА.НАЗВАНИЕ ФАЙЛА.:=NAMES.DBF")
+                   + q("#ВВОД-ТАБЛИЦА.ПОЛЯ.:=A,B#ВВОД-ТАБЛИЦА.НАЗВАНИЯ.:=Первая,Вторая#ВВОД-ТАБЛИЦА.ШИРИНА КОЛОНОК.:=150,150")
+                   + q("#ВВОД-ТАБЛИЦА.ОТКРЫТЬ."));
+            ASSERT_TRUE(f.w->formReady()) << f.folder.messages.join(u'\n').toStdString();
+            f.show();
+            DataGrid *grid = f.w->inputGrid();
+            ASSERT_NE(grid, nullptr);
+            grid->setFocus();
+            const QStringList before = GridTyping::shown(grid, columns);
+            ASSERT_EQ(before.size(), 3);
+            // Each begins as the first row's value of its column.
+            const Typed second{2, 1, q("Bz")};
+            const Typed first{target.row, target.column, target.column == 0 ? q("Az") : q("Bx")};
+            GridTyping::typeTwo(grid, second, first, wait);
+            const QStringList expected = GridTyping::withTyped(before, columns, {second, first});
+            EXPECT_EQ(GridTyping::shown(grid, columns), expected);
+            EXPECT_EQ(TableRows::texts(QString(), q("NAMES.DBF"), {q("A"), q("B")}, TableRows::Values::Trimmed), expected);
+        }
 }

@@ -7,7 +7,9 @@
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 #include "support/GridReadability.h"
+#include "support/GridTyping.h"
 #include "support/QStringStream.h"
+#include "support/TableRows.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -372,4 +374,30 @@ TEST_F(ReportList, ANameTypedInPlaceCanBeRead)
     EXPECT_TRUE(cell(f, 0, 0).startsWith(QStringLiteral("ЖИЛИЩНО-ЭКСПЛУАТАЦИОННЫЙ"))) << cell(f, 0, 0).toStdString();
     EXPECT_GT(f.DBGrid1->columnWidth(0), before);
     EXPECT_EQ(CutGridTexts(f.DBGrid1), QStringList());
+}
+
+TEST_F(ReportList, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
+{
+    using GridTyping::Typed;
+    const QList<int> columns{0, 1};
+    for (const bool sameRow : {true, false})
+        for (const int wait : GridTyping::Waits()) {
+            SCOPED_TRACE(QStringLiteral("%1 row, %2 ms").arg(sameRow ? "same" : "another").arg(wait).toStdString());
+            TFormOtc f; // a fresh local copy of the list
+            f.show();
+            QApplication::setActiveWindow(&f);
+            f.DBGrid1->setFocus();
+            const QStringList before = GridTyping::shown(f.DBGrid1, columns);
+            ASSERT_EQ(before.size(), 3);
+            // The form of the last row, then its title: both begin with the
+            // letter of the first row's values.
+            const Typed form{2, 1, QStringLiteral("R9.FRM")};
+            const Typed title{sameRow ? 2 : 1, 0, QStringLiteral("Отчет 9")};
+            GridTyping::typeTwo(f.DBGrid1, form, title, wait);
+            const QStringList expected = GridTyping::withTyped(before, columns, {form, title});
+            EXPECT_EQ(GridTyping::shown(f.DBGrid1, columns), expected);
+            EXPECT_EQ(TableRows::texts(dir.path(), QStringLiteral("OTCHETK.DBF"), {QStringLiteral("NAME"), QStringLiteral("FIEL")},
+                                       TableRows::Values::Trimmed),
+                      expected);
+        }
 }

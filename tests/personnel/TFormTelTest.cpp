@@ -2,6 +2,8 @@
 #include "personnel/TFormTel.h"
 
 #include "support/GridReadability.h"
+#include "support/GridTyping.h"
+#include "support/TableRows.h"
 #include "support/MainWindowFixture.h"
 #include "output/PrintJob.h"
 #include "output/TFormPrnast.h"
@@ -356,6 +358,40 @@ TEST_F(TelTest, EveryTitleAndShownValueCanBeRead)
     QTest::mouseClick(w->CheckBox1, Qt::LeftButton, {}, QPoint(5, w->CheckBox1->height() / 2));
     ASSERT_EQ(w->DataSourceTel->rowCount(), 2);
     EXPECT_EQ(CutGridTexts(w->DBGridTel), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TelTest, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
+{
+    using GridTyping::Typed;
+    const QList<int> columns{0, 1, 2};
+    addEntries({"Яковлев Я.", "Петров П.", "Иванов И."});
+    for (const bool sameRow : {true, false})
+        for (const int wait : GridTyping::Waits()) {
+            SCOPED_TRACE(QStringLiteral("%1 row, %2 ms").arg(sameRow ? "same" : "another").arg(wait).toStdString());
+            TFormTel *w = open();
+            ASSERT_NE(w, nullptr);
+            QTest::mouseClick(w->CheckBox1, Qt::LeftButton, {}, QPoint(5, w->CheckBox1->height() / 2));
+            w->DBGridTel->setFocus();
+            const QStringList before = GridTyping::shown(w->DBGridTel, columns);
+            ASSERT_EQ(before.size(), 3);
+            // The second phone of the last row, then a first phone: it
+            // begins as every first phone of the book does.
+            const Typed second{2, 2, QStringLiteral("34-9%1").arg(wait)};
+            const Typed first{sameRow ? 2 : 1, 1, QStringLiteral("12-7%1").arg(wait)};
+            GridTyping::typeTwo(w->DBGridTel, second, first, wait);
+            QStringList expected = GridTyping::withTyped(before, columns, {second, first});
+            EXPECT_EQ(GridTyping::shown(w->DBGridTel, columns), expected);
+            // The book keeps its own order: the same rows, in name order.
+            QStringList stored = TableRows::texts(data(), "TEL_KN.DBF", {"FIO", "TEL", "TEL1"}, TableRows::Values::Trimmed);
+            stored.sort();
+            expected.sort();
+            EXPECT_EQ(stored, expected);
+            close(w);
+        }
 }
 
 } // namespace

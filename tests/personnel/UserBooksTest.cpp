@@ -3,6 +3,8 @@
 // window TSpForm over the shipped example book.
 #include "CardFileFixture.h"
 #include "support/GridReadability.h"
+#include "support/GridTyping.h"
+#include "support/TableRows.h"
 
 #include "output/PrintJob.h"
 #include "platform/db/DatasetModel.h"
@@ -662,3 +664,32 @@ TEST_F(UserBooksTest, CopyOnAnEmptyListMakesDescriptionOne)
 }
 
 } // namespace
+
+TEST_F(UserBooksTest, WhatIsTypedIntoTheBookGridStaysInTheRowItWasTypedInto)
+{
+    using GridTyping::Typed;
+    const QList<int> columns{0, 1, 2};
+    TSpPolForm *list = openList();
+    ASSERT_NE(list, nullptr);
+    for (const bool sameRow : {true, false})
+        for (const int wait : GridTyping::Waits()) {
+            const QString trace = QStringLiteral("%1 row, %2 ms").arg(sameRow ? "same" : "another").arg(wait);
+            SCOPED_TRACE(trace.toStdString());
+            TSpForm *book = openBook(list, 0);
+            ASSERT_NE(book, nullptr);
+            book->DBGridSp1->setFocus();
+            const QStringList before = GridTyping::shown(book->DBGridSp1, columns);
+            ASSERT_EQ(before.size(), 4);
+            // The article of the last row, then a reason: each begins as the
+            // first row's value does.
+            const Typed article{3, 2, QStringLiteral("ст. 9, ") + trace};
+            const Typed reason{sameRow ? 3 : 1, 1, QStringLiteral("По причине, ") + trace};
+            GridTyping::typeTwo(book->DBGridSp1, article, reason, wait);
+            const QStringList expected = GridTyping::withTyped(before, columns, {article, reason});
+            EXPECT_EQ(GridTyping::shown(book->DBGridSp1, columns), expected);
+            EXPECT_EQ(TableRows::texts(data(), "SPR_UVOL.DBF", {"KOD", "NAME", "STAT"}, TableRows::Values::Trimmed),
+                      expected);
+            book->subWindow()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+}

@@ -6,6 +6,8 @@
 #include "output/TFormFilV.h"
 #include "output/TFormPrnast.h"
 #include "support/DateClicks.h"
+#include "support/GridTyping.h"
+#include "support/TableRows.h"
 #include "support/MainWindowFixture.h"
 #include "support/TypeKeys.h"
 #include "platform/db/DatasetModel.h"
@@ -693,4 +695,53 @@ TEST_F(SprTest, CalendarsPrintOnThePagesThePreviewShows)
     const QString report = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(report.contains(QRegularExpression("Pages:\\s+1\\n"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QRegularExpression("Title:\\s+Календари для табеля\\n"))) << report.toStdString();
+}
+
+TEST_F(SprTest, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
+{
+    using GridTyping::Typed;
+    writeHolidays({});
+    struct Book
+    {
+        const char *what;
+        int book;
+        QString table;
+        FieldDefs fields;
+        QList<Row> rows;
+        QStringList typedFields; // the first typed into, the second
+        QStringList texts;
+    } books[] = {
+        {"calendars", TFormSpr::Calendars, "KAL.DBF", calendarFields(),
+         {{{"NOM", 1}, {"D01", "8"}, {"D02", "8"}}, {{"NOM", 2}, {"D01", "8"}, {"D02", "8"}},
+          {{"NOM", 3}, {"D01", "8"}, {"D02", "8"}}},
+         {"D01", "D02"}, {"7", "85"}},
+        {"working hours", TFormSpr::Norms, "PROD.DBF", normFields(),
+         {{{"DYEAR", "2024"}, {"D01", "21"}, {"H01", "168"}}, {{"DYEAR", "2025"}, {"D01", "21"}, {"H01", "168"}},
+          {{"DYEAR", "2026"}, {"D01", "21"}, {"H01", "168"}}},
+         {"D01", "H01"}, {"22", "176"}},
+    };
+    for (const Book &b : books)
+        for (const bool sameRow : {true, false})
+            for (const int wait : GridTyping::Waits()) {
+                SCOPED_TRACE(QStringLiteral("%1, %2 row, %3 ms")
+                                 .arg(QString::fromUtf8(b.what), sameRow ? "same" : "another")
+                                 .arg(wait)
+                                 .toStdString());
+                ASSERT_TRUE(writeTable(data(), b.table, b.fields, b.rows));
+                TFormSpr *w = open(b.book);
+                ASSERT_NE(w, nullptr);
+                QList<int> columns;
+                for (const QString &f : b.typedFields)
+                    columns << w->DataSourceSpr->columnOfField(f);
+                const QStringList before = GridTyping::shown(w->DBGridSpr, columns);
+                ASSERT_EQ(before.size(), 3);
+                // The second value begins as the other rows' values do.
+                const Typed first{2, columns[0], b.texts[0]};
+                const Typed second{sameRow ? 2 : 1, columns[1], b.texts[1]};
+                GridTyping::typeTwo(w->DBGridSpr, first, second, wait);
+                const QStringList expected = GridTyping::withTyped(before, columns, {first, second});
+                EXPECT_EQ(GridTyping::shown(w->DBGridSpr, columns), expected);
+                EXPECT_EQ(TableRows::texts(data(), b.table, b.typedFields, TableRows::Values::Trimmed), expected);
+                closeEditor(w);
+            }
 }

@@ -2,6 +2,7 @@
 #include "TimesheetFixture.h"
 
 #include "support/GridReadability.h"
+#include "support/GridTyping.h"
 #include "support/PrintToPdf.h"
 #include "support/TypeKeys.h"
 #include "shell/WindowPlaces.h"
@@ -666,6 +667,49 @@ TEST_F(TFormTabTest, PrintAndExcelCarryEveryColumnAndTotal)
     for (int r = 3; r <= book.rowCount(); ++r)
         found = found || book.cell(r, h + 1).text == totals.value(S("H021")).trimmed();
     EXPECT_TRUE(found);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TFormTabTest, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
+{
+    using GridTyping::Typed;
+    ASSERT_TRUE(WriteSetupValue(S("6T&"), S("0"))); // the full view, with the days
+    for (const bool sameRow : {true, false})
+        for (const int wait : GridTyping::Waits()) {
+            SCOPED_TRACE(QStringLiteral("%1 row, %2 ms").arg(sameRow ? "same" : "another").arg(wait).toStdString());
+            TFormTab *w = open();
+            ASSERT_GE(w->columnOfField(S("D02")), 0);
+            const QList<int> columns{w->columnOfField(S("FIO")), w->columnOfField(S("D01")), w->columnOfField(S("D02"))};
+            const QStringList before = GridTyping::shown(w->DBGridTab, columns);
+            const auto rowOfName = [&](const QString &fio) {
+                for (int r = 0; r < before.size(); ++r)
+                    if (before[r].startsWith(fio + u'|'))
+                        return r;
+                return -1;
+            };
+            const int sidorov = rowOfName(S("Сидоров")), ivanov = rowOfName(S("Иванов"));
+            ASSERT_GE(sidorov, 0);
+            ASSERT_GE(ivanov, 0);
+            // Hours of the first day, then of the second, corrected in place.
+            const Typed first{sidorov, columns[1], QStringLiteral("7.%1").arg(wait / 50)};
+            const Typed second{sameRow ? sidorov : ivanov, columns[2], QStringLiteral("6.%1").arg(wait / 50)};
+            GridTyping::typeTwo(w->DBGridTab, first, second, wait);
+            const QStringList expected = GridTyping::withTyped(before, columns, {first, second});
+            EXPECT_EQ(GridTyping::shown(w->DBGridTab, columns), expected);
+            // The table's rows as the grid shows them, found by name.
+            QStringList stored;
+            const auto table = rows(data, S("T0305.DBF"));
+            for (const QString &shown : expected) {
+                const QString fio = shown.section(u'|', 0, 0);
+                for (const auto &r : table)
+                    if (r.value(S("FIO")) == fio)
+                        stored << QStringList{fio, r.value(S("D01")), r.value(S("D02"))}.join(u'|');
+            }
+            EXPECT_EQ(stored, expected);
+        }
 }
 
 } // namespace
