@@ -126,7 +126,8 @@ void TFormKart::TabSheet3Show()
                     Seams::showMessage(error);
             }
             CopyTableName = table;
-            CopyTableToWorkFolder(CopyTableName);
+            // A copy not made is told there; the older local copy stays as it was.
+            (void)CopyTableToWorkFolder(CopyTableName);
             s->combo->clear();
             s->combo->addItems(CardLookupValues(table));
             s->combo->setEditText(value);

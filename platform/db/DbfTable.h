@@ -243,7 +243,7 @@ public:
     // Stores a value into a record's bytes (null clears the field). false
     // when it does not fit the field (a number too wide, a bad date) or the
     // field is a memo that cannot be written.
-    bool setFieldValue(QByteArray *record, int index, const QVariant &value);
+    [[nodiscard]] bool setFieldValue(QByteArray *record, int index, const QVariant &value);
 
     // A field of another table's records stored into a field of this
     // table's records, the conversion chosen once for the pair: the bytes
@@ -255,7 +255,7 @@ public:
     {
     public:
         // false with the message in the target's errorText().
-        bool apply(const char *sourceRecord, QByteArray *record) const;
+        [[nodiscard]] bool apply(const char *sourceRecord, QByteArray *record) const;
 
     private:
         friend class DbfTable;
