@@ -271,6 +271,33 @@ TEST_F(CardLifeTest, ADismissalTheCardRefusesLeavesCardAndHistoryAgreeing)
     EXPECT_EQ(rows(AppointmentTable, {"DOL"}, 1).filter("Уволен"), QStringList());
 }
 
+// Its cancelling refused alike keeps him dismissed: the "Уволен" row taken
+// away first comes back, and card and appointments agree after the close.
+TEST_F(CardLifeTest, ACancelledDismissalTheCardRefusesKeepsItsRow)
+{
+    TDannForm *list = openList("ka");
+    ASSERT_NE(list, nullptr);
+    standOn(list, 3);
+    list->BitBtnDanKarClick();
+    TFormKart *card = TFormKart::current();
+    ASSERT_NE(card, nullptr);
+    const QStringList before = nazn(3);
+    ASSERT_EQ(before.filter("Уволен").size(), 1);
+    DbfTable other;
+    ASSERT_TRUE(other.open(QString(), PersonnelTable) && other.first() && other.edit()) << other.errorText().toStdString();
+    messages.clear();
+    QTest::mouseClick(card->BitBtn1, Qt::LeftButton);
+    other.cancel();
+    other.close();
+    EXPECT_EQ(messages.filter("изменяет другой пользователь").size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.filter("Увольнение отменено").size(), 0);
+    EXPECT_EQ(CardSheet1Saved, 0);
+    EXPECT_EQ(nazn(3), before) << "the dismissal's row came back";
+    closeCard(card);
+    EXPECT_EQ(field(PersonnelTable, 3, "METKA"), "Y");
+    EXPECT_EQ(nazn(3), before);
+}
+
 } // namespace
 
 namespace {
