@@ -245,7 +245,7 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
     // A value the copy refuses ends it, with the copy's message: a printout
     // never shows a blank where the list holds a value.
     bool refused = false;
-    const auto take = [&](bool stored) { refused = refused || !stored; };
+    const auto take = [&](bool done) { refused = refused || !done; };
     // The copy's record of a row from its table record.
     const auto compose = [&](const char *raw, int row) {
         std::memcpy(record.data(), blank.constData(), size_t(length));
