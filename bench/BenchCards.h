@@ -37,7 +37,7 @@ inline bool fill(const QString &folder, int rows)
                                       [&](QByteArray *r, int i) {
         auto set = [&](int field, const QVariant &v) {
             if (field >= 0)
-                t.setFieldValue(r, field, v);
+                BENCH_WRITTEN(t.setFieldValue(r, field, v));
         };
         set(kod, i);
         set(lk, 100000 + i);

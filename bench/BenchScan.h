@@ -2,6 +2,7 @@
 // The floor the table benchmarks are measured against: a 100,000-row,
 // 19-field card table written once in one piece, and its decoded scan
 // (every field of every record to what it is), with the bare loop under it.
+#include "BenchWritten.h"
 #include "platform/db/DbfFormat.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/TextCodec.h"
@@ -72,25 +73,25 @@ inline QString writeTable(const QString &folder)
                               QStringLiteral("Кузнецова"), QStringLiteral("Смирнов")};
     QRandomGenerator rng(7);
     writeInOnePiece(folder + "/DANN.DBF", f, false, kRows, t, [&](QByteArray *r, int i) {
-        t.setFieldValue(r, 0, i);
-        t.setFieldValue(r, 1, 100000 + i);
-        t.setFieldValue(r, 2, fams[i % 5] + QString::number(rng.bounded(1000)));
-        t.setFieldValue(r, 3, QStringLiteral("Пётр"));
-        t.setFieldValue(r, 4, QStringLiteral("Сергеевич"));
-        t.setFieldValue(r, 5, QString::number(i % 90).rightJustified(2, QLatin1Char('0')));
-        t.setFieldValue(r, 6, QStringLiteral("01"));
-        t.setFieldValue(r, 7, i % 7 ? "R" : "Y");
-        t.setFieldValue(r, 8, "101");
-        t.setFieldValue(r, 9, 5000 + (i % 300) * 17.25);
-        t.setFieldValue(r, 10, i % 18);
-        t.setFieldValue(r, 11, QDate(1960, 1, 1).addDays(i % 15000));
-        t.setFieldValue(r, 12, QDate(2000, 1, 1).addDays(i % 8000));
+        BENCH_WRITTEN(t.setFieldValue(r, 0, i));
+        BENCH_WRITTEN(t.setFieldValue(r, 1, 100000 + i));
+        BENCH_WRITTEN(t.setFieldValue(r, 2, fams[i % 5] + QString::number(rng.bounded(1000))));
+        BENCH_WRITTEN(t.setFieldValue(r, 3, QStringLiteral("Пётр")));
+        BENCH_WRITTEN(t.setFieldValue(r, 4, QStringLiteral("Сергеевич")));
+        BENCH_WRITTEN(t.setFieldValue(r, 5, QString::number(i % 90).rightJustified(2, QLatin1Char('0'))));
+        BENCH_WRITTEN(t.setFieldValue(r, 6, QStringLiteral("01")));
+        BENCH_WRITTEN(t.setFieldValue(r, 7, i % 7 ? "R" : "Y"));
+        BENCH_WRITTEN(t.setFieldValue(r, 8, "101"));
+        BENCH_WRITTEN(t.setFieldValue(r, 9, 5000 + (i % 300) * 17.25));
+        BENCH_WRITTEN(t.setFieldValue(r, 10, i % 18));
+        BENCH_WRITTEN(t.setFieldValue(r, 11, QDate(1960, 1, 1).addDays(i % 15000)));
+        BENCH_WRITTEN(t.setFieldValue(r, 12, QDate(2000, 1, 1).addDays(i % 8000)));
         if (i % 3)
-            t.setFieldValue(r, 13, QDate(2010, 1, 1).addDays(i % 4000));
-        t.setFieldValue(r, 14, i % 2 == 0);
-        t.setFieldValue(r, 15, (i % 400) / 10.0);
-        t.setFieldValue(r, 16, QStringLiteral("г. Ташкент, ул. Навои, дом %1").arg(i % 200));
-        t.setFieldValue(r, 17, "+998 71 000 00 00");
+            BENCH_WRITTEN(t.setFieldValue(r, 13, QDate(2010, 1, 1).addDays(i % 4000)));
+        BENCH_WRITTEN(t.setFieldValue(r, 14, i % 2 == 0));
+        BENCH_WRITTEN(t.setFieldValue(r, 15, (i % 400) / 10.0));
+        BENCH_WRITTEN(t.setFieldValue(r, 16, QStringLiteral("г. Ташкент, ул. Навои, дом %1").arg(i % 200)));
+        BENCH_WRITTEN(t.setFieldValue(r, 17, "+998 71 000 00 00"));
     });
     return folder + "/DANN.DBF";
 }

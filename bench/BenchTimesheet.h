@@ -40,13 +40,13 @@ inline Folders temporaryFolders()
 inline void fill(const QString &folder, const QString &name, const FieldDefs &defs, int count,
                  const std::function<QVariantList(int)> &row)
 {
-    DbfTable::create(folder, name, defs, TableFormat::FoxPro);
+    BENCH_WRITTEN(DbfTable::create(folder, name, defs, TableFormat::FoxPro));
     DbfTable t;
     t.open(folder, name);
     BenchScan::writeInOnePiece(DbfTable::tablePath(folder, name), defs, true, count, t, [&](QByteArray *rec, int i) {
         const QVariantList v = row(i - 1);
         for (int f = 0; f < v.size(); ++f)
-            t.setFieldValue(rec, f, v[f]);
+            BENCH_WRITTEN(t.setFieldValue(rec, f, v[f]));
     });
 }
 

@@ -53,13 +53,13 @@ QString prepare()
     BenchScan::writeInOnePiece(folder + "/DANN.DBF", f, false, kRows, t, [&](QByteArray *r, int i) {
         for (int k = 0; k < kColumns; ++k) {
             switch (k % 4) {
-            case 0: t.setFieldValue(r, k, QStringLiteral("Иванов %1").arg(i % 977)); break;
-            case 1: t.setFieldValue(r, k, 1000 + (i % 300) * 17.25); break;
+            case 0: BENCH_WRITTEN(t.setFieldValue(r, k, QStringLiteral("Иванов %1").arg(i % 977))); break;
+            case 1: BENCH_WRITTEN(t.setFieldValue(r, k, 1000 + (i % 300) * 17.25)); break;
             case 2:
                 if (i % 5)
-                    t.setFieldValue(r, k, QDate(1960, 1, 1).addDays((i + k) % 15000));
+                    BENCH_WRITTEN(t.setFieldValue(r, k, QDate(1960, 1, 1).addDays((i + k) % 15000)));
                 break;
-            default: t.setFieldValue(r, k, QString::number(i * 7 + k)); break;
+            default: BENCH_WRITTEN(t.setFieldValue(r, k, QString::number(i * 7 + k))); break;
             }
         }
     });

@@ -3,6 +3,7 @@
 // read, the table read into slices, the chart built) until it is shown
 // and painted once; then the window closed and deleted. Target: 2,000
 // records open under 0.5 s.
+#include "BenchWritten.h"
 #include "BenchCallgrind.h"
 #include "BenchMain.h"
 #include "forms/TFormHard.h"
@@ -68,8 +69,8 @@ bool writeTable(int rows)
         return false;
     for (int r = 1; r <= rows; ++r) {
         QByteArray rec = t.blankRecord();
-        t.setFieldValue(&rec, 0, QStringLiteral("Подразделение %1").arg(r));
-        t.setFieldValue(&rec, 1, 100.0 + (r * 7919) % 5000 / 4.0);
+        BENCH_WRITTEN(t.setFieldValue(&rec, 0, QStringLiteral("Подразделение %1").arg(r)));
+        BENCH_WRITTEN(t.setFieldValue(&rec, 1, 100.0 + (r * 7919) % 5000 / 4.0));
         if (t.appendRecord(rec) <= 0)
             return false;
     }

@@ -429,10 +429,10 @@ QString scanTable(int n)
     DbfTable t;
     t.open(folder, name);
     BenchScan::writeInOnePiece(path, f, false, n, t, [&](QByteArray *r, int i) {
-        t.setFieldValue(r, 0, i);
-        t.setFieldValue(r, 1, QStringLiteral("Иванов%1").arg(i % 1000));
-        t.setFieldValue(r, 2, 5000 + (i % 300) * 17.25);
-        t.setFieldValue(r, 3, QDate(1960, 1, 1).addDays(i % 15000));
+        BENCH_WRITTEN(t.setFieldValue(r, 0, i));
+        BENCH_WRITTEN(t.setFieldValue(r, 1, QStringLiteral("Иванов%1").arg(i % 1000)));
+        BENCH_WRITTEN(t.setFieldValue(r, 2, 5000 + (i % 300) * 17.25));
+        BENCH_WRITTEN(t.setFieldValue(r, 3, QDate(1960, 1, 1).addDays(i % 15000)));
     });
     return path;
 }

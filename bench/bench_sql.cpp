@@ -24,6 +24,7 @@
 // bench/callgrind the summary counts one run of each side instead; with
 // VELNOR_BENCH_FAULTS set it first tells each side's page faults and
 // system time (what the clock sees and instruction counts do not).
+#include "BenchWritten.h"
 #include "BenchCallgrind.h"
 #include "BenchForeign.h"
 #include "platform/db/DbfTable.h"
@@ -110,7 +111,7 @@ bool writeTable(const QString &folder, const QString &name, const FieldDefs &fie
         QByteArray rec = t.blankRecord();
         const QVariantList values = row(r);
         for (int i = 0; i < values.size(); ++i)
-            t.setFieldValue(&rec, i, values[i]);
+            BENCH_WRITTEN(t.setFieldValue(&rec, i, values[i]));
         if (t.appendRecord(rec) <= 0)
             return false;
     }

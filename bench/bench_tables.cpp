@@ -94,11 +94,11 @@ void BM_Append100k(benchmark::State &state)
         DbfTable t;
         t.open(folder, "APP");
         QByteArray r = t.blankRecord();
-        t.setFieldValue(&r, 2, QStringLiteral("Иванов"));
-        t.setFieldValue(&r, 9, 1234.5);
-        t.setFieldValue(&r, 11, QDate(1980, 1, 1));
+        BENCH_WRITTEN(t.setFieldValue(&r, 2, QStringLiteral("Иванов")));
+        BENCH_WRITTEN(t.setFieldValue(&r, 9, 1234.5));
+        BENCH_WRITTEN(t.setFieldValue(&r, 11, QDate(1980, 1, 1)));
         for (int i = 1; i <= kRows; ++i) {
-            t.setFieldValue(&r, 0, i);
+            BENCH_WRITTEN(t.setFieldValue(&r, 0, i));
             if (t.appendRecord(r) == 0) {
                 state.SkipWithError(t.errorText().toStdString().c_str());
                 return;
@@ -121,7 +121,7 @@ void BM_PostOne(benchmark::State &state)
     }
     for (int i = 0; i < 100; ++i) {
         QByteArray r = t.blankRecord();
-        t.setFieldValue(&r, 0, i);
+        BENCH_WRITTEN(t.setFieldValue(&r, 0, i));
         if (t.appendRecord(r) == 0) {
             state.SkipWithError(t.errorText().toStdString().c_str());
             return;

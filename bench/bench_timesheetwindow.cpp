@@ -103,7 +103,7 @@ void BM_TimesheetWindowOpen(benchmark::State &state)
     prepare();
     if (!QFile::exists(DbfTable::tablePath(data(), QStringLiteral("T0305.DBF")))) {
         computationSeconds();
-        TimesheetComputation::copyToDataFolder(work(), data(), QStringLiteral("T0305.DBF"));
+        BENCH_WRITTEN(TimesheetComputation::copyToDataFolder(work(), data(), QStringLiteral("T0305.DBF")));
     }
     SystemWindow::setDialogAnswerer([](QDialog *d) { d->close(); });
     WorkMode = QStringLiteral("tav");

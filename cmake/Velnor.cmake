@@ -90,9 +90,34 @@ endfunction()
 function(velnor_test name)
   file(GLOB _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A test of a fixture kept in the file's anonymous namespace, declared
+  # outside it (TEST_F, TEST_P), derives from a type only that unit knows:
+  # sound while the file is the unit, not within a batch of several. Such
+  # files compile alone.
+  foreach(_source ${_sources})
+    if(NOT _source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(STRINGS ${_source} _lines REGEX "^(namespace {|} // namespace$|TEST_[FP]\\()")
+    set(_anonymous OFF)
+    set(_inside OFF)
+    foreach(_line ${_lines})
+      if(_line STREQUAL "namespace {")
+        set(_anonymous ON)
+        set(_inside ON)
+      elseif(_line STREQUAL "} // namespace")
+        set(_inside OFF)
+      elseif(_anonymous AND NOT _inside)
+        set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        break()
+      endif()
+    endforeach()
+  endforeach()
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE velnor_test_support ${ARGN})
   velnor_precompile(${name} tests)
+  # A fixture that drops a refused write would build on what is not there.
+  velnor_checked_results(${name})
   # GoogleTest's assertions are if-else macros: one under a bare if is fine.
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
   target_compile_definitions(${name} PRIVATE

@@ -490,7 +490,11 @@ bool FillDocument::addPicture(const QString &file, int left, int top, int width,
         // Other pictures go in as PNG, which every Word reads.
         QBuffer png;
         png.open(QIODevice::WriteOnly);
-        image.save(&png, "PNG");
+        // A picture that does not convert is refused, never put in empty.
+        if (!image.save(&png, "PNG")) {
+            *error = QStringLiteral("Невозможно загрузить рисунок ") + file;
+            return false;
+        }
         bytes = png.data();
         kind = &pictureFormats[0];
     }

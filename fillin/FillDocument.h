@@ -22,7 +22,7 @@ public:
     // False (with a message) when the template is missing or not a Word
     // document.
     bool open(const QString &templatePath, QString *error = nullptr);
-    bool save(const QString &path, QString *error = nullptr);
+    [[nodiscard]] bool save(const QString &path, QString *error = nullptr);
 
     // The first occurrence of the text in the document (letter case
     // ignored, as Word finds by default); found only when it stands in a
@@ -37,19 +37,19 @@ public:
 
     // Each false (with a message) when the row or column does not exist.
     // Deleting the last row or column deletes the table; table is then null.
-    bool deleteRow(XmlNode *&table, int row, QString *error);
-    bool deleteColumn(XmlNode *&table, int column, QString *error);
+    [[nodiscard]] bool deleteRow(XmlNode *&table, int row, QString *error);
+    [[nodiscard]] bool deleteColumn(XmlNode *&table, int column, QString *error);
     // A new empty row before the given one, shaped like it; one past the
     // last row appends a row shaped like the last.
-    bool insertRowBefore(XmlNode *table, int row, QString *error);
+    [[nodiscard]] bool insertRowBefore(XmlNode *table, int row, QString *error);
     // A new empty column on the right, shaped like the last one.
-    bool addColumn(XmlNode *table, QString *error);
+    [[nodiscard]] bool addColumn(XmlNode *table, QString *error);
     // The cell's whole content becomes the text; "\v" breaks the line.
-    bool setCellText(XmlNode *table, int row, int column, const QString &text, QString *error);
+    [[nodiscard]] bool setCellText(XmlNode *table, int row, int column, const QString &text, QString *error);
 
     // A picture in front of the text at a position on the first page
     // (points); width or height 0 takes the picture's own size.
-    bool addPicture(const QString &file, int left, int top, int width, int height, QString *error);
+    [[nodiscard]] bool addPicture(const QString &file, int left, int top, int width, int height, QString *error);
 
 private:
     DocxDocument m_docx;

@@ -159,10 +159,13 @@ void Filler::newRow(const QStringList &cells)
                 problem(error);
                 return;
             }
-            m_doc.setCellText(m_table, 1, c, QStringLiteral("Column") + QString::number(c), &error);
             // A row appended at the end has no totals row under it.
-            if (m_row + 1 <= FillDocument::rowCount(m_table))
-                m_doc.setCellText(m_table, m_row + 1, c, QStringLiteral("Itogo") + QString::number(c), &error);
+            if (!m_doc.setCellText(m_table, 1, c, QStringLiteral("Column") + QString::number(c), &error) ||
+                (m_row + 1 <= FillDocument::rowCount(m_table) &&
+                 !m_doc.setCellText(m_table, m_row + 1, c, QStringLiteral("Itogo") + QString::number(c), &error))) {
+                problem(error);
+                return;
+            }
             ++m_columns;
         }
         if (!m_doc.setCellText(m_table, m_row, c, cells.at(c - 1), &error))

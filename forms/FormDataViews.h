@@ -72,5 +72,5 @@ void syncPie(QChartView *view, const PieChart &pie);
 void syncLine(QChartView *view, const LineChart &line);
 // Saves the chart's picture as a bitmap in the working folder; a chart
 // marked transparent is saved on white.
-bool savePicture(QChartView *view, bool transparent, const QString &file);
+[[nodiscard]] bool savePicture(QChartView *view, bool transparent, const QString &file);
 } // namespace FormCharts

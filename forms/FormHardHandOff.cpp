@@ -120,10 +120,17 @@ QStringList TFormHard::printExportLines()
     in.tkfw = tkfw;
     in.interfaceFontName = SystemWindow::interfaceFont().family();
     in.interfaceFontSize = SystemWindow::interfaceFontSize();
-    if (m_model.pie.visible)
-        FormCharts::savePicture(DBChart1, m_model.pie.background.transparent, FormPrintExport::PiePicture);
-    if (m_model.line.visible)
-        FormCharts::savePicture(DBChart2, m_model.line.background.transparent, FormPrintExport::LinePicture);
+    // A chart whose picture could not be written is told and left out of
+    // the printout, which would otherwise show an older form's picture.
+    FormModel printed = m_model;
+    const auto picture = [](QChartView *view, auto &chart, const QString &file) {
+        if (chart.visible && !FormCharts::savePicture(view, chart.background.transparent, file)) {
+            Seams::showMessage(QStringLiteral("Ошибка записи в файл ") + file);
+            chart.visible = false;
+        }
+    };
+    picture(DBChart1, printed.pie, FormPrintExport::PiePicture);
+    picture(DBChart2, printed.line, FormPrintExport::LinePicture);
     in.inputTableFile = writeInputTableCopy();
-    return FormPrintExport::lines(m_model, in);
+    return FormPrintExport::lines(printed, in);
 }

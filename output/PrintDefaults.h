@@ -31,7 +31,7 @@ bool ReadPrintDefaults();
 // Writes rows 1 to 5 and 7 to 12 from the first row on (6 and 13 are left
 // alone); a table with fewer rows gets blank rows added first so that no
 // row lands on another's place. false with a message on failure.
-bool WritePrintSetRows(const QList<PrintSetRow> &rows, QString *error);
+[[nodiscard]] bool WritePrintSetRows(const QList<PrintSetRow> &rows, QString *error);
 
 // Installs the output folder's start-up step, windows and the print
 // command's emptying of the column model (program start, tests).

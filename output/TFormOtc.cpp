@@ -328,8 +328,9 @@ void TFormOtc::exchangeWith(int offset)
         if (i >= 0)
             moving << i;
     }
-    if (!moving.isEmpty())
-        ExchangeRows(*m_table, row, other, moving);
+    // A refused exchange (told, both rows as they were) keeps the cursor.
+    if (!moving.isEmpty() && !ExchangeRows(*m_table, row, other, moving))
+        return;
     setCurrentRow(other);
 }
 

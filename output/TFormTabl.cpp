@@ -750,9 +750,10 @@ void TFormTabl::moveRow(int step)
     if (row < 0 || other < 0 || other >= m_table->recordCount())
         return;
     const int recB = m_table->recNoOfRow(other);
-    ExchangeRows(*m_table, row, other);
+    // A refused exchange (told, both rows as they were) keeps the cursor.
+    const bool moved = ExchangeRows(*m_table, row, other);
     m_model->reload();
-    const int r = m_table->rowOfRecNo(recB);
+    const int r = moved ? m_table->rowOfRecNo(recB) : row;
     goToRow(r >= 0 ? r : row);
 }
 

@@ -242,6 +242,10 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
             stored = nullptr;
     }
     QByteArray record = blank;
+    // A value the copy refuses ends it, with the copy's message: a printout
+    // never shows a blank where the list holds a value.
+    bool refused = false;
+    const auto take = [&](bool done) { refused = refused || !done; };
     // The copy's record of a row from its table record.
     const auto compose = [&](const char *raw, int row) {
         std::memcpy(record.data(), blank.constData(), size_t(length));
@@ -250,18 +254,18 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
             case Way::None:
                 break;
             case Way::Copy:
-                copies[size_t(to)].apply(raw, &record);
+                take(copies[size_t(to)].apply(raw, &record));
                 break;
             case Way::AsText: {
                 const QVariant v = stored->fieldValue(raw, fieldOf[from[to]]);
                 if (!v.isNull())
-                    copy.setFieldValue(&record, to, Dataset::valueText(sources[to], v));
+                    take(copy.setFieldValue(&record, to, Dataset::valueText(sources[to], v)));
                 break;
             }
             }
         }
         if (nom >= 0)
-            copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(row + 1)) : QVariant(row + 1));
+            take(copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(row + 1)) : QVariant(row + 1)));
     };
     const int rows = list.recordCount();
     const int windowRows = int(qMax<qsizetype>(1, kCopyWindowBytes / qMax<qsizetype>(1, length)));
@@ -269,6 +273,8 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
     QVariantList values;
     int r = 0;
     const DbfTable::RecordSource records = [&](QByteArray *block) {
+        if (refused)
+            return false;
         if (stored) {
             // Each row's record composed into its place in the list's order.
             const int end = qMin(rows, r + windowRows);
@@ -295,17 +301,19 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
                 if (f < 0 || f >= values.size() || values.at(f).isNull())
                     continue;
                 if (kinds[to] == sources[to].kind())
-                    copy.setFieldValue(&record, to, values.at(f));
+                    take(copy.setFieldValue(&record, to, values.at(f)));
                 else if (kinds[to] == FieldKind::Text)
-                    copy.setFieldValue(&record, to, Dataset::valueText(sources[to], values.at(f)));
+                    take(copy.setFieldValue(&record, to, Dataset::valueText(sources[to], values.at(f))));
             }
             if (nom >= 0)
-                copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
+                take(copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(r + 1)) : QVariant(r + 1)));
+            if (refused)
+                return false;
             *block += record;
         }
         return !block->isEmpty();
     };
-    const bool ok = copy.rewriteRecords(records);
+    const bool ok = copy.rewriteRecords(records) && !refused;
     if (!ok && error)
         *error = copy.errorText();
     copy.close();

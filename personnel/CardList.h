@@ -47,20 +47,20 @@ QString withRowCount(const QString &caption, int rows);
 // Appointment check of the current row of list: when NAZN.DBF of the data
 // folder has no row with this KOD, one is made from the row's values of the
 // dictionary's columns marked "*". Returns whether a row was added.
-bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictionary, QString *error = nullptr);
+[[nodiscard]] bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictionary, QString *error = nullptr);
 
 // The print copy "DANN_C.DBF" of the working folder: one column per DANN.DBF
 // row of the dictionary, one row per row that list shows, in its order,
 // NOM numbering them from 1. false with the engine's message on failure.
-bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, QString *error = nullptr);
+[[nodiscard]] bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, QString *error = nullptr);
 // The same with one column per given row (in their order), whatever table
 // the rows describe; each takes the first same-named column of list.
-bool buildPrintCopyOf(const QList<CardFieldRow> &rows, const Dataset &list, QString *error = nullptr);
+[[nodiscard]] bool buildPrintCopyOf(const QList<CardFieldRow> &rows, const Dataset &list, QString *error = nullptr);
 
 // The first half of a list's print job over rows (in their order):
 // PrintTableMode 1, their numeric fields, the column count and the print
 // copy (buildPrintCopyOf). false, the engine's message shown, on failure.
-bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list);
+[[nodiscard]] bool startPrintCopy(const QList<CardFieldRow> &rows, const Dataset &list);
 // The job's texts once the copy stands: PrintTableFile "DANN_C.DBF", the
 // filter's heading before the table (else the print title of caption) and
 // nothing after it.

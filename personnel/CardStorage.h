@@ -19,12 +19,12 @@ QVariant valueFromText(const FieldDef &field, const QString &text);
 // Copies every field of the work copy into the same-named field of the data
 // folder's DANN.DBF row with that key. false (nothing written) when no row
 // has the key or a table cannot be used; error says which.
-bool WriteBack(int kod, QString *error);
+[[nodiscard]] bool WriteBack(int kod, QString *error);
 
 // Removes the employee's rows from DANN.DBF, the history tables, the
 // section tables and the attachments (tables that do not exist are
 // skipped), for an added or copied employee whose card closed unsaved.
-bool RemoveUnsavedEmployee(int kod, QString *error);
+[[nodiscard]] bool RemoveUnsavedEmployee(int kod, QString *error);
 
 // Opens a table of the data folder showing only the employee's rows, in
 // physical order, standing on the last one.

@@ -17,7 +17,7 @@ namespace CardWorkCopy {
 // row with the employee's values of the same-named columns of row. false
 // with the engine's message when the table cannot be made (for example
 // while an open card still holds it).
-bool build(const QList<CardFieldRow> &dictionary, const Dataset &row, QString *error = nullptr);
+[[nodiscard]] bool build(const QList<CardFieldRow> &dictionary, const Dataset &row, QString *error = nullptr);
 
 // Opening a card: CurrentKod, the work copy, then the personnel card
 // "TFormKart" as an MDI child of the main window. A failure is shown as a

@@ -33,7 +33,7 @@ int toggleMark(Dataset &table, QString *error);
 // rows left marked, -1 on failure.
 int invertAllMarks(Dataset &table, QString *error);
 // Blanks the marks of the visible rows; false on failure.
-bool clearMarks(Dataset &table, QString *error);
+[[nodiscard]] bool clearMarks(Dataset &table, QString *error);
 
 // The departments chosen, as the card-file list and the timesheet read them.
 struct Choice
@@ -71,17 +71,17 @@ QString freeCode(const DbfTable &table, const QString &field);
 bool employeesWith(const QString &dataPath, const QString &field, const QString &value, bool *found,
                    QString *error);
 // Every employee of the department gets the new group code.
-bool moveDepartmentToGroup(const QString &dataPath, const QString &departmentCode, const QString &groupCode,
-                           QString *error);
+[[nodiscard]] bool moveDepartmentToGroup(const QString &dataPath, const QString &departmentCode, const QString &groupCode,
+                                         QString *error);
 // Every employee with the old department code gets the new code and name.
-bool renameDepartment(const QString &dataPath, const QString &oldCode, const QString &newCode,
-                      const QString &newName, QString *error);
+[[nodiscard]] bool renameDepartment(const QString &dataPath, const QString &oldCode, const QString &newCode,
+                                    const QString &newName, QString *error);
 
 // The month timesheet table of DataPath: "T" + MM + YY + ".DBF".
 QString timesheetTableName(const QString &month, const QString &year);
 // Locates (or appends) the totals row LK = 99999 and gives it the first
 // chosen department's B_KOD and BB_K.
-bool writeTimesheetTotals(const QString &dataPath, const QString &tableFile, const QString &chosenCodes,
-                          QString *error);
+[[nodiscard]] bool writeTimesheetTotals(const QString &dataPath, const QString &tableFile, const QString &chosenCodes,
+                                        QString *error);
 
 } // namespace DepartmentTables

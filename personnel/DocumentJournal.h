@@ -26,7 +26,7 @@ inline const QString LockFile = QStringLiteral("add_doc");
 QString yearTableName(const QString &year);
 // Creates the year's journal table from the template when it is missing
 // (never over one another workstation has just made).
-bool ensureYearTable(const QString &folder, const QString &year, QString *error);
+[[nodiscard]] bool ensureYearTable(const QString &folder, const QString &year, QString *error);
 
 // A date of the range as the journal's query takes it: two-digit day,
 // month and year joined by the date separator.
@@ -98,12 +98,12 @@ CreateResult createDocument(const QString &folder, const QString &journalTable, 
 // Deleting: the row goes to DELET_L.DBF first when that table exists (the
 // fields it shares with the journal, datep = today, nm = the station as a
 // whole number, 0 without one), then leaves the journal table.
-bool deleteDocument(const QString &folder, const QString &journalTable, qint64 lichN, const QDate &today,
-                    const QString &station, QString *error);
+[[nodiscard]] bool deleteDocument(const QString &folder, const QString &journalTable, qint64 lichN, const QDate &today,
+                                  const QString &station, QString *error);
 
 // The edit mark sb of a document: a single-row update.
-bool setEditMark(const QString &folder, const QString &journalTable, qint64 lichN, const QString &station,
-                 QString *error);
+[[nodiscard]] bool setEditMark(const QString &folder, const QString &journalTable, qint64 lichN, const QString &station,
+                               QString *error);
 
 // The column lists of a kind, item by item; false with the reason when the
 // three lists differ in length or a width is not a whole number.
@@ -118,10 +118,10 @@ bool kindColumns(const Kind &kind, QList<Column> *columns, QString *error);
 // one (its non-blank fields), a deletion. Return the new n_vid, 0 on error.
 qint64 addKind(const QString &folder, QString *error);
 qint64 copyKind(const QString &folder, qint64 nVid, QString *error);
-bool deleteKind(const QString &folder, qint64 nVid, QString *error);
+[[nodiscard]] bool deleteKind(const QString &folder, qint64 nVid, QString *error);
 
 // The work files of a document's forms in the working folder.
-bool writeDocumentExchange(qint64 nVid, qint64 lichN, const QString &nPrik, const QDate &from, const QDate &to,
-                           const QString &journalTable, bool justCreated);
+[[nodiscard]] bool writeDocumentExchange(qint64 nVid, qint64 lichN, const QString &nPrik, const QDate &from, const QDate &to,
+                                         const QString &journalTable, bool justCreated);
 
 } // namespace DocumentJournal

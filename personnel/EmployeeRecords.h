@@ -27,12 +27,12 @@ QString DepartmentName(const QString &departmentCode);
 // LK 0, department name, then the dictionary's defaults (dates start as
 // PeriodStart, a file_p text overrides). false with error when a table
 // cannot be written.
-bool InsertAddedEmployee(int kod, const QString &departmentCode, const QString &groupCode,
-                         const QString &departmentName, const QList<CardFieldRow> &dictionary, QString *error);
+[[nodiscard]] bool InsertAddedEmployee(int kod, const QString &departmentCode, const QString &groupCode,
+                                       const QString &departmentName, const QList<CardFieldRow> &dictionary, QString *error);
 // One row holding only KOD in OBRS.DBF, SPOLS.DBF and VOEN.DBF, in order.
-bool InsertSectionRows(int kod, QString *error);
+[[nodiscard]] bool InsertSectionRows(int kod, QString *error);
 // The bare row of a copied employee; the card fills the rest when saved.
-bool InsertCopiedEmployee(int kod, const QString &departmentCode, const QString &groupCode, QString *error);
+[[nodiscard]] bool InsertCopiedEmployee(int kod, const QString &departmentCode, const QString &groupCode, QString *error);
 
 // What the delete command does with the current row.
 enum class DeleteAction {
@@ -44,13 +44,13 @@ enum class DeleteAction {
 DeleteAction ClassifyDelete(int kod, const QString &metka, int lk, const QString &fio);
 
 // Removes only the DANN.DBF row (the empty card).
-bool DeleteEmployeeRow(int kod, QString *error);
+[[nodiscard]] bool DeleteEmployeeRow(int kod, QString *error);
 // The confirmed delete: the DANN.DBF row and the NAZN, BOLL, OTP and KOM
 // rows of the employee, each copied first into its DELET_*.DBF table when
 // that table exists, with datep = today and nm = the station number.
-bool DeleteEmployee(int kod, QString *error);
+[[nodiscard]] bool DeleteEmployee(int kod, QString *error);
 // METKA of the employee's row.
-bool SetEmployeeStatus(int kod, const QString &metka, QString *error);
+[[nodiscard]] bool SetEmployeeStatus(int kod, const QString &metka, QString *error);
 
 // Caption of the list after a delete or move; empty for an unknown mode.
 QString ListCaptionAfterDelete(const QString &mode, int rowCount, const QString &departmentNames);
@@ -60,5 +60,5 @@ QString ListCaptionAfterDelete(const QString &mode, int rowCount, const QString 
 namespace EmployeeRecords {
 // The copy's work copy (working folder's DANN.DBF) under the new key with
 // no personnel number yet.
-bool RekeyWorkCopy(int kod, QString *error);
+[[nodiscard]] bool RekeyWorkCopy(int kod, QString *error);
 } // namespace EmployeeRecords

@@ -248,6 +248,8 @@ bool ApplyRecordForm(Dataset &row, FormAnswerRule rule)
         row.cancel();
         return false;
     }
-    DiscardRecordForm();
+    // Stored: an answer file that stays is told, and the next hand-off
+    // deletes it before its form runs.
+    (void)DiscardRecordForm();
     return editing;
 }

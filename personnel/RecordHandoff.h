@@ -8,7 +8,7 @@ class Dataset;
 // Writes the current row of the dataset into "doc_buf". Deletes "doc_frm"
 // first, so that a form closed without answering never applies an older
 // form's values.
-bool WriteRecordBuffer(const Dataset &row);
+[[nodiscard]] bool WriteRecordBuffer(const Dataset &row);
 // How an answer is stored. The card stops at the first line it cannot
 // store (a name that is no field of the row, a value its field cannot
 // take): what came before stays stored. The staff schedule and the journal
@@ -17,6 +17,6 @@ bool WriteRecordBuffer(const Dataset &row);
 enum class FormAnswerRule { Card, SkipUnknownNames };
 // Stores the values of "doc_frm" into the current row and deletes the file.
 // A missing or blank file changes nothing (false); false after an error.
-bool ApplyRecordForm(Dataset &row, FormAnswerRule rule = FormAnswerRule::SkipUnknownNames);
+[[nodiscard]] bool ApplyRecordForm(Dataset &row, FormAnswerRule rule = FormAnswerRule::SkipUnknownNames);
 // Deletes a left-over "doc_frm"; false, the failure shown, when it stays.
-bool DiscardRecordForm();
+[[nodiscard]] bool DiscardRecordForm();

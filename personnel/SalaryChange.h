@@ -40,7 +40,7 @@ std::optional<double> newSalary(const QString &salary, const QString &percent, c
 // Applies the order to the tables of the folder. changed gets the number of
 // employees changed. false with error when nothing was changed because of a
 // failure (the tables are as they were).
-bool apply(const QString &folder, const Order &order, int *changed, QString *error);
+[[nodiscard]] bool apply(const QString &folder, const Order &order, int *changed, QString *error);
 
 // A change that never completed (its workstation was killed or lost power)
 // puts DANN.DBF and NAZN.DBF back as they were before it; returns the

@@ -199,7 +199,9 @@ void TDannForm::FormCreate()
     setMenuItemsEnabled(false);
 
     CopyTableName = CardDictionaryTable;
-    CopyTableToWorkFolder(CopyTableName); // what the main window's Button1 does
+    // What the main window's Button1 does; a copy not made is told there
+    // and the older local copy stays as it was.
+    (void)CopyTableToWorkFolder(CopyTableName);
     m_dictionaryTable = std::make_unique<DbfTable>();
     QString error;
     if (!m_dictionaryTable->open(QString(), CardDictionaryTable))

@@ -341,7 +341,8 @@ void TFormFilesDB::appendRow()
     if (!Table1->isActive())
         return;
     commitGridEdit();
-    TableWindow::appendRow();
+    // A refused append is told there and adds nothing.
+    (void)TableWindow::appendRow();
 }
 
 void TFormFilesDB::N2Click()

@@ -446,8 +446,17 @@ void TFormJDoc::OpenDocument(qint64 lichN, bool justCreated)
     if (!marked)
         Seams::showMessage(error);
     readDocuments(false, lichN);
-    DocumentJournal::writeDocumentExchange(m_kind.n_vid, lichN, nPrik, DateTimePicker1->date(),
-                                           DateTimePicker2->date(), m_journal, justCreated);
+    // Its forms read the document from these files: without them (the
+    // failure shown) they would show the one opened before.
+    if (!DocumentJournal::writeDocumentExchange(m_kind.n_vid, lichN, nPrik, DateTimePicker1->date(),
+                                                DateTimePicker2->date(), m_journal, justCreated)) {
+        if (marked && !DocumentJournal::setEditMark(DataPath, m_journal, lichN, QString(), &error))
+            Seams::showMessage(error);
+        readDocuments(false, lichN);
+        DBGridL->setEnabled(true);
+        DBGridL->setFocus();
+        return;
+    }
     FormLayoutFile = m_kind.frm1;
     FormFillFile = m_kind.frm2;
     FormProcessingFile = m_kind.frm3;
@@ -556,7 +565,9 @@ bool TFormJDoc::Button1Click()
             m_kind = {};
             readKinds(nVid);
         }
-        DiscardRecordForm();
+        // An answer left behind is told; the next hand-off deletes it before
+        // its form runs, so it is never applied.
+        (void)DiscardRecordForm();
     }
     DBGridD->viewport()->update();
     DBGridD->setFocus();
@@ -700,7 +711,8 @@ void TFormJDoc::FormCloseQuery(bool &canClose)
     EditorMode = 0;
     // Tidying only: "doc_buf" is written anew before every form that reads it.
     QFile::remove(PathResolver::resolve(QStringLiteral("doc_buf")));
-    DiscardRecordForm();
+    // Tidying too, told when it stays: every hand-off deletes it first.
+    (void)DiscardRecordForm();
 }
 
 void TFormJDoc::FormClose(CloseAction &action)

@@ -165,7 +165,7 @@ private:
     // key, and only printing is offered.
     void showViewOnly(QWidget *page);
     void writeCardContext();
-    bool postWorkCopy(const QList<QPair<QString, QVariant>> &extra, bool withControls = true);
+    [[nodiscard]] bool postWorkCopy(const QList<QPair<QString, QVariant>> &extra, bool withControls = true);
     void storeControls(DbfTable &copy);
     QString departmentCodesText() const;
     bool isNumberUsed(const QString &number) const;

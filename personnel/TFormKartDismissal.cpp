@@ -40,7 +40,9 @@ void TFormKart::BitBtn1Click()
         if (!answered) {
             // Without an answer the dismissal did not happen: its row goes
             // and the card is as before.
-            DiscardRecordForm();
+            // A form answer left behind is told; the next hand-off deletes
+            // it before its form runs, so it is never applied.
+            (void)DiscardRecordForm();
             if (nazn.goToRecord(rec) && !nazn.deleteRecord())
                 Seams::showMessage(nazn.errorText());
             m_status = QStringLiteral("R");
@@ -51,10 +53,16 @@ void TFormKart::BitBtn1Click()
             if (nazn.goToRecord(rec) && !nazn.deleteRecord())
                 Seams::showMessage(nazn.errorText());
             m_status = QStringLiteral("R");
+        } else if (const QDate when = nazn.date(QStringLiteral("D_DOL"));
+                   !postWorkCopy({{QStringLiteral("D_DOL"), when}, {QStringLiteral("METKA"), QStringLiteral("Y")}})) {
+            // The card refused his new status (its message shown): the
+            // dismissal did not happen, so its row goes too and the card and
+            // his appointments go on agreeing that he works.
+            if (nazn.goToRecord(rec) && !nazn.deleteRecord())
+                Seams::showMessage(nazn.errorText());
+            m_status = QStringLiteral("R");
         } else {
-            const QDate when = nazn.date(QStringLiteral("D_DOL"));
             DateTimePickerDDol->setCardDate(when);
-            postWorkCopy({{QStringLiteral("D_DOL"), when}, {QStringLiteral("METKA"), QStringLiteral("Y")}});
             m_sheet1Saved = true;
             m_everSaved = true;
             CardSheet1Saved = 1;
@@ -78,7 +86,9 @@ void TFormKart::BitBtn1Click()
         return;
     nazn.last();
     // Only the dismissal row itself is taken away.
+    int dismissal = 0;
     if (nazn.recordCount() > 0 && nazn.text(QStringLiteral("DOL")).trimmed() == Dismissed) {
+        dismissal = nazn.recNo();
         if (!nazn.deleteRecord()) {
             Seams::showMessage(nazn.errorText());
             return;
@@ -105,12 +115,18 @@ void TFormKart::BitBtn1Click()
     }
     const QString codes = LabelNPod->text();
     const int slash = codes.indexOf(QLatin1Char('/'));
-    postWorkCopy({{QStringLiteral("D_DOL"), DateTimePickerDDol->cardDate()},
-                  {QStringLiteral("METKA"), QStringLiteral("R")},
-                  {QStringLiteral("B_KOD"), departmentCodesText()},
-                  {QStringLiteral("BB_K"), slash < 0 ? QString() : codes.mid(slash + 1, 2)},
-                  {QStringLiteral("KDOL"), DBTextKdol->text()},
-                  {QStringLiteral("DOL1"), numberText(TextToNumber(MaskEditN1->text()))}});
+    if (!postWorkCopy({{QStringLiteral("D_DOL"), DateTimePickerDDol->cardDate()},
+                       {QStringLiteral("METKA"), QStringLiteral("R")},
+                       {QStringLiteral("B_KOD"), departmentCodesText()},
+                       {QStringLiteral("BB_K"), slash < 0 ? QString() : codes.mid(slash + 1, 2)},
+                       {QStringLiteral("KDOL"), DBTextKdol->text()},
+                       {QStringLiteral("DOL1"), numberText(TextToNumber(MaskEditN1->text()))}})) {
+        // The card stays dismissed (its refusal shown): so does the row that
+        // says so, brought back.
+        if (dismissal > 0 && !nazn.setRecordDeleted(dismissal, false))
+            Seams::showMessage(nazn.errorText());
+        return;
+    }
     // The appointment shown again is the current one, not a change of the
     // clerk's: the next save asks only when he changes it.
     keepShownPosition(true);

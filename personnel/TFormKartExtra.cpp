@@ -95,8 +95,13 @@ void TFormKart::BitBtn13Click()
     if (chosen.isEmpty())
         return;
     const QString name = CardStorage::PhotographName(chosen);
+    const QString before = DBEditFoto->text();
     DBEditFoto->setText(name);
-    postWorkCopy({{QStringLiteral("FOTO"), name}});
+    // A photograph the card refused (told) is not shown as his.
+    if (!postWorkCopy({{QStringLiteral("FOTO"), name}})) {
+        DBEditFoto->setText(before);
+        return;
+    }
     const bool picture = name.contains(QStringLiteral(".BMP")) || name.contains(QStringLiteral(".JPG"))
                          || name.contains(QStringLiteral(".bmp")) || name.contains(QStringLiteral(".jpg"));
     if (name.isEmpty() || !CardStorage::IsSafeRelativeName(name) || !fileInData(QStringLiteral("FOTO\\") + name) || !picture)

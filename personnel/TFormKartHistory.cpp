@@ -234,8 +234,9 @@ void TFormKart::N11Click()
     if (!WriteRecordBuffer(*m_history))
         return;
     m_historyAnswered = handOff(QString::fromLatin1(Histories[historyIndex()].stem));
+    // An answer not stored is told there; the reload shows what is stored.
     if (m_historyAnswered && m_history->moveToRow(row))
-        ApplyRecordForm(*m_history, FormAnswerRule::Card);
+        (void)ApplyRecordForm(*m_history, FormAnswerRule::Card);
     m_historyModel->reload();
     fitHistoryColumns();
     selectHistoryRow(row);

@@ -216,7 +216,10 @@ bool TFormKart::appointmentProtocol()
         Seams::showMessage(QString::fromUtf8(e.what()));
         return false;
     }
-    ApplyRecordForm(nazn);
+    // The appointment row not stored (told there): the card is not saved
+    // either, so the two never disagree.
+    if (!ApplyRecordForm(nazn))
+        return false;
     keepShownPosition(false);
     return true;
 }
@@ -252,8 +255,10 @@ void TFormKart::BitBtn12Click()
         if (!used.contains(n)) {
             Seams::showMessage(QStringLiteral(" Табельный номер ") + QString::number(n) + QStringLiteral(" свободен "));
             DBEditLk->setText(QString::number(n));
+            // Refused, it is told and stays shown: the save of sheet 1
+            // stores it with the rest.
             if (editable())
-                postWorkCopy({{QStringLiteral("LK"), QString::number(n)}}, false);
+                (void)postWorkCopy({{QStringLiteral("LK"), QString::number(n)}}, false);
             return;
         }
 }
@@ -318,7 +323,9 @@ void TFormKart::PoDolClick()
         DBComboBoxKat->setEditText(dol.text(QStringLiteral("Kat")));
         DBEditDol->setText(dol.text(QStringLiteral("DOL")));
         DBEditStav->setText(free < 1 ? numberText(RoundDigits(4, free)) : QStringLiteral("1"));
-        postWorkCopy({{QStringLiteral("KDOL"), DBTextKdol->text()}});
+        // Refused, it is told and stays shown: the save of sheet 1 stores
+        // it with the rest.
+        (void)postWorkCopy({{QStringLiteral("KDOL"), DBTextKdol->text()}});
     } else {
         ShowNotice(QStringLiteral(" Нет свободных вакансий"), dol.text(QStringLiteral("DOL")), QString(), QString());
     }

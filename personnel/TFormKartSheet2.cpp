@@ -126,7 +126,8 @@ void TFormKart::TabSheet3Show()
                     Seams::showMessage(error);
             }
             CopyTableName = table;
-            CopyTableToWorkFolder(CopyTableName);
+            // A copy not made is told there; the older local copy stays as it was.
+            (void)CopyTableToWorkFolder(CopyTableName);
             s->combo->clear();
             s->combo->addItems(CardLookupValues(table));
             // The stored value's item is the current one; none when it is not

@@ -268,8 +268,9 @@ bool TFormPoDol::BitBtnDolRedClick()
             form->exec();
             delete form.data();
             answered = positionFormAnswered();
+            // An answer not stored is told there; the reload shows what is stored.
             if (m_query && m_query->moveToRow(row))
-                ApplyRecordForm(*m_query);
+                (void)ApplyRecordForm(*m_query);
             DataSource1->reload();
             goToRow(qMax(0, qMin(row, DataSource1->rowCount() - 1)));
         }
@@ -311,7 +312,8 @@ void TFormPoDol::CopyClick()
     const QString code = AllocatePositionCode();
     if (code.isEmpty())
         return;
-    appendRow([&](Dataset &d) {
+    // A refused append is told there and adds nothing.
+    (void)appendRow([&](Dataset &d) {
         bool ok = true;
         for (int i = 0; ok && i < values.size() && i < d.fieldCount(); ++i)
             ok = d.setValue(i, values[i]);
@@ -353,10 +355,10 @@ void TFormPoDol::exchangeWith(int other)
     for (const char *name : {"dol", "kdol", "dol1", "razr", "klas", "kat", "stat", "s_stat", "color", "color1"})
         if (const int f = m_query->fieldIndex(QLatin1String(name)); f >= 0)
             moved << f;
-    if (!moved.isEmpty())
-        ExchangeRows(*m_query, row, other, moved);
+    // A refused exchange (told, both rows as they were) keeps the cursor.
+    const bool exchanged = moved.isEmpty() || ExchangeRows(*m_query, row, other, moved);
     DataSource1->reload();
-    goToRow(other);
+    goToRow(exchanged ? other : row);
 }
 
 void TFormPoDol::ToolButton5Click()
@@ -404,7 +406,8 @@ void TFormPoDol::PrintSchedule()
     DataSource1->setDataset(nullptr);
     m_query.reset();
     CopyTableName = ScheduleFile;
-    CopyTableToWorkFolder(CopyTableName);
+    // A copy not made is told there; the older local copy stays as it was.
+    (void)CopyTableToWorkFolder(CopyTableName);
     SetPrintTable(ScheduleFile, windowTitle());
     RunPrintJob(this);
     openQuery();

@@ -170,7 +170,9 @@ void TFormProba::FormCreate()
     DBGridDann->useFont(font);
 
     CopyTableName = CardDictionaryTable;
-    CopyTableToWorkFolder(CopyTableName); // what the main window's Button1 does
+    // What the main window's Button1 does; a copy not made is told there
+    // and the older local copy stays as it was.
+    (void)CopyTableToWorkFolder(CopyTableName);
     // The rows are read once; holding the copy open would only make the
     // next list's refresh of it fail.
     QString error;

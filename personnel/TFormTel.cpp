@@ -316,7 +316,8 @@ void TFormTel::PrintBook()
     // A fresh, packed copy of the whole book in the working folder, in name
     // order, whatever letter is shown.
     CopyTableName = BookFile;
-    CopyTableToWorkFolder(CopyTableName);
+    // A copy not made is told there; the older local copy stays as it was.
+    (void)CopyTableToWorkFolder(CopyTableName);
     SortTableFile(BookFile, QString(), QStringLiteral("FIO"));
     SetPrintTable(BookFile, windowTitle());
 

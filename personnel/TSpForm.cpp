@@ -353,7 +353,8 @@ void TSpForm::PrintBook()
     SetPrintColumns(DBGridSp1, DBGridSp1->columnModel(m_fields), fonts);
     // The print reads the working folder: a shared book goes there first.
     if (!IsBlank(m_book.Net))
-        CopyTableToWorkFolder(m_book.Dbase);
+        // A copy not made is told there; the older local copy stays as it was.
+        (void)CopyTableToWorkFolder(m_book.Dbase);
     SetPrintTable(m_book.Dbase, windowTitle());
     if (excel)
         PrintNumericFields = QStringLiteral("ND,");

@@ -144,7 +144,9 @@ void TSpPolForm::FormCreate()
     MarkPicture = SystemWindow::loadPicture(QStringLiteral("glav.bmp"));
     // The working folder keeps a fresh copy; the list edits the shared table.
     CopyTableName = UserBooks::DescriptionTable;
-    CopyTableToWorkFolder(CopyTableName); // what the main window's Button1 does
+    // What the main window's Button1 does; a copy not made is told there
+    // and the older local copy stays as it was.
+    (void)CopyTableToWorkFolder(CopyTableName);
 
     const QFont font = SystemWindow::interfaceFont();
     DBGridSpPl1->useFont(font);
@@ -278,9 +280,10 @@ void TSpPolForm::moveRow(int step)
     QList<int> fields;
     for (const QString &f : UserBooks::MovedFields())
         fields << TableSpPl1->fieldIndex(f);
-    ExchangeRows(*TableSpPl1, row, row + step, fields);
+    // A refused exchange (told, both rows as they were) keeps the cursor.
+    const bool exchanged = ExchangeRows(*TableSpPl1, row, row + step, fields);
     DataSourceSpPl1->reload();
-    goToRow(row + step);
+    goToRow(exchanged ? row + step : row);
 }
 
 void TSpPolForm::ToolButton5Click()

@@ -24,8 +24,8 @@ QString LanguageCode(Language language);
 // Rows of the table in table order; false when it cannot be opened.
 bool ReadTranslationTable(const QString &fileName, QList<TranslationRow> *rows, QString *error = nullptr);
 // The fields of a new translation table.
-bool CreateTranslationTable(const QString &folder, const QString &fileName, const QList<TranslationRow> &rows,
-                            QString *error = nullptr);
+[[nodiscard]] bool CreateTranslationTable(const QString &folder, const QString &fileName, const QList<TranslationRow> &rows,
+                                          QString *error = nullptr);
 
 // The language command: captions and hints from LANINK.DBF of the working
 // folder, the language stored under "PV5", the status bar rewritten.

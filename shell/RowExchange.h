@@ -10,4 +10,4 @@ class Dataset;
 // does not send the second write to the wrong record. When the second write
 // fails the first row gets its values back, so no row is lost; false then,
 // and whenever a write fails, after the dataset's message.
-bool ExchangeRows(Dataset &data, int row, int other, const QList<int> &fields = {});
+[[nodiscard]] bool ExchangeRows(Dataset &data, int row, int other, const QList<int> &fields = {});

@@ -26,18 +26,18 @@ bool leftToLayOut(const QString &set, const QString &folder, const QString &file
 
 // Creates one table from its text description; false when the text is
 // wrong or the table cannot be written.
-bool createTableFromText(const QString &text, const QString &folder, const QString &fileName,
-                         QString *error = nullptr);
+[[nodiscard]] bool createTableFromText(const QString &text, const QString &folder, const QString &fileName,
+                                       QString *error = nullptr);
 
 // Creates a dBase table with the rows given as the text description writes
 // them (a field's text, "" left blank), made whole aside and moved into
 // place with its memo file; an existing table is replaced only while
 // nobody holds it. false when it cannot be written.
-bool createTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
-                 const QList<QStringList> &rows, QString *error = nullptr);
+[[nodiscard]] bool createTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
+                               const QList<QStringList> &rows, QString *error = nullptr);
 // The same for a table that must not exist yet: an existing one (another
 // workstation's too, made meanwhile) is left as it is, *existed set.
-bool createNewTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
-                    const QList<QStringList> &rows, bool *existed, QString *error = nullptr);
+[[nodiscard]] bool createNewTable(const QString &folder, const QString &fileName, const FieldDefs &fields,
+                                  const QList<QStringList> &rows, bool *existed, QString *error = nullptr);
 
 } // namespace Starter

@@ -392,9 +392,12 @@ void serviceLengthPass()
                                                  [](const Due &c, int rec) { return c.recNo < rec; });
                 for (size_t k = it->from; k < it->to; ++k) {
                     const Value &v = values[size_t(sets[k])];
-                    if (v.perCard)
-                        (void)t.setFieldValue(record, v.field, v.value);
-                    else if (v.fits)
+                    // A memo's text its file refuses stops the pass, its
+                    // message in errorText(), as a card not written does.
+                    if (v.perCard) {
+                        if (!t.setFieldValue(record, v.field, v.value))
+                            return false;
+                    } else if (v.fits)
                         t.putEncoded(record, v.encoded);
                 }
                 return true;

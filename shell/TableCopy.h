@@ -9,4 +9,4 @@
 // missing, or a local copy in use, is silent; a copy that cannot be written
 // (a full disk, no right to write) is told; the older local copy, if any,
 // stays as it was and is still packed. Returns whether the copy was made.
-bool CopyTableToWorkFolder(const QString &name);
+[[nodiscard]] bool CopyTableToWorkFolder(const QString &name);

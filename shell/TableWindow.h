@@ -112,7 +112,7 @@ protected:
     // The add command: an empty record appended to the dataset (fill, when
     // given, sets its first values), posted, the view read again and the
     // grid on the new row; on failure the message and nothing added.
-    bool appendRow(const std::function<bool(Dataset &)> &fill = {});
+    [[nodiscard]] bool appendRow(const std::function<bool(Dataset &)> &fill = {});
     // A cell being typed into is written before a command touches the table.
     void commitGridEdit();
     // Closes the window's frame: its sub-window, else the window itself.

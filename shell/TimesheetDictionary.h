@@ -63,7 +63,7 @@ bool WidenTimesheetDictionary();
 // happens when there is no such table. A table in use elsewhere, a bad
 // dictionary or a value that does not fit gives a message and leaves the
 // table as it was. Returns whether the table was replaced.
-bool RebuildMonthTable();
+[[nodiscard]] bool RebuildMonthTable();
 
 // --- procedures of the timesheet-structure tab (workstation "1" only) ---
 // "Копировать": appends a copy of the current row, its long name with "1"

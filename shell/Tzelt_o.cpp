@@ -771,7 +771,8 @@ void Tzelt_o::S_MenuRTabClick()
     openFreeWindow(QStringLiteral("TFormNewTab"));
 }
 
-void Tzelt_o::Button1Click() { CopyTableToWorkFolder(CopyTableName); }
+// A copy not made is told there; the older local copy stays as it was.
+void Tzelt_o::Button1Click() { (void)CopyTableToWorkFolder(CopyTableName); }
 
 void Tzelt_o::Button4Click()
 {

@@ -42,7 +42,7 @@ NormRowResult ComputeNormRow(Dataset &prod, const QSet<QDate> &holidays, QString
 // hours) to the PROD table of the folder, computed from the holidays of
 // the working folder's PRAZ.DBF copy. A year the table already holds is
 // left alone (true).
-bool AddYearNormRow(const QString &folder, int year, int daysPerWeek, int hoursPerDay, QString *error = nullptr);
+[[nodiscard]] bool AddYearNormRow(const QString &folder, int year, int daysPerWeek, int hoursPerDay, QString *error = nullptr);
 
 // Installs the start-up step that gives a newly laid-out PROD.DBF of the
 // data folder the current year (five days of eight hours).

@@ -611,7 +611,8 @@ void TFormSpr::PrintBook()
     SetPrintTable(bookFile(), windowTitle());
     // The print engine reads the working folder's copy: bring it up to what
     // the book holds now, edits of this session included.
-    CopyTableToWorkFolder(bookFile());
+    // A copy not made is told there; the older local copy stays as it was.
+    (void)CopyTableToWorkFolder(bookFile());
     RunPrintJob(WindowRegistry::mainWindow(this));
     Relay::take(Relay::Print | Relay::Excel);
     if (m_closed)

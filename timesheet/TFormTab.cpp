@@ -194,7 +194,8 @@ void TFormTab::FormCreate()
 
     // Fresh local copy of the card dictionary, for the personal card.
     CopyTableName = CardDictionaryTable;
-    CopyTableToWorkFolder(CopyTableName);
+    // A copy not made is told there; the older local copy stays as it was.
+    (void)CopyTableToWorkFolder(CopyTableName);
     {
         DbfTable Table1;
         if (Table1.open(QString(), CardDictionaryTable)) {

@@ -344,20 +344,23 @@ bool TFormTab::buildPrintCopy()
     for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
         const bool totals = QueryTabel->integer(QStringLiteral("LK")) == TimesheetTotalsKod;
         QByteArray record = Table34.blankRecord();
+        // A value the copy refuses stops it as a refused append does.
+        bool stored = true;
         for (int i = 0; i < from.size(); ++i) {
             if (from[i] < 0)
                 continue;
             QVariant v = QueryTabel->value(from[i]);
             if (Table34.field(i).type == 'C' && !v.isNull())
                 v = QueryTabel->text(from[i]);
-            Table34.setFieldValue(&record, i, v);
+            stored = stored && Table34.setFieldValue(&record, i, v);
         }
         if (!totals && nom >= 0)
-            Table34.setFieldValue(&record, nom, Table34.field(nom).type == 'C' ? QVariant(QString::number(++number))
-                                                                              : QVariant(qint64(++number)));
+            stored = stored && Table34.setFieldValue(&record, nom, Table34.field(nom).type == 'C'
+                                                                       ? QVariant(QString::number(++number))
+                                                                       : QVariant(qint64(++number)));
         if (totals && lk >= 0)
-            Table34.setFieldValue(&record, lk, QVariant());
-        if (!Table34.appendRecord(record)) {
+            stored = stored && Table34.setFieldValue(&record, lk, QVariant());
+        if (!stored || !Table34.appendRecord(record)) {
             Seams::showMessage(Table34.errorText());
             return false;
         }

@@ -301,8 +301,12 @@ bool TFormTabInd::DBEdit1KeyPress(int day, QKeyEvent *e)
     const bool enter = isEnter(e);
     // The first key replaces the value the day had on entering.
     if (!m_typed && !enter && edit->text() == m_enteredValue) {
+        // Refused, the day keeps its value (told) and the key is not taken.
+        if (m_recNo > 0 && !writeDay(day, QString())) {
+            Seams::showMessage(m_table->errorText());
+            return true;
+        }
         edit->clear();
-        writeDay(day, QString());
         m_typed = true;
     }
     if (enter) {

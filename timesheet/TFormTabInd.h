@@ -73,8 +73,8 @@ private:
     bool ComboBox1KeyPress(QKeyEvent *event);
     void hideCodeList();
     void showCodeList();
-    bool writeDay(int day, const QString &value);
-    bool postDays(const QStringList &values);
+    [[nodiscard]] bool writeDay(int day, const QString &value);
+    [[nodiscard]] bool postDays(const QStringList &values);
     bool restoreCaptured();
     QStringList currentDays() const;
 

@@ -607,8 +607,10 @@ TimesheetRunResult TimesheetComputation::run()
                 const QString why = result.error;
                 QByteArray partial = recNo > 0 ? store.record(recNo) : table.blankRecord();
                 ctx.putCardValues(dann, raw, table, &partial, &result.error);
+                // An empty value fits every day field; the run has failed
+                // and says why whatever this leaves.
                 for (int f : std::as_const(ctx.dayFields))
-                    table.setFieldValue(&partial, f, QString());
+                    (void)table.setFieldValue(&partial, f, QString());
                 store.store(&recNo, partial, &result.error);
                 store.flush(&result.error);
                 result.error = why;
@@ -627,11 +629,16 @@ TimesheetRunResult TimesheetComputation::run()
     // The totals row; the timesheet window fills in its sums.
     int &totalsRec = rows[TimesheetTotalsKod];
     QByteArray rec = totalsRec > 0 ? store.record(totalsRec) : table.blankRecord();
+    bool named = true;
     for (const char *f : {"KOD", "LK"})
         if (const int idx = table.fieldIndex(QLatin1String(f)); idx >= 0)
-            table.setFieldValue(&rec, idx, TimesheetTotalsKod);
+            named = named && table.setFieldValue(&rec, idx, TimesheetTotalsKod);
     if (const int idx = table.fieldIndex(QStringLiteral("FIO")); idx >= 0)
-        table.setFieldValue(&rec, idx, QStringLiteral("итого:"));
+        named = named && table.setFieldValue(&rec, idx, QStringLiteral("итого:"));
+    if (!named) {
+        result.error = table.errorText();
+        return result;
+    }
     if (!store.store(&totalsRec, rec, &result.error) || !store.flush(&result.error))
         return result;
     if (!table.flush() || !dann.flush()) {

@@ -55,11 +55,11 @@ public:
     // lock; nothing when it is missing or in use) and runs the closing
     // script. Returns whether the copy was made; error gets why not, empty
     // when the table is missing or in use.
-    bool handOver(QString *error = nullptr);
+    [[nodiscard]] bool handOver(QString *error = nullptr);
 
     // Closing copy alone.
-    static bool copyToDataFolder(const QString &workFolder, const QString &dataFolder, const QString &name,
-                                 QString *error = nullptr);
+    [[nodiscard]] static bool copyToDataFolder(const QString &workFolder, const QString &dataFolder, const QString &name,
+                                               QString *error = nullptr);
 
 private:
     TimesheetRunOptions m_options;
@@ -77,4 +77,4 @@ bool ReadTimesheetHolidays(const QString &dataFolder, TimesheetMonth *month, QSt
 // folder's month table gets the card's data columns, the day codes and the
 // totals; the card's MET_T becomes "8". false with a message for an error;
 // true with nothing done for the totals row or an unknown employee.
-bool RecalculateTimesheetRow(const QString &dataFolder, const QDate &periodStart, qint64 kod, QString *error);
+[[nodiscard]] bool RecalculateTimesheetRow(const QString &dataFolder, const QDate &periodStart, qint64 kod, QString *error);

@@ -8,8 +8,8 @@
 // The pass on the given folder and month. Returns false with the message in
 // error when the month table could not be taken (missing: *missing is set;
 // open elsewhere: " База Табель блокирована "); nothing is changed then.
-bool CorrectTimesheetLists(const QString &dataFolder, const QDate &periodStart, QString *error,
-                           bool *missing = nullptr);
+[[nodiscard]] bool CorrectTimesheetLists(const QString &dataFolder, const QDate &periodStart, QString *error,
+                                         bool *missing = nullptr);
 
 // The main window's command: the pass on DataPath and the accounting month
 // with the hourglass cursor and the messages; the computation dialog when

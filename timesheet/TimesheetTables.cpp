@@ -66,8 +66,11 @@ QDate FieldReader::date(const DbfTable &table, const char *record) const
 
 MarkWriter::~MarkWriter()
 {
+    // Only a run that already failed leaves marks here: every run flushes
+    // them itself before it reports done, and a mark not written leaves
+    // its card as it was.
     QString ignored;
-    flush(&ignored);
+    (void)flush(&ignored);
 }
 
 void MarkWriter::bind(DbfTable *table, int field, QString mark)

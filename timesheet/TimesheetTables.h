@@ -52,8 +52,8 @@ public:
     ~MarkWriter();
 
     void bind(DbfTable *table, int field, QString mark);
-    bool mark(int recNo, QString *error);
-    bool flush(QString *error);
+    [[nodiscard]] bool mark(int recNo, QString *error);
+    [[nodiscard]] bool flush(QString *error);
 
 private:
     // Each write of the marks flushes the journal of their records once.
@@ -77,8 +77,8 @@ struct AbsenceTable
     bool load(const QString &dataFolder, const QString &name, const TimesheetMonth &month, QString *error);
     QList<AbsenceRow> of(qint64 kod) const { return rows.value(kod); }
     // The row was applied: its mark goes.
-    bool clearMarks(const QList<AbsenceRow> &applied, QString *error);
-    bool flushMarks(QString *error) { return marks.flush(error); }
+    [[nodiscard]] bool clearMarks(const QList<AbsenceRow> &applied, QString *error);
+    [[nodiscard]] bool flushMarks(QString *error) { return marks.flush(error); }
 };
 
 // The values that rows repeat (day codes, totals): each distinct value of
@@ -88,7 +88,7 @@ class EncodedValues
 {
 public:
     // setFieldValue's result.
-    bool put(DbfTable &table, QByteArray *rec, int field, const QString &text);
+    [[nodiscard]] bool put(DbfTable &table, QByteArray *rec, int field, const QString &text);
 
 private:
     static constexpr qsizetype kMaxValues = 4096;

@@ -81,7 +81,7 @@ signals:
 
 private:
     // Appends the draft with value in field and posts it.
-    bool postDraft(int field, const QVariant &value);
+    [[nodiscard]] bool postDraft(int field, const QVariant &value);
 
     struct Impl;
     std::unique_ptr<Impl> d;

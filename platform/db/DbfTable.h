@@ -243,7 +243,7 @@ public:
     // Stores a value into a record's bytes (null clears the field). false
     // when it does not fit the field (a number too wide, a bad date) or the
     // field is a memo that cannot be written.
-    bool setFieldValue(QByteArray *record, int index, const QVariant &value);
+    [[nodiscard]] bool setFieldValue(QByteArray *record, int index, const QVariant &value);
 
     // A value encoded once and put into many records (one value of many
     // cards or rows): the field's bytes and its bits of _NullFlags (null,
@@ -300,7 +300,7 @@ public:
     {
     public:
         // false with the message in the target's errorText().
-        bool apply(const char *sourceRecord, QByteArray *record) const;
+        [[nodiscard]] bool apply(const char *sourceRecord, QByteArray *record) const;
 
     private:
         friend class DbfTable;

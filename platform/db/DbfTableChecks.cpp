@@ -196,7 +196,9 @@ void DbfTable::Impl::repairTail()
         }
     }
     if (dataDirty) {
-        settle();
+        // A failed flush marks the table's flushes broken: the next write
+        // or close that counts on it fails and says so.
+        (void)settle();
         stamp();
     }
 }

@@ -167,7 +167,9 @@ bool DbfTable::Impl::saveIndexFile()
         if (pwriteAll(fd, &zero, 1, 28)) {
             L.flags = quint8(zero);
             dataDirty = true;
-            settle();
+            // A failed flush marks the table's flushes broken: the next
+            // write or close that counts on it fails and says so.
+            (void)settle();
         }
     }
     return true;

@@ -266,11 +266,11 @@ using namespace DbfTableInternal;
 struct JournalAccess
 {
     virtual ~JournalAccess() = default;
-    virtual bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error, int *held) = 0;
-    virtual bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) = 0;
+    [[nodiscard]] virtual bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error, int *held) = 0;
+    [[nodiscard]] virtual bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) = 0;
     virtual void claimAppendedEntry(const JournalEntry &e, std::vector<int> *claimed) = 0;
-    virtual bool removeAppendedRecords(std::vector<int> claimed, QString *error) = 0;
-    virtual bool syncData(QString *error) = 0;
+    [[nodiscard]] virtual bool removeAppendedRecords(std::vector<int> claimed, QString *error) = 0;
+    [[nodiscard]] virtual bool syncData(QString *error) = 0;
 
     static JournalAccess *of(const DbfTable &table);
 };
@@ -435,9 +435,9 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     bool syncFailed(const QString &file);
     inline bool syncMemo();
     bool memoFirst();
-    bool settle();
-    bool flushNow() override;
-    bool settleWithHeader();
+    [[nodiscard]] bool settle();
+    [[nodiscard]] bool flushNow() override;
+    [[nodiscard]] bool settleWithHeader();
     inline void touchHeader();
 
     // DbfTableLocks.cpp: the record lock of an edit
@@ -450,7 +450,7 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     QString memoText(const char *p, int len) const;
     QVariant memoValue(const char *p, int len, bool binary = false) const;
     QVariant memoDamaged(const QString &what) const;
-    bool writeMemo(const FieldDef &f, char *p, int len, const QString &value);
+    [[nodiscard]] bool writeMemo(const FieldDef &f, char *p, int len, const QString &value);
 
     // DbfTableDecode.cpp: field decoding
     void buildCodec();
@@ -462,9 +462,9 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     // DbfTableEncode.cpp: field encoding
     bool putNumber(char *p, const FieldDef &f, double x) const;
     bool encodeFor(const FieldDef &f, const QString &text, QByteArray *out) const;
-    bool setField(QByteArray *rec, int i, const QVariant &v);
+    [[nodiscard]] bool setField(QByteArray *rec, int i, const QVariant &v);
     static bool numberOf(const QVariant &v, double *x);
-    bool setValueOf(QByteArray *rec, int i, const QVariant &v, bool null);
+    [[nodiscard]] bool setValueOf(QByteArray *rec, int i, const QVariant &v, bool null);
 
     // DbfTableRecords.cpp: the block cache of raw records
     const char *raw(int rec) const;
@@ -482,7 +482,7 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     static inline bool isOurIndexFile(const QString &p);
     QString indexPath() const;
     void loadIndexFile();
-    bool saveIndexFile();
+    [[nodiscard]] bool saveIndexFile();
     void dropIndexes();
 
     // DbfTableCursor.cpp: order, visibility and moves
@@ -507,7 +507,7 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     bool guard(const std::vector<JournalEntry> &entries);
     void guardSettled();
     void closeJournal(bool flushed);
-    bool voidJournalsForRewrite(int newFd);
+    [[nodiscard]] bool voidJournalsForRewrite(int newFd);
     void replayJournals();
     bool lockForRestore(int rec, bool *ownLock, QString *error);
     // Record rec's lock without waiting; *heldElsewhere tells a refusal
@@ -517,32 +517,32 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     // DbfTableFieldWrite.cpp: fields of many records written a block at a time
     // fixed: a record holding the fields' new bytes for every record, in
     // place of change.
-    bool writeFieldBlocks(std::vector<int> recNos, const std::vector<int> &fields, const DbfTable::FieldsChange &change,
-                          DbfTable::WhenHeld held, const char *fixed = nullptr);
+    [[nodiscard]] bool writeFieldBlocks(std::vector<int> recNos, const std::vector<int> &fields, const DbfTable::FieldsChange &change,
+                                        DbfTable::WhenHeld held, const char *fixed = nullptr);
     // This open's own record locks (its edit, its holds).
     bool locksOwn(int rec) const;
     // The record's fields as the journal's replay compares them.
     std::vector<RecordImage::FieldPlace> fieldPlaces() const;
-    bool putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error);
+    [[nodiscard]] bool putBack(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error);
     bool claimAppended(const JournalEntry &e, std::vector<int> *claimed);
-    bool removeAppended(std::vector<int> claimed, QString *error);
-    bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error, int *held) override;
-    bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) override
+    [[nodiscard]] bool removeAppended(std::vector<int> claimed, QString *error);
+    [[nodiscard]] bool writeGuarded(const QList<int> &recNos, const RecordChange &change, QString *error, int *held) override;
+    [[nodiscard]] bool putBackEntry(const JournalEntry &e, bool wholeToo, bool *wrote, QString *error) override
     {
         return putBack(e, wholeToo, wrote, error);
     }
     void claimAppendedEntry(const JournalEntry &e, std::vector<int> *claimed) override { claimAppended(e, claimed); }
-    bool removeAppendedRecords(std::vector<int> claimed, QString *error) override
+    [[nodiscard]] bool removeAppendedRecords(std::vector<int> claimed, QString *error) override
     {
         return removeAppended(std::move(claimed), error);
     }
-    bool syncData(QString *error) override;
+    [[nodiscard]] bool syncData(QString *error) override;
 
     // DbfTableRewrite.cpp: the whole table written anew
     inline bool rewriteFromFirst(bool keepRecords);
-    bool rewrite(bool keepRecords);
+    [[nodiscard]] bool rewrite(bool keepRecords);
     bool checkRewritable();
-    bool rewriteWith(const RecordSource &source);
-    bool namePageBeforeRewrite();
+    [[nodiscard]] bool rewriteWith(const RecordSource &source);
+    [[nodiscard]] bool namePageBeforeRewrite();
     int writeTemporary(const QString &target, const RecordSource &source, QByteArray *tempPath);
 };

@@ -35,7 +35,7 @@ public:
     static bool removeAbandoned(const QString &path);
 
 private:
-    bool take(bool create);
+    [[nodiscard]] bool take(bool create);
 
     QString m_path;
     QString m_error;

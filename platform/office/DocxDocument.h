@@ -72,7 +72,7 @@ public:
 
     // Writes the document (as a document, also when it came from a
     // template); the file is replaced only when complete.
-    bool save(const QString &path, QString *error = nullptr) const;
+    [[nodiscard]] bool save(const QString &path, QString *error = nullptr) const;
 
     // The body's XML of what was added (for tests and the template merge).
     QByteArray bodyXml() const;

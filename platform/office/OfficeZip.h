@@ -14,7 +14,7 @@ bool readAll(const QString &path, Entries *entries, QString *error = nullptr);
 // One entry; false when the archive or the entry is missing.
 bool readEntry(const QString &path, const QString &name, QByteArray *content, QString *error = nullptr);
 // Writes a new archive, replacing the file only when it is complete.
-bool write(const QString &path, const Entries &entries, QString *error = nullptr);
+[[nodiscard]] bool write(const QString &path, const Entries &entries, QString *error = nullptr);
 
 // A piece of an entry's content: bytes, or the whole content of a file.
 struct Piece {
@@ -25,6 +25,6 @@ struct Piece {
 // archive (or adds it), compressed at the fastest level: a large sheet is
 // most of its workbook. The other entries are copied as they are; the
 // archive is replaced only when it is complete.
-bool replaceEntry(const QString &archive, const QString &name, const QList<Piece> &content, QString *error = nullptr);
+[[nodiscard]] bool replaceEntry(const QString &archive, const QString &name, const QList<Piece> &content, QString *error = nullptr);
 
 } // namespace OfficeZip

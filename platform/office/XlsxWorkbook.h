@@ -64,7 +64,7 @@ public:
 
     // Writes the .xlsx; the file is replaced only when complete. The
     // workbook cannot be written to afterwards.
-    bool save(const QString &path, QString *error = nullptr);
+    [[nodiscard]] bool save(const QString &path, QString *error = nullptr);
 
 private:
     // The number of a cell format in m_formatList.
@@ -72,7 +72,7 @@ private:
     int lookUpFormat(const XlsxStyle &style, bool date);
     bool sheetReady(int row, int column);
     XlsxSheetRows *rows() const { return m_rows.empty() ? nullptr : m_rows.back().get(); }
-    bool putRowsIntoSheets(QString *error);
+    [[nodiscard]] bool putRowsIntoSheets(QString *error);
 
     QString m_scratch;
     std::unique_ptr<class QTemporaryDir> m_dir;

@@ -39,7 +39,7 @@ private:
         bool existed = false;
         bool placed = false;
     };
-    bool add(const QString &target, const QByteArray *bytes, const QString &source);
+    [[nodiscard]] bool add(const QString &target, const QByteArray *bytes, const QString &source);
     void putBack();
     void discardAll();
 

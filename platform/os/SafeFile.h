@@ -76,7 +76,7 @@ public:
     QString path() const { return m_path; }
     QString errorText() const { return m_error; }
     // writeNew() with the temporary file made in here.
-    bool writeNew(const QString &target, const QByteArray &bytes, QString *error = nullptr) const;
+    [[nodiscard]] bool writeNew(const QString &target, const QByteArray &bytes, QString *error = nullptr) const;
     // The folder's entries emptied, for the next file made in it.
     void clear() const;
     static void removeAbandoned(const QString &folder, const QString &tag);

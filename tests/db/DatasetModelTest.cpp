@@ -26,9 +26,9 @@ void bigTable(const TempDir &tmp, int n)
         DbfTable t;
         ASSERT_TRUE(t.open(tmp.path(), "BIG"));
         proto = t.blankRecord();
-        t.setFieldValue(&proto, 1, QStringLiteral("Фамилия"));
-        t.setFieldValue(&proto, 2, 1234.5);
-        t.setFieldValue(&proto, 3, QDate(1980, 1, 1));
+        EXPECT_TRUE(t.setFieldValue(&proto, 1, QStringLiteral("Фамилия"))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setFieldValue(&proto, 2, 1234.5)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setFieldValue(&proto, 3, QDate(1980, 1, 1))) << t.errorText().toStdString();
     }
     QByteArray bytes = DbfFormat::buildHeader(f, false, quint32(n));
     bytes.reserve(bytes.size() + qsizetype(n) * proto.size() + 1);

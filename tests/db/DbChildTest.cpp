@@ -39,13 +39,23 @@ void waitForInputEnd()
     }
 }
 
+// A write the child cannot make ends it, saying why, as a table it cannot
+// open does.
+void wrote(bool done, const DbfTable &t)
+{
+    if (!done) {
+        say(("FAILED " + t.errorText()).toUtf8().constData());
+        std::_Exit(2);
+    }
+}
+
 // A crash-test record is whole when its parts agree with its ID.
 void fillRow(DbfTable &t, QByteArray *rec, int id)
 {
-    t.setFieldValue(rec, 0, id);
-    t.setFieldValue(rec, 1, QStringLiteral("Запись %1").arg(id));
-    t.setFieldValue(rec, 2, id * 2.5);
-    t.setFieldValue(rec, 3, QDate(2000, 1, 1).addDays(id % 5000));
+    wrote(t.setFieldValue(rec, 0, id), t);
+    wrote(t.setFieldValue(rec, 1, QStringLiteral("Запись %1").arg(id)), t);
+    wrote(t.setFieldValue(rec, 2, id * 2.5), t);
+    wrote(t.setFieldValue(rec, 3, QDate(2000, 1, 1).addDays(id % 5000)), t);
 }
 
 [[noreturn]] void crashLoop(const QString &path, quint32 seed)
@@ -64,18 +74,18 @@ void fillRow(DbfTable &t, QByteArray *rec, int id)
         if (op < 60) {
             QByteArray rec = t.blankRecord();
             fillRow(t, &rec, ++id);
-            t.appendRecord(rec);
+            wrote(t.appendRecord(rec), t);
         } else if (op < 85 && t.fileRecordCount() > 0) {
             const int n = 1 + int(rng.bounded(quint32(t.fileRecordCount())));
             QByteArray rec = t.blankRecord();
             fillRow(t, &rec, ++id);
-            t.writeRecord(n, rec);
+            wrote(t.writeRecord(n, rec), t);
         } else if (op < 95 && t.fileRecordCount() > 0) {
-            t.setRecordDeleted(1 + int(rng.bounded(quint32(t.fileRecordCount()))));
+            wrote(t.setRecordDeleted(1 + int(rng.bounded(quint32(t.fileRecordCount())))), t);
         } else if (op < 99) {
-            t.pack();
+            wrote(t.pack(), t);
         } else {
-            t.emptyTable();
+            wrote(t.emptyTable(), t);
         }
     }
 }
@@ -113,8 +123,8 @@ TEST(DbChild, Run)
                 ASSERT_TRUE(t.post()) << t.errorText().toStdString();
             } else {
                 QByteArray rec = t.blankRecord();
-                t.setFieldValue(&rec, 0, tag);
-                t.setFieldValue(&rec, 1, i);
+                wrote(t.setFieldValue(&rec, 0, tag), t);
+                wrote(t.setFieldValue(&rec, 1, i), t);
                 ASSERT_GT(t.appendRecord(rec), 0) << t.errorText().toStdString();
             }
         }
@@ -184,7 +194,7 @@ TEST(DbChild, Run)
         for (int id = 1;; ++id) {
             QByteArray rec = t.blankRecord();
             fillRow(t, &rec, id);
-            t.appendRecord(rec);
+            wrote(t.appendRecord(rec), t);
         }
     }
     if (kind == QLatin1String("flags")) {

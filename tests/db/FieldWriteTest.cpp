@@ -25,9 +25,9 @@ void makeMarked(const TempDir &tmp, const QString &name)
     QByteArray records;
     for (int i = 1; i <= kRows; ++i) {
         QByteArray r = t.blankRecord();
-        t.setFieldValue(&r, 0, i);
-        t.setFieldValue(&r, 1, QStringLiteral("Сотрудник %1").arg(i));
-        t.setFieldValue(&r, 2, i % 5 ? "*" : "");
+        EXPECT_TRUE(t.setFieldValue(&r, 0, i)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setFieldValue(&r, 1, QStringLiteral("Сотрудник %1").arg(i))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setFieldValue(&r, 2, i % 5 ? "*" : "")) << t.errorText().toStdString();
         records += r;
     }
     ASSERT_EQ(t.appendRecords(records), 1);

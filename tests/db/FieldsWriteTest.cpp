@@ -34,11 +34,11 @@ void makeCards(const QString &folder, const QString &name)
     QByteArray records;
     for (int i = 1; i <= kCards; ++i) {
         QByteArray r = t.blankRecord();
-        t.setFieldValue(&r, Kod, i);
-        t.setFieldValue(&r, Fio, QStringLiteral("Сотрудник %1").arg(i));
-        t.setFieldValue(&r, Stag, i % 7);
-        t.setFieldValue(&r, DataIsp, QDate(2024, 1, 1).addDays(i % 3));
-        t.setFieldValue(&r, MetT, "*");
+        EXPECT_TRUE(t.setFieldValue(&r, Kod, i)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setFieldValue(&r, Fio, QStringLiteral("Сотрудник %1").arg(i))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setFieldValue(&r, Stag, i % 7)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setFieldValue(&r, DataIsp, QDate(2024, 1, 1).addDays(i % 3))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setFieldValue(&r, MetT, "*")) << t.errorText().toStdString();
         if (i % 97 == 0)
             r[0] = '*';
         records += r;

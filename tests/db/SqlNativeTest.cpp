@@ -345,14 +345,14 @@ TEST(SqlNativeValues, OurTablesOfEveryKind)
         for (const QVariantList &r : rows) {
             QByteArray rec = t.blankRecord();
             for (int i = 0; i < r.size(); ++i)
-                t.setFieldValue(&rec, i, r[i]);
+                EXPECT_TRUE(t.setFieldValue(&rec, i, r[i])) << t.errorText().toStdString();
             ASSERT_GT(t.appendRecord(rec), 0);
         }
         // Bytes no program should write, read as the table reads them:
         // a fraction in an integer field, numbers with a comma or two
         // points, a date that is no date, a logical "?".
         QByteArray rec = t.blankRecord();
-        t.setFieldValue(&rec, 0, u"Кривой"_qs);
+        EXPECT_TRUE(t.setFieldValue(&rec, 0, u"Кривой"_qs)) << t.errorText().toStdString();
         const char *bad[] = {nullptr, "  x1", "     12.5", "  12.5.3      ", "   1,5      ", "1e3       ",
                              "20241301", "?"};
         for (int i = 1; i < 8; ++i)
@@ -411,11 +411,11 @@ TEST(SqlNativeValues, GroupsOfALargeTable)
         DbfTable::Operation operation;
         for (int r = 1; r <= 5000; ++r) {
             QByteArray rec = t.blankRecord();
-            t.setFieldValue(&rec, 0, r);
+            EXPECT_TRUE(t.setFieldValue(&rec, 0, r)) << t.errorText().toStdString();
             if (r % 13)
-                t.setFieldValue(&rec, 1, u"Отдел "_qs + QString::number(r * 7 % 11));
-            t.setFieldValue(&rec, 2, r % 17 ? QVariant(r * 0.1) : QVariant());
-            t.setFieldValue(&rec, 3, QDate(1990, 1, 1).addDays(r % 40));
+                EXPECT_TRUE(t.setFieldValue(&rec, 1, u"Отдел "_qs + QString::number(r * 7 % 11))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setFieldValue(&rec, 2, r % 17 ? QVariant(r * 0.1) : QVariant())) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setFieldValue(&rec, 3, QDate(1990, 1, 1).addDays(r % 40))) << t.errorText().toStdString();
             ASSERT_GT(t.appendRecord(rec), 0);
         }
         ASSERT_TRUE(operation.finish());

@@ -272,7 +272,7 @@ TEST(FormEventsTest, AMissingDescriptionStillRunsTheBeforeExitSection)
         } else {
             w->show();
             EXPECT_FALSE(w->isVisible()) << "never shown";
-            QTest::qWaitFor([&] { return w.isNull(); }, 1000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 1000));
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w.isNull());

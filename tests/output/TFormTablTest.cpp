@@ -100,9 +100,9 @@ TEST_F(TableView, ColumnsTitlesFormatsAndCaption)
         DbfTable t;
         ASSERT_TRUE(t.open(dir.path(), QStringLiteral("REP.DBF")));
         t.last();
-        t.edit();
+        EXPECT_TRUE(t.edit()) << t.errorText().toStdString();
         t.setValue(QStringLiteral("OKLAD"), 0.125);
-        t.post();
+        EXPECT_TRUE(t.post()) << t.errorText().toStdString();
     }
     TFormTabl *w = view(base(QStringLiteral("@ЦЕЛЫЕ КОЛОНКИ. oklad @ЗАГОЛОВОК. Список @СТИЛЬ. B,I,")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Список"));

@@ -237,6 +237,67 @@ TEST_F(CardLifeTest, AddedAndCopiedEmployeesClosedUnsavedLeaveNoRows)
     EXPECT_EQ(rows(PersonnelTable, {"KOD"}).size(), 3);
 }
 
+// A dismissal whose new status the card refuses (its record held by
+// another window while the form runs) did not happen: the clerk hears
+// why, sheet 1 is not saved, the "Уволен" row goes again and after the
+// close the card and his appointments agree that he works.
+TEST_F(CardLifeTest, ADismissalTheCardRefusesLeavesCardAndHistoryAgreeing)
+{
+    TDannForm *list = openList("ka");
+    ASSERT_NE(list, nullptr);
+    standOn(list, 1);
+    list->BitBtnDanKarClick();
+    TFormKart *card = TFormKart::current();
+    ASSERT_NE(card, nullptr);
+    const QStringList before = nazn(1);
+    DbfTable other;
+    formAnswer = [&] {
+        EXPECT_TRUE(other.open(QString(), PersonnelTable) && other.first() && other.edit()) << other.errorText().toStdString();
+        return QStringLiteral("#D_DOL.ЗНАЧЕНИЕ.|20.03.2024|\r\n#OSN.ЗНАЧЕНИЕ.|40-у|\r\n");
+    };
+    messages.clear();
+    QTest::mouseClick(card->BitBtn1, Qt::LeftButton);
+    other.cancel();
+    other.close();
+    EXPECT_EQ(messages.filter("изменяет другой пользователь").size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_EQ(CardSheet1Saved, 0);
+    EXPECT_FALSE(card->windowTitle().contains("Уволен")) << card->windowTitle().toStdString();
+    EXPECT_TRUE(card->BitBtn1->isEnabled());
+    EXPECT_FALSE(card->CheckBox7->isChecked());
+    EXPECT_EQ(nazn(1), before) << "the dismissal's row went again";
+    closeCard(card);
+    EXPECT_EQ(field(PersonnelTable, 1, "METKA"), "R");
+    EXPECT_EQ(nazn(1), before);
+    EXPECT_EQ(rows(AppointmentTable, {"DOL"}, 1).filter("Уволен"), QStringList());
+}
+
+// Its cancelling refused alike keeps him dismissed: the "Уволен" row taken
+// away first comes back, and card and appointments agree after the close.
+TEST_F(CardLifeTest, ACancelledDismissalTheCardRefusesKeepsItsRow)
+{
+    TDannForm *list = openList("ka");
+    ASSERT_NE(list, nullptr);
+    standOn(list, 3);
+    list->BitBtnDanKarClick();
+    TFormKart *card = TFormKart::current();
+    ASSERT_NE(card, nullptr);
+    const QStringList before = nazn(3);
+    ASSERT_EQ(before.filter("Уволен").size(), 1);
+    DbfTable other;
+    ASSERT_TRUE(other.open(QString(), PersonnelTable) && other.first() && other.edit()) << other.errorText().toStdString();
+    messages.clear();
+    QTest::mouseClick(card->BitBtn1, Qt::LeftButton);
+    other.cancel();
+    other.close();
+    EXPECT_EQ(messages.filter("изменяет другой пользователь").size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.filter("Увольнение отменено").size(), 0);
+    EXPECT_EQ(CardSheet1Saved, 0);
+    EXPECT_EQ(nazn(3), before) << "the dismissal's row came back";
+    closeCard(card);
+    EXPECT_EQ(field(PersonnelTable, 3, "METKA"), "Y");
+    EXPECT_EQ(nazn(3), before);
+}
+
 } // namespace
 
 namespace {

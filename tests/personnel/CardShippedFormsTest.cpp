@@ -69,7 +69,7 @@ void typeDate(TFormHard *f, const char *name, DateClicks::Part part, const char 
     QCoreApplication::processEvents();
 }
 
-void typeText(TFormHard *f, const char *name, const char *text)
+void typeIntoForm(TFormHard *f, const char *name, const char *text)
 {
     auto *e = f->findChild<QLineEdit *>(q(name));
     ASSERT_NE(e, nullptr) << name;
@@ -142,10 +142,10 @@ TEST(CardShippedForms, VacationThroughTheShippedForm)
     workEveryForm(&forms, [](TFormHard *f) {
         setDate(f, "DateTimePicker1", QDate(2024, 3, 4));
         setDate(f, "DateTimePicker2", QDate(2024, 3, 17));
-        typeText(f, "Edit1", "0");
+        typeIntoForm(f, "Edit1", "0");
         if (auto *c = f->findChild<QComboBox *>(q("ComboBox1")))
             c->setCurrentIndex(c->findText(q("трудовой")));
-        typeText(f, "Edit4", "12-к");
+        typeIntoForm(f, "Edit4", "12-к");
     });
     card->N12Click();
     EXPECT_EQ(forms, QStringList{q("otp1.frm")});

@@ -134,7 +134,7 @@ TEST_F(DepartmentTablesFixture, FreeCodeSkipsDeletedRows)
     {
         DbfTable t;
         ASSERT_TRUE(t.open(tmp.path(), "POD.DBF"));
-        t.append();
+        EXPECT_TRUE(t.append()) << t.errorText().toStdString();
         t.setValue("B_KOD", "05");
         ASSERT_TRUE(t.post());
         t.goToRecord(3);

@@ -841,7 +841,7 @@ TEST_F(DannFormChangeTest, ArchiveMoveAndDeleteFollowTheStatus)
 
 TEST_F(DannFormChangeTest, AddMakesTheRowAndOpensItsCardAndALockedCounterAddsNothing)
 {
-    DbfTable::create(data(), "KOD_IND.DBF", {FieldDef("KOD", 'I')});
+    EXPECT_TRUE(DbfTable::create(data(), "KOD_IND.DBF", {FieldDef("KOD", 'I')}));
     {
         DbfTable k;
         ASSERT_TRUE(k.open(data(), "KOD_IND.DBF"));

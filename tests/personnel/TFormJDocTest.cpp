@@ -99,6 +99,14 @@ protected:
         return out;
     }
 
+    // The row standing current double-clicked, as the clerk opens it.
+    static void doubleClickCurrent(QTableView *g)
+    {
+        const QPoint at = g->visualRect(g->currentIndex()).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+    }
+
     void focusDocuments(TFormJDoc *w)
     {
         w->DBGridL->setFocus();
@@ -341,6 +349,51 @@ TEST_F(JournalWindow, AnotherWorkstationsEditMarkWarnsButOpens)
         ASSERT_TRUE(t.open(data(), Journal));
         ASSERT_TRUE(t.first() && t.edit() && t.setValue("sb", 2) && t.post());
     }
+}
+
+// A document whose exchange files cannot be written (injected in the disk
+// layer: the rename that puts each in place fails) does not open its
+// forms: they would read the document opened before from the files left
+// there. The clerk hears why, the edit mark comes off, and once the files
+// can be written the same document opens with its own number.
+TEST_F(JournalWindow, ADocumentWhoseExchangeFilesCannotBeWrittenOpensNoForm)
+{
+    {
+        QString error;
+        ASSERT_TRUE(DocumentJournal::ensureYearTable(data(), "2025", &error));
+    }
+    addDocument(1, 1, QDate(2025, 5, 2), "1");
+    addDocument(2, 1, QDate(2025, 5, 3), "2");
+    StationNumber = "2";
+    TFormJDoc *w = open();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(shown(w->DBGridL), QStringList({"1", "2"}));
+    QStringList read;
+    onForm = [&] { read << ReadTextFile("Durp_Rez").section("\r\n", 1, 1); };
+    w->goToDocumentRow(0);
+    doubleClickCurrent(w->DBGridL);
+    ASSERT_EQ(read, QStringList({"#ЛИЧНЫЙ НОМЕР ДОКУМЕНТА.ЗНАЧЕНИЕ.|1|"}));
+
+    read.clear();
+    formFiles.clear();
+    messages.clear();
+    w->goToDocumentRow(1);
+    DiskIo::FaultPlan plan;
+    plan.calls = DiskIo::FaultPlan::Rename;
+    plan.error = ENOSPC;
+    plan.sticky = true;
+    DiskIo::setFaultPlan(&plan);
+    doubleClickCurrent(w->DBGridL);
+    DiskIo::setFaultPlan(nullptr);
+    EXPECT_TRUE(formFiles.isEmpty()) << "no form of the document opened";
+    EXPECT_TRUE(read.isEmpty()) << read.join(';').toStdString();
+    EXPECT_EQ(messages, QStringList({"Ошибка записи в файл Durp_Rez"}));
+    EXPECT_EQ(rowsOf(data(), Journal, {"lich_n", "sb"}), QStringList({"1|", "2|"})) << "the edit mark came off";
+    EXPECT_TRUE(w->DBGridL->isEnabled());
+    EXPECT_EQ(w->DBGridL->currentIndex().row(), 1);
+
+    doubleClickCurrent(w->DBGridL);
+    EXPECT_EQ(read, QStringList({"#ЛИЧНЫЙ НОМЕР ДОКУМЕНТА.ЗНАЧЕНИЕ.|2|"}));
 }
 
 // A year table that cannot be laid out (a folder without the right to

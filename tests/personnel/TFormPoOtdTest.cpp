@@ -267,7 +267,7 @@ TEST_F(PoOtdTest, AddProposesFirstFreeCode)
     {
         DbfTable t;
         ASSERT_TRUE(t.open(data(), "POD.DBF"));
-        t.append();
+        EXPECT_TRUE(t.append()) << t.errorText().toStdString();
         t.setValue("POD", "Гараж");
         t.setValue("B_KOD", "05");
         ASSERT_TRUE(t.post());

@@ -17,10 +17,10 @@ protected:
         DbfTable t;
         ASSERT_TRUE(t.open(data(), "PRAZ.DBF", OpenMode::Exclusive));
         for (const auto &[d, n] : rows) {
-            t.append();
+            EXPECT_TRUE(t.append()) << t.errorText().toStdString();
             t.setValue("DATA", d);
             t.setValue("NAME_P", n);
-            t.post();
+            EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }
     QStringList activate()
@@ -194,7 +194,7 @@ TEST_F(StartupEnv, TimesheetCommandsComputeAMissingMonthFirst)
     WindowRegistry::registerWindow("TFormNewTab", [&](QWidget *) -> QWidget * {
         opened << "TFormNewTab";
         // The calculation leaves the month's table in the working folder.
-        DbfTable::create(QString(), "T0326.DBF", {FieldDef("KOD", 'N', 5)});
+        EXPECT_TRUE(DbfTable::create(QString(), "T0326.DBF", {FieldDef("KOD", 'N', 5)}));
         windows << new SystemDialog;
         return windows.last();
     });
@@ -254,18 +254,18 @@ TEST_F(StartupEnv, ServiceLengthsOnTheMainWorkstationOnly)
     {
         DbfTable t;
         ASSERT_TRUE(t.open(data(), "DANN.DBF", OpenMode::Exclusive));
-        t.append();
+        EXPECT_TRUE(t.append()) << t.errorText().toStdString();
         t.setValue("KOD", 1);
         t.setValue("NTD", QDate(2016, 4, 10)); // April: today's March is before it
         t.setValue("MNTD", 0);
         t.setValue("DATA_ISP", QDate(2026, 5, 1)); // still ahead
-        t.post();
-        t.append();
+        EXPECT_TRUE(t.post()) << t.errorText().toStdString();
+        EXPECT_TRUE(t.append()) << t.errorText().toStdString();
         t.setValue("KOD", 2);
         t.setValue("NTD", QDate(2020, 3, 20));
         t.setValue("MNTD", 400); // plus 400 days: 24.04.2021
         t.setValue("DATA_ISP", QDate(2025, 1, 1));
-        t.post();
+        EXPECT_TRUE(t.post()) << t.errorText().toStdString();
     }
     auto stag = [this](int row) {
         DbfTable t;
@@ -358,10 +358,10 @@ TEST_F(StartupEnv, ServiceLengthsOfManyCardsLeaveHeldCardsAlone)
         QByteArray records;
         for (int i = 1; i <= kCards; ++i) {
             QByteArray r = t.blankRecord();
-            t.setFieldValue(&r, 0, i);
-            t.setFieldValue(&r, 1, QDate(2016, 4, 10));
-            t.setFieldValue(&r, 2, 0);
-            t.setFieldValue(&r, 4, QDate(2025, 1, 1));
+            EXPECT_TRUE(t.setFieldValue(&r, 0, i)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setFieldValue(&r, 1, QDate(2016, 4, 10))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setFieldValue(&r, 2, 0)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setFieldValue(&r, 4, QDate(2025, 1, 1))) << t.errorText().toStdString();
             if (i == 7)
                 r[0] = '*';
             records += r;
@@ -456,6 +456,8 @@ TEST_F(StartupEnv, ServiceLengthsOfOddFieldsAreTheBytesEachCardsEditWrites)
             for (int i = 0; i < 60; ++i) {
                 ASSERT_TRUE(t.append());
                 const auto set = [&](const char *name, const QVariant &v) {
+                    // An invalid date is refused and leaves the field blank:
+                    // the blank start is one of the cases.
                     if (t.fieldIndex(name) >= 0 && !v.isNull())
                         (void)t.setValue(name, v);
                 };
@@ -476,7 +478,7 @@ TEST_F(StartupEnv, ServiceLengthsOfOddFieldsAreTheBytesEachCardsEditWrites)
                 ASSERT_TRUE(t.setRecordDeleted(rec));
         }
         QMap<QString, QByteArray> before;
-        for (const QString &name : {"DANN.DBF", "DANN.DBT"}) {
+        for (const QString name : {"DANN.DBF", "DANN.DBT"}) {
             QFile::remove(ref + "/" + name);
             QFile f(data() + "/" + name);
             if (f.open(QIODevice::ReadOnly))
@@ -526,6 +528,8 @@ TEST_F(StartupEnv, ServiceLengthsOfOddFieldsAreTheBytesEachCardsEditWrites)
                 [&](int rec, QByteArray *record) {
                     if (DbfTable::isDeletedRecord(record->constData()))
                         return true;
+                    // A value that does not fit leaves its field, as each
+                    // card's edit did: the odd fields are the cases.
                     for (const auto &[i, v] : values[rec])
                         (void)t.setFieldValue(record, i, v);
                     return true;
@@ -540,7 +544,7 @@ TEST_F(StartupEnv, ServiceLengthsOfOddFieldsAreTheBytesEachCardsEditWrites)
             w.FormClose();
         }
         EXPECT_TRUE(messages.filter("DANN").isEmpty()) << messages.join(" | ").toStdString();
-        for (const QString &name : {"DANN.DBF", "DANN.DBT"}) {
+        for (const QString name : {"DANN.DBF", "DANN.DBT"}) {
             QFile a(data() + "/" + name), b(ref + "/" + name);
             ASSERT_EQ(a.exists(), b.exists()) << name.toStdString();
             if (!a.exists())

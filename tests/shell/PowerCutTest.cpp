@@ -478,8 +478,8 @@ QStringList run(const QString &folder, Recorder &rec)
         EXPECT_TRUE(t.open(folder, u"T.DBF"_qs, OpenMode::Exclusive)) << t.errorText().toStdString();
         for (int i = 5; i <= 9; ++i) {
             QByteArray r = t.blankRecord();
-            t.setFieldValue(&r, 0, i);
-            t.setFieldValue(&r, 1, u"Пакет %1"_qs.arg(i));
+            EXPECT_TRUE(t.setFieldValue(&r, 0, i)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setFieldValue(&r, 1, u"Пакет %1"_qs.arg(i))) << t.errorText().toStdString();
             EXPECT_GT(t.appendRecord(r), 0) << t.errorText().toStdString();
         }
         EXPECT_TRUE(operation.finish()) << t.errorText().toStdString();
@@ -569,7 +569,7 @@ TEST_F(PowerCut, ACountedRecordOfZerosOpensDamaged)
         ASSERT_TRUE(t.open(wf.path(), u"T.DBF"_qs));
         for (int i = 1; i <= 2; ++i) {
             QByteArray r = t.blankRecord();
-            t.setFieldValue(&r, 0, i);
+            EXPECT_TRUE(t.setFieldValue(&r, 0, i)) << t.errorText().toStdString();
             ASSERT_GT(t.appendRecord(r), 0);
         }
     }
@@ -615,9 +615,9 @@ TEST_F(PowerCut, ABlockWriteLeavesEachRecordWhole)
         QByteArray records;
         for (int i = 1; i <= kRecords; ++i) {
             QByteArray r = t.blankRecord();
-            t.setFieldValue(&r, 0, i);
-            t.setFieldValue(&r, 1, u"Запись %1"_qs.arg(i));
-            t.setFieldValue(&r, 3, u"Начало %1"_qs.arg(i));
+            EXPECT_TRUE(t.setFieldValue(&r, 0, i)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setFieldValue(&r, 1, u"Запись %1"_qs.arg(i))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setFieldValue(&r, 3, u"Начало %1"_qs.arg(i))) << t.errorText().toStdString();
             records += r;
         }
         ASSERT_EQ(t.appendRecords(records), 1) << t.errorText().toStdString();

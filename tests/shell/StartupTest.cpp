@@ -407,11 +407,11 @@ TEST_F(StartupEnv, ExistingFoldersAreFilledInFileByFile)
     QDir().mkpath(prog); // exists, but empty
     QDir::setCurrent(prog);
     QDir().mkpath(data());
-    DbfTable::create(data(), "POD.DBF", {FieldDef("POD", 'C', 30), FieldDef("B_KOD", 'C', 2)});
+    EXPECT_TRUE(DbfTable::create(data(), "POD.DBF", {FieldDef("POD", 'C', 30), FieldDef("B_KOD", 'C', 2)}));
     {
         DbfTable pod;
         ASSERT_TRUE(pod.open(data(), "POD.DBF", OpenMode::Exclusive));
-        pod.append();
+        EXPECT_TRUE(pod.append()) << pod.errorText().toStdString();
         pod.setValue("POD", QStringLiteral("Бухгалтерия"));
         pod.setValue("B_KOD", QStringLiteral("01"));
         ASSERT_TRUE(pod.post());

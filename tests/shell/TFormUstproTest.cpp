@@ -492,7 +492,7 @@ TEST_F(Ustpro, GroupListAddsEachCodeOnce)
         DbfTable t;
         ASSERT_TRUE(t.open(data, QStringLiteral("BPOD.DBF")));
         for (auto [k, n] : {std::pair{"01", "Управление"}, std::pair{"11", "Цех"}}) {
-            t.append();
+            EXPECT_TRUE(t.append()) << t.errorText().toStdString();
             t.setValue(QStringLiteral("bb_k"), QString::fromUtf8(k));
             t.setValue(QStringLiteral("bpod"), QString::fromUtf8(n));
             ASSERT_TRUE(t.post());
@@ -639,7 +639,7 @@ TEST_F(Ustpro, OrganisationNameImport)
     {
         DbfTable t;
         ASSERT_TRUE(t.open(pf.dir.path(), QStringLiteral("INFORG.DBF")));
-        t.append();
+        EXPECT_TRUE(t.append()) << t.errorText().toStdString();
         t.setValue(QStringLiteral("znach"), QStringLiteral("  ООО «Ромашка» "));
         ASSERT_TRUE(t.post());
     }
@@ -661,7 +661,7 @@ TEST_F(Ustpro, OrganisationNameImport)
         DbfTable t;
         ASSERT_TRUE(t.open(pf.dir.path(), QStringLiteral("INFORG.DBF")));
         t.first();
-        t.edit();
+        EXPECT_TRUE(t.edit()) << t.errorText().toStdString();
         t.setValue(QStringLiteral("znach"), QString());
         ASSERT_TRUE(t.post());
     }
@@ -736,7 +736,7 @@ TEST_F(Ustpro, CardStructureTab)
             DbfTable t;
             ASSERT_TRUE(t.open(pf.dir.path(), QStringLiteral("SPR_POL.DBF")));
             for (const QString &v : {QStringLiteral("муж"), QStringLiteral("жен")}) {
-                t.append();
+                EXPECT_TRUE(t.append()) << t.errorText().toStdString();
                 t.setValue(0, v);
                 ASSERT_TRUE(t.post());
             }
@@ -845,7 +845,7 @@ TEST_F(Ustpro, TimesheetStructureTab)
     {
         DbfTable t;
         ASSERT_TRUE(t.open(data, QStringLiteral("T0224.DBF")));
-        t.append();
+        EXPECT_TRUE(t.append()) << t.errorText().toStdString();
         t.setValue(QStringLiteral("KOD"), 7);
         ASSERT_TRUE(t.post());
     }

@@ -34,13 +34,13 @@ protected:
         DbfTable t;
         ASSERT_TRUE(t.open(folder, "POD.DBF", OpenMode::Exclusive));
         for (int i = 0; i < rows; ++i) {
-            t.append();
+            EXPECT_TRUE(t.append()) << t.errorText().toStdString();
             t.setValue("NAME", QString::number(i));
-            t.post();
+            EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         }
         for (int i = 0; i < deleted; ++i) {
             t.first();
-            t.deleteRecord();
+            EXPECT_TRUE(t.deleteRecord()) << t.errorText().toStdString();
         }
     }
     int fileRecords(const QString &folder)

@@ -329,7 +329,7 @@ TEST_F(TimesheetComputationTest, HookScripts)
         return true;
     });
     ASSERT_TRUE(run().ok);
-    TimesheetComputation(options()).handOver();
+    EXPECT_TRUE(TimesheetComputation(options()).handOver());
     EXPECT_TRUE(ran.isEmpty());
     QDir(work).mkpath(S("DOCUM/FRMK"));
     QDir(work).mkpath(S("DOCUM/FRMZ"));
@@ -337,7 +337,7 @@ TEST_F(TimesheetComputationTest, HookScripts)
     QFile(work + S("/DOCUM/FRMZ/tabel_end.frm")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(run().ok);
     EXPECT_EQ(ran, QStringList{S("TABEL_BEGIN.FRN:0")});
-    TimesheetComputation(options()).handOver();
+    EXPECT_TRUE(TimesheetComputation(options()).handOver());
     EXPECT_EQ(ran, (QStringList{S("TABEL_BEGIN.FRN:0"), S("TABEL_END.FRN:0")}));
     SetFormFileRunner({});
 }

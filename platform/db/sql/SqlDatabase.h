@@ -41,8 +41,8 @@ public:
 
     // CREATE TABLE, INSERT, UPDATE, DELETE (a SELECT runs and its rows are
     // dropped). rowsAffected gets the number of records written.
-    bool execute(const QString &statement, const QVariantMap &params = {},
-                 int *rowsAffected = nullptr);
+    [[nodiscard]] bool execute(const QString &statement, const QVariantMap &params = {},
+                               int *rowsAffected = nullptr);
 
     // A SELECT whose rows come as a Dataset. With live asked for, a result
     // from one table (with or without WHERE and ORDER BY, every column a
