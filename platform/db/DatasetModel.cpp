@@ -5,17 +5,16 @@
 
 namespace {
 constexpr int kBlockRows = 64;
-
-// A row as read: the record it is and its values.
-struct CachedRow
-{
-    int recNo = 0;
-    QVariantList values;
-};
 }
 
 struct DatasetModel::Impl
 {
+    // A row as read: the record it is and its values.
+    struct CachedRow
+    {
+        int recNo = 0;
+        QVariantList values;
+    };
     QPointer<Dataset> ds;
     QList<int> columns; // dataset field numbers
     QStringList titles;

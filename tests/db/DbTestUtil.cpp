@@ -1,6 +1,7 @@
 #include "DbTestUtil.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <csignal>
 
@@ -40,6 +41,12 @@ bool makeTable(const QString &folder, const QString &name, const FieldDefs &fiel
         }
     }
     return true;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList dump(DbfTable &t, const QString &fieldName)

@@ -22,6 +22,9 @@ bool makeTable(const QString &folder, const QString &name, const FieldDefs &fiel
 // Every visible record's values as text, in the current order.
 QStringList dump(DbfTable &t, const QString &fieldName);
 
+// A file's bytes as the disk holds them; empty when it cannot be read.
+QByteArray fileBytes(const QString &path);
+
 // Record numbers from..to by step.
 inline QList<int> range(int from, int to, int step = 1)
 {

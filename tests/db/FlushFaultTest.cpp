@@ -2,6 +2,7 @@
 // could not write, so nothing later of that open counts as done. Every
 // later write is refused, and a write told refused leaves the files as
 // they were.
+#include "DbTestUtil.h"
 #include "platform/db/DbfTable.h"
 #include "platform/os/DiskIo.h"
 #include "support/NamedMemos.h"
@@ -42,12 +43,6 @@ const Later laters[] = {
     {"flush", [](DbfTable &t) { return t.flush(); }},
 };
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST(TableFlushFault, EveryLaterWriteOfTheOpenRefusedAndLeavesTheFilesAsTheyWere)
@@ -75,13 +70,13 @@ TEST(TableFlushFault, EveryLaterWriteOfTheOpenRefusedAndLeavesTheFilesAsTheyWere
         }
         for (const Later &l : laters) {
             SCOPED_TRACE(l.name);
-            const QByteArray records = bytesOf(dbf), notes = bytesOf(dbt);
+            const QByteArray records = dbtest::fileBytes(dbf), notes = dbtest::fileBytes(dbt);
             const int count = t.recordCount();
             EXPECT_FALSE(l.run(t)) << "reported done after a failed flush";
             EXPECT_FALSE(t.errorText().isEmpty());
             t.cancel();
-            EXPECT_EQ(bytesOf(dbf), records) << "the table's file as it was";
-            EXPECT_EQ(bytesOf(dbt), notes) << "the memo file as it was";
+            EXPECT_EQ(dbtest::fileBytes(dbf), records) << "the table's file as it was";
+            EXPECT_EQ(dbtest::fileBytes(dbt), notes) << "the memo file as it was";
             EXPECT_EQ(t.recordCount(), count);
         }
         EXPECT_FALSE(t.close());

@@ -2,6 +2,7 @@
 // service is down, a deadlock the system reports, an I/O error): each
 // lock call of each write failed in turn. The write is refused with a
 // message naming the folder, and nothing is written once a lock failed.
+#include "DbTestUtil.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/TableNotice.h"
 #include "platform/os/DiskIo.h"
@@ -71,12 +72,6 @@ const Write writes[] = {
     {"hold", [](DbfTable &t) { return t.holdRecord(2, 7); }},
 };
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST(TableLockFaults, EveryWriteRefusedWithItsMessageAndNothingWrittenUnlocked)
@@ -118,7 +113,7 @@ TEST(TableLockFaults, EveryWriteRefusedWithItsMessageAndNothingWrittenUnlocked)
             for (int n = 1; n <= calls; ++n) {
                 SCOPED_TRACE(testing::Message() << "lock call " << n << " of " << calls);
                 prepare();
-                const QByteArray before = bytesOf(dbf);
+                const QByteArray before = dbtest::fileBytes(dbf);
                 LateWrites late;
                 bool ok = false;
                 QString message;
@@ -147,7 +142,7 @@ TEST(TableLockFaults, EveryWriteRefusedWithItsMessageAndNothingWrittenUnlocked)
                 EXPECT_TRUE(message.contains(u"заблокировать"_qs)) << message;
                 EXPECT_EQ(late.count, 0);
                 lateWrites += late.count;
-                const bool same = bytesOf(dbf) == before;
+                const bool same = dbtest::fileBytes(dbf) == before;
                 changed += !same;
                 EXPECT_TRUE(same) << "the table's records as they were";
             }

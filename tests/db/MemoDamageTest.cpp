@@ -81,7 +81,7 @@ struct DamageCase
     const char *pointer = nullptr; // else: the pointer's bytes made these
 };
 
-const DamageCase cases[] = {
+const DamageCase damageCases[] = {
     {"dBase III, pointer past the end", nullptr, TableFormat::DBase, false, Kind::DbaseIII, true},
     {"FoxPro, pointer past the end", nullptr, TableFormat::FoxPro, false, Kind::FoxPro, true},
     {"FoxPro, block claiming 2 GB", nullptr, TableFormat::FoxPro, false, Kind::FoxPro, false},
@@ -103,7 +103,7 @@ TEST(MemoDamage, APointerPastTheEndOrAHugeBlockIsToldOncePerTable)
     QStringList told;
     TableNotice::setDamageNotice([&told](const QString &m) { told << m; });
     int silent = 0;
-    for (const DamageCase &c : cases) {
+    for (const DamageCase &c : damageCases) {
         SCOPED_TRACE(c.what);
         TempDir tmp;
         QString dbfName = u"M.DBF"_qs, memoName;
