@@ -69,4 +69,19 @@ TEST(WindowScriptHostTest, LaunchersAndNestedRuns)
     EXPECT_EQ(work.messages, QStringList{q("Файл формы не найден missing.frm")});
 }
 
+// A program that cannot be started is told, and the script goes on.
+TEST(WindowScriptHostTest, ProgramThatCannotStartIsTold)
+{
+    WorkFolder work;
+    WindowScriptHost host;
+    for (const QString &command : {QStringLiteral("velnor-no-such-program"), QStringLiteral("C:\\NOWHERE\\nothing.exe -a 1")}) {
+        SCOPED_TRACE(command.toStdString());
+        work.messages.clear();
+        auto run = runWith(host, q("#WINEXEC('") + command + q("')#STRFILE('after.txt', 'on')"));
+        ASSERT_TRUE(run->endedNormally()) << work.messages.join(u'\n').toStdString();
+        EXPECT_EQ(work.messages, QStringList{q("Не удалось запустить программу: ") + command});
+        EXPECT_TRUE(QFile::exists(work.dir.file(QStringLiteral("after.txt"))));
+    }
+}
+
 } // namespace
