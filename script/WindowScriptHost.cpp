@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -131,8 +132,8 @@ namespace {
 // The programs of the system (dokvel) stand beside this one wherever it is
 // installed or built, and the desktop's search path need not name that
 // folder. A name written for Windows ("dokvel.exe", the old program folder)
-// is looked for there too; any other program is started as the desktop
-// finds it.
+// is looked for there too; any other bare name is looked for on the search
+// path, as the desktop would.
 QString programToStart(const QString &written)
 {
     const QString resolved = PathResolver::resolve(written);
@@ -145,7 +146,13 @@ QString programToStart(const QString &written)
     const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(name));
     if (!name.isEmpty() && beside.isFile() && beside.isExecutable())
         return beside.filePath();
-    return resolved;
+    const bool bare = !written.contains(u'/') && !written.contains(u'\\') && !written.contains(u':');
+    if (!bare)
+        return resolved;
+    for (const QString &candidate : {written, name})
+        if (const QString onPath = QStandardPaths::findExecutable(candidate); !onPath.isEmpty())
+            return onPath;
+    return written;
 }
 } // namespace
 
