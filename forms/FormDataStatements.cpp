@@ -21,11 +21,6 @@ const QString OffWord = QStringLiteral("ВЫКЛЮЧИТЬ.");
 
 int integer(const QString &v) { return FormText::toInteger(v); }
 
-QString notFound(const QString &table, const QString &field)
-{
-    return QStringLiteral("%1: Field '%2' not found").arg(table, field);
-}
-
 void placeOnPage(FormModel &m, ElementParent &parent, const QString &name, int n)
 {
     // A page the notebook lacks leaves the component where it is.
@@ -82,15 +77,15 @@ void background(ChartBackground &b, const Parts &s)
         b.endColour = ColorByName(s.head);
 }
 
-// Item i of a column list; more items than columns is the platform's
-// list error.
+// Item i of a column list; more items than columns is a position the
+// table lacks.
 QStringList columnList(const InputTable &t, const QString &value)
 {
     QStringList items = value.split(QLatin1Char(','));
     for (QString &i : items)
         i = AllTrim(i);
     if (items.size() > t.columns.size())
-        throw StatementError(QStringLiteral("List index out of bounds (%1)").arg(t.columns.size()));
+        throw StatementError::tooManyValues(int(t.columns.size()));
     return items;
 }
 
@@ -110,7 +105,7 @@ void openTable(FormModel &m)
     if (t.table->isActive())
         return;
     if (IsBlank(t.fileName))
-        throw StatementError(QStringLiteral("TableTab: Missing TableName property"));
+        throw StatementError::noTableName();
     if (!t.table->open(QString(), t.fileName))
         throw StatementError(t.table->errorText());
     if (!t.filter.isEmpty() && !t.table->setFilter(t.filter)) {
@@ -150,7 +145,7 @@ void columnLayout(FormModel &m, const QString &file)
         throw StatementError(opo.errorText());
     for (const char *need : {"title", "fieldname", "width", "fontname", "fontsize", "fontstyle"})
         if (opo.fieldIndex(QString::fromLatin1(need)) < 0)
-            throw StatementError(notFound(file, QString::fromLatin1(need)));
+            throw StatementError::fieldNotFound(file, QString::fromLatin1(need));
     QList<InputColumn> columns;
     for (opo.first(); !opo.eof(); opo.next()) {
         InputColumn c;
@@ -197,7 +192,7 @@ void columnFormats(FormModel &m, const Parts &s)
 {
     InputTable &t = m.inputTable;
     if (!t.isOpen())
-        throw StatementError(QStringLiteral("TableTab: Cannot perform this operation on a closed dataset"));
+        throw StatementError::tableNotOpen();
     const auto setAll = [&](const QString &format) {
         for (InputColumn &c : t.columns)
             if (isFloatColumn(t, c))
@@ -281,7 +276,7 @@ void columnCursor(FormModel &m, const Parts &s)
     if (s.has(QStringLiteral("НОМЕР."))) {
         const int n = integer(s.value);
         if (n < 0 || n >= count)
-            throw StatementError(QStringLiteral("List index out of bounds (%1)").arg(n));
+            throw StatementError::noSuchPosition(QStringLiteral("столбца таблицы ввода"), n);
         c = n;
     }
     if (s.has(QStringLiteral("НАЗВАНИЕ."))) {
@@ -429,7 +424,7 @@ void inputTable(FormModel &m, FormActions &a, const Parts &s)
         const bool wasOpen = t.isOpen();
         const int recNo = m.InputTableRecNo;
         if (IsBlank(t.fileName))
-            throw StatementError(QStringLiteral("TableTab: Missing TableName property"));
+            throw StatementError::noTableName();
         closeTable(m);
         a.tableReplaced();
         PackTable(t.fileName);
@@ -536,7 +531,7 @@ void pieChart(FormModel &m, FormActions &a, const Parts &s)
                 throw StatementError(diag.errorText());
             for (const QString &f : {p.labelField, p.valueField})
                 if (!f.isEmpty() && diag.fieldIndex(f) < 0)
-                    throw StatementError(notFound(p.fileName, f));
+                    throw StatementError::fieldNotFound(p.fileName, f);
             p.slices.clear();
             if (!p.valueField.isEmpty())
                 for (diag.first(); !diag.eof(); diag.next())
@@ -611,7 +606,7 @@ void lineChart(FormModel &m, FormActions &a, const Parts &s)
         }
         const auto series = [&]() -> LineSeries & {
             if (n > c.series.size())
-                throw StatementError(QStringLiteral("List index out of bounds (%1)").arg(n - 1));
+                throw StatementError::noSuchPosition(QStringLiteral("графика"), n);
             return c.series[n - 1];
         };
         if (s.has(QStringLiteral("ЗАГОЛОВОК.")))
@@ -630,7 +625,7 @@ void lineChart(FormModel &m, FormActions &a, const Parts &s)
                     throw StatementError(gr.errorText());
                 for (const QString &name : {fx, fy})
                     if (gr.fieldIndex(name) < 0)
-                        throw StatementError(notFound(c.fileName, name));
+                        throw StatementError::fieldNotFound(c.fileName, name);
                 for (gr.first(); !gr.eof(); gr.next())
                     target.points.append(QPointF(gr.number(fx), gr.number(fy)));
                 gr.close();

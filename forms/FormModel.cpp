@@ -274,3 +274,35 @@ void FormModel::build(const QString &description)
         }
     }
 }
+
+StatementError StatementError::cannotFocus(const QString &element, bool shown)
+{
+    return StatementError(QStringLiteral("Фокус не передан элементу ") + element
+                          + (shown ? QStringLiteral(": элемент скрыт или недоступен")
+                                   : QStringLiteral(": окно формы ещё не показано")));
+}
+
+StatementError StatementError::fieldNotFound(const QString &table, const QString &field)
+{
+    return StatementError(QStringLiteral("Нет поля %1 в таблице %2").arg(field, table));
+}
+
+StatementError StatementError::noSuchPosition(const QString &what, int number)
+{
+    return StatementError(QStringLiteral("Нет ") + what + QStringLiteral(" с номером ") + QString::number(number));
+}
+
+StatementError StatementError::tooManyValues(int columns)
+{
+    return StatementError(QStringLiteral("Значений больше, чем столбцов в таблице ввода (%1)").arg(columns));
+}
+
+StatementError StatementError::noTableName()
+{
+    return StatementError(QStringLiteral("Для таблицы ввода не указано название файла"));
+}
+
+StatementError StatementError::tableNotOpen()
+{
+    return StatementError(QStringLiteral("Таблица ввода не открыта"));
+}

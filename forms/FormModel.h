@@ -48,8 +48,8 @@ QList<ElementKind> creationOrder();
 QList<ElementKind> countingOrder();
 } // namespace FormKinds
 
-// Raised by a statement its target cannot take; the message is the
-// platform's, shown as it is. Ends the pass.
+// Raised by a statement its target cannot take; the message is shown as it
+// is. Ends the pass.
 class StatementError : public std::runtime_error
 {
 public:
@@ -58,6 +58,17 @@ public:
     {
     }
     const QString &message() const { return m_message; }
+
+    // The refusals of the window and its tables, in the clerk's words.
+    // element: the statement's address ("ВВОД-СТРОКА2"); shown: whether the
+    // window is on the screen yet.
+    static StatementError cannotFocus(const QString &element, bool shown);
+    static StatementError fieldNotFound(const QString &table, const QString &field);
+    // what: "столбца таблицы ввода", "графика"; number as the statement wrote it.
+    static StatementError noSuchPosition(const QString &what, int number);
+    static StatementError tooManyValues(int columns); // a list longer than the columns
+    static StatementError noTableName();             // the input table names no table
+    static StatementError tableNotOpen();            // the input table is not open
 
 private:
     QString m_message;

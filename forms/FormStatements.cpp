@@ -749,7 +749,7 @@ private:
             if (!t.open(QString(), table))
                 throw StatementError(t.errorText());
             if (filter < 0 || t.fieldIndex(fieldName) < 0)
-                throw StatementError(QStringLiteral("%1: Field '%2' not found").arg(table, fieldName));
+                throw StatementError::fieldNotFound(table, fieldName);
             if (!filterText.isEmpty() && !t.setFilter(filterText))
                 throw StatementError(t.errorText());
             QStringList lines;

@@ -47,7 +47,8 @@ public:
     {
         QWidget *c = e ? w.control(e->name) : static_cast<QWidget *>(w.m_notebook);
         if (!c || !w.isVisible() || !c->isVisibleTo(&w) || !c->isEnabled())
-            throw StatementError(QStringLiteral("Cannot focus a disabled or invisible window"));
+            throw StatementError::cannotFocus(
+                e ? FormKinds::word(e->kind) + QString::number(e->number) : QStringLiteral("БЛОКНОТ"), w.isVisible());
         c->setFocus(Qt::OtherFocusReason);
     }
     void cursorForward() override
@@ -78,7 +79,7 @@ public:
     {
         QWidget *c = w.DBGridTab;
         if (!w.isVisible() || !c->isVisibleTo(&w) || !c->isEnabled())
-            throw StatementError(QStringLiteral("Cannot focus a disabled or invisible window"));
+            throw StatementError::cannotFocus(QStringLiteral("ВВОД-ТАБЛИЦА"), w.isVisible());
         c->setFocus(Qt::OtherFocusReason);
     }
     void tableReplaced() override { w.m_tabModel->reload(); }

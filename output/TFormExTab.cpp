@@ -1,4 +1,5 @@
 #include "TFormExTab.h"
+#include "shell/FileChoice.h"
 
 #include "platform/db/DbfTable.h"
 #include "platform/office/XlsxReader.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,7 +42,7 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &folder,
 {
     if (chooser())
         return chooser()(parent, title, folder, filter);
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return ChooseFileToOpen(parent, title, folder, filter);
 }
 
 QStringList splitList(const QString &text)
@@ -188,8 +188,7 @@ TFormExTab::TFormExTab(QWidget *parent) : SystemDialog(parent)
 
     GroupBox1 = new QGroupBox(QStringLiteral("  Индикатор процесса  "), this);
     ProgressBar1 = new QProgressBar(GroupBox1);
-    ProgressBar1->setRange(0, 0);
-    ProgressBar1->setValue(0);
+    emptyProgress();
     ProgressBar1->setTextVisible(false);
     LabelRow = new QLabel(QStringLiteral("Строка:"), GroupBox1);
     LabelColumn = new QLabel(QStringLiteral("Колонка:"), GroupBox1);
@@ -296,6 +295,13 @@ void TFormExTab::ButtonBookClick()
         EditBook->setText(name);
 }
 
+// No rows moved yet. An empty range would draw the bar as busy, full.
+void TFormExTab::emptyProgress()
+{
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+}
+
 void TFormExTab::Button2Click()
 {
     const QString chosen = chooseFile(this, QStringLiteral(" Каталог "), QDir::currentPath(),
@@ -352,8 +358,7 @@ void TFormExTab::Button1Click()
     m_painted.invalidate();
     Label8->clear();
     Label9->clear();
-    ProgressBar1->setRange(0, 0);
-    ProgressBar1->setValue(0);
+    emptyProgress();
 
     // 1. The pairs: the field list decides their number.
     const QStringList fieldNames = splitList(Edit2->text());
@@ -414,7 +419,8 @@ void TFormExTab::Button1Click()
     }
 
     // 2-5. Every cell read and converted first; the rows go in afterwards.
-    ProgressBar1->setRange(0, qMax(0, to - from + 1));
+    if (to >= from)
+        ProgressBar1->setRange(0, to - from + 1);
     QList<QVariantList> rows;
     QByteArray probe = table.blankRecord();
     for (int r = from; r <= to; ++r) {

@@ -77,6 +77,7 @@ private:
     void showCell(int row, const QString &column, const QString &value, const QString &field,
                   const QString &type);
     bool fail(const QString &reason);
+    void emptyProgress();
     QString m_error;
     QElapsedTimer m_painted;
 };

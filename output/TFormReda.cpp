@@ -184,16 +184,51 @@ TFormReda::TFormReda(QWidget *parent) : SystemChild(parent)
             ItemSave->setEnabled(true);
         }
     });
-    connect(FontBox, &QFontComboBox::activated, this, [this] { FontBoxExit(); });
-    connect(StyleBox->lineEdit(), &QLineEdit::editingFinished, this, &TFormReda::StyleBoxExit);
-    connect(StyleBox, &QComboBox::activated, this, [this] { StyleBoxExit(); });
-    connect(SizeBox->lineEdit(), &QLineEdit::editingFinished, this, &TFormReda::SizeBoxExit);
-    connect(SizeBox, &QComboBox::activated, this, [this] { SizeBoxExit(); });
+    watchBox(FontBox, &TFormReda::FontBoxExit);
+    watchBox(StyleBox, &TFormReda::StyleBoxExit);
+    watchBox(SizeBox, &TFormReda::SizeBoxExit);
 
     FormCreate();
 }
 
 TFormReda::~TFormReda() = default;
+
+// A box acts when the focus leaves it, on Return and on a choice from its
+// list; one entry may bring several of these, and it acts once for it. What
+// is typed never joins the list.
+void TFormReda::watchBox(QComboBox *box, void (TFormReda::*act)())
+{
+    box->setInsertPolicy(QComboBox::NoInsert);
+    // The focus stays on the box or moves to its line edit as it is clicked.
+    box->installEventFilter(this);
+    box->lineEdit()->installEventFilter(this);
+    const auto run = [this, box, act] {
+        if (box->currentText() == m_actedText.value(box))
+            return;
+        m_actedText.insert(box, box->currentText());
+        (this->*act)();
+    };
+    connect(box->lineEdit(), &QLineEdit::returnPressed, this, run);
+    connect(box, &QComboBox::activated, this, run);
+    m_boxExit.insert(box, run);
+    m_boxExit.insert(box->lineEdit(), run);
+}
+
+// The boxes as shown now count as acted on.
+void TFormReda::boxesShown()
+{
+    for (QComboBox *box : {static_cast<QComboBox *>(FontBox), StyleBox, SizeBox})
+        m_actedText.insert(box, box->currentText());
+}
+
+bool TFormReda::eventFilter(QObject *watched, QEvent *e)
+{
+    // The list's own popup takes the focus without the box being left.
+    if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason)
+        if (const auto it = m_boxExit.constFind(watched); it != m_boxExit.cend())
+            QMetaObject::invokeMethod(this, it.value(), Qt::QueuedConnection);
+    return SystemChild::eventFilter(watched, e);
+}
 
 QWidget *TFormReda::frame()
 {
@@ -273,6 +308,7 @@ void TFormReda::FormCreate()
         FontBox->setCurrentFont(m_font);
         StyleBox->setCurrentText(StyleNames.first());
         SizeBox->setCurrentText(EditorFontSize.trimmed());
+        boxesShown();
         loadLayout();
         ToolButton2->setEnabled(false);
         ItemSave->setEnabled(false);

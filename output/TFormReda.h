@@ -6,6 +6,8 @@
 #include "shell/SystemWindow.h"
 
 #include <QFont>
+#include <QHash>
+#include <functional>
 
 class QComboBox;
 class QFontComboBox;
@@ -69,7 +71,13 @@ private:
     void loadLayout();
     void saveLayout();
     void applyFont();
+    void watchBox(QComboBox *box, void (TFormReda::*act)());
+    void boxesShown();
+    bool eventFilter(QObject *watched, QEvent *e) override;
     QWidget *frame();
+
+    QHash<const QComboBox *, QString> m_actedText;      // what each box last acted on
+    QHash<const QObject *, std::function<void()>> m_boxExit; // by the box and its line edit
 
     QString m_file;
     QFont m_font;

@@ -157,11 +157,10 @@ void TDannForm::FormCreate()
     if (ListSortField.trimmed().isEmpty())
         ListSortField = QStringLiteral("FIO");
 
-    // Panel: the photograph, then seven buttons 7 pixels apart.
+    // Panel: the photograph, then seven buttons 7 pixels apart, all as wide
+    // as the widest caption of the language needs.
     const int fontSize = SystemWindow::interfaceFontSize();
-    const int panelWidth = height / 4 + 2 * fontSize;
-    Panel1->setFixedWidth(panelWidth);
-    Image1->setGeometry(0, 0, panelWidth, panelWidth + fontSize);
+    const int photoWidth = height / 4 + 2 * fontSize;
     const QString captions[] = {
         hintOf("ToolButtonEdi", QStringLiteral("Редактировать")),
         hintOf("ToolButtonDel", QStringLiteral("Удалить")),
@@ -172,13 +171,19 @@ void TDannForm::FormCreate()
         hintOf("ToolButtonCop", QStringLiteral("Копировать")),
     };
     QPushButton *buttons[] = {BitBtnDanKar, BitBtnDanDel, BitBtnDanIns, BitBtnPrPo, BitBtnDanFilz, BitBtnInd, BitBtnDanCop};
-    const int buttonWidth = panelWidth - fontSize;
-    const int buttonHeight = SystemWindow::scaled(30);
-    int top = Image1->height() + 7;
+    int buttonWidth = photoWidth - fontSize;
     for (int i = 0; i < 7; ++i) {
         buttons[i]->setFont(SystemWindow::interfaceFont());
         buttons[i]->setText(captions[i]);
-        buttons[i]->setGeometry((panelWidth - buttonWidth) / 2, top, buttonWidth, buttonHeight);
+        buttonWidth = qMax(buttonWidth, buttons[i]->sizeHint().width());
+    }
+    const int panelWidth = qMax(photoWidth, buttonWidth + fontSize);
+    Panel1->setFixedWidth(panelWidth);
+    Image1->setGeometry((panelWidth - photoWidth) / 2, 0, photoWidth, photoWidth + fontSize);
+    const int buttonHeight = SystemWindow::scaled(30);
+    int top = Image1->height() + 7;
+    for (QPushButton *b : buttons) {
+        b->setGeometry((panelWidth - buttonWidth) / 2, top, buttonWidth, buttonHeight);
         top += buttonHeight + 7;
     }
 

@@ -6,9 +6,31 @@
 #include "shell/CommandRelay.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QFocusEvent>
+#include <algorithm>
 
 using namespace KartShared;
+
+namespace {
+// The editing shortcuts of a field (select all, copy, cut, undo, redo) are
+// no characters: the digit-only fields let them through. A paste is let
+// through only with digits alone to paste.
+bool editingShortcut(const QKeyEvent *k)
+{
+    for (QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                          QKeySequence::Undo, QKeySequence::Redo})
+        if (k->matches(key))
+            return true;
+    if (k->matches(QKeySequence::Paste)) {
+        const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+        return std::all_of(pasted.begin(), pasted.end(), [](QChar c) { return c.isDigit(); });
+    }
+    return false;
+}
+} // namespace
 
 TFormKart *TFormKart::current() { return qobject_cast<TFormKart *>(WindowRegistry::openWindow(CardClass)); }
 
@@ -407,7 +429,8 @@ bool TFormKart::eventFilter(QObject *watched, QEvent *e)
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
     const bool control = k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left
                          || k->key() == Qt::Key_Right || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab
-                         || k->key() == Qt::Key_Home || k->key() == Qt::Key_End || k->text().isEmpty();
+                         || k->key() == Qt::Key_Home || k->key() == Qt::Key_End || k->text().isEmpty()
+                         || editingShortcut(k);
     if (watched == DBEditLk) {
         if (enter) {
             DBEditLkEnter();

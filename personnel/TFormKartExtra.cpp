@@ -2,6 +2,7 @@
 // their run-time forms, the photograph and the attached documents.
 #include "personnel/TFormKartShared.h"
 #include "shell/CommandRelay.h"
+#include "shell/FileChoice.h"
 
 using namespace KartShared;
 
@@ -67,7 +68,7 @@ QString TFormKart::chooseFile(const QString &title, const QString &folder)
     if (g_fileChooser)
         chosen = g_fileChooser(title, real, PictureFilter);
     else if (!Seams::headless())
-        chosen = QFileDialog::getOpenFileName(this, title, real, PictureFilter);
+        chosen = ChooseFileToOpen(this, title, real, PictureFilter);
     QDir::setCurrent(current);
     return chosen;
 }

@@ -26,6 +26,7 @@
 #include "shell/TextProcedures.h"
 #include "shell/WindowRegistry.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -158,11 +159,14 @@ bool TFormPoDol::RunChooser(QWidget *parent)
     if (area.isValid())
         place = FitIntoClientArea(place.translated(-area.topLeft()), area.size()).translated(area.topLeft());
     w->setGeometry(place);
+    const QPointer<QWidget> asker = parent;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     QEventLoop loop;
     connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
     w->show();
     if (w)
         loop.exec();
+    WindowRegistry::bringBack(asker, focus);
     return AddRequest == 2;
 }
 

@@ -20,8 +20,10 @@
 #include "shell/WindowRegistry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -126,14 +128,43 @@ void WindowScriptHost::wordTypeTextFile(const QString &file, const QString &font
     WordTypeTextFile(file, fontName, fontSize);
 }
 
+namespace {
+// The programs of the system (dokvel) stand beside this one wherever it is
+// installed or built, and the desktop's search path need not name that
+// folder. A name written for Windows ("dokvel.exe", the old program folder)
+// is looked for there too; any other bare name is looked for on the search
+// path, as the desktop would.
+QString programToStart(const QString &written)
+{
+    const QString resolved = PathResolver::resolve(written);
+    const QFileInfo given(resolved);
+    if (given.isFile() && given.isExecutable())
+        return resolved;
+    QString name = given.fileName();
+    if (name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    if (!name.isEmpty() && beside.isFile() && beside.isExecutable())
+        return beside.filePath();
+    const bool bare = !written.contains(u'/') && !written.contains(u'\\') && !written.contains(u':');
+    if (!bare)
+        return resolved;
+    for (const QString &candidate : {written, name})
+        if (const QString onPath = QStandardPaths::findExecutable(candidate); !onPath.isEmpty())
+            return onPath;
+    return written;
+}
+} // namespace
+
 void WindowScriptHost::launchProgram(const QString &commandLine)
 {
     // Windows paths in the command are the resolver's to map.
     QStringList parts = QProcess::splitCommand(commandLine);
     if (parts.isEmpty())
         return;
-    const QString program = PathResolver::resolve(parts.takeFirst());
-    Seams::launchProgram(program, parts);
+    const QString program = programToStart(parts.takeFirst());
+    if (!Seams::launchProgram(program, parts))
+        Seams::showMessage(QStringLiteral("Не удалось запустить программу: ") + commandLine.trimmed());
 }
 
 void WindowScriptHost::runFormFile(const QString &documentFile)

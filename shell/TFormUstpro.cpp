@@ -5,6 +5,7 @@
 #include "TFormUstpro.h"
 
 #include "CommandRelay.h"
+#include "FileChoice.h"
 #include "ProgramState.h"
 #include "SettingsWindowHelpers.h"
 #include "SetupFile.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -223,7 +223,7 @@ QString TFormUstpro::chooseFile(const QString &title, const QString &folder, con
     if (g_fileChooser)
         chosen = g_fileChooser(title, folder, filter);
     else if (!Seams::headless())
-        chosen = QFileDialog::getOpenFileName(this, title, folder, filter);
+        chosen = ChooseFileToOpen(this, title, folder, filter);
     QDir::setCurrent(current);
     afterDialog();
     return chosen;

@@ -118,6 +118,23 @@ bool bringForward(const QString &className)
     return true;
 }
 
+void bringBack(QWidget *window, QWidget *focus)
+{
+    if (!window)
+        return;
+    window->window()->activateWindow();
+    for (QWidget *w = window; w; w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
+            if (QMdiArea *area = sub->mdiArea())
+                area->setActiveSubWindow(sub);
+            break;
+        }
+    if (focus && (focus == window || window->isAncestorOf(focus)) && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        window->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 int listen(const QString &className, std::function<void()> heard)
 {
     const int id = g_nextId++;

@@ -41,6 +41,12 @@ QWidget *openWindow(const QString &className); // nullptr: none is open
 // Activates the open window's MDI sub-window, or raises a free one;
 // false when none is open.
 bool bringForward(const QString &className);
+// After a window of its own that it opened has closed: the window that
+// asked is the active one again, its MDI sub-window the active child, and
+// the focus where it was (focus, when still inside it). Left to the
+// desktop, the main window gives the activation to whichever child it
+// likes.
+void bringBack(QWidget *window, QWidget *focus);
 
 // A window that writes rows others show announces it under its class name;
 // the windows showing them listen and read again. Listeners are told in

@@ -48,9 +48,10 @@ bool FileGroup::add(const QString &target, const QByteArray *bytes, const QStrin
     if (m_failed)
         return false;
     QFile in(source);
+    errno = 0;
     if (!bytes && !in.open(QIODevice::ReadOnly)) {
         m_failed = true;
-        m_error = QStringLiteral("Не удаётся прочитать файл %1: %2").arg(source, in.errorString());
+        m_error = SafeFile::readFailed(source, errno);
         return false;
     }
     Item item;

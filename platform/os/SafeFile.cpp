@@ -254,9 +254,10 @@ bool write(const QString &tempBeside, const QString &path, const QByteArray &byt
 bool copy(const QString &src, const QString &dst, bool replace, QString *error)
 {
     QFile in(src);
+    errno = 0;
     if (!in.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = in.errorString();
+            *error = readFailed(src, errno);
         return false;
     }
     QByteArray tmp;
@@ -286,13 +287,23 @@ bool writeNew(const QString &path, const QByteArray &bytes, QString *error)
 bool readAll(const QString &path, QByteArray *bytes, QString *error)
 {
     QFile f(path);
+    errno = 0;
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = readFailed(path, errno);
         return false;
     }
     *bytes = f.readAll();
     return true;
+}
+
+QString readFailed(const QString &path, int error)
+{
+    // Qt refuses a folder itself, leaving errno as it was.
+    if (error == 0)
+        error = QFileInfo(path).isDir() ? EISDIR : EIO;
+    const QString why = error == EACCES || error == EPERM ? QStringLiteral("нет права на чтение") : DiskIo::errorText(error);
+    return QStringLiteral("Не удаётся прочитать файл %1: %2").arg(path, why);
 }
 
 bool copyAtomic(const QString &src, const QString &dst, QString *error) { return copy(src, dst, true, error); }

@@ -26,6 +26,10 @@ namespace SafeFile {
 [[nodiscard]] bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
 // Reads a whole file; false when it cannot be opened.
 bool readAll(const QString &path, QByteArray *bytes, QString *error = nullptr);
+// "Не удаётся прочитать файл <path>: <why>" for the errno of a failed open
+// (cleared before it), in the program's words: Qt's own text of it is the
+// system's English.
+QString readFailed(const QString &path, int error);
 
 // The temporary file of a write of target: opened for writing (descriptor
 // returned, -1 and a message on failure), its name in *tempPath. It takes

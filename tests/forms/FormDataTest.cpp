@@ -97,7 +97,7 @@ TEST(InputTableStatementsTest, ColumnsTitlesWidthsAndTheirErrors)
 
     // More items than columns: the list error ends the pass.
     Applied tooMany(q("#ВВОД-ТАБЛИЦА.ПОЛЯ.:=FIO#ВВОД-ТАБЛИЦА.НАЗВАНИЯ.:=А,Б#ВВОД-ТАБЛИЦА.ВЫСОТА.:=77"));
-    EXPECT_EQ(tooMany.error, q("List index out of bounds (1)"));
+    EXPECT_EQ(tooMany.error, q("Значений больше, чем столбцов в таблице ввода (1)"));
     EXPECT_NE(tooMany.model.inputTable.height, 77);
 }
 
@@ -139,6 +139,33 @@ TEST(InputTableStatementsTest, OpenFilterCursorAndColumns)
     }
     a.more(q("#ВВОД-ТАБЛИЦА.НАЗВАНИЕ ФАЙЛА.:=nothing#ВВОД-ТАБЛИЦА.ОТКРЫТЬ."));
     EXPECT_FALSE(a.error.isEmpty()) << "a table that cannot be opened ends the pass";
+}
+
+// What the input table refuses is told in the clerk's words, naming what
+// was asked for; the pass ends at that statement.
+TEST(InputTableStatementsTest, RefusalsAreToldInRussian)
+{
+    FormFolder folder;
+    writeStaff();
+    struct Case { const char *statements, *message; };
+    const Case cases[] = {
+        {"#ВВОД-ТАБЛИЦА.ОТКРЫТЬ.#ВВОД-ТАБЛИЦА.ВЫСОТА.:=77", "Для таблицы ввода не указано название файла"},
+        {"#ВВОД-ТАБЛИЦА.УПАКОВАТЬ.#ВВОД-ТАБЛИЦА.ВЫСОТА.:=77", "Для таблицы ввода не указано название файла"},
+        {"#ВВОД-ТАБЛИЦА.ПОЛЯ.:=OKLAD#ВВОД-ТАБЛИЦА.ФОРМАТИРОВАНИЕ КОЛОНОК.СТАНДАРТНОЕ.#ВВОД-ТАБЛИЦА.ВЫСОТА.:=77",
+         "Таблица ввода не открыта"},
+        {"#ВВОД-ТАБЛИЦА.ПОЛЯ.:=FIO,OKLAD#ВВОД-ТАБЛИЦА.КОЛОНКА.НОМЕР.:=2#ВВОД-ТАБЛИЦА.ВЫСОТА.:=77",
+         "Нет столбца таблицы ввода с номером 2"},
+        {"#ВВОД-ТАБЛИЦА.ПОЛЯ.:=FIO#ВВОД-ТАБЛИЦА.ШИРИНА КОЛОНОК.:=10,20#ВВОД-ТАБЛИЦА.ВЫСОТА.:=77",
+         "Значений больше, чем столбцов в таблице ввода (1)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statements);
+        Applied a(q(c.statements));
+        EXPECT_EQ(a.error, q(c.message));
+        EXPECT_NE(a.model.inputTable.height, 77);
+        for (const QChar ch : a.error)
+            EXPECT_FALSE(ch.isLetter() && ch.unicode() < 128) << "a Latin letter outside a name";
+    }
 }
 
 TEST(InputTableStatementsTest, DisplayFormatsOfTheFloatColumns)
@@ -243,7 +270,7 @@ TEST(ChartStatementsTest, PieSlicesAndLineSeriesFromTables)
     EXPECT_TRUE(p.background.transparent);
     EXPECT_EQ(p.explode, 10);
     Applied badField(q("#ДИАГРАММА.ТАБЛИЦА.НАЗВАНИЕ.:=STAFF#ДИАГРАММА.ТАБЛИЦА.ПОЛЕ ДАННЫХ.:=SUMMA"));
-    EXPECT_EQ(badField.error, q("STAFF: Field 'SUMMA' not found"));
+    EXPECT_EQ(badField.error, q("Нет поля SUMMA в таблице STAFF"));
 
     Applied line(q("#ГРАФИК.ВКЛЮЧИТЬ.#ГРАФИК1.ВКЛЮЧИТЬ.#ГРАФИК1.ВКЛЮЧИТЬ.#ГРАФИК2.ЗАГОЛОВОК.:= Ставка "
                    "#ГРАФИК1.ЦВЕТ.:=КРАСНЫЙ#ГРАФИК2.ЦВЕТ.КРАСНЫЙ#ГРАФИК1.ТАБЛИЦА.НАЗВАНИЕ.:=STAFF"
@@ -260,7 +287,7 @@ TEST(ChartStatementsTest, PieSlicesAndLineSeriesFromTables)
     EXPECT_EQ(c.legend, 3);
     EXPECT_EQ(c.verticalTitle, q("Ставка"));
     line.more(q("#ГРАФИК3.ЗАГОЛОВОК.:=нет такой"));
-    EXPECT_EQ(line.error, q("List index out of bounds (2)"));
+    EXPECT_EQ(line.error, q("Нет графика с номером 3"));
 }
 
 // --- the window ---
@@ -771,7 +798,7 @@ TEST(InputTableWindowTest, FocusSourceSwitchAndHiding)
     // A hidden grid cannot take the focus: the pass ends with the message.
     f.folder.write(q("coun_frm"), q("#ВВОД-ТАБЛИЦА.ФОКУС."));
     f.w->ButtonVidClick();
-    EXPECT_EQ(f.folder.messages, QStringList{q("Cannot focus a disabled or invisible window")});
+    EXPECT_EQ(f.folder.messages, QStringList{q("Фокус не передан элементу ВВОД-ТАБЛИЦА: элемент скрыт или недоступен")});
 }
 
 } // namespace

@@ -313,7 +313,7 @@ TEST(FormStatementsTest, FocusOnAnElementThatCannotTakeItEndsThePass)
     a.focusFails = true;
     folder.write(q("coun_frm"), q("#ВВОД-СТРОКА1.ФОКУС.#ВВОД-СТРОКА1.ЗНАЧЕНИЕ.:=x"));
     EXPECT_FALSE(FormStatements::applyPass(m, a));
-    EXPECT_EQ(folder.messages, QStringList{q("Cannot focus a disabled or invisible window")});
+    EXPECT_EQ(folder.messages, QStringList{q("Фокус не передан элементу ВВОД-СТРОКА1: элемент скрыт или недоступен")});
     EXPECT_TRUE(m.element(K::StringInput, 1)->value.isEmpty());
 }
 

@@ -70,7 +70,7 @@ TEST(FormStepsTest, AnErrorEndsTheStepItHappensIn)
     const Case cases[] = {
         // The start element is hidden: its focus fails in the replay.
         {"replay", "#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА2.ВЫКЛЮЧИТЬ.#ФОРМА.НАЧАЛЬНЫЙ ЭЛЕМЕНТ.:=ВВОД-СТРОКА2", {}, true,
-         "Cannot focus a disabled or invisible window", nullptr},
+         "Фокус не передан элементу ВВОД-СТРОКА2: элемент скрыт или недоступен", nullptr},
         // The entry section of the first element leaves a bad statement.
         {"step", "#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ТЕКСТ1.ВКЛЮЧИТЬ.",
          section(q("ВВОД-СТРОКА1-ВХОД"), q("вход"), q("ТЕКСТ1.X.:=край")), false, "\"край\" - неверное число",

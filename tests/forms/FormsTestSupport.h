@@ -73,7 +73,7 @@ struct RecordedActions : FormActions {
     void focus(FormElement *e) override
     {
         if (focusFails)
-            throw StatementError(QStringLiteral("Cannot focus a disabled or invisible window"));
+            throw StatementError::cannotFocus(e ? FormKinds::word(e->kind) + QString::number(e->number) : QStringLiteral("БЛОКНОТ"), true);
         done << QStringLiteral("focus ") + (e ? e->name : QStringLiteral("PageControl1"));
     }
     void cursorForward() override { done << QStringLiteral("forward"); }

@@ -348,7 +348,7 @@ TEST(TFormHardTest, AnErrorInTheFillPassEndsTheConstruction)
     Form g;
     g.open(q("#ВВОД-СТРОКА1.ВКЛЮЧИТЬ.#ВВОД-СТРОКА1.ФОКУС."));
     EXPECT_FALSE(g.w->formReady());
-    EXPECT_EQ(g.folder.messages, QStringList{q("Cannot focus a disabled or invisible window")});
+    EXPECT_EQ(g.folder.messages, QStringList{q("Фокус не передан элементу ВВОД-СТРОКА1: окно формы ещё не показано")});
 }
 
 TEST(TFormHardTest, TheEntrySectionRunsAtTheFirstActivationOnly)

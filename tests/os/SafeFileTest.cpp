@@ -1,4 +1,5 @@
 #include "platform/os/DiskIo.h"
+#include "platform/os/FileGroup.h"
 #include "platform/os/SafeFile.h"
 #include "support/TempDir.h"
 
@@ -160,4 +161,41 @@ TEST(SafeFile, EveryRoutineUnderAFaultLeavesTheOldFileWhole)
             }
         }
     }
+}
+
+// A file that cannot be read is told in the program's words, naming it:
+// the system's English never reaches the message.
+TEST(SafeFile, UnreadableFileIsToldInRussian)
+{
+    TempDir tmp;
+    QDir().mkpath(tmp.file(QStringLiteral("folder.dbf")));
+    const QString missing = tmp.file(QStringLiteral("none.dbf")), folder = tmp.file(QStringLiteral("folder.dbf"));
+    struct Case {
+        const char *name;
+        std::function<bool(QString *)> run;
+        QString message;
+    } cases[] = {
+        {"read of a missing file", [&](QString *e) { QByteArray b; return SafeFile::readAll(missing, &b, e); },
+         QStringLiteral("Не удаётся прочитать файл %1: файл или папка не найдены").arg(missing)},
+        {"read of a folder", [&](QString *e) { QByteArray b; return SafeFile::readAll(folder, &b, e); },
+         QStringLiteral("Не удаётся прочитать файл %1: это папка, а не файл").arg(folder)},
+        {"copy of a missing file", [&](QString *e) { return SafeFile::copyAtomic(missing, tmp.file(QStringLiteral("c")), e); },
+         QStringLiteral("Не удаётся прочитать файл %1: файл или папка не найдены").arg(missing)},
+        {"group copy of a missing file",
+         [&](QString *e) {
+             FileGroup group;
+             const bool ok = group.addCopy(missing, tmp.file(QStringLiteral("d")));
+             *e = group.errorText();
+             return ok;
+         },
+         QStringLiteral("Не удаётся прочитать файл %1: файл или папка не найдены").arg(missing)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(c.run(&error));
+        EXPECT_EQ(error, c.message);
+    }
+    EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("c"))));
+    EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("d"))));
 }

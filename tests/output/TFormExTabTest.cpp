@@ -8,6 +8,11 @@
 #include "support/QStringStream.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,7 +179,8 @@ TEST_F(ExcelImport, EmptyBlockWithClearEmptiesTheTable)
     f.Button1Click();
     EXPECT_EQ(f.Label8->text(), QStringLiteral("Завершение переноса"));
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(f.ProgressBar1->maximum(), 0);
+    EXPECT_EQ(f.ProgressBar1->value(), 0);
+    EXPECT_GT(f.ProgressBar1->maximum(), 0) << "an empty range draws the bar busy, full";
 }
 
 TEST_F(ExcelImport, FailuresChangeNothing)
@@ -300,3 +306,64 @@ TEST_F(ExcelImport, WorkbookChosenAndOtherFieldTypesLeftEmpty)
     EXPECT_EQ(t.text(QStringLiteral("FAM")), QStringLiteral("Иванов"));
     EXPECT_TRUE(t.isNull(QStringLiteral("PR")));
 }
+
+namespace {
+
+// Before the first import the bar stands empty, not busy; the table's
+// choice shows the size, type and date of each file whole.
+TEST_F(ExcelImport, FreshWindowAndTheTableChoiceShowEverythingWhole)
+{
+    TFormExTab f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(f.ProgressBar1->value(), 0);
+    EXPECT_GT(f.ProgressBar1->maximum(), f.ProgressBar1->minimum()) << "min == max draws the bar busy, full";
+    if (qEnvironmentVariableIsSet("VELNOR_GRAB_DIR"))
+        f.grab().save(qEnvironmentVariable("VELNOR_GRAB_DIR") + QStringLiteral("/excel-import-fresh.png"));
+
+    // The choice as the desktop shows it, in a large interface font, looked
+    // at and cancelled.
+    const QFont oldFont = QApplication::font();
+    QFont large = oldFont;
+    large.setPointSize(14);
+    QApplication::setFont(large);
+    QStringList cut;
+    int rowsShown = 0;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog *d = nullptr;
+        QTRY_VERIFY((d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) != nullptr);
+        seen = true;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral(" Каталог "));
+        auto *view = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (view) {
+            QTRY_VERIFY((rowsShown = view->model()->rowCount(view->rootIndex())) > 0);
+            QApplication::processEvents();
+            QHeaderView *h = view->header();
+            EXPECT_GE(h->count(), 4);
+            for (int c = 0; c < h->count(); ++c) {
+                // The widest text of the column, and the heading.
+                int need = h->sectionSizeHint(c);
+                const QFontMetrics fm(view->font());
+                for (int r = 0; r < rowsShown; ++r)
+                    need = qMax(need, fm.horizontalAdvance(view->model()->index(r, c, view->rootIndex()).data().toString()));
+                const int right = h->sectionViewportPosition(c) + h->sectionSize(c);
+                if (c > 0 && h->sectionSize(c) < need)
+                    cut << QStringLiteral("%1: %2 < %3").arg(c).arg(h->sectionSize(c)).arg(need);
+                if (right > view->viewport()->width())
+                    cut << QStringLiteral("%1 past the view").arg(c);
+            }
+        }
+        if (qEnvironmentVariableIsSet("VELNOR_GRAB_DIR"))
+            d->grab().save(qEnvironmentVariable("VELNOR_GRAB_DIR") + QStringLiteral("/excel-import-catalog.png"));
+        d->reject();
+    });
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    QApplication::setFont(oldFont);
+    EXPECT_TRUE(seen);
+    EXPECT_GT(rowsShown, 0);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    EXPECT_TRUE(f.Edit1->text().isEmpty());
+}
+
+} // namespace

@@ -287,3 +287,72 @@ TEST_F(TextEditor, ModeThreePrintsAtOnceAndStaysClosed)
 }
 
 } // namespace
+
+namespace {
+
+// The style and size boxes act when the focus leaves them and on Return,
+// once for one entry: a wrong size is told once and never joins the list.
+TEST_F(TextEditor, StyleAndSizeBoxesActOnceOnLeavingAndOnReturn)
+{
+    writeText(QStringLiteral("a.txt"), QStringLiteral("текст"));
+    TFormReda *e = open(QStringLiteral("a.txt"), 1, QStringLiteral("DejaVu Sans"), QStringLiteral("10"));
+    ASSERT_NE(e, nullptr);
+    messages.clear();
+    e->resize(1100, 500); // the whole tool bar in view
+    QApplication::setActiveWindow(e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+    const int sizes = e->SizeBox->count();
+    const int styles = e->StyleBox->count();
+    enum Leave { Return, Tab, Click };
+    struct Case {
+        const char *name;
+        QComboBox *box;
+        QString text;
+        Leave leave;
+        int pointSize;
+        bool bold, italic;
+        int messageCount;
+    } cases[] = {
+        {"size by leaving", e->SizeBox, QStringLiteral("14"), Tab, 14, false, false, 0},
+        {"size by a click in the text", e->SizeBox, QStringLiteral("16"), Click, 16, false, false, 0},
+        {"size by Return", e->SizeBox, QStringLiteral("12"), Return, 12, false, false, 0},
+        {"wrong size by Return", e->SizeBox, QStringLiteral("1x"), Return, 12, false, false, 1},
+        {"style by leaving", e->StyleBox, QStringLiteral("Наклонный"), Tab, 12, false, true, 0},
+        {"style by Return", e->StyleBox, QStringLiteral("Полужир.Наклон."), Return, 12, true, true, 0},
+        {"unknown style", e->StyleBox, QStringLiteral("Жирный"), Tab, 12, true, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QLineEdit *edit = c.box->lineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(c.box->hasFocus());
+        edit->selectAll();
+        typeText(edit, c.text);
+        if (c.leave == Return)
+            QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        // Whatever came first, the focus leaves the box afterwards.
+        if (c.leave == Click || c.leave == Return)
+            QTest::mouseClick(e->RichEdit1->viewport(), Qt::LeftButton);
+        else
+            QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_FALSE(c.box->hasFocus());
+        EXPECT_EQ(messages.size(), c.messageCount) << messages.join(u'\n').toStdString();
+        if (c.messageCount)
+            EXPECT_EQ(messages.value(0), QStringLiteral("\"1x\" - неверное число"));
+        EXPECT_EQ(e->RichEdit1->font().pointSize(), c.pointSize);
+        EXPECT_EQ(e->RichEdit1->font().bold(), c.bold);
+        EXPECT_EQ(e->RichEdit1->font().italic(), c.italic);
+        EXPECT_EQ(e->RichEdit1->document()->begin().charFormat().font().pointSize(), c.pointSize);
+        EXPECT_EQ(e->SizeBox->count(), sizes);
+        EXPECT_EQ(e->StyleBox->count(), styles);
+        EXPECT_EQ(c.box->currentText(), c.text);
+    }
+    if (qEnvironmentVariableIsSet("VELNOR_GRAB_DIR"))
+        e->grab().save(qEnvironmentVariable("VELNOR_GRAB_DIR") + QStringLiteral("/editor-boxes.png"));
+    e->close();
+}
+
+} // namespace

@@ -6,6 +6,8 @@
 #include "shell/WindowScroll.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +162,39 @@ TEST_F(KartTest, FreeNumberButtonFindsTheFirstUnusedNumber)
     w->BitBtn12Click();
     EXPECT_EQ(w->DBEditLk->text(), "2");
     EXPECT_TRUE(messages.contains(" Табельный номер 2 свободен "));
+}
+
+// The number the button fills in is selected whole by Ctrl+A and replaced
+// by what is typed; a paste brings digits only.
+TEST_F(KartTest, FilledFreeNumberIsSelectedAndReplacedByTyping)
+{
+    appendRow(data(), PersonnelTable, {{"KOD", 10}, {"LK", 0}, {"METKA", "R"}});
+    TFormKart *w = openCard(10);
+    ASSERT_NE(w, nullptr);
+    w->DBEditLk->setText("0");
+    QTest::mouseClick(w->BitBtn12, Qt::LeftButton);
+    ASSERT_EQ(w->DBEditLk->text(), "1");
+    QTest::mouseClick(w->DBEditLk, Qt::LeftButton);
+    QTest::keyClick(w->DBEditLk, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w->DBEditLk->selectedText(), "1");
+    QTest::keyClicks(w->DBEditLk, "105");
+    EXPECT_EQ(w->DBEditLk->text(), "105");
+    // Copy, then a paste of digits over the selection; letters stay out.
+    QTest::keyClick(w->DBEditLk, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->DBEditLk, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "105");
+    QGuiApplication::clipboard()->setText("1a");
+    QTest::keyClick(w->DBEditLk, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->DBEditLk->text(), "105");
+    QGuiApplication::clipboard()->setText("107");
+    QTest::keyClick(w->DBEditLk, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->DBEditLk, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->DBEditLk->text(), "107");
+    QTest::mouseClick(w->BitBtnList1, Qt::LeftButton);
+    EXPECT_TRUE(w->sheet1Saved()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(w->keptNumber(), "107");
+    closeCard(w);
+    EXPECT_EQ(field(PersonnelTable, 10, "LK"), "107");
 }
 
 TEST_F(KartTest, SheetTwoShowsEveryTypeAndSavesAtClose)

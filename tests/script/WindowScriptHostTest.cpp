@@ -69,4 +69,29 @@ TEST(WindowScriptHostTest, LaunchersAndNestedRuns)
     EXPECT_EQ(work.messages, QStringList{q("Файл формы не найден missing.frm")});
 }
 
+// A program is found in the working folder, beside this program or on the
+// search path; one that cannot be started is told, and the script goes on.
+TEST(WindowScriptHostTest, ProgramThatCannotStartIsTold)
+{
+    WorkFolder work;
+    WindowScriptHost host;
+    struct Case {
+        QString command;
+        bool told;
+    } cases[] = {
+        {QStringLiteral("velnor-no-such-program"), true},
+        {QStringLiteral("C:\\NOWHERE\\nothing.exe -a 1"), true},
+        {QStringLiteral("true"), false}, // on the search path
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        work.messages.clear();
+        QFile::remove(work.dir.file(QStringLiteral("after.txt")));
+        auto run = runWith(host, q("#WINEXEC('") + c.command + q("')#STRFILE('after.txt', 'on')"));
+        ASSERT_TRUE(run->endedNormally()) << work.messages.join(u'\n').toStdString();
+        EXPECT_EQ(work.messages, c.told ? QStringList{q("Не удалось запустить программу: ") + c.command} : QStringList{});
+        EXPECT_TRUE(QFile::exists(work.dir.file(QStringLiteral("after.txt"))));
+    }
+}
+
 } // namespace
