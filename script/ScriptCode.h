@@ -6,8 +6,7 @@
 // A statement's code ends in a Turn, the mark of a statement boundary:
 // messages are let through every 1000 turns and a stop request is seen
 // there. Jumps go to a statement's start or to a Turn (the turn ends there
-// and the next one starts after that statement), as the loop of steps a to
-// n moves its statement counter.
+// and the next one starts after that statement).
 //
 // The general instructions carry the language's meaning: the operator
 // passes over one group's tokens (Passes, Flat), a call with its arguments

@@ -1,5 +1,5 @@
 // The compiler of statements into instructions. Each statement is made
-// once into the steps the loop of steps a to n takes for it; an expression
+// once into the instructions the execution loop runs for it; an expression
 // into its groups in the evaluator's order, each group the general way
 // (operator passes, a call with its arguments), with typed instructions
 // before it where the group's shape allows them.

@@ -4,6 +4,7 @@
 // local to its window or unit. Set on the main thread only.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // Paths, period and interface (filled at start-up from "setup.sdc").
 extern QString DataPath;          // data folder, ending with "\"
@@ -117,12 +118,7 @@ extern QString LogoFile;
 // the dictionary has user fields after "FOTO"; the restructuring clears it.
 extern int UserFieldsPresent;
 
-// --- print settings, Word and Excel output ---
-
-
-
 // --- text editor, table view, filter ---
-#include <QStringList>
 // Inputs of the text editor and the table view (EditorFile: the
 // specification file of the table view too), set by their launchers.
 extern QString EditorFile;
@@ -140,46 +136,19 @@ extern QString FilterExpression;
 extern QString FilterText;
 extern QString FilterHeading;
 
-
-// --- Excel import and report list ---
-
-
-
 // --- settings window ---
 extern int LogoOnLeft; // 1: the printouts' logo on the left ("!S2")
-
-
-
-// --- timesheet computation ---
-
-
-
-// --- holidays, calendars and norms ---
-
-
-
-// --- run-time forms ---
-
-
-
-// --- Word fill-in ---
 
 // --- timesheet window ---
 extern qint64 TimesheetCurrentKod; // KOD of the timesheet window's current row
 extern qint64 TimesheetRowKod;     // KOD handed to the row editor, recalculation, card
 // The department view reads the chooser's ChosenDepartmentCodes.
 
-
-
 // --- timesheet row editor ---
 // The row editor reads TimesheetCurrentKod of the timesheet window.
 
-
-
 // --- card-file list ---
 extern int CurrentKod;                  // KOD of the list's current row
-
-
 
 // --- departments and groups ---
 // The departments chosen in the department chooser: B_KOD + BB_K + "/" per
@@ -189,20 +158,12 @@ extern QString ChosenDepartmentNames;
 // BB_K + "/" of the groups chosen last; the chooser's filter keeps using them.
 extern QString ChosenGroupCodes;
 
-
-
 // --- phone book and table browser ---
 extern QString BrowserCurrentFile; // table browser: full path of the file last chosen in a file list
 extern QString BrowserExactFilter; // table browser: conditions of the exact filter
 
 // --- staff schedule ---
 extern QString CardPositionCode; // kdol of the card's position, both ways of the chooser
-
-
-
-// --- adding and archiving employees ---
-
-
 
 // --- personnel card ---
 // The card of an employee just added or copied by the card-file list: the

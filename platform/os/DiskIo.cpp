@@ -123,14 +123,18 @@ bool faultInjected() { return g_fault.injected; }
 
 namespace {
 
-// Repeats a positioned read or write until all of length is done.
+// Repeats a positioned read or write until all of length is done. A call
+// that moves nothing (a read at the end of the file, a write the device
+// took none of) fails with an errno of its own, not the last call's.
 template <typename Buf, typename Io>
-bool transferAll(Io io, int fd, Buf *p, size_t left, off_t at)
+bool transferAll(Io io, int fd, Buf *p, size_t left, off_t at, int nothingMoved)
 {
     while (left > 0) {
         const ssize_t r = io(fd, p, left, at);
         if (r < 0 && errno == EINTR)
             continue;
+        if (r == 0)
+            errno = nothingMoved;
         if (r <= 0)
             return false;
         p += r;
@@ -144,20 +148,20 @@ bool transferAll(Io io, int fd, Buf *p, size_t left, off_t at)
 
 bool readAll(int fd, char *data, size_t length, off_t offset)
 {
-    return transferAll(::pread, fd, data, length, offset);
+    return transferAll(::pread, fd, data, length, offset, ENODATA);
 }
 
 bool writeAll(int fd, const char *data, size_t length, off_t offset)
 {
     if (injectFault(FaultPlan::Write)) {
         const int e = errno;
-        if (g_fault.plan.partial && length > 1 && transferAll(::pwrite, fd, data, length / 2, offset)
+        if (g_fault.plan.partial && length > 1 && transferAll(::pwrite, fd, data, length / 2, offset, EIO)
             && g_observer)
             g_observer->written(fd, data, length / 2, offset);
         errno = e;
         return false;
     }
-    if (!transferAll(::pwrite, fd, data, length, offset))
+    if (!transferAll(::pwrite, fd, data, length, offset, EIO))
         return false;
     if (g_observer)
         g_observer->written(fd, data, length, offset);
@@ -173,10 +177,20 @@ bool writeAll(int fd, struct iovec *pieces, int count, off_t offset)
             joined.append(static_cast<const char *>(pieces[i].iov_base), qsizetype(pieces[i].iov_len));
         return writeAll(fd, joined.constData(), size_t(joined.size()), offset);
     }
+    // Empty pieces write nothing: a write of nothing at all is done.
+    const auto skipEmpty = [&] {
+        while (count > 0 && pieces->iov_len == 0) {
+            ++pieces;
+            --count;
+        }
+    };
+    skipEmpty();
     while (count > 0) {
         const ssize_t r = ::pwritev(fd, pieces, count, offset);
         if (r < 0 && errno == EINTR)
             continue;
+        if (r == 0)
+            errno = EIO;
         if (r <= 0)
             return false;
         offset += r;
@@ -190,6 +204,7 @@ bool writeAll(int fd, struct iovec *pieces, int count, off_t offset)
             pieces->iov_base = static_cast<char *>(pieces->iov_base) + done;
             pieces->iov_len -= done;
         }
+        skipEmpty();
     }
     return true;
 }
