@@ -124,7 +124,7 @@ QString asRead(const QString &value)
 // for a key with no value, a fresh key and value at the end, or the value
 // and a closing copy behind the key's single copy. Last comes the key and
 // value at the file's start (the old ones taken out): text that is no value
-// can pair only with copies behind it, and there are none.
+// pairs only with copies behind it, and nothing new stands behind it.
 QStringList textsWithValue(const QString &text, const QString &key, const QString &value)
 {
     const QString fresh = key + value + key;
@@ -144,8 +144,8 @@ QStringList textsWithValue(const QString &text, const QString &key, const QStrin
 
 // The text a write leaves: the first whose keys read as before but for
 // this one, which reads the new value. stored maps a text to the text the
-// next read gets from what is stored. Empty when no text does (*reason
-// says why).
+// next read gets from what is stored (none when it cannot be stored).
+// None when no text keeps every other key.
 std::optional<QString> textWithValue(const QString &text, const QString &key, const QString &value,
                                      const std::function<std::optional<QString>(const QString &)> &stored)
 {
@@ -218,7 +218,9 @@ bool SetupBytesWithValue(const QByteArray &bytes, const QString &key, const QStr
     QByteArray checked;
     if (!FileBytesOfText(stored, form, &checked, &bad))
         return refuse(QStringLiteral("знака «") + bad + QStringLiteral("» нет в кодировке ") + codePageName(form.page));
-    if (key.size() != KeyLength || stored.contains(key) || stored.contains(QChar(26)))
+    if (key.size() != KeyLength)
+        return refuse(QStringLiteral("ключ должен состоять из трёх знаков"));
+    if (stored.contains(key) || stored.contains(QChar(26)))
         return refuse(QStringLiteral("значение содержит сам ключ или знак конца файла"));
     // What the next read will find: the bytes as stored, read back.
     const std::optional<QString> text = textWithValue(old, key, stored, [&form](const QString &t) {

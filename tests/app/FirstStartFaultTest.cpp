@@ -107,4 +107,43 @@ TEST_F(FirstStartOnAFullDisk, TheNextStartLeavesEveryBaseTableWhole)
               << " calls, tables not whole after the next start: " << short_ << std::endl;
 }
 
+// A norms book left with no row gets the current year at the next start;
+// one with the clerk's rows is left as it is.
+TEST_F(FirstStartOnAFullDisk, AnEmptyNormsBookGetsTheYearAndAKeptOneStays)
+{
+    startAndStop();
+    auto years = [this](const QString &folder) {
+        DbfTable prod;
+        QStringList out;
+        if (!prod.open(folder, QStringLiteral("PROD.DBF")))
+            return QStringList{"cannot open"};
+        for (prod.first(); !prod.eof(); prod.next())
+            out << prod.text(QStringLiteral("DYEAR")) + u'/' + prod.text(QStringLiteral("D03"));
+        return out;
+    };
+    ASSERT_EQ(years(data()), QStringList{"2026/22"});
+    {
+        DbfTable prod;
+        ASSERT_TRUE(prod.open(data(), QStringLiteral("PROD.DBF"), OpenMode::Exclusive));
+        prod.first();
+        ASSERT_TRUE(prod.deleteRecord());
+        ASSERT_TRUE(prod.pack());
+    }
+    startAndStop();
+    EXPECT_EQ(years(data()), QStringList{"2026/22"});
+    EXPECT_EQ(years(prog), QStringList{"2026/22"});
+
+    {
+        DbfTable prod;
+        ASSERT_TRUE(prod.open(data(), QStringLiteral("PROD.DBF"), OpenMode::Exclusive));
+        prod.first();
+        ASSERT_TRUE(prod.edit());
+        ASSERT_TRUE(prod.setValue(QStringLiteral("DYEAR"), QStringLiteral("2025")));
+        ASSERT_TRUE(prod.post());
+    }
+    startAndStop();
+    EXPECT_EQ(years(data()), QStringList{"2025/22"});
+    EXPECT_EQ(years(prog), QStringList{"2025/22"});
+}
+
 } // namespace
