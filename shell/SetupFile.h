@@ -26,11 +26,11 @@ QString ReadSetupValueFrom(const QString &fileName, const QString &key);
 bool WriteSetupValueTo(const QString &fileName, const QString &key, const QString &value);
 QString SetupValueInText(const QString &text, const QString &key);
 // The text with the key's value written: in place where the key stands
-// with its value, else as a fresh key and value at the end (or behind the
-// key's single copy when a fresh one would pair with it). A write changes
-// the key's value and no other: when no such text exists (the value holds
-// its own key, or would pair with text that is no value), the text comes
-// back as it was and *ok is false.
+// with its value, else as a fresh key and value at the end; when that would
+// pair with text that is no value, behind the key's single copy or at the
+// text's start. A write changes the key's value and no other: when no text
+// does (the value holds its own key, or runs into it), the text comes back
+// as it was and *ok is false.
 QString SetupTextWithValue(const QString &text, const QString &key, const QString &value, bool *ok = nullptr);
 // The settings file's bytes with the key's value written, in the file's
 // own code page and with the bytes from code 26 on kept: what a write
