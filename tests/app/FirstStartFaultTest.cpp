@@ -54,8 +54,15 @@ protected:
                 return;
             }
             QList<QByteArray> records;
-            for (int r = 1; r <= t.fileRecordCount(); ++r)
-                records << QByteArray(t.rawRecord(r), t.recordLength());
+            for (int r = 1; r <= t.fileRecordCount(); ++r) {
+                QByteArray record(t.rawRecord(r), t.recordLength());
+                // A counted record whose flag the full disk did not take
+                // still holds the end mark there: the table reads it as
+                // live and mends the flag at its next append.
+                if (record.startsWith('\x1A'))
+                    record[0] = ' ';
+                records << record;
+            }
             out[shown] = records;
         };
         for (const QString &n : names)
