@@ -3,13 +3,17 @@
 // three-character key, anywhere in the text. The local copy lies in the
 // working folder (the current folder); the shared copy in the data folder.
 // The file is read afresh on every call; nothing is cached.
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 
 // Value of the key in the local copy; empty when the key is missing or
 // occurs only once.
 QString ReadSetupValue(const QString &key);
-// Stores the value under the key in the local copy. False when the file
-// could not be written (the message has been shown).
+// Stores the value under the key in the local copy, in the file's own code
+// page; no other key's value changes. False, with the file as it was, when
+// the file could not be written or the value cannot be stored without
+// changing another (the message has been shown).
 bool WriteSetupValue(const QString &key, const QString &value);
 
 // The same on DataPath + "setup.sdc" when that file exists, otherwise on
@@ -21,7 +25,21 @@ bool WriteSharedSetupValue(const QString &key, const QString &value);
 QString ReadSetupValueFrom(const QString &fileName, const QString &key);
 bool WriteSetupValueTo(const QString &fileName, const QString &key, const QString &value);
 QString SetupValueInText(const QString &text, const QString &key);
-QString SetupTextWithValue(const QString &text, const QString &key, const QString &value);
+// The text with the key's value written: in place where the key stands
+// with its value, else as a fresh key and value at the end; when that would
+// pair with text that is no value, behind the key's single copy or at the
+// text's start. A write changes the key's value and no other: when no text
+// does (the value holds its own key, or runs into it), the text comes back
+// as it was and *ok is false.
+QString SetupTextWithValue(const QString &text, const QString &key, const QString &value, bool *ok = nullptr);
+// The settings file's bytes with the key's value written, in the file's
+// own code page and with the bytes from code 26 on kept: what a write
+// stores. False, with *refusal saying why, when the value cannot be stored
+// without changing another key's value or being read back otherwise.
+bool SetupBytesWithValue(const QByteArray &bytes, const QString &key, const QString &value, QByteArray *out,
+                         QString *refusal = nullptr);
+// Every key standing as a key in the text, with its value.
+QMap<QString, QString> SetupValuesInText(const QString &text);
 
 // The local and shared file names as the system writes them.
 QString LocalSetupFileName();

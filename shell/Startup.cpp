@@ -154,6 +154,13 @@ bool folderHasTable(const QString &folder)
         || !dir.entryList({QStringLiteral("*.[dD][bB][fF]")}, QDir::Files | QDir::Hidden).isEmpty();
 }
 
+// The table is there and has never held a record.
+bool tableHasNoRecord(const QString &folder, const QString &name)
+{
+    DbfTable t;
+    return t.open(folder, name) && t.fileRecordCount() == 0;
+}
+
 QString digitsOf(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QChar(u'0')); }
 
 } // namespace
@@ -789,8 +796,12 @@ bool Tzelt_o::FormCreate()
                          QStringLiteral("name CHARACTER(26), fiel CHARACTER(20), znat CHARACTER(2), "
                                         "peri CHARACTER(20), NET CHARACTER(10)"));
     // Norms laid out by this start get the current year, from the holidays
-    // copied above, so the first month's timesheet needs no preparation.
-    if (m_dataLaidOut.contains(QStringLiteral("PROD.DBF"), Qt::CaseInsensitive))
+    // copied above, so the first month's timesheet needs no preparation. A
+    // start cut short between the lay-out and that row leaves the book with
+    // no row at all: the next one finds it so and adds the year (a book with
+    // rows, the clerk's, is never touched).
+    if (m_dataLaidOut.contains(QStringLiteral("PROD.DBF"), Qt::CaseInsensitive)
+        || tableHasNoRecord(dataFolder(), QStringLiteral("PROD.DBF")))
         StartupSteps::run(StartupSteps::YearNorms);
     for (const char *t : {"KAL.DBF", "PROD.DBF"}) {
         CopyTableName = QString::fromLatin1(t);

@@ -292,24 +292,18 @@ QString PadLeft(const QString &text, int length, const QString &fill)
     return r;
 }
 
-QString ReadTextFile(const QString &fileName)
+QString TextOfFileBytes(const QByteArray &bytes, TextFileForm *form)
 {
-    const QString path = PathResolver::resolve(fileName);
-    QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
-        Seams::showMessage(QStringLiteral("Файл ") + PathResolver::displayPath(fileName) + QStringLiteral(" отсутствует"));
-        return QString();
-    }
-    QByteArray bytes;
-    QString error;
-    if (!SafeFile::readAll(path, &bytes, &error))
-        throw ProcedureError(QStringLiteral("Ошибка чтения файла ") + fileName);
     const qsizetype eof = bytes.indexOf(char(26));
-    if (eof >= 0)
-        bytes.truncate(eof);
-    QString text = decodeFileText(bytes);
-    if (text.startsWith(QChar(0xFEFF))) // the mark Windows editors put before UTF-8
-        text.remove(0, 1);
+    const QByteArray body = eof >= 0 ? bytes.left(eof) : bytes;
+    const bool utf8 = looksLikeUtf8(body);
+    const bool mark = utf8 && body.startsWith("\xEF\xBB\xBF"); // the mark Windows editors put before UTF-8
+    QString text = utf8 ? QString::fromUtf8(body.mid(mark ? 3 : 0)) : decodeText(body, CodePage::Windows1251);
+    if (form) {
+        form->page = utf8 ? CodePage::Utf8 : CodePage::Windows1251;
+        form->mark = mark;
+        form->afterEnd = eof >= 0 ? bytes.mid(eof) : QByteArray();
+    }
     QString result;
     result.reserve(text.size() + text.size() / 16 + 2);
     const QString &br = LineBreak.isEmpty() ? QStringLiteral("\r\n") : LineBreak;
@@ -332,6 +326,31 @@ QString ReadTextFile(const QString &fileName)
         result += br;
     }
     return result;
+}
+
+QString ReadTextFile(const QString &fileName)
+{
+    const QString path = PathResolver::resolve(fileName);
+    QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        Seams::showMessage(QStringLiteral("Файл ") + PathResolver::displayPath(fileName) + QStringLiteral(" отсутствует"));
+        return QString();
+    }
+    QByteArray bytes;
+    QString error;
+    if (!SafeFile::readAll(path, &bytes, &error))
+        throw ProcedureError(QStringLiteral("Ошибка чтения файла ") + fileName);
+    return TextOfFileBytes(bytes);
+}
+
+bool FileBytesOfText(const QString &text, const TextFileForm &form, QByteArray *bytes, QChar *bad)
+{
+    QByteArray out;
+    const bool mark = form.mark && form.page == CodePage::Utf8;
+    if (!encodeTextExact(mark ? QString(QChar(0xFEFF)) + text : text, form.page, &out, bad))
+        return false;
+    *bytes = out + form.afterEnd;
+    return true;
 }
 
 bool WriteTextFile(const QString &fileName, const QString &text)

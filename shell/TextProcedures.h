@@ -4,6 +4,9 @@
 // TrimText: code 32 and below), the repeated replacement of ReplaceAll and a
 // lone blank turning into the empty text. Positions count from 1; the
 // pattern always comes before the text it is searched in.
+#include "platform/os/TextCodec.h"
+
+#include <QByteArray>
 #include <QString>
 
 bool IsBlank(const QString &text);
@@ -28,11 +31,25 @@ bool HasNonNumeric(const QString &text);
 QString PadRight(const QString &text, int length, const QString &fill);
 QString PadLeft(const QString &text, int length, const QString &fill);
 
+// How a text file is stored, so that a file read can be written back alike:
+// its code page, the mark Windows editors put before UTF-8, and the bytes
+// from code 26 on, which a read does not see.
+struct TextFileForm {
+    CodePage page = CodePage::Windows1251;
+    bool mark = false;
+    QByteArray afterEnd;
+};
+
 // The whole text of a file, every line followed by LineBreak; code 26 ends
 // the file. A missing file shows "Файл <name> отсутствует" and gives the
 // empty text; a file that cannot be read raises ProcedureError. Windows
 // Cyrillic and UTF-8 files are both read.
 QString ReadTextFile(const QString &fileName);
+// The text ReadTextFile gives for these bytes; *form gets how they store it.
+QString TextOfFileBytes(const QByteArray &bytes, TextFileForm *form = nullptr);
+// The bytes of the text stored in the form; false, with *bad the first
+// character the form's page cannot hold, when the text does not fit it.
+bool FileBytesOfText(const QString &text, const TextFileForm &form, QByteArray *bytes, QChar *bad = nullptr);
 // Writes exactly the text in Windows Cyrillic, replacing the file as a
 // whole; raises ProcedureError when it cannot be written.
 bool WriteTextFile(const QString &fileName, const QString &text);

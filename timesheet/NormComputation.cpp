@@ -85,6 +85,25 @@ bool ReadHolidays(const QString &folder, const QString &fileName, QSet<QDate> *h
     return true;
 }
 
+namespace {
+
+// The days and hours of every month into the row being edited.
+bool setMonthNorms(Dataset &prod, const YearNorm &norm)
+{
+    for (int month = 1; month <= 12; ++month) {
+        const MonthNorm &m = norm[size_t(month - 1)];
+        const QString mm = twoDigits(month);
+        const QString dName = QStringLiteral("D") + mm;
+        const QString hName = QStringLiteral("H") + mm;
+        if ((prod.fieldIndex(dName) >= 0 && !prod.setValue(dName, QString::number(m.days)))
+            || (prod.fieldIndex(hName) >= 0 && !prod.setValue(hName, QString::number(m.hours))))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 NormRowResult ComputeNormRow(Dataset &prod, const QSet<QDate> &holidays, QString *error)
 {
     auto fail = [&](const QString &message) {
@@ -119,17 +138,10 @@ NormRowResult ComputeNormRow(Dataset &prod, const QSet<QDate> &holidays, QString
     // All twelve months go in one post: a failure leaves the row as it was.
     if (!prod.edit())
         return fail(prod.errorText());
-    for (int month = 1; month <= 12; ++month) {
-        const MonthNorm &m = norm[size_t(month - 1)];
-        const QString mm = twoDigits(month);
-        const QString dName = QStringLiteral("D") + mm;
-        const QString hName = QStringLiteral("H") + mm;
-        if ((prod.fieldIndex(dName) >= 0 && !prod.setValue(dName, QString::number(m.days)))
-            || (prod.fieldIndex(hName) >= 0 && !prod.setValue(hName, QString::number(m.hours)))) {
-            const QString message = prod.errorText();
-            prod.cancel();
-            return fail(message);
-        }
+    if (!setMonthNorms(prod, norm)) {
+        const QString message = prod.errorText();
+        prod.cancel();
+        return fail(message);
     }
     if (!prod.post()) {
         const QString message = prod.errorText();
@@ -153,15 +165,18 @@ bool AddYearNormRow(const QString &folder, int year, int daysPerWeek, int hoursP
     QSet<QDate> holidays;
     if (QFileInfo::exists(DbfTable::tablePath(QString(), QStringLiteral("PRAZ.DBF"))))
         ReadHolidays(QString(), QStringLiteral("PRAZ.DBF"), &holidays);
+    // The row goes in whole, norms and all, in one post: a start the disk
+    // cuts short leaves no year without its months.
     if (!prod.append() || !prod.setValue(QStringLiteral("DYEAR"), QString::number(year))
         || !prod.setValue(QStringLiteral("DWEE"), QString::number(daysPerWeek))
-        || !prod.setValue(QStringLiteral("DLIT"), QString::number(hoursPerDay)) || !prod.post()) {
+        || !prod.setValue(QStringLiteral("DLIT"), QString::number(hoursPerDay))
+        || !setMonthNorms(prod, ComputeYearNorm(year, daysPerWeek, hoursPerDay, holidays)) || !prod.post()) {
         if (error)
             *error = prod.errorText();
         prod.cancel();
         return false;
     }
-    return ComputeNormRow(prod, holidays, error) == NormRowResult::Written;
+    return true;
 }
 
 void RegisterYearNormsStep()

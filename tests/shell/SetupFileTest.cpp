@@ -66,9 +66,42 @@ TEST(SetupFileText, WritesInPlaceOrAppends)
         {"key only inside a value", "#~#abPV4cd#~#", "PV4", "0", "#~#abPV4cd#~#PV40PV4"},
         {"key inside an earlier value", "#~#abPV4cd#~#" + CRLF + "PV40PV4", "PV4", "1",
          "#~#abPV4cd#~#" + CRLF + "PV41PV4"},
+        // A key with one copy earlier does not make the rest plain text: the
+        // start-up password's digest holds the workstation key's letters.
+        {"one-copy key before a digest", "F%&01/02" + CRLF + "#~#pw!!!x#~#" + CRLF + "!!!1!!!" + CRLF, "!!!", "2",
+         "F%&01/02" + CRLF + "#~#pw!!!x#~#" + CRLF + "!!!2!!!" + CRLF},
+        {"the one-copy key itself", "F%&01/02" + CRLF + "#~#pw!!!x#~#" + CRLF, "F%&", "03",
+         "F%&03F%&01/02" + CRLF + "#~#pw!!!x#~#" + CRLF},
+        {"a key new to the file", "F%&01/02" + CRLF + "#~#pw!!!x#~#" + CRLF, "!!!", "1",
+         "F%&01/02" + CRLF + "#~#pw!!!x#~#" + CRLF + "!!!1!!!"},
+        // Text that is no value would pair with the letters of a value behind
+        // it: the key and value go to the start instead.
+        {"stray text pairs with the value", "#~#abc" + CRLF, "PV5", "xabcx", "PV5xabcxPV5#~#abc" + CRLF},
+        {"stray text pairs with the value in place", "#~#abc" + CRLF + "PV5EPV5", "PV5", "xabcx",
+         "PV5xabcxPV5#~#abc" + CRLF},
+        {"a value read back with line breaks", "!T2!T2", "!T2", "a\nb\r", "!T2a" + CRLF + "b!T2"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(SetupTextWithValue(c.text, c.key, c.value), c.expected) << c.name;
+    for (const auto &c : cases) {
+        bool ok = false;
+        EXPECT_EQ(SetupTextWithValue(c.text, c.key, c.value, &ok), c.expected) << c.name;
+        EXPECT_TRUE(ok) << c.name;
+    }
+}
+
+// A value that would not read back as written, or would change another
+// key, is not written.
+TEST(SetupFileText, AValueThatWouldSpoilTheFileIsRefused)
+{
+    const WriteCase cases[] = {
+        {"holds its own key", "!!!1!!!PV5EPV5", "!!!", "2!!!3", ""},
+        {"ends in the key's first letters", "!!!1!!!PV5EPV5", "!!!", "2!!", ""},
+        {"no key", "!!!1!!!", "!!", "2", ""},
+    };
+    for (const auto &c : cases) {
+        bool ok = true;
+        EXPECT_EQ(SetupTextWithValue(c.text, c.key, c.value, &ok), c.text) << c.name;
+        EXPECT_FALSE(ok) << c.name;
+    }
 }
 
 TEST(SetupFileText, WriteNearStartKeepsLongTail)
@@ -123,6 +156,34 @@ TEST_F(SetupFileOnDisk, ReadsUtf8EditedFile)
 {
     tmp.write("setup.sdc", QStringLiteral("*^*Завод*^*").toUtf8());
     EXPECT_EQ(ReadSetupValue("*^*"), QStringLiteral("Завод"));
+}
+
+// A file keeps its code page and what stands behind code 26; a value the
+// page cannot hold is refused with the file left as it was.
+TEST_F(SetupFileOnDisk, AWriteKeepsTheFilesCodePage)
+{
+    const QString name = QStringLiteral("*^*Müller 中*^*");
+    tmp.write("setup.sdc", name.toUtf8());
+    ASSERT_TRUE(WriteSetupValue("!T2", QStringLiteral("Подпись ʻ")));
+    EXPECT_EQ(tmp.read("setup.sdc"), (name + CRLF + QStringLiteral("!T2Подпись ʻ!T2")).toUtf8());
+    EXPECT_EQ(ReadSetupValue("*^*"), QStringLiteral("Müller 中"));
+
+    tmp.write("setup.sdc", QByteArray("\xEF\xBB\xBF!!!1!!!"));
+    ASSERT_TRUE(WriteSetupValue("!!!", QStringLiteral("Ж")));
+    EXPECT_EQ(tmp.read("setup.sdc"), QByteArray("\xEF\xBB\xBF!!!\xD0\x96!!!\r\n"));
+
+    const QByteArray cyrillic("*^*\x98\xC6*^*\x1a" "PV5EPV5");
+    tmp.write("setup.sdc", cyrillic);
+    ASSERT_TRUE(WriteSetupValue("!!!", "2"));
+    EXPECT_EQ(tmp.read("setup.sdc"), QByteArray("*^*\x98\xC6*^*\r\n!!!2!!!\x1a" "PV5EPV5"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    tmp.write("setup.sdc", cyrillic);
+    EXPECT_FALSE(WriteSetupValue("*^*", QStringLiteral("Müller")));
+    EXPECT_FALSE(WriteSetupValue("!!!", QStringLiteral("2!!!")));
+    EXPECT_EQ(tmp.read("setup.sdc"), cyrillic);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Ключ *^* не записан в файл setup.sdc: знака «ü» нет в кодировке 1251"),
+                                     QStringLiteral("Ключ !!! не записан в файл setup.sdc: значение содержит сам ключ или знак конца файла")}));
 }
 
 TEST_F(SetupFileOnDisk, LinefeedFileComesBackWithLineBreaks)
