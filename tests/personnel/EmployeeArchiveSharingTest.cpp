@@ -10,6 +10,7 @@
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
+#include "support/ForkedWorkstation.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDir>
@@ -81,17 +82,15 @@ protected:
     // post has returned.
     pid_t startEditor(quint32 seed)
     {
-        QFile::remove(tmp.file("stop"));
-        QFile::remove(tmp.file("log"));
-        const pid_t pid = ::fork();
+        const pid_t pid = forkWorkstation(tmp);
         if (pid != 0)
             return pid;
         DbfTable cards, sick;
         if (!cards.open(data(), PersonnelTable) || !sick.open(data(), "BOLL.DBF"))
             ::_exit(2);
-        const int fd = ::open(QFile::encodeName(tmp.file("log")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const WorkstationLog log(tmp);
         QRandomGenerator rng(seed);
-        for (int n = 1; !QFileInfo::exists(tmp.file("stop")); ++n) {
+        for (int n = 1; !log.stopAsked(); ++n) {
             const int rec = Moved + 1 + int(rng.bounded(quint32(Employees - Moved)));
             DbfTable &t = n % 2 ? cards : sick;
             const QString value = n % 2 ? QStringLiteral("Правка %1").arg(n) : QString::number(n);
@@ -101,32 +100,21 @@ protected:
                 line = (n % 2 ? "F " : "S ") + QByteArray::number(rec) + ' ' + value.toUtf8() + '\n';
             else
                 t.cancel();
-            if (!line.isEmpty() && ::write(fd, line.constData(), size_t(line.size())) != line.size())
-                ::_exit(3);
+            log.add(line);
             ::usleep(300);
         }
         ::_exit(0);
-    }
-    void stopEditor(pid_t pid)
-    {
-        tmp.write("stop", QByteArray());
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
     // The moves in a forked process: 0 all done, 1 one refused.
     pid_t startMoves()
     {
-        const pid_t pid = ::fork();
-        if (pid != 0)
-            return pid;
-        for (int k = 1; k <= Moved; ++k) {
-            QString error;
-            if (!EmployeeRecords::DeleteEmployee(k, &error))
-                ::_exit(1);
-        }
-        ::_exit(0);
+        return forkWork(tmp, QString(), [](QString *error) {
+            for (int k = 1; k <= Moved; ++k)
+                if (!EmployeeRecords::DeleteEmployee(k, error))
+                    return false;
+            return true;
+        });
     }
 
     QHash<int, int> countOf(const QString &table)
@@ -207,7 +195,7 @@ TEST_F(ArchiveBesideEdits, KilledAtAnyMomentEachEmployeeIsInPlaceOrMovedAndTheOt
         // The next start, while the other workstation edits on.
         putBack += int(TableUndo::recoverAll(data()).size());
         QTest::qWait(10);
-        stopEditor(editor);
+        stopWorkstation(tmp, editor);
         EXPECT_TRUE(QDir(data()).entryList({"*.UND"}, QDir::Files).isEmpty()) << round;
         check(&moved, &mixed, &lost, &edits);
         movedAll += moved == Moved ? 1 : 0;
