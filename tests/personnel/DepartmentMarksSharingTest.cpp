@@ -9,7 +9,6 @@
 #include "support/TempDir.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -109,26 +108,16 @@ protected:
 
 TEST_F(MarksBesideRenames, KilledOrRefusedTheMarksComeBackAloneAndEveryRenameStays)
 {
-    QElapsedTimer timer;
-    timer.start();
-    {
-        int status = 0;
-        ::waitpid(startMarks(), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        ASSERT_EQ(readRows(tmp.path(), "POD.DBF", {"COLOR"}), inverted);
-    }
-    const qint64 fullRun = qMax<qint64>(timer.elapsed(), 20);
+    qint64 fullRun = 0;
+    ASSERT_NO_FATAL_FAILURE(timeAloneRun(tmp, QString(), [this] { return startMarks(); }, &fullRun));
+    ASSERT_EQ(readRows(tmp.path(), "POD.DBF", {"COLOR"}), inverted);
     QRandomGenerator rng(20250707);
     int rounds = 0, putBack = 0, refused = 0, asBefore = 0, done = 0, mixed = 0, lost = 0, renames = 0;
     for (int round = 0; round < 30; ++round) {
         tmp.write("POD.DBF", pod);
         const pid_t renamer = startRenamer(quint32(round + 1));
         QTest::qWait(10);
-        const pid_t marks = startMarks();
-        QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
-        ::kill(marks, SIGKILL);
-        int status = 0;
-        ::waitpid(marks, &status, 0);
+        const int status = killWithin(startMarks(), rng, fullRun);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 1)
             ++refused; // at a department being renamed: put back by itself
         // The next start, while the other workstation renames on.

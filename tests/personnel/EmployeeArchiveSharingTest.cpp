@@ -14,7 +14,6 @@
 #include "support/MainWindowFixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -167,14 +166,8 @@ protected:
 
 TEST_F(ArchiveBesideEdits, KilledAtAnyMomentEachEmployeeIsInPlaceOrMovedAndTheOthersEditsStay)
 {
-    QElapsedTimer timer;
-    timer.start();
-    {
-        int status = 0;
-        ::waitpid(startMoves(), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    const qint64 fullRun = qMax<qint64>(timer.elapsed(), 20);
+    qint64 fullRun = 0;
+    ASSERT_NO_FATAL_FAILURE(timeAloneRun(tmp, QString(), [this] { return startMoves(); }, &fullRun));
     int moved = 0, mixed = 0, lost = 0, edits = 0;
     check(&moved, &mixed, &lost, &edits);
     ASSERT_EQ(moved, Moved);
@@ -186,11 +179,7 @@ TEST_F(ArchiveBesideEdits, KilledAtAnyMomentEachEmployeeIsInPlaceOrMovedAndTheOt
         putBefore();
         const pid_t editor = startEditor(quint32(round + 1));
         QTest::qWait(10);
-        const pid_t mover = startMoves();
-        QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
-        ::kill(mover, SIGKILL);
-        int status = 0;
-        ::waitpid(mover, &status, 0);
+        const int status = killWithin(startMoves(), rng, fullRun);
         refused += WIFEXITED(status) && WEXITSTATUS(status) == 1 ? 1 : 0;
         // The next start, while the other workstation edits on.
         putBack += int(TableUndo::recoverAll(data()).size());

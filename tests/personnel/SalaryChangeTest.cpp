@@ -682,14 +682,8 @@ protected:
 
 TEST_F(SalaryNeighbour, KilledOrRefusedItTakesBackOnlyItsOwnRecordsAndKeepsTheOtherWorkstationsPosts)
 {
-    QElapsedTimer timer;
-    timer.start();
-    {
-        int status = 0;
-        ::waitpid(startChange(), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tmp.read("refused").toStdString();
-    }
-    const qint64 fullRun = qMax<qint64>(timer.elapsed(), 20);
+    qint64 fullRun = 0;
+    ASSERT_NO_FATAL_FAILURE(timeAloneRun(tmp, "refused", [this] { return startChange(); }, &fullRun));
     QRandomGenerator rng(20261217);
     int rounds = 0, mixed = 0, lost = 0, posts = 0, putBack = 0, refused = 0;
     constexpr int Kills = 16, Refusals = 3;
@@ -708,9 +702,7 @@ TEST_F(SalaryNeighbour, KilledOrRefusedItTakesBackOnlyItsOwnRecordsAndKeepsTheOt
         const pid_t change = startChange();
         int status = 0;
         if (!holder || !holder->holds()) {
-            QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
-            ::kill(change, SIGKILL);
-            ::waitpid(change, &status, 0);
+            status = killWithin(change, rng, fullRun);
             // The next start, while the other workstation works on.
             const QStringList notices = TableUndo::recoverAll(data());
             EXPECT_LE(notices.size(), 1);

@@ -10,7 +10,6 @@
 #include "support/RecordHolder.h"
 
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTest>
@@ -164,14 +163,8 @@ TEST_F(SalaryBesideEdits, KilledOrRefusedItTakesBackItsOwnFieldsAndKeepsTheEdits
         planned += changes(i) ? 1 : 0;
     ASSERT_GE(planned, 590);
     // The whole change, once, alone: how long a kill has to fall inside.
-    QElapsedTimer timer;
-    timer.start();
-    {
-        int status = 0;
-        ::waitpid(startChange(), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tmp.read("refused").toStdString();
-    }
-    const qint64 fullRun = qMax<qint64>(timer.elapsed(), 20);
+    qint64 fullRun = 0;
+    ASSERT_NO_FATAL_FAILURE(timeAloneRun(tmp, "refused", [this] { return startChange(); }, &fullRun));
     QRandomGenerator rng(20250602);
     int rounds = 0, killed = 0, putBack = 0, refusedHeld = 0, refusedEdit = 0, done = 0;
     int changed = 0, mixed = 0, lost = 0, edits = 0;
@@ -192,9 +185,7 @@ TEST_F(SalaryBesideEdits, KilledOrRefusedItTakesBackItsOwnFieldsAndKeepsTheEdits
         const pid_t change = startChange();
         int status = 0;
         if (!holder) {
-            QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
-            ::kill(change, SIGKILL);
-            ::waitpid(change, &status, 0);
+            status = killWithin(change, rng, fullRun);
         } else {
             ::waitpid(change, &status, 0);
         }

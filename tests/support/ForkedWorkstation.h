@@ -6,9 +6,13 @@
 #include "support/TempDir.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QString>
+#include <QTest>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -70,4 +74,30 @@ pid_t forkWork(const TempDir &tmp, const QString &whyFile, Work work)
     if (!whyFile.isEmpty())
         tmp.write(whyFile, why.toUtf8());
     ::_exit(1);
+}
+
+// The forked work started once, alone, and waited for to its clean end
+// (why it failed read from whyFile): how long it ran, 20 ms at least, is the
+// span a kill is to fall inside.
+template <class Start>
+void timeAloneRun(const TempDir &tmp, const QString &whyFile, Start start, qint64 *span)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    ::waitpid(start(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (whyFile.isEmpty() ? std::string() : tmp.read(whyFile).toStdString());
+    *span = qMax<qint64>(timer.elapsed(), 20);
+}
+
+// The forked work killed at a random moment of its span and a quarter more
+// (so now and then after its end): how it ended.
+inline int killWithin(pid_t pid, QRandomGenerator &rng, qint64 span)
+{
+    QTest::qWait(int(rng.bounded(quint32(span + span / 4))));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
 }
