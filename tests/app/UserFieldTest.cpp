@@ -107,6 +107,13 @@ TEST_F(UserField, AddedOnTheTabShownOnTheSecondSheetThenRemoved)
         }
         return clerk(d);
     };
+    // The settings window's restructuring, told done, and the window closed.
+    const auto restructure = [this](TFormUstpro &settings) {
+        messages.clear();
+        QTest::mouseClick(settings.BitBtn4, Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Конец преобразования")});
+        settings.close();
+    };
 
     {
         TFormUstpro settings(main.get());
@@ -139,10 +146,7 @@ TEST_F(UserField, AddedOnTheTabShownOnTheSecondSheetThenRemoved)
         EXPECT_EQ(added.base, PersonnelTable);
         settings.grab().save(QDir::tempPath() + QStringLiteral("/card_structure_new_field.png"));
 
-        messages.clear();
-        QTest::mouseClick(settings.BitBtn4, Qt::LeftButton);
-        EXPECT_EQ(messages, QStringList{QStringLiteral("Конец преобразования")});
-        settings.close();
+        restructure(settings);
     }
     {
         DbfTable t;
@@ -188,10 +192,7 @@ TEST_F(UserField, AddedOnTheTabShownOnTheSecondSheetThenRemoved)
         clickCell(grid, 52, 1);
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(grid->model()->rowCount(), 52);
-        messages.clear();
-        QTest::mouseClick(settings.BitBtn4, Qt::LeftButton);
-        EXPECT_EQ(messages, QStringList{QStringLiteral("Конец преобразования")});
-        settings.close();
+        restructure(settings);
     }
     {
         DbfTable t;

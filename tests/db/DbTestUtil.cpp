@@ -1,7 +1,9 @@
 #include "DbTestUtil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <csignal>
 
@@ -47,6 +49,15 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString foreignCollection()
+{
+    QDir dir(QStringLiteral(VELNOR_SOURCE_DIR));
+    while (dir.cdUp())
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("shared/foreign-dbf/manifest.tsv"))))
+            return dir.filePath(QStringLiteral("shared/foreign-dbf"));
+    return QStringLiteral(VELNOR_SOURCE_DIR "/../shared/foreign-dbf");
 }
 
 QStringList dump(DbfTable &t, const QString &fieldName)

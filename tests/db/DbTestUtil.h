@@ -25,6 +25,10 @@ QStringList dump(DbfTable &t, const QString &fieldName);
 // A file's bytes as the disk holds them; empty when it cannot be read.
 QByteArray fileBytes(const QString &path);
 
+// The collection of tables other programs wrote: shared/foreign-dbf beside
+// the checkout (or beside a folder the checkout is in, as a work tree's).
+QString foreignCollection();
+
 // Record numbers from..to by step.
 inline QList<int> range(int from, int to, int step = 1)
 {

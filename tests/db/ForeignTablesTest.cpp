@@ -25,17 +25,6 @@ using namespace dbtest;
 
 namespace {
 
-// shared/ beside the checkout (or beside a folder the checkout is in, as a
-// work tree's).
-QString collection()
-{
-    QDir dir(QStringLiteral(VELNOR_SOURCE_DIR));
-    while (dir.cdUp())
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("shared/foreign-dbf/manifest.tsv"))))
-            return dir.filePath(QStringLiteral("shared/foreign-dbf"));
-    return QStringLiteral(VELNOR_SOURCE_DIR "/../shared/foreign-dbf");
-}
-
 struct Foreign
 {
     QString id;    // folder under files/
@@ -45,7 +34,7 @@ struct Foreign
 QList<Foreign> manifest()
 {
     QList<Foreign> out;
-    QFile f(collection() + QStringLiteral("/manifest.tsv"));
+    QFile f(foreignCollection() + QStringLiteral("/manifest.tsv"));
     if (!f.open(QIODevice::ReadOnly))
         return out;
     f.readLine(); // the column names
@@ -360,11 +349,11 @@ protected:
     {
         tables = manifest();
         if (tables.isEmpty())
-            GTEST_SKIP() << "the collection of foreign tables is not beside the checkout: " << collection().toStdString();
+            GTEST_SKIP() << "the collection of foreign tables is not beside the checkout: " << foreignCollection().toStdString();
         python = pythonWithDbf();
         if (python.isEmpty())
             GTEST_SKIP() << "python3 with dbfread is not installed";
-        ASSERT_TRUE(copyTree(collection() + QStringLiteral("/files"), tmp.path()));
+        ASSERT_TRUE(copyTree(foreignCollection() + QStringLiteral("/files"), tmp.path()));
     }
 
     TempDir tmp;

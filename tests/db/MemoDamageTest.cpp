@@ -18,15 +18,6 @@ using namespace dbtest;
 
 namespace {
 
-QString collection()
-{
-    QDir dir(QStringLiteral(VELNOR_SOURCE_DIR));
-    while (dir.cdUp())
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("shared/foreign-dbf/manifest.tsv"))))
-            return dir.filePath(QStringLiteral("shared/foreign-dbf"));
-    return QStringLiteral(VELNOR_SOURCE_DIR "/../shared/foreign-dbf");
-}
-
 quint32 le(const QByteArray &b, int at, int n)
 {
     quint32 v = 0;
@@ -108,7 +99,7 @@ TEST(MemoDamage, APointerPastTheEndOrAHugeBlockIsToldOncePerTable)
         TempDir tmp;
         QString dbfName = u"M.DBF"_qs, memoName;
         if (c.foreign) {
-            const QString base = collection() + u'/' + QString::fromLatin1(c.foreign);
+            const QString base = foreignCollection() + u'/' + QString::fromLatin1(c.foreign);
             const QString memoExt = c.kind == Kind::FoxPro ? QFileInfo(base + u".fpt"_qs).exists() ? u".fpt"_qs : u".FPT"_qs
                                                            : u".dbt"_qs;
             if (!QFileInfo::exists(base + u".dbf"_qs))
@@ -191,7 +182,7 @@ TEST(MemoDamage, APointerPastTheEndOrAHugeBlockIsToldOncePerTable)
 // sent past the end of the file, then its block made to claim 2 GB.
 TEST(MemoDamage, EveryForeignMemoTableToldOnce)
 {
-    QFile manifest(collection() + u"/manifest.tsv"_qs);
+    QFile manifest(foreignCollection() + u"/manifest.tsv"_qs);
     if (!manifest.open(QIODevice::ReadOnly))
         GTEST_SKIP() << "no tables of other programs here";
     QStringList told;
@@ -203,7 +194,7 @@ TEST(MemoDamage, EveryForeignMemoTableToldOnce)
         const QStringList cols = QString::fromUtf8(manifest.readLine()).split(u'\t');
         if (cols.size() < 3 || cols[2].trimmed().isEmpty())
             continue;
-        const QString dbfPath = collection() + u'/' + cols[1];
+        const QString dbfPath = foreignCollection() + u'/' + cols[1];
         const QString memoPath = QFileInfo(dbfPath).absolutePath() + u'/' + cols[2].trimmed();
         QFile dbfIn(dbfPath), memoIn(memoPath);
         if (!dbfIn.open(QIODevice::ReadOnly) || !memoIn.open(QIODevice::ReadOnly))

@@ -5,7 +5,6 @@
 #include "forms/VirtualKeys.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
@@ -422,9 +421,13 @@ TEST(FormMediaTest, ThePlayerPlaysItsFileOrSaysWhyNot)
     EXPECT_TRUE(f.folder.messages.isEmpty()) << f.folder.messages.join(u'\n').toStdString();
     EXPECT_TRUE(f.w->mediaPlayer()->fileName().isEmpty());
     f.folder.write(q("coun_frm"), q("#ПРОИГРЫВАТЕЛЬ.ФАЙЛ.:=ТЕКУЩИЙ КАТАЛОГ\\beep.wav"));
-    QElapsedTimer clock;
-    clock.start();
+    // A wait for a device would turn the event loop: a timer due at once
+    // has not fired when the click returns.
+    bool loopTurned = false;
+    QObject marker;
+    QTimer::singleShot(0, &marker, [&loopTurned] { loopTurned = true; });
     f.w->ButtonVidClick();
+    EXPECT_FALSE(loopTurned) << "no wait for a device";
     EXPECT_EQ(f.w->mediaPlayer()->fileName(), PathResolver::resolve(f.folder.dir.file(q("beep.wav"))));
     if (QMediaDevices::audioOutputs().isEmpty()) {
         ASSERT_EQ(f.folder.messages.size(), 1);
@@ -436,7 +439,8 @@ TEST(FormMediaTest, ThePlayerPlaysItsFileOrSaysWhyNot)
         f.w->ButtonVidClick();
         EXPECT_FALSE(f.w->mediaPlayer()->playing());
     }
-    EXPECT_LT(clock.elapsed(), 5000) << "no wait for a device";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(loopTurned);
 }
 
 } // namespace

@@ -17,6 +17,18 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+// One more column of the print job's table: its field, title and width,
+// plain, in the tests' font.
+inline void addPrintColumn(const QString &field, const QString &title, int width, int fontSize = 10)
+{
+    PrintFieldNames << field;
+    PrintTitles << title;
+    PrintWidths << width;
+    PrintStyleCodes << QString();
+    PrintFontNames << QStringLiteral("DejaVu Sans");
+    PrintFontSizes << fontSize;
+}
+
 // Where pictures of the tests go: "pages" beside the test binary.
 inline QString pngPath(const QString &name) { return testOutputFolder(QStringLiteral("pages")) + u'/' + name; }
 

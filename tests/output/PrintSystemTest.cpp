@@ -186,14 +186,8 @@ TEST_F(PrintSystem, ListTimesheetAndReportPrintAsThePreviewShowsThem)
         ResetPrintJob();
         const QStringList titles{"Код", "Наименование календаря", "Год", "Рабочих дней", "Часов"};
         const QList<int> widths{60, 420, 120, 200, 200}; // 1050 of the 1110 the page holds
-        for (int i = 0; i < fields.size(); ++i) {
-            PrintFieldNames << fields.at(i).name;
-            PrintTitles << titles.at(i);
-            PrintWidths << widths.at(i);
-            PrintStyleCodes << QString();
-            PrintFontNames << QStringLiteral("DejaVu Sans");
-            PrintFontSizes << 10;
-        }
+        for (int i = 0; i < fields.size(); ++i)
+            addPrintColumn(fields.at(i).name, titles.at(i), widths.at(i));
         PrintTitleFontName = QStringLiteral("DejaVu Sans");
         PrintTitleFontSize = 10;
         PrintTableMode = 1;
@@ -232,14 +226,8 @@ TEST_F(PrintSystem, ListTimesheetAndReportPrintAsThePreviewShowsThem)
         }
         table("TAB_C.DBF", fields, rows);
         ResetPrintJob();
-        for (int i = 0; i < fields.size(); ++i) {
-            PrintFieldNames << fields.at(i).name;
-            PrintTitles << titles.at(i);
-            PrintWidths << widths.at(i);
-            PrintStyleCodes << QString();
-            PrintFontNames << QStringLiteral("DejaVu Sans");
-            PrintFontSizes << 8;
-        }
+        for (int i = 0; i < fields.size(); ++i)
+            addPrintColumn(fields.at(i).name, titles.at(i), widths.at(i), 8);
         PrintTableMode = 1;
         PrintTableFile = QStringLiteral("TAB_C.DBF");
         PrintTextBefore = QStringLiteral("Табель учета рабочего времени");

@@ -72,12 +72,7 @@ TEST_F(WidePrint, FiftyTwoColumnListPrintsEveryTitleAndValue)
         fields << FieldDef(name, 'C', 12);
         rows[0] << QStringLiteral("а%1").arg(n);
         rows[1] << QStringLiteral("б%1").arg(n);
-        PrintFieldNames << name;
-        PrintTitles << r.file_c.trimmed();
-        PrintWidths << 90;
-        PrintStyleCodes << QString();
-        PrintFontNames << QStringLiteral("DejaVu Sans");
-        PrintFontSizes << 10;
+        addPrintColumn(name, r.file_c.trimmed(), 90);
     }
     ASSERT_EQ(n, 52);
     table("WIDE.DBF", fields, rows);
@@ -118,12 +113,7 @@ TEST_F(WidePrint, LandscapeFromTheSettingsTakesAWideListOnOnePage)
             const QString name = QStringLiteral("K%1").arg(i, 2, 10, QChar(u'0'));
             fields << FieldDef(name, 'C', 14);
             rows[0] << QStringLiteral("значение%1").arg(i);
-            PrintFieldNames << name;
-            PrintTitles << QStringLiteral("Колонка%1").arg(i);
-            PrintWidths << 110;
-            PrintStyleCodes << QString();
-            PrintFontNames << QStringLiteral("DejaVu Sans");
-            PrintFontSizes << 10;
+            addPrintColumn(name, QStringLiteral("Колонка%1").arg(i), 110);
         }
         table("ORIENT.DBF", fields, rows);
         PrintTableFile = QStringLiteral("ORIENT.DBF");
@@ -187,14 +177,8 @@ TEST_F(WidePrint, FitToThePageWidthPrintsAWideListSmaller)
     auto job = [&] {
         ResetPrintJob();
         PrintFieldNames.clear();
-        for (int i = 1; i <= n; ++i) {
-            PrintFieldNames << QStringLiteral("K%1").arg(i, 2, 10, QChar(u'0'));
-            PrintTitles << QStringLiteral("Графа%1").arg(i);
-            PrintWidths << 110;
-            PrintStyleCodes << QString();
-            PrintFontNames << QStringLiteral("DejaVu Sans");
-            PrintFontSizes << 10;
-        }
+        for (int i = 1; i <= n; ++i)
+            addPrintColumn(QStringLiteral("K%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("Графа%1").arg(i), 110);
         PrintTableFile = QStringLiteral("FIT.DBF");
         PrintColumnCount = n;
     };
@@ -291,14 +275,8 @@ TEST_F(WidePrint, EveryBandStartsWithTheNameColumns)
         rows << v;
     }
     table("TAB_C.DBF", fields, rows);
-    for (int i = 0; i < fields.size(); ++i) {
-        PrintFieldNames << fields.at(i).name;
-        PrintTitles << titles.at(i);
-        PrintWidths << widths.at(i);
-        PrintStyleCodes << QString();
-        PrintFontNames << QStringLiteral("DejaVu Sans");
-        PrintFontSizes << 8;
-    }
+    for (int i = 0; i < fields.size(); ++i)
+        addPrintColumn(fields.at(i).name, titles.at(i), widths.at(i), 8);
     PrintTableFile = QStringLiteral("TAB_C.DBF");
     PrintNumericFields = QStringLiteral("LK,");
 

@@ -5,10 +5,10 @@
 
 #include "DepartmentFixture.h"
 #include "platform/db/TableUndo.h"
+#include "support/ForkedWorkstation.h"
 #include "support/TempDir.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -49,48 +49,36 @@ protected:
     // rename logged once its post has returned.
     pid_t startRenamer(quint32 seed)
     {
-        QFile::remove(tmp.file("stop"));
-        QFile::remove(tmp.file("log"));
-        const pid_t pid = ::fork();
+        const pid_t pid = forkWorkstation(tmp);
         if (pid != 0)
             return pid;
         DbfTable t;
         if (!t.open(tmp.path(), "POD.DBF"))
             ::_exit(2);
-        const int fd = ::open(QFile::encodeName(tmp.file("log")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const WorkstationLog log(tmp);
         QRandomGenerator rng(seed);
-        for (int n = 1; !QFileInfo::exists(tmp.file("stop")); ++n) {
+        for (int n = 1; !log.stopAsked(); ++n) {
             const int rec = 1 + int(rng.bounded(quint32(Departments)));
             QByteArray line;
             if (t.goToRecord(rec) && t.edit() && t.setValue("POD", QStringLiteral("Переименован %1").arg(n)) && t.post())
                 line = QByteArray::number(rec) + ' ' + QByteArray::number(n) + '\n';
             else
                 t.cancel();
-            if (!line.isEmpty() && ::write(fd, line.constData(), size_t(line.size())) != line.size())
-                ::_exit(3);
+            log.add(line);
             ::usleep(500);
         }
         ::_exit(0);
-    }
-    void stopRenamer(pid_t pid)
-    {
-        tmp.write("stop", QByteArray());
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
     // The marks inverted in a forked process: 0 done, 1 refused.
     pid_t startMarks()
     {
-        const pid_t pid = ::fork();
-        if (pid != 0)
-            return pid;
-        DbfTable t;
-        QString error;
-        const bool done = t.open(tmp.path(), "POD.DBF") && DT::invertAllMarks(t, &error) >= 0;
-        t.close();
-        ::_exit(done ? 0 : 1);
+        return forkWork(tmp, QString(), [this](QString *error) {
+            DbfTable t;
+            const bool done = t.open(tmp.path(), "POD.DBF") && DT::invertAllMarks(t, error) >= 0;
+            t.close();
+            return done;
+        });
     }
 
     // Every logged rename there.
@@ -120,32 +108,22 @@ protected:
 
 TEST_F(MarksBesideRenames, KilledOrRefusedTheMarksComeBackAloneAndEveryRenameStays)
 {
-    QElapsedTimer timer;
-    timer.start();
-    {
-        int status = 0;
-        ::waitpid(startMarks(), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        ASSERT_EQ(readRows(tmp.path(), "POD.DBF", {"COLOR"}), inverted);
-    }
-    const qint64 fullRun = qMax<qint64>(timer.elapsed(), 20);
+    qint64 fullRun = 0;
+    ASSERT_NO_FATAL_FAILURE(timeAloneRun(tmp, QString(), [this] { return startMarks(); }, &fullRun));
+    ASSERT_EQ(readRows(tmp.path(), "POD.DBF", {"COLOR"}), inverted);
     QRandomGenerator rng(20250707);
     int rounds = 0, putBack = 0, refused = 0, asBefore = 0, done = 0, mixed = 0, lost = 0, renames = 0;
     for (int round = 0; round < 30; ++round) {
         tmp.write("POD.DBF", pod);
         const pid_t renamer = startRenamer(quint32(round + 1));
         QTest::qWait(10);
-        const pid_t marks = startMarks();
-        QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
-        ::kill(marks, SIGKILL);
-        int status = 0;
-        ::waitpid(marks, &status, 0);
+        const int status = killWithin(startMarks(), rng, fullRun);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 1)
             ++refused; // at a department being renamed: put back by itself
         // The next start, while the other workstation renames on.
         putBack += int(TableUndo::recoverAll(tmp.path()).size());
         QTest::qWait(10);
-        stopRenamer(renamer);
+        stopWorkstation(tmp, renamer);
         EXPECT_TRUE(QDir(tmp.path()).entryList({"*.UND"}, QDir::Files).isEmpty()) << round;
         const QStringList now = readRows(tmp.path(), "POD.DBF", {"COLOR"});
         if (now == before)

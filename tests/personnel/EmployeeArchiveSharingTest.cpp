@@ -10,10 +10,10 @@
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
+#include "support/ForkedWorkstation.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -81,17 +81,15 @@ protected:
     // post has returned.
     pid_t startEditor(quint32 seed)
     {
-        QFile::remove(tmp.file("stop"));
-        QFile::remove(tmp.file("log"));
-        const pid_t pid = ::fork();
+        const pid_t pid = forkWorkstation(tmp);
         if (pid != 0)
             return pid;
         DbfTable cards, sick;
         if (!cards.open(data(), PersonnelTable) || !sick.open(data(), "BOLL.DBF"))
             ::_exit(2);
-        const int fd = ::open(QFile::encodeName(tmp.file("log")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const WorkstationLog log(tmp);
         QRandomGenerator rng(seed);
-        for (int n = 1; !QFileInfo::exists(tmp.file("stop")); ++n) {
+        for (int n = 1; !log.stopAsked(); ++n) {
             const int rec = Moved + 1 + int(rng.bounded(quint32(Employees - Moved)));
             DbfTable &t = n % 2 ? cards : sick;
             const QString value = n % 2 ? QStringLiteral("Правка %1").arg(n) : QString::number(n);
@@ -101,32 +99,21 @@ protected:
                 line = (n % 2 ? "F " : "S ") + QByteArray::number(rec) + ' ' + value.toUtf8() + '\n';
             else
                 t.cancel();
-            if (!line.isEmpty() && ::write(fd, line.constData(), size_t(line.size())) != line.size())
-                ::_exit(3);
+            log.add(line);
             ::usleep(300);
         }
         ::_exit(0);
-    }
-    void stopEditor(pid_t pid)
-    {
-        tmp.write("stop", QByteArray());
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
     // The moves in a forked process: 0 all done, 1 one refused.
     pid_t startMoves()
     {
-        const pid_t pid = ::fork();
-        if (pid != 0)
-            return pid;
-        for (int k = 1; k <= Moved; ++k) {
-            QString error;
-            if (!EmployeeRecords::DeleteEmployee(k, &error))
-                ::_exit(1);
-        }
-        ::_exit(0);
+        return forkWork(tmp, QString(), [](QString *error) {
+            for (int k = 1; k <= Moved; ++k)
+                if (!EmployeeRecords::DeleteEmployee(k, error))
+                    return false;
+            return true;
+        });
     }
 
     QHash<int, int> countOf(const QString &table)
@@ -179,14 +166,8 @@ protected:
 
 TEST_F(ArchiveBesideEdits, KilledAtAnyMomentEachEmployeeIsInPlaceOrMovedAndTheOthersEditsStay)
 {
-    QElapsedTimer timer;
-    timer.start();
-    {
-        int status = 0;
-        ::waitpid(startMoves(), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    const qint64 fullRun = qMax<qint64>(timer.elapsed(), 20);
+    qint64 fullRun = 0;
+    ASSERT_NO_FATAL_FAILURE(timeAloneRun(tmp, QString(), [this] { return startMoves(); }, &fullRun));
     int moved = 0, mixed = 0, lost = 0, edits = 0;
     check(&moved, &mixed, &lost, &edits);
     ASSERT_EQ(moved, Moved);
@@ -198,16 +179,12 @@ TEST_F(ArchiveBesideEdits, KilledAtAnyMomentEachEmployeeIsInPlaceOrMovedAndTheOt
         putBefore();
         const pid_t editor = startEditor(quint32(round + 1));
         QTest::qWait(10);
-        const pid_t mover = startMoves();
-        QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
-        ::kill(mover, SIGKILL);
-        int status = 0;
-        ::waitpid(mover, &status, 0);
+        const int status = killWithin(startMoves(), rng, fullRun);
         refused += WIFEXITED(status) && WEXITSTATUS(status) == 1 ? 1 : 0;
         // The next start, while the other workstation edits on.
         putBack += int(TableUndo::recoverAll(data()).size());
         QTest::qWait(10);
-        stopEditor(editor);
+        stopWorkstation(tmp, editor);
         EXPECT_TRUE(QDir(data()).entryList({"*.UND"}, QDir::Files).isEmpty()) << round;
         check(&moved, &mixed, &lost, &edits);
         movedAll += moved == Moved ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "shell/WindowRegistry.h"
 #include "platform/db/TableUndo.h"
 #include "support/DiskFaults.h"
+#include "support/ForkedWorkstation.h"
 #include "support/RecordHolder.h"
 
 #include <QDateEdit>
@@ -596,16 +597,14 @@ protected:
 
     pid_t startNeighbour()
     {
-        QFile::remove(stopFile());
-        QFile::remove(logFile());
-        const pid_t pid = ::fork();
+        const pid_t pid = forkWorkstation(tmp);
         if (pid != 0)
             return pid;
         DbfTable t;
         if (!t.open(data(), "DANN.DBF"))
             ::_exit(2);
-        const int fd = ::open(QFile::encodeName(logFile()).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        for (int n = 1; !QFileInfo::exists(stopFile()); ++n) {
+        const WorkstationLog log(tmp);
+        for (int n = 1; !log.stopAsked(); ++n) {
             QByteArray line;
             if (n % 2) {
                 if (t.append() && t.setValue("KOD", AppendedBase + n) && t.setValue("FIO", QStringLiteral("Новый %1").arg(n))
@@ -620,32 +619,19 @@ protected:
                 else
                     t.cancel();
             }
-            if (!line.isEmpty() && ::write(fd, line.constData(), size_t(line.size())) != line.size())
-                ::_exit(3);
+            log.add(line);
         }
         ::_exit(0);
-    }
-    void stopNeighbour(pid_t pid)
-    {
-        tmp.write("stop", QByteArray());
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
     // The change in a forked process: 0 done, 1 refused (its message in
     // the file "refused").
     pid_t startChange()
     {
-        const pid_t pid = ::fork();
-        if (pid != 0)
-            return pid;
-        int changed = 0;
-        QString error;
-        if (SC::apply(data(), probeOrder(), &changed, &error))
-            ::_exit(0);
-        tmp.write("refused", error.toUtf8());
-        ::_exit(1);
+        return forkWork(tmp, "refused", [this](QString *error) {
+            int changed = 0;
+            return SC::apply(data(), probeOrder(), &changed, error);
+        });
     }
 
     // Every employee of the change as before it or as it made him, his
@@ -692,21 +678,12 @@ protected:
             if (!kods.contains(k))
                 ++*lost;
     }
-
-    QString stopFile() const { return tmp.file("stop"); }
-    QString logFile() const { return tmp.file("log"); }
 };
 
 TEST_F(SalaryNeighbour, KilledOrRefusedItTakesBackOnlyItsOwnRecordsAndKeepsTheOtherWorkstationsPosts)
 {
-    QElapsedTimer timer;
-    timer.start();
-    {
-        int status = 0;
-        ::waitpid(startChange(), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tmp.read("refused").toStdString();
-    }
-    const qint64 fullRun = qMax<qint64>(timer.elapsed(), 20);
+    qint64 fullRun = 0;
+    ASSERT_NO_FATAL_FAILURE(timeAloneRun(tmp, "refused", [this] { return startChange(); }, &fullRun));
     QRandomGenerator rng(20261217);
     int rounds = 0, mixed = 0, lost = 0, posts = 0, putBack = 0, refused = 0;
     constexpr int Kills = 16, Refusals = 3;
@@ -725,9 +702,7 @@ TEST_F(SalaryNeighbour, KilledOrRefusedItTakesBackOnlyItsOwnRecordsAndKeepsTheOt
         const pid_t change = startChange();
         int status = 0;
         if (!holder || !holder->holds()) {
-            QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
-            ::kill(change, SIGKILL);
-            ::waitpid(change, &status, 0);
+            status = killWithin(change, rng, fullRun);
             // The next start, while the other workstation works on.
             const QStringList notices = TableUndo::recoverAll(data());
             EXPECT_LE(notices.size(), 1);
@@ -744,7 +719,7 @@ TEST_F(SalaryNeighbour, KilledOrRefusedItTakesBackOnlyItsOwnRecordsAndKeepsTheOt
             holder->release();
         }
         QTest::qWait(30);
-        stopNeighbour(neighbour);
+        stopWorkstation(tmp, neighbour);
         EXPECT_FALSE(QFileInfo::exists(data() + "/IZOKL.UND")) << round;
         check(&mixed, &lost, &posts);
         ++rounds;

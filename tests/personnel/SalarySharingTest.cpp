@@ -6,10 +6,10 @@
 #include "personnel/SalaryChange.h"
 #include "platform/db/TableUndo.h"
 #include "shell/CardDictionary.h"
+#include "support/ForkedWorkstation.h"
 #include "support/RecordHolder.h"
 
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTest>
@@ -81,17 +81,15 @@ protected:
     // each edit logged once its post has returned.
     pid_t startEditor(quint32 seed)
     {
-        QFile::remove(tmp.file("stop"));
-        QFile::remove(tmp.file("log"));
-        const pid_t pid = ::fork();
+        const pid_t pid = forkWorkstation(tmp);
         if (pid != 0)
             return pid;
         DbfTable t;
         if (!t.open(data(), "DANN.DBF"))
             ::_exit(2);
-        const int fd = ::open(QFile::encodeName(tmp.file("log")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const WorkstationLog log(tmp);
         QRandomGenerator rng(seed);
-        for (int n = 1; !QFileInfo::exists(tmp.file("stop")); ++n) {
+        for (int n = 1; !log.stopAsked(); ++n) {
             const int rec = 1 + int(rng.bounded(quint32(Employees)));
             const char *field = n % 2 ? "FIO" : "MR";
             const QByteArray value = (QStringLiteral("Правка ") + QString::number(n)).toUtf8();
@@ -100,33 +98,20 @@ protected:
                 line = QByteArray::number(rec) + ' ' + field + ' ' + value + '\n';
             else
                 t.cancel();
-            if (!line.isEmpty() && ::write(fd, line.constData(), size_t(line.size())) != line.size())
-                ::_exit(3);
+            log.add(line);
             ::usleep(300); // a clerk's pace, only faster
         }
         ::_exit(0);
-    }
-    void stopEditor(pid_t pid)
-    {
-        tmp.write("stop", QByteArray());
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
     // The change in a forked process: 0 done, 1 refused (its message in
     // the file "refused").
     pid_t startChange()
     {
-        const pid_t pid = ::fork();
-        if (pid != 0)
-            return pid;
-        int changed = 0;
-        QString error;
-        if (SC::apply(data(), order(), &changed, &error))
-            ::_exit(0);
-        tmp.write("refused", error.toUtf8());
-        ::_exit(1);
+        return forkWork(tmp, "refused", [this](QString *error) {
+            int changed = 0;
+            return SC::apply(data(), order(), &changed, error);
+        });
     }
 
     // Each card's salary and its appointment row agree (both the change's
@@ -178,14 +163,8 @@ TEST_F(SalaryBesideEdits, KilledOrRefusedItTakesBackItsOwnFieldsAndKeepsTheEdits
         planned += changes(i) ? 1 : 0;
     ASSERT_GE(planned, 590);
     // The whole change, once, alone: how long a kill has to fall inside.
-    QElapsedTimer timer;
-    timer.start();
-    {
-        int status = 0;
-        ::waitpid(startChange(), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tmp.read("refused").toStdString();
-    }
-    const qint64 fullRun = qMax<qint64>(timer.elapsed(), 20);
+    qint64 fullRun = 0;
+    ASSERT_NO_FATAL_FAILURE(timeAloneRun(tmp, "refused", [this] { return startChange(); }, &fullRun));
     QRandomGenerator rng(20250602);
     int rounds = 0, killed = 0, putBack = 0, refusedHeld = 0, refusedEdit = 0, done = 0;
     int changed = 0, mixed = 0, lost = 0, edits = 0;
@@ -206,9 +185,7 @@ TEST_F(SalaryBesideEdits, KilledOrRefusedItTakesBackItsOwnFieldsAndKeepsTheEdits
         const pid_t change = startChange();
         int status = 0;
         if (!holder) {
-            QTest::qWait(int(rng.bounded(quint32(fullRun + fullRun / 4))));
-            ::kill(change, SIGKILL);
-            ::waitpid(change, &status, 0);
+            status = killWithin(change, rng, fullRun);
         } else {
             ::waitpid(change, &status, 0);
         }
@@ -241,7 +218,7 @@ TEST_F(SalaryBesideEdits, KilledOrRefusedItTakesBackItsOwnFieldsAndKeepsTheEdits
         if (holder)
             holder->release();
         QTest::qWait(20);
-        stopEditor(editor);
+        stopWorkstation(tmp, editor);
         EXPECT_FALSE(QFileInfo::exists(data() + "/IZOKL.UND")) << round;
         int now = 0;
         check(&now, &mixed, &lost, &edits);

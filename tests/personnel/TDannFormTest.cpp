@@ -569,6 +569,20 @@ void appendPrintCopyByRecord(const QList<CardFieldRow> &dictionary, const Datase
     }
 }
 
+// The list's print copy written at once, and REF_C.DBF appended record by
+// record: the same bytes.
+void expectPrintCopyEqualsRecordByRecord(const QList<CardFieldRow> &dictionary, const Dataset &list)
+{
+    QString error;
+    ASSERT_TRUE(CardList::buildPrintCopy(dictionary, list, &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(appendPrintCopyByRecord(dictionary, list));
+    QByteArray fast, slow;
+    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &fast));
+    ASSERT_TRUE(SafeFile::readAll("REF_C.DBF", &slow));
+    ASSERT_EQ(fast.size(), slow.size());
+    EXPECT_TRUE(fast == slow);
+}
+
 // The print copy is written in one pass; its bytes are those of a copy
 // appended record by record (texts into numbers, dates into texts, the
 // running number, fields the list lacks left blank).
@@ -576,16 +590,7 @@ TEST_F(DannFormTest, PrintCopyWrittenAtOnceEqualsRecordByRecord)
 {
     TDannForm *w = open("ka");
     ASSERT_NE(w, nullptr);
-    SqlQuery &list = *w->query();
-    QString error;
-    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
-    QByteArray fast;
-    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &fast));
-    appendPrintCopyByRecord(w->dictionary(), list);
-    QByteArray slow;
-    ASSERT_TRUE(SafeFile::readAll("REF_C.DBF", &slow));
-    ASSERT_EQ(fast.size(), slow.size());
-    EXPECT_TRUE(fast == slow);
+    ASSERT_NO_FATAL_FAILURE(expectPrintCopyEqualsRecordByRecord(w->dictionary(), *w->query()));
     // the copy opens and takes another record like any table
     DbfTable copy;
     ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF"));
@@ -633,14 +638,7 @@ TEST_F(DannFormTest, PrintCopyOfAListOfManyWindowsEqualsRecordByRecord)
     ASSERT_NE(w, nullptr);
     SqlQuery &list = *w->query();
     ASSERT_EQ(list.recordCount(), 3 + added);
-    QString error;
-    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
-    appendPrintCopyByRecord(w->dictionary(), list);
-    QByteArray fast, slow;
-    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &fast));
-    ASSERT_TRUE(SafeFile::readAll("REF_C.DBF", &slow));
-    ASSERT_EQ(fast.size(), slow.size());
-    EXPECT_TRUE(fast == slow);
+    expectPrintCopyEqualsRecordByRecord(w->dictionary(), list);
 }
 
 // The print copy written while the disk fails at any one of its calls (an
@@ -699,13 +697,7 @@ TEST_F(DannFormTest, PrintCopyOfAFilteredListEqualsRecordByRecord)
     SqlQuery &list = *w->query();
     ASSERT_TRUE(list.setFilter("LK <> 104")) << list.errorText().toStdString();
     ASSERT_EQ(list.recordCount(), 2);
-    QString error;
-    ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
-    appendPrintCopyByRecord(w->dictionary(), list);
-    QByteArray fast, slow;
-    ASSERT_TRUE(SafeFile::readAll("DANN_C.DBF", &fast));
-    ASSERT_TRUE(SafeFile::readAll("REF_C.DBF", &slow));
-    EXPECT_TRUE(fast == slow);
+    ASSERT_NO_FATAL_FAILURE(expectPrintCopyEqualsRecordByRecord(w->dictionary(), list));
     DbfTable copy;
     ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF"));
     QStringList lks;

@@ -4,6 +4,7 @@
 // value and the same messages, to the letter.
 #include "ScriptTestSupport.h"
 #include "script/ScriptRun.h"
+#include "support/FastPathsSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,10 @@ TEST_P(ArithmeticPath, SameAsTheGeneralPasses)
     const QString statement = QString::fromUtf8(c.statement), e = QString::fromUtf8(c.expression);
     const Outcome fast = run(QString(statement).replace(u'%', e));
     const Outcome bracketed = run(QString(statement).replace(u'%', u'(' + e + u')'));
-    ScriptRun::FastPaths = false;
-    const Outcome general = run(QString(statement).replace(u'%', e));
-    ScriptRun::FastPaths = true;
+    const Outcome general = [&] {
+        const FastPathsSetting generalOnly(false);
+        return run(QString(statement).replace(u'%', e));
+    }();
     // An expression with groups of its own reads differently in one more
     // pair of parentheses once a group fails: only the flat ones compare.
     const bool flat = !e.contains(u'(');
@@ -249,9 +251,10 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
     for (const char *script : scripts) {
         const QString text = QString::fromUtf8(script);
         const QString fast = record(text);
-        ScriptRun::FastPaths = false;
-        const QString general = record(text);
-        ScriptRun::FastPaths = true;
+        const QString general = [&] {
+            const FastPathsSetting generalOnly(false);
+            return record(text);
+        }();
         EXPECT_EQ(fast, general) << script;
     }
 }

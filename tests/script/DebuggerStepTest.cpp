@@ -7,6 +7,7 @@
 #include "WindowTestSupport.h"
 #include "script/ScriptCode.h"
 #include "script/TFormInterp.h"
+#include "support/FastPathsSetting.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -80,13 +81,12 @@ struct Stepped
 std::unique_ptr<Stepped> runIt(bool debugger, bool guardsFail)
 {
     auto r = std::make_unique<Stepped>();
-    ScriptRun::FastPaths = !guardsFail;
+    const FastPathsSetting paths(!guardsFail);
     r->run = std::make_unique<ScriptRun>(r->host);
     ScriptText = everyInstruction();
     InterpDebugMode = debugger ? 1 : 0;
     r->run->runSilent();
     InterpDebugMode = 0;
-    ScriptRun::FastPaths = true;
     return r;
 }
 

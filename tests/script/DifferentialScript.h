@@ -8,6 +8,7 @@
 #include "script/ScriptHost.h"
 #include "script/ScriptRun.h"
 #include "shell/ProgramState.h"
+#include "support/FastPathsSetting.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -120,11 +121,11 @@ inline Outcome runOnce(const QString &script, bool guardsFail, bool debugger)
     ScriptText = script;
     ParamBuffer.clear();
     InterpDebugMode = debugger ? 1 : 0;
-    const bool saved = ScriptRun::FastPaths;
-    ScriptRun::FastPaths = !guardsFail;
     ScriptRun run(host);
-    run.runSilent();
-    ScriptRun::FastPaths = saved;
+    {
+        const FastPathsSetting paths(!guardsFail);
+        run.runSilent();
+    }
     InterpDebugMode = 0;
     QStringList out;
     for (const QString &name : run.variableNames())

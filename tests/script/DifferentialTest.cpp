@@ -5,7 +5,7 @@
 // message turns, and the two debugger runs the same steps with the same
 // variables at each.
 //
-// Bounded for CI; VELNOR_SCRIPT_DIFF_SECONDS runs it longer,
+// 400 scripts for CI; VELNOR_SCRIPT_DIFF_SCRIPTS runs more (or fewer),
 // VELNOR_SCRIPT_DIFF_SEED picks other scripts, and VELNOR_SCRIPT_DIFF_DUMP
 // names a file that gets every script with what its normal run showed (to
 // compare one build of the interpreter with another); VELNOR_SCRIPT_DIFF_ONE
@@ -35,8 +35,8 @@ TEST(Differential, RandomScriptsRunTheSameEveryWay)
         return;
     }
     bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("VELNOR_SCRIPT_DIFF_SECONDS", &ok);
-    const qint64 budget = ok && seconds > 0 ? qint64(seconds) * 1000 : 3000;
+    const int wanted = qEnvironmentVariableIntValue("VELNOR_SCRIPT_DIFF_SCRIPTS", &ok);
+    const int count = ok && wanted > 0 ? wanted : 400;
     const quint64 seed = qEnvironmentVariableIsSet("VELNOR_SCRIPT_DIFF_SEED")
                              ? qEnvironmentVariable("VELNOR_SCRIPT_DIFF_SEED").toULongLong()
                              : 20250301;
@@ -44,10 +44,8 @@ TEST(Differential, RandomScriptsRunTheSameEveryWay)
     const bool dumping = !dump.fileName().isEmpty() && dump.open(QIODevice::WriteOnly | QIODevice::Truncate);
 
     Differential::Generator gen(seed);
-    QElapsedTimer clock;
-    clock.start();
     int scripts = 0, differences = 0;
-    while (clock.elapsed() < budget || scripts < 50) {
+    while (scripts < count) {
         const QString script = gen.script();
         ++scripts;
         if (dumping) {

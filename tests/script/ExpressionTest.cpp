@@ -6,16 +6,13 @@ namespace ExpressionTests {
 
 using Case = ResultCase; // an expression
 
-class ExpressionValue : public ::testing::TestWithParam<Case>
+class ExpressionValue : public ResultSuite
 {
 };
 
 TEST_P(ExpressionValue, GivesTheValue)
 {
-    const Case c = GetParam();
-    const QString script = QStringLiteral("#A:=5#B:=2#S:='ab'#D:=CTOD('15.01.2020')#R:=(") + QString::fromUtf8(c.script) + u')';
-    auto r = runScript(script);
-    expectResult(*r, c.script, c.expected);
+    const auto r = runCase(QStringLiteral("#A:=5#B:=2#S:='ab'#D:=CTOD('15.01.2020')#R:=("), QStringLiteral(")"));
     EXPECT_TRUE(r->host.notices.isEmpty()) << r->messages().toStdString();
 }
 

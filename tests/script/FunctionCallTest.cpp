@@ -6,16 +6,13 @@ namespace {
 
 using CallCase = ResultCase;
 
-class UserFunction : public ::testing::TestWithParam<CallCase>
+class UserFunction : public ResultSuite
 {
 };
 
 TEST_P(UserFunction, ReturnsIntoItsCaller)
 {
-    const CallCase c = GetParam();
-    auto r = runScript(QString::fromUtf8(c.script));
-    expectResult(*r, c.script, c.expected);
-    EXPECT_TRUE(r->run->returnStackText().isEmpty());
+    EXPECT_TRUE(runCase()->run->returnStackText().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, UserFunction, ::testing::Values(

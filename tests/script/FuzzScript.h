@@ -52,16 +52,20 @@ inline bool fuzzScriptIsSafe(const QString &text)
     return true;
 }
 
-inline void fuzzScriptOnce(const QString &text)
+// What became of one text.
+enum class FuzzEnd { LeftOut, Normal, Stopped };
+
+inline FuzzEnd fuzzScriptOnce(const QString &text)
 {
     (void)ScriptSource::formatStatement(text);
     QString copy = text;
     (void)ScriptSource::removeBlockComments(copy, nullptr, nullptr);
     if (!fuzzScriptIsSafe(text))
-        return;
+        return FuzzEnd::LeftOut;
     FuzzHost host;
     ScriptText = text;
     InterpDebugMode = 0;
     ScriptRun run(host);
     run.runSilent();
+    return run.endedNormally() ? FuzzEnd::Normal : FuzzEnd::Stopped;
 }

@@ -1,11 +1,11 @@
 // Random scripts built from the language's own pieces, plus random cuts and
-// byte flips of them, for a bounded time: no crash, no hang.
+// byte flips of them, a fixed number: no crash, no hang.
 #include "FuzzScript.h"
 #include "ScriptTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -43,15 +43,14 @@ QString randomScript(QRandomGenerator &g)
 TEST(Fuzz, RandomScriptsRunAndEnd)
 {
     QRandomGenerator g(20241215);
-    QElapsedTimer t;
-    t.start();
-    int runs = 0;
-    // Bounded by count and by time, so the suite stays fast on slow builds.
-    while (runs < 4000 && t.elapsed() < 4000) {
-        fuzzScriptOnce(randomScript(g));
-        ++runs;
-    }
-    EXPECT_GT(runs, 100);
+    std::map<FuzzEnd, int> ends;
+    for (int n = 0; n < 4000; ++n)
+        ++ends[fuzzScriptOnce(randomScript(g))];
+    // Nearly every text reaches the engine, and the runs meet both ends:
+    // most are stopped by an error or the host, some run to the end.
+    EXPECT_GT(ends[FuzzEnd::Normal] + ends[FuzzEnd::Stopped], 3000);
+    EXPECT_GT(ends[FuzzEnd::Normal], 50);
+    EXPECT_GT(ends[FuzzEnd::Stopped], 1000);
     InterpStopRequested = 0;
 }
 

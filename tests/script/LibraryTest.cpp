@@ -14,18 +14,16 @@ namespace {
 
 using FnCase = ResultCase; // an expression
 
-class Function : public ::testing::TestWithParam<FnCase>
+class Function : public ResultSuite
 {
 };
 
 TEST_P(Function, GivesTheValue)
 {
-    const FnCase c = GetParam();
     Seams::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(10, 7, 45)); });
     PeriodStart = QDate(2024, 2, 1);
-    auto r = runScript(QStringLiteral("#X:=7#R:=") + QString::fromUtf8(c.script));
+    runCase(QStringLiteral("#X:=7#R:="));
     Seams::setClock(nullptr);
-    expectResult(*r, c.script, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, Function, ::testing::Values(

@@ -113,3 +113,17 @@ inline void expectResult(const ScriptResult &r, const char *script, const char *
     EXPECT_EQ(r.var(QStringLiteral("R")), QString::fromUtf8(expected)) << script << "\n" << r.messages().toStdString();
     EXPECT_TRUE(r.normal()) << script << "\n" << r.messages().toStdString();
 }
+
+// A table of ResultCase: each case's script, put between a lead and a tail,
+// runs and leaves its R; the run is handed back for checks of the suite's own.
+class ResultSuite : public ::testing::TestWithParam<ResultCase>
+{
+protected:
+    std::unique_ptr<ScriptResult> runCase(const QString &lead = QString(), const QString &tail = QString()) const
+    {
+        const ResultCase &c = GetParam();
+        auto r = runScript(lead + QString::fromUtf8(c.script) + tail);
+        expectResult(*r, c.script, c.expected);
+        return r;
+    }
+};

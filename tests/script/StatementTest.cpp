@@ -10,15 +10,13 @@ namespace {
 
 using FlowCase = ResultCase;
 
-class Flow : public ::testing::TestWithParam<FlowCase>
+class Flow : public ResultSuite
 {
 };
 
 TEST_P(Flow, GivesTheResult)
 {
-    const FlowCase c = GetParam();
-    auto r = runScript(QString::fromUtf8(c.script));
-    expectResult(*r, c.script, c.expected);
+    runCase();
 }
 
 INSTANTIATE_TEST_SUITE_P(Structures, Flow, ::testing::Values(

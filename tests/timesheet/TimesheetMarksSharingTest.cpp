@@ -4,6 +4,7 @@
 #include "TimesheetFixture.h"
 
 #include "platform/db/TableUndo.h"
+#include "support/ForkedWorkstation.h"
 #include "timesheet/TimesheetComputation.h"
 
 #include <QDir>
@@ -43,9 +44,7 @@ protected:
     // process; each edit logged once its post has returned.
     pid_t startEditor(quint32 seed)
     {
-        QFile::remove(tmp.file("stop"));
-        QFile::remove(tmp.file("log"));
-        const pid_t pid = ::fork();
+        const pid_t pid = forkWorkstation(tmp);
         if (pid != 0)
             return pid;
         // Its posts flushed once, at its end: edits quick enough to fall
@@ -54,46 +53,36 @@ protected:
         DbfTable t;
         if (!t.open(data, S("DANN.DBF")))
             ::_exit(2);
-        const int fd = ::open(QFile::encodeName(tmp.file("log")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const WorkstationLog log(tmp);
         QRandomGenerator rng(seed);
-        for (int n = 1; !QFileInfo::exists(tmp.file("stop")); ++n) {
+        for (int n = 1; !log.stopAsked(); ++n) {
             const int rec = 1 + int(rng.bounded(quint32(Cards)));
             QByteArray line;
             if (t.goToRecord(rec) && t.edit() && t.setValue(S("FIO"), S("Правка %1").arg(n)) && t.post())
                 line = QByteArray::number(rec) + ' ' + QByteArray::number(n) + '\n';
             else
                 t.cancel();
-            if (!line.isEmpty() && ::write(fd, line.constData(), size_t(line.size())) != line.size())
-                ::_exit(3);
+            log.add(line);
             ::usleep(100);
         }
         t.close();
         ::_exit(batch.finish() ? 0 : 4);
     }
-    void stopEditor(pid_t pid)
-    {
-        tmp.write("stop", QByteArray());
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
 
     // The computation in a forked process: 0 done, 1 ended early.
     pid_t startComputation()
     {
-        const pid_t pid = ::fork();
-        if (pid != 0)
-            return pid;
-        TimesheetRunOptions o;
-        o.dataFolder = data;
-        o.workFolder = work;
-        o.periodStart = PeriodStart;
-        o.department = S("all");
-        TimesheetComputation c(o);
-        const TimesheetRunResult r = c.run();
-        if (!r.ok)
-            tmp.write("ended", r.error.toUtf8());
-        ::_exit(r.ok ? 0 : 1);
+        return forkWork(tmp, "ended", [this](QString *error) {
+            TimesheetRunOptions o;
+            o.dataFolder = data;
+            o.workFolder = work;
+            o.periodStart = PeriodStart;
+            o.department = S("all");
+            TimesheetComputation c(o);
+            const TimesheetRunResult r = c.run();
+            *error = r.error;
+            return r.ok;
+        });
     }
 
     // How many cards have their mark cleared; every logged edit there.
@@ -200,7 +189,7 @@ TEST_F(TimesheetMarksBesideEdits, KilledPartWayItsMarksComeBackAndTheEditsOfTheS
         if (WIFEXITED(status) && WEXITSTATUS(status) == 1)
             ++endedEarly; // its marks put back by itself
         QTest::qWait(20);
-        stopEditor(editor);
+        stopWorkstation(tmp, editor);
         EXPECT_TRUE(QDir(data).entryList({S("*.UND")}).isEmpty()) << round;
         const int editsBefore = edits;
         check(&cleared, &lost, &edits);
