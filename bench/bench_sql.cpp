@@ -14,7 +14,11 @@
 //   P.B_KOD = D.B_KOD AND D.METKA = "R" GROUP BY P.NAME ORDER BY P.NAME over
 //   100,000 cards and 30 departments;
 // - BM_QueryForeign: the single-table query over the table named by
-//   VELNOR_BENCH_TABLE (fields KOD, FAM, B_KOD, METKA, OKLAD, GR), when set.
+//   VELNOR_BENCH_TABLE (fields KOD, FAM, B_KOD, METKA, OKLAD, GR), when set;
+// - BM_CardsFilteredOrdered, BM_CardsFourTableJoin, BM_CardsGroupedJoin: the
+//   card-file list's statement, the common bases join and a join grouped by
+//   department over the card file of the starter dictionary's 52 fields,
+//   of as many cards.
 // Each has a Local and a Native run; the summary at the end prints both
 // times and their ratio (targets over the foreign tables: filtered and
 // ordered within 1.05 times native, the joins within 1.2 times), and the
@@ -26,10 +30,13 @@
 // system time (what the clock sees and instruction counts do not).
 #include "BenchWritten.h"
 #include "BenchCallgrind.h"
+#include "BenchCards.h"
 #include "BenchForeign.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/SqlDatabase.h"
 #include "platform/db/sql/SqlValues.h"
+#include "shell/CardDictionary.h"
+#include "shell/ProgramState.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -231,6 +238,49 @@ Fixture &fixture()
     return f;
 }
 
+// The card file as a department has it: DANN.DBF of the starter
+// dictionary's 52 fields (BenchCards.h fills it), a section row of each
+// card in OBRS.DBF, SPOLS.DBF and VOEN.DBF, and the departments its B_KOD
+// names in POD.DBF; the same rows in SQLite beside them.
+struct CardFixture
+{
+    QTemporaryDir dir;
+    sqlite3 *native = nullptr;
+    bool ok = false;
+
+    CardFixture()
+    {
+        sqlite3_open(":memory:", &native);
+        const QString f = dir.path();
+        DataPath = f + u"\\"_qs;
+        const int n = bigRows();
+        ok = CreateCardDictionary() && CreatePersonnelTable() && BenchCards::fill(f, n)
+             && writeTable(f, u"POD.DBF"_qs, {FieldDef(u"B_KOD"_qs, 'C', 2), FieldDef(u"NAIM"_qs, 'C', 40)},
+                           [](int r) {
+                               return QVariantList{QString::number(r - 1).rightJustified(2, u'0'),
+                                                   u"Отдел № "_qs + QString::number(r)};
+                           }, 100)
+             && writeTable(f, u"OBRS.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"UCH"_qs, 'C', 40)},
+                           [](int r) { return QVariantList{r, u"Университет"_qs}; }, n)
+             && writeTable(f, u"SPOLS.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"SOST"_qs, 'C', 10)},
+                           [](int r) { return QVariantList{r, u"женат"_qs}; }, n)
+             && writeTable(f, u"VOEN.DBF"_qs, {FieldDef(u"KOD"_qs, 'N', 11), FieldDef(u"ZVAN"_qs, 'C', 20)},
+                           [](int r) { return QVariantList{r, u"рядовой"_qs}; }, n)
+             && copyToNative(native, f, u"DANN.DBF"_qs, "cdann") && copyToNative(native, f, u"POD.DBF"_qs, "cpod")
+             && copyToNative(native, f, u"OBRS.DBF"_qs, "cobrs") && copyToNative(native, f, u"SPOLS.DBF"_qs, "cspols")
+             && copyToNative(native, f, u"VOEN.DBF"_qs, "cvoen");
+        if (!ok)
+            std::fprintf(stderr, "cannot build the card file\n");
+    }
+    ~CardFixture() { sqlite3_close(native); }
+};
+
+CardFixture &cardFixture()
+{
+    static CardFixture f;
+    return f;
+}
+
 // Runs a local statement and reads every value of every row; the row count.
 int runLocal(const QString &folder, const QString &statement)
 {
@@ -275,9 +325,8 @@ int runLocal(const QString &folder, const QString &statement)
 }
 
 // The same on SQLite's own tables: every column of every row read.
-int runNative(const char *sql)
+int runNativeOn(sqlite3 *db, const char *sql)
 {
-    sqlite3 *db = fixture().native;
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
@@ -300,6 +349,8 @@ int runNative(const char *sql)
     sqlite3_finalize(st);
     return rows;
 }
+
+int runNative(const char *sql) { return runNativeOn(fixture().native, sql); }
 
 const QString kLocalFiltered =
     u"SELECT * FROM BIG.DBF WHERE METKA = \"R\" AND OKLAD > 10000 ORDER BY FAM, KOD"_qs;
@@ -326,6 +377,19 @@ const QString kLocalForeignGrouped = u"SELECT P.NAME, COUNT(*), SUM(D.OKLAD) FRO
 const char *const kNativeForeignGrouped = "SELECT P.NAME, COUNT(*), SUM(D.OKLAD) FROM fpers D, fpodr P "
                                           "WHERE P.B_KOD = D.B_KOD AND D.METKA = 'R' GROUP BY P.NAME ORDER BY P.NAME";
 
+// The card-file list's own statement, the common bases join and a grouped
+// join by department, over the 52-field card file.
+const QString kLocalCardsFiltered = u"SELECT * FROM DANN.DBF WHERE METKA <> \"A\" ORDER BY FIO"_qs;
+const char *const kNativeCardsFiltered = "SELECT * FROM cdann WHERE METKA <> 'A' ORDER BY FIO";
+const QString kLocalCardsJoin = u"SELECT * FROM DANN.DBF D, OBRS.DBF O, SPOLS.DBF S, VOEN.DBF V "
+                                "WHERE O.KOD = D.KOD AND S.KOD = D.KOD AND V.KOD = D.KOD ORDER BY FIO"_qs;
+const char *const kNativeCardsJoin = "SELECT * FROM cdann D, cobrs O, cspols S, cvoen V "
+                                     "WHERE O.KOD = D.KOD AND S.KOD = D.KOD AND V.KOD = D.KOD ORDER BY FIO";
+const QString kLocalCardsGrouped = u"SELECT P.NAIM, COUNT(*), MIN(D.NTD), MAX(D.FIO) FROM DANN.DBF D, POD.DBF P "
+                                   "WHERE P.B_KOD = D.B_KOD AND D.METKA <> \"A\" GROUP BY P.NAIM"_qs;
+const char *const kNativeCardsGrouped = "SELECT P.NAIM, COUNT(*), MIN(D.NTD), MAX(D.FIO) FROM cdann D, cpod P "
+                                        "WHERE P.B_KOD = D.B_KOD AND D.METKA <> 'A' GROUP BY P.NAIM";
+
 QString localForeign()
 {
     return u"SELECT * FROM \""_qs + fixture().foreignFile
@@ -350,9 +414,12 @@ struct QueryCase
 {
     const char *benchmark, *summary;
     std::function<int()> local, native;
+    bool cards = false; // over the card file (its own fixture)
 };
 
-std::vector<QueryCase> queryCases()
+// The cases; those over the personnel and foreign tables only with plain
+// (they build their fixture as they are listed).
+std::vector<QueryCase> queryCases(bool plain)
 {
     std::vector<QueryCase> cases = {
         {"BM_FilteredOrdered", "filtered/ordered", [] { return runLocal(fixture().dir.path(), kLocalFiltered); },
@@ -362,6 +429,16 @@ std::vector<QueryCase> queryCases()
         {"BM_GroupedJoin", "grouped join", [] { return runLocal(fixture().dir.path(), kLocalGrouped); },
          [] { return runNative(kNativeGrouped); }},
     };
+    const auto cards = [](const QString &sql) { return [sql] { return runLocal(cardFixture().dir.path(), sql); }; };
+    const auto cardsNative = [](const char *sql) { return [sql] { return runNativeOn(cardFixture().native, sql); }; };
+    cases.push_back({"BM_CardsFilteredOrdered", "cards filtered", cards(kLocalCardsFiltered),
+                     cardsNative(kNativeCardsFiltered), true});
+    cases.push_back({"BM_CardsFourTableJoin", "cards join", cards(kLocalCardsJoin), cardsNative(kNativeCardsJoin),
+                     true});
+    cases.push_back({"BM_CardsGroupedJoin", "cards grouped", cards(kLocalCardsGrouped),
+                     cardsNative(kNativeCardsGrouped), true});
+    if (!plain)
+        return cases;
     if (!fixture().written.isEmpty()) {
         const auto local = [](const QString &sql) { return [sql] { return runLocal(fixture().written, sql); }; };
         cases.push_back({"BM_ForeignFilteredOrdered", "foreign filtered", local(kLocalForeignFiltered),
@@ -441,23 +518,32 @@ void summary(const char *what, const std::function<int()> &local, const std::fun
 
 int main(int argc, char **argv)
 {
-    if (!fixture().ok) {
-        std::fprintf(stderr, "cannot build the fixture tables\n");
-        return 1;
-    }
-    const std::vector<QueryCase> cases = queryCases();
     // The summary covers the cases --benchmark_filter names (all without one).
     std::string filter;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0)
             filter = argv[i] + 19;
-    const auto chosen = [&](const QueryCase &c) {
+    const auto named = [&](const std::string &name) {
         if (filter.empty() || filter == "all" || filter == ".")
             return true;
         const std::regex re(filter);
-        const std::string name(c.benchmark);
         return std::regex_search(name + "/Local", re) || std::regex_search(name + "/Native", re);
     };
+    const auto chosen = [&](const QueryCase &c) { return named(c.benchmark); };
+    // Only the fixtures of the cases asked for are written (a million rows
+    // each take a while).
+    bool plain = false;
+    for (const char *name : {"BM_FilteredOrdered", "BM_FourTableJoin", "BM_GroupedJoin", "BM_ForeignFilteredOrdered",
+                             "BM_ForeignFourTableJoin", "BM_ForeignGroupedJoin", "BM_QueryForeign"})
+        plain = plain || named(name);
+    if (plain && !fixture().ok) {
+        std::fprintf(stderr, "cannot build the fixture tables\n");
+        return 1;
+    }
+    const std::vector<QueryCase> cases = queryCases(plain);
+    for (const QueryCase &c : cases)
+        if (c.cards && chosen(c) && !cardFixture().ok)
+            return 1;
     for (const QueryCase &c : cases) {
         benchmark::RegisterBenchmark((std::string(c.benchmark) + "/Local").c_str(),
                                      [run = c.local](benchmark::State &state) { measure(state, run); })
