@@ -437,7 +437,7 @@ void TDannForm::DataSourceDannDataChange()
         return;
     CurrentKod = int(m_query->integer(QStringLiteral("KOD")));
     // A view-only workstation writes nothing: its list makes no appointment rows.
-    if (AddRequest != 1 && CurrentKod != CardNewEmployee && !StationNumber.trimmed().isEmpty()) {
+    if (!Relay::raised(Relay::Add) && CurrentKod != CardNewEmployee && !StationNumber.trimmed().isEmpty()) {
         QString error;
         if (!CardList::ensureAppointmentRow(*m_query, m_dictionary, &error) && !error.isEmpty())
             Seams::showMessage(error);
@@ -499,7 +499,7 @@ void TDannForm::requeryAfterCard()
         return;
     // The card has taken over or given up the new employee: a later add
     // from the main window is the clerk's own again.
-    if (AddRequest != 1)
+    if (!Relay::raised(Relay::Add))
         m_ownAddMark = false;
     const int kod = CurrentKod;
     requery(true);

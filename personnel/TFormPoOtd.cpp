@@ -547,7 +547,7 @@ void TFormPoOtd::N3Click()
     const int row = Table1->currentRow();
     const int rec = Table1->recNo();
     TFormDelete::Ask();
-    if (ConfirmFlag != 1) {
+    if (!Relay::confirmed()) {
         Relay::take(Relay::Confirm);
         return;
     }

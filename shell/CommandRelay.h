@@ -53,14 +53,14 @@ bool archiveMoveChosen();
 // beside PrintRequest) instead of the print settings window.
 bool toExcel();
 
-// One step of a window's relay duties. A command: its flag and the
-// window's handler, called when the flag stands at 1; with when given, only
+// One step of a window's relay duties. A command: its flag (one Flag) and
+// the window's handler, called when the flag stands at 1; with when given, only
 // while that holds too, the flag staying raised otherwise. The handler
 // clears the flags it answers (one that leaves its flag raised has the
 // command again at the next activation). The Excel export is no command of
 // its own: the print handler asks toExcel(). A step without a handler
 // (clear) clears flags without acting on them, so that they act on no
-// later window.
+// later window; with when given, only while that holds.
 struct Command {
     Flags flag;
     std::function<void()> handler;

@@ -67,7 +67,7 @@ QWidget *TableWindowFrame(QWidget *window)
 
 void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QString &folder)
 {
-    if (SaveWindowRequest != 1)
+    if (!Relay::raised(Relay::SaveWindow))
         return;
     WriteWindowPlace(name, TableWindowFrame(window)->geometry(), folder);
     Relay::take(Relay::SaveWindow);
