@@ -339,18 +339,21 @@ void TFormHard::FormActivate()
                     return;
             }
         }
-        if (PrintRequest == 1) {
-            PrintTableMode = 1;
-            PrintLinesReady = 1;
-            m_scroll->horizontalScrollBar()->setValue(0);
-            m_scroll->verticalScrollBar()->setValue(0);
-            PrintLines = printExportLines();
-            if (printSettingsOpener())
-                printSettingsOpener()();
-            else
-                TFormPrnast::Run(this);
-            Relay::take(Relay::Print | Relay::Excel);
-            PrintNumericFields.clear();
-        }
+        answerRelayCommands();
     });
+}
+
+void TFormHard::PrintContents()
+{
+    PrintTableMode = 1;
+    PrintLinesReady = 1;
+    m_scroll->horizontalScrollBar()->setValue(0);
+    m_scroll->verticalScrollBar()->setValue(0);
+    PrintLines = printExportLines();
+    if (printSettingsOpener())
+        printSettingsOpener()();
+    else
+        TFormPrnast::Run(this);
+    Relay::take(Relay::Print | Relay::Excel);
+    PrintNumericFields.clear();
 }

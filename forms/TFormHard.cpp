@@ -283,6 +283,9 @@ QString TFormHard::formFile(const QString &name) const
 
 void TFormHard::FormCreate()
 {
+    setRelayCommands({
+        {Relay::Print, [this] { PrintContents(); }},
+    });
     guarded([&] {
         // 1. State.
         m_model = FormModel();

@@ -104,6 +104,8 @@ private:
     friend class Actions;
 
     void closeWithoutShowing();
+    // The relayed print: the form's contents to the print settings window.
+    void PrintContents();
     void createDesignerTools();
     void openFormFile(const QString &name);
     void createControls();

@@ -3,6 +3,7 @@
 #include "EditorWindows.h"
 #include "PrintJob.h"
 
+#include "shell/CommandRelay.h"
 #include "shell/WindowRegistry.h"
 
 #include <QHeaderView>
@@ -47,7 +48,7 @@ void RunPrintSettings(QWidget *owner) { EditorWindows::OpenPrintSettings(owner);
 
 void RunPrintJob(QWidget *owner)
 {
-    if (ExcelRequest == 1)
+    if (Relay::toExcel())
         EditorWindows::RunExcelExport(owner);
     else
         RunPrintSettings(owner);

@@ -155,6 +155,13 @@ void TFormOtc::FormCreate()
     // 2.
     Relay::take(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Add | Relay::Index |
                 Relay::Copy | Relay::Filter | Relay::CancelFilter);
+    setRelayCommands({
+        {Relay::SaveWindow,
+         [this] {
+             SystemWindow::saveLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
+             Relay::take(Relay::SaveWindow);
+         }},
+    });
 
     // 3.
     copyToWorkFolder();
@@ -218,10 +225,7 @@ void TFormOtc::FormActivate()
     // The runner's result file starts empty for the reports of this list.
     if (QString error; !SafeFile::writeAtomic(PathResolver::resolve(QStringLiteral("SoobFrm")), QByteArray(), &error))
         Seams::showMessage(error);
-    if (SaveWindowRequest == 1) {
-        SystemWindow::saveLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
-        Relay::take(Relay::SaveWindow);
-    }
+    answerRelayCommands();
 }
 
 void TFormOtc::FormClose(CloseAction &action)

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <utility>
 
 int TFormPrnast::OutputChoice = 0;
 
@@ -557,10 +558,8 @@ void TFormPrnast::BitBtn5Click()
         auto *preview = new TFormFilV(this);
         preview->exec();
         delete preview;
-        if (PreviewPrintRequest == 1) {
-            PreviewPrintRequest = 0;
+        if (std::exchange(PreviewPrintRequest, 0) == 1)
             printOnPrinter();
-        }
         break;
     }
     case 4: {

@@ -242,6 +242,14 @@ QString TFormReda::layoutKey() const
 
 void TFormReda::FormCreate()
 {
+    setRelayCommands({
+        {Relay::SaveWindow,
+         [this] {
+             saveLayout();
+             Relay::take(Relay::SaveWindow);
+         }},
+        {Relay::Print, [this] { print(false); }},
+    });
     m_mode = EditorMode;
     RefreshCaret();
     if (m_mode == 1 || m_mode == 2 || m_mode == 3)
@@ -402,14 +410,7 @@ void TFormReda::FormActivate()
         QMetaObject::invokeMethod(this, [this] { frame()->close(); }, Qt::QueuedConnection);
         return;
     }
-    if (SaveWindowRequest == 1) {
-        saveLayout();
-        Relay::take(Relay::SaveWindow);
-    }
-    if (PrintRequest == 1) {
-        print(false);
-        Relay::take(Relay::Print);
-    }
+    answerRelayCommands();
 }
 
 void TFormReda::print(bool fromCommand)

@@ -243,6 +243,9 @@ TFormTabl::TFormTabl(QWidget *parent) : SystemChild(parent)
 
     m_table = std::make_unique<DbfTable>();
     setUp();
+    setRelayCommands({
+        {Relay::Print, [this] { PrintJobFill(); }},
+    });
 }
 
 TFormTabl::~TFormTabl()
@@ -560,10 +563,7 @@ void TFormTabl::FormActivate()
         DBGrid1->setFont(f);
         fitColumns();
     }
-    if (PrintRequest == 1) {
-        PrintJobFill();
-        Relay::take(Relay::Excel | Relay::Print);
-    }
+    answerRelayCommands();
 }
 
 void TFormTabl::FormClose(CloseAction &action)
@@ -925,7 +925,7 @@ void TFormTabl::PrintJobFill()
     // Each column prints in its own style.
     for (int i = 0; i < columns.size(); ++i)
         PrintStyleCodes[i] = PrintDirectives::styleCodeOfNumber(m_columnStyles.value(columns[i].logical));
-    if (ExcelRequest == 1) {
+    if (Relay::toExcel()) {
         PrintTableFile = m_tableFile;
         PrintTextBefore = m_before;
         PrintTextAfter = m_after;

@@ -36,7 +36,7 @@ void CardListWindow::followCurrentRow(QTableView *grid, const std::function<void
 
 void CardListWindow::printOnRequest()
 {
-    if (PrintRequest != 1)
+    if (!Relay::raised(Relay::Print))
         return;
     PrintList();
     Relay::take(Relay::Print | Relay::Excel);

@@ -150,6 +150,30 @@ TDannForm *TDannForm::Open(QMdiArea *area)
 
 void TDannForm::FormCreate()
 {
+    setRelayCommands({
+        {Relay::CancelFilter,
+         [this] {
+             CancelFilter();
+             Relay::take(Relay::CancelFilter | Relay::ExactFilter);
+         }},
+        {Relay::Filter, [this] { BitBtnDanFilClick(); }},
+        {Relay::ExactFilter, [this] { BitBtnDanFilzClick(); }},
+        {Relay::Index, [this] { Ind(); }},
+        {Relay::Edit,
+         [this] {
+             Relay::take(Relay::Edit);
+             BitBtnDanKarClick();
+         }},
+        {Relay::Confirm, [this] { BitBtnDanDelClick(); }},
+        // Its own add and copy leave the add request raised for the card
+        // they open; the list does not add a second time.
+        {Relay::Add, [this] { BitBtnDanInsClick(); }, [this] { return !m_ownAddMark; }},
+        {Relay::Copy, [this] { BitBtnDanCopClick(); }},
+        Relay::clear(Relay::Confirm | Relay::Copy | Relay::ArchiveMove | Relay::Edit | Relay::Filter |
+                     Relay::ExactFilter | Relay::CancelFilter),
+        {Relay::FindNext, [this] { PrPo(); }, [this] { return !m_search.text().isEmpty(); }},
+        {Relay::Print, [this] { printOnRequest(); }},
+    });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_mode = WorkMode;
     const int height = FullClientPlace().height();
@@ -392,34 +416,9 @@ void TDannForm::FormActivate()
     CardSheet2Saved = 0;
     m_activated = true;
 
-    if (CancelFilterRequest == 1) {
-        CancelFilter();
-        Relay::take(Relay::CancelFilter | Relay::ExactFilter);
-    }
-    if (FilterRequest == 1)
-        BitBtnDanFilClick();
-    if (ExactFilterRequest == 1)
-        BitBtnDanFilzClick();
-    if (IndexRequest == 1)
-        Ind();
-    if (EditRequest == 1) {
-        Relay::take(Relay::Edit);
-        BitBtnDanKarClick();
-    }
-    if (ConfirmFlag == 1)
-        BitBtnDanDelClick();
-    if (AddRequest != 1)
+    if (!Relay::raised(Relay::Add))
         m_ownAddMark = false;
-    if (AddRequest == 1 && !m_ownAddMark)
-        BitBtnDanInsClick();
-    if (CopyRequest == 1)
-        BitBtnDanCopClick();
-    Relay::take(Relay::Confirm | Relay::Copy | Relay::ArchiveMove | Relay::Edit | Relay::Filter | Relay::ExactFilter |
-                Relay::CancelFilter);
-
-    if (FindNextRequest == 1 && !m_search.text().isEmpty())
-        PrPo();
-    printOnRequest();
+    answerRelayCommands();
 }
 
 void TDannForm::DataSourceDannDataChange()
@@ -438,7 +437,7 @@ void TDannForm::DataSourceDannDataChange()
         return;
     CurrentKod = int(m_query->integer(QStringLiteral("KOD")));
     // A view-only workstation writes nothing: its list makes no appointment rows.
-    if (AddRequest != 1 && CurrentKod != CardNewEmployee && !StationNumber.trimmed().isEmpty()) {
+    if (!Relay::raised(Relay::Add) && CurrentKod != CardNewEmployee && !StationNumber.trimmed().isEmpty()) {
         QString error;
         if (!CardList::ensureAppointmentRow(*m_query, m_dictionary, &error) && !error.isEmpty())
             Seams::showMessage(error);
@@ -500,7 +499,7 @@ void TDannForm::requeryAfterCard()
         return;
     // The card has taken over or given up the new employee: a later add
     // from the main window is the clerk's own again.
-    if (AddRequest != 1)
+    if (!Relay::raised(Relay::Add))
         m_ownAddMark = false;
     const int kod = CurrentKod;
     requery(true);
@@ -628,13 +627,13 @@ void TDannForm::BitBtnDanDelClick()
         break;
     }
     }
-    if (ConfirmFlag == 1) {
+    if (Relay::confirmed()) {
         m_attached = false;
         if (!EmployeeRecords::DeleteEmployee(kod, &error))
             Seams::showMessage(error);
         Relay::take(Relay::Confirm);
         requery(false);
-    } else if (ArchiveMoveFlag == 1) {
+    } else if (Relay::archiveMoveChosen()) {
         Relay::take(Relay::ArchiveMove);
         if (metka == QLatin1String("R")) {
             bool named = false;

@@ -198,6 +198,27 @@ TFormFilesDB *TFormFilesDB::Open(QMdiArea *area)
 
 void TFormFilesDB::FormCreate()
 {
+    // The table commands want a chosen file.
+    const auto chosen = [] { return !IsBlank(BrowserCurrentFile); };
+    setRelayCommands({
+        {Relay::SaveWindow,
+         [this] {
+             SaveWindowPlace();
+             Relay::take(Relay::SaveWindow);
+         }},
+        {Relay::Edit, [this] { FOpen(); }},
+        {Relay::Confirm, [this] { N2Click(); }},
+        {Relay::FindNext, [this] { FindAga(); }, chosen},
+        {Relay::Add, [this] { appendRow(); }, chosen},
+        {Relay::ExactFilter, [this] { Filz(); }, chosen},
+        {Relay::Filter, [this] { FiltO(); }, chosen},
+        {Relay::CancelFilter, [this] { Filno(); }, chosen},
+        {Relay::Index, [this] { Ind(); }, chosen},
+        {Relay::Print, [this] { PrintTable(); }, chosen},
+        Relay::clear(Relay::Confirm | Relay::Add | Relay::Copy | Relay::ArchiveMove | Relay::FindNext | Relay::Edit |
+                     Relay::Index | Relay::Filter | Relay::CancelFilter | Relay::ExactFilter | Relay::Print |
+                     Relay::Excel),
+    });
     setWindowTitle(SystemWindow::byLanguage(QStringLiteral("Просмотр файлов"), QStringLiteral("Other bases"),
                                             QStringLiteral("Хар-хил базалар")));
     N1->setText(SystemWindow::byLanguage(QStringLiteral("Просмотр базы"), QStringLiteral("Edit"),
@@ -361,7 +382,7 @@ void TFormFilesDB::N2Click()
         Relay::set(Relay::Confirm, 3);
         WorkMode = BrowserCurrentFile.mid(m_programFolder.size()).left(20);
         TFormDelete::Ask();
-        if (ConfirmFlag == 1) {
+        if (Relay::confirmed()) {
             if (QString error; !SafeFile::removeFile(BrowserCurrentFile, &error))
                 Seams::showMessage(QStringLiteral(" Файл ") + BrowserCurrentFile + QStringLiteral(" не удален \n")
                                    + error);
@@ -730,31 +751,7 @@ void TFormFilesDB::FormActivate()
 {
     if (m_closed)
         return;
-    if (SaveWindowRequest == 1) {
-        SaveWindowPlace();
-        Relay::take(Relay::SaveWindow);
-    }
-    if (EditRequest == 1)
-        FOpen();
-    if (ConfirmFlag == 1)
-        N2Click();
-    const bool chosen = !IsBlank(BrowserCurrentFile);
-    if (FindNextRequest == 1 && chosen)
-        FindAga();
-    if (AddRequest == 1 && chosen)
-        appendRow();
-    if (ExactFilterRequest == 1 && chosen)
-        Filz();
-    if (FilterRequest == 1 && chosen)
-        FiltO();
-    if (CancelFilterRequest == 1 && chosen)
-        Filno();
-    if (IndexRequest == 1 && chosen)
-        Ind();
-    if (PrintRequest == 1 && chosen)
-        PrintTable();
-    Relay::take(Relay::Confirm | Relay::Add | Relay::Copy | Relay::ArchiveMove | Relay::FindNext | Relay::Edit |
-                Relay::Index | Relay::Filter | Relay::CancelFilter | Relay::ExactFilter | Relay::Print | Relay::Excel);
+    answerRelayCommands();
 }
 
 void TFormFilesDB::FormClose(CloseAction &action)

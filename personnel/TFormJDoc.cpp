@@ -219,6 +219,37 @@ TFormJDoc *TFormJDoc::Open(QMdiArea *area)
 void TFormJDoc::FormCreate()
 {
     Relay::take(Relay::Add | Relay::Confirm | Relay::Edit | Relay::Copy);
+    // The kinds of documents are the main workstation's to change.
+    setRelayCommands({
+        {Relay::Copy,
+         [this] {
+             Relay::take(Relay::Copy);
+             if (kindsFocused() && mainStation())
+                 copyKind();
+         }},
+        {Relay::Edit, [this] { Button1Click(); }},
+        {Relay::Confirm,
+         [this] {
+             Relay::take(Relay::Confirm);
+             if (kindsFocused()) {
+                 if (mainStation())
+                     deleteKind();
+             } else {
+                 DeleteDocument();
+             }
+             Relay::take(Relay::Confirm);
+         }},
+        {Relay::Add,
+         [this] {
+             Relay::take(Relay::Add);
+             if (kindsFocused()) {
+                 if (mainStation())
+                     addKind();
+             } else {
+                 CreateDocument();
+             }
+         }},
+    });
 
     const QFont font = SystemWindow::interfaceFont();
     DBGridD->useFont(font);
@@ -677,32 +708,7 @@ void TFormJDoc::FormActivate()
 {
     if (m_closed)
         return;
-    if (CopyRequest == 1) {
-        Relay::take(Relay::Copy);
-        if (kindsFocused() && mainStation())
-            copyKind();
-    }
-    if (EditRequest == 1)
-        Button1Click();
-    if (ConfirmFlag == 1) {
-        Relay::take(Relay::Confirm);
-        if (kindsFocused()) {
-            if (mainStation())
-                deleteKind();
-        } else {
-            DeleteDocument();
-        }
-        Relay::take(Relay::Confirm);
-    }
-    if (AddRequest == 1) {
-        Relay::take(Relay::Add);
-        if (kindsFocused()) {
-            if (mainStation())
-                addKind();
-        } else {
-            CreateDocument();
-        }
-    }
+    answerRelayCommands();
 }
 
 void TFormJDoc::FormCloseQuery(bool &canClose)

@@ -125,6 +125,18 @@ void TFormKart::FormCreate()
     Relay::take(Relay::Add);
     BitBtn7->setText(WindowRegistry::toolHint(QStringLiteral("ToolButtonPri"), BitBtn7->text()));
     Relay::take(Relay::Print);
+    // The history commands: a working employee's card, on a history page.
+    const auto onHistoryPage = [this] {
+        QWidget *page = PageControl1->currentWidget();
+        return m_status == u"R"
+               && (page == TabSheet4 || page == TabSheet5 || page == TabSheet6 || page == TabSheet7);
+    };
+    setRelayCommands({
+        {Relay::Edit, [this] { N11Click(); }, onHistoryPage},
+        {Relay::Add, [this] { N12Click(); }, onHistoryPage},
+        {Relay::Confirm, [this] { N13Click(); }, onHistoryPage},
+        {Relay::Print, [this] { BitBtn7Click(); }},
+    });
 
     // User fields: the rows of DANN.DBF after "FOTO" in the dictionary.
     m_userNames.clear();
@@ -384,19 +396,8 @@ void TFormKart::FormActivate()
             a->setVisible(false);
         for (const char *name : {"ToolButtonNew", "ToolButtonEdi", "ToolButtonCop", "ToolButtonDel"})
             WindowRegistry::setToolButtonEnabled(QLatin1String(name), false);
-    } else {
-        QWidget *page = PageControl1->currentWidget();
-        if (page == TabSheet4 || page == TabSheet5 || page == TabSheet6 || page == TabSheet7) {
-            if (EditRequest == 1)
-                N11Click();
-            if (AddRequest == 1)
-                N12Click();
-            if (ConfirmFlag == 1)
-                N13Click();
-        }
     }
-    if (PrintRequest == 1)
-        BitBtn7Click();
+    answerRelayCommands();
 }
 
 void TFormKart::FormClose(CloseAction &action) { action = CloseAction::Free; }

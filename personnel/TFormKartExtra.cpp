@@ -245,7 +245,7 @@ void TFormKart::BitBtn11Click()
         return;
     const int row = DBGridPod->currentIndex().isValid() ? DBGridPod->currentIndex().row() : m_history->recordCount() - 1;
     TFormDelete::Ask();
-    if (ConfirmFlag == 1 && m_history->moveToRow(row) && !m_history->deleteRecord())
+    if (Relay::confirmed() && m_history->moveToRow(row) && !m_history->deleteRecord())
         Seams::showMessage(m_history->errorText());
     Relay::take(Relay::Confirm);
     showHistoryTab(PageControl1->indexOf(TabSheet2));

@@ -299,7 +299,7 @@ void TFormKart::N13Click()
         return;
     }
     TFormDelete::Ask();
-    if (ConfirmFlag == 1 && m_history->moveToRow(row)) {
+    if (Relay::confirmed() && m_history->moveToRow(row)) {
         if (!m_history->deleteRecord())
             Seams::showMessage(m_history->errorText());
         reopenHistoryAtLast();

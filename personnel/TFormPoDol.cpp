@@ -173,6 +173,21 @@ bool TFormPoDol::RunChooser(QWidget *parent)
 void TFormPoDol::FormCreate()
 {
     Relay::take(Relay::FindNext | Relay::Confirm | Relay::Add | Relay::Copy | Relay::Edit | Relay::Print);
+    // The position choice for the card performs none of the schedule's
+    // commands, and leaves an add for the card.
+    const auto editing = [this] { return m_mode != 5; };
+    setRelayCommands({
+        {Relay::SaveWindow, [this] { SaveWindowPlaceOnRequest(this, PoDolFormName); }},
+        Relay::clear(Relay::Filter | Relay::CancelFilter),
+        {Relay::Edit, [this] { BitBtnDolRedClick(); }, editing},
+        {Relay::Confirm, [this] { BitBtnDolDelClick(); }, editing},
+        {Relay::Add, [this] { BitBtnDolInsClick(); }, editing},
+        {Relay::Copy, [this] { CopyClick(); }, editing},
+        Relay::clear(Relay::Confirm | Relay::Copy | Relay::Edit | Relay::FindNext),
+        Relay::clear(Relay::Add, editing),
+        {Relay::Print, [this] { PrintSchedule(); }, editing},
+        Relay::clear(Relay::Print | Relay::Excel),
+    });
 
     ToolBar1->setVisible(m_mode != 5);
 
@@ -425,25 +440,7 @@ void TFormPoDol::FormActivate()
 {
     if (m_closed)
         return;
-    SaveWindowPlaceOnRequest(this, PoDolFormName);
-    Relay::take(Relay::Filter | Relay::CancelFilter);
-    if (m_mode != 5) {
-        if (EditRequest == 1)
-            BitBtnDolRedClick();
-        if (ConfirmFlag == 1)
-            BitBtnDolDelClick();
-        if (AddRequest == 1)
-            BitBtnDolInsClick();
-        if (CopyRequest == 1)
-            CopyClick();
-    }
-    Relay::take(Relay::Confirm | Relay::Copy | Relay::Edit | Relay::FindNext);
-    if (m_mode != 5) {
-        Relay::take(Relay::Add);
-        if (PrintRequest == 1)
-            PrintSchedule();
-    }
-    Relay::take(Relay::Print | Relay::Excel);
+    answerRelayCommands();
 }
 
 void TFormPoDol::FormClose(CloseAction &action)

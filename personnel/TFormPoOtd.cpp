@@ -238,6 +238,16 @@ void TFormPoOtd::saveWindowPlace()
 
 void TFormPoOtd::FormCreate()
 {
+    setRelayCommands({
+        {Relay::SaveWindow,
+         [this] {
+             saveWindowPlace();
+             Relay::take(Relay::SaveWindow);
+         }},
+        Relay::clear(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Add | Relay::Index |
+                     Relay::Copy | Relay::Filter | Relay::CancelFilter | Relay::ExactFilter | Relay::Print |
+                     Relay::Excel),
+    });
     restoreSavedPlace();
     SystemWindow::applyInterfaceFont(DBGrid1);
     SystemWindow::applyInterfaceFont(DBGrid1->horizontalHeader());
@@ -537,7 +547,7 @@ void TFormPoOtd::N3Click()
     const int row = Table1->currentRow();
     const int rec = Table1->recNo();
     TFormDelete::Ask();
-    if (ConfirmFlag != 1) {
+    if (!Relay::confirmed()) {
         Relay::take(Relay::Confirm);
         return;
     }
@@ -714,12 +724,7 @@ void TFormPoOtd::FormActivate()
 {
     if (m_closed)
         return;
-    if (SaveWindowRequest == 1) {
-        saveWindowPlace();
-        Relay::take(Relay::SaveWindow);
-    }
-    Relay::take(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Add | Relay::Index |
-                Relay::Copy | Relay::Filter | Relay::CancelFilter | Relay::ExactFilter | Relay::Print | Relay::Excel);
+    answerRelayCommands();
 }
 
 void TFormPoOtd::FormClose(CloseAction &action)

@@ -158,6 +158,13 @@ void TFormProba::FormCreate()
 {
     resize(qMax(300, MainClientWidth - 10), qMax(300, MainClientHeight - 10));
     Relay::take(Relay::Print);
+    setRelayCommands({
+        {Relay::CancelFilter, [this] { CancelFilter(); }},
+        {Relay::Filter, [this] { BitBtnDanFilClick(); }},
+        {Relay::ExactFilter, [this] { BitBtnDanFilzClick(); }},
+        {Relay::Index, [this] { Ind(); }},
+        {Relay::Print, [this] { printOnRequest(); }},
+    });
     m_searchText.clear();
     Relay::take(Relay::Filter | Relay::ExactFilter | Relay::CancelFilter);
     m_activated = false;
@@ -433,15 +440,7 @@ void TFormProba::FormActivate()
     }
     m_activated = true;
 
-    if (CancelFilterRequest == 1)
-        CancelFilter();
-    if (FilterRequest == 1)
-        BitBtnDanFilClick();
-    if (ExactFilterRequest == 1)
-        BitBtnDanFilzClick();
-    if (IndexRequest == 1)
-        Ind();
-    printOnRequest();
+    answerRelayCommands();
 }
 
 void TFormProba::DBGridDannDblClick()
@@ -560,7 +559,7 @@ void TFormProba::PrintList()
     for (const CardFieldRow &r : rows)
         columns << CardList::printColumn(r);
     SetPrintColumns(DBGridDann, columns);
-    if (ExcelRequest == 1)
+    if (Relay::toExcel())
         ShowExcelExport();
     else
         TFormPrnast::Run(WindowRegistry::mainWindow(this));

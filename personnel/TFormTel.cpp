@@ -177,6 +177,13 @@ void TFormTel::FormCreate()
 {
     Relay::take(Relay::Edit | Relay::FindNext | Relay::Confirm | Relay::ArchiveMove | Relay::Add | Relay::Index |
                 Relay::Copy | Relay::Print);
+    setRelayCommands({
+        {Relay::SaveWindow, [this] { SaveWindowPlaceOnRequest(this, TelFormName); }},
+        {Relay::Confirm, [this] { N2Click(); }},
+        {Relay::Add, [this] { N1Click(); }},
+        Relay::clear(Relay::Confirm | Relay::Add | Relay::Edit),
+        {Relay::Print, [this] { PrintBook(); }},
+    });
 
     resize(790, 450);
     setMainPhoneButton(false);
@@ -332,14 +339,7 @@ void TFormTel::FormActivate()
 {
     if (m_closed)
         return;
-    SaveWindowPlaceOnRequest(this, TelFormName);
-    if (ConfirmFlag == 1)
-        N2Click();
-    if (AddRequest == 1)
-        N1Click();
-    Relay::take(Relay::Confirm | Relay::Add | Relay::Edit);
-    if (PrintRequest == 1)
-        PrintBook();
+    answerRelayCommands();
 }
 
 void TFormTel::FormClose(CloseAction &action)

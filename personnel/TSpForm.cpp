@@ -131,6 +131,20 @@ TSpForm *TSpForm::Open(QMdiArea *area)
 
 void TSpForm::FormCreate()
 {
+    setRelayCommands({
+        {Relay::Confirm, [this] { BitBtnSpDelClick(); }},
+        Relay::clear(Relay::Confirm),
+        // The first find next shows the search panel.
+        {Relay::FindNext,
+         [this] {
+             if (Panel1->isHidden())
+                 Panel1->show();
+             else
+                 Find();
+             Relay::take(Relay::FindNext);
+         }},
+        {Relay::Print, [this] { PrintBook(); }},
+    });
     // From here on the window works from its own copy.
     m_book = CurrentBook;
     setWindowTitle(m_book.Nam);
@@ -346,7 +360,7 @@ void TSpForm::PrintBook()
 {
     commitGridEdit();
     PrintNumericFields.clear();
-    const bool excel = ExcelRequest == 1;
+    const bool excel = Relay::toExcel();
     // The export carries each column's font style; the print does not.
     GridPrintFonts fonts;
     fonts.styleCodes = excel;
@@ -371,18 +385,7 @@ void TSpForm::FormActivate()
         return;
     if (!IsBlank(m_book.rw))
         DBGridSp1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    if (ConfirmFlag == 1)
-        BitBtnSpDelClick();
-    Relay::take(Relay::Confirm);
-    if (FindNextRequest == 1) {
-        if (Panel1->isHidden())
-            Panel1->show();
-        else
-            Find();
-        Relay::take(Relay::FindNext);
-    }
-    if (PrintRequest == 1)
-        PrintBook();
+    answerRelayCommands();
 }
 
 void TSpForm::FormClose(CloseAction &action)

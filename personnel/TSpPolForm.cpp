@@ -140,6 +140,11 @@ TSpPolForm *TSpPolForm::Open(QMdiArea *area)
 
 void TSpPolForm::FormCreate()
 {
+    setRelayCommands({
+        {Relay::SaveWindow, [this] { SaveWindowPlaceOnRequest(this, UserBooks::FormName); }},
+        {Relay::Confirm, [this] { BitBtnSpPolDelClick(); }},
+        Relay::clear(Relay::Confirm),
+    });
     resize(790, 400);
     MarkPicture = SystemWindow::loadPicture(QStringLiteral("glav.bmp"));
     // The working folder keeps a fresh copy; the list edits the shared table.
@@ -409,10 +414,7 @@ void TSpPolForm::FormActivate()
 {
     if (m_closed)
         return;
-    SaveWindowPlaceOnRequest(this, UserBooks::FormName);
-    if (ConfirmFlag == 1)
-        BitBtnSpPolDelClick();
-    Relay::take(Relay::Confirm);
+    answerRelayCommands();
 }
 
 void TSpPolForm::FormClose(CloseAction &action)

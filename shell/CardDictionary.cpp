@@ -711,7 +711,7 @@ bool DeleteCardRow(Dataset &dictionary)
         return false;
     }
     TFormDelete::Ask();
-    const bool confirmed = ConfirmFlag == 1;
+    const bool confirmed = Relay::confirmed();
     Relay::take(Relay::Confirm);
     if (!confirmed)
         return false;

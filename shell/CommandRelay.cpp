@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <iterator>
+#include <utility>
 
 // Defined beside the only code that writes them; static storage starts
 // them at 0.
@@ -41,6 +42,25 @@ Flags take(Flags which)
 }
 
 void set(Flag flag, int value) { *variable(flag) = value; }
+
+bool raised(Flag flag) { return *variable(flag) == 1; }
+bool confirmed() { return raised(Confirm); }
+bool archiveMoveChosen() { return raised(ArchiveMove); }
+bool toExcel() { return raised(Excel); }
+
+Command clear(Flags flags, std::function<bool()> when) { return {flags, {}, std::move(when)}; }
+
+void answer(const Commands &commands)
+{
+    for (const Command &step : commands) {
+        if (!step.handler) {
+            if (!step.when || step.when())
+                take(step.flag);
+        } else if (*variable(step.flag) == 1 && (!step.when || step.when())) {
+            step.handler();
+        }
+    }
+}
 
 void set(int *flag, int value)
 {

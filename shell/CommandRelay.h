@@ -5,6 +5,13 @@
 // (or created, or done with a command), and a flag nobody took acts on the
 // next window activated. The delete confirmations answer through
 // ConfirmFlag and ArchiveMoveFlag the same way.
+//
+// A window declares the commands it answers as one list (Commands, given
+// to its base with setRelayCommands) and answers them from its activation
+// handler with answerRelayCommands (SystemWindow.h).
+
+#include <functional>
+#include <vector>
 
 namespace Relay {
 
@@ -35,5 +42,38 @@ void set(Flag flag, int value = 1);
 // The same for the flag's variable itself, as the main window's relay
 // names it (one of the variables above).
 void set(int *flag, int value = 1);
+
+// Whether the flag stands at 1.
+bool raised(Flag flag);
+// The answers read after a confirmation: its yes (ConfirmFlag 1), its
+// move to or from the archive (ArchiveMoveFlag 1).
+bool confirmed();
+bool archiveMoveChosen();
+// Whether the print command goes to the Excel export (ExcelRequest 1
+// beside PrintRequest) instead of the print settings window.
+bool toExcel();
+
+// One step of a window's relay duties. A command: its flag (one Flag) and
+// the window's handler, called when the flag stands at 1; with when given, only
+// while that holds too, the flag staying raised otherwise. The handler
+// clears the flags it answers (one that leaves its flag raised has the
+// command again at the next activation). The Excel export is no command of
+// its own: the print handler asks toExcel(). A step without a handler
+// (clear) clears flags without acting on them, so that they act on no
+// later window; with when given, only while that holds.
+struct Command {
+    Flags flag;
+    std::function<void()> handler;
+    std::function<bool()> when = {};
+};
+using Commands = std::vector<Command>;
+
+Command clear(Flags flags, std::function<bool()> when = {});
+
+// Runs the steps in the order of the list, which is the window's order of
+// its commands. Each flag is read when its step comes, so a command that
+// an earlier handler took (cancel filter taking exact filter) is not
+// answered again.
+void answer(const Commands &commands);
 
 } // namespace Relay

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 class QMdiSubWindow;
 
@@ -107,6 +108,12 @@ protected:
     // Esc; Qt would send it to reject() like the close box.
     virtual void EscapePressed() { reject(); }
 
+    // The relay commands the window answers (CommandRelay.h), declared
+    // once where the window is built; FormActivate answers the raised ones
+    // with answerRelayCommands where it takes its commands.
+    void setRelayCommands(Relay::Commands commands) { m_relayCommands = std::move(commands); }
+    void answerRelayCommands() const { Relay::answer(m_relayCommands); }
+
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -118,6 +125,7 @@ private:
     bool m_layoutRestored = false;
     bool m_closeBox = false;
     bool m_headlessAutoClose = false;
+    Relay::Commands m_relayCommands;
 };
 
 class SystemChild : public QWidget
@@ -139,10 +147,17 @@ protected:
     virtual void FormCloseQuery(bool &canClose) { Q_UNUSED(canClose) }
     virtual void FormClose(CloseAction &action) { Q_UNUSED(action) }
 
+    // The relay commands the window answers (CommandRelay.h), declared
+    // once where the window is built; FormActivate answers the raised ones
+    // with answerRelayCommands where it takes its commands.
+    void setRelayCommands(Relay::Commands commands) { m_relayCommands = std::move(commands); }
+    void answerRelayCommands() const { Relay::answer(m_relayCommands); }
+
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    Relay::Commands m_relayCommands;
     void attachToSubWindow();
     QMdiSubWindow *m_attached = nullptr;
     bool m_layoutRestored = false;

@@ -67,7 +67,7 @@ QWidget *TableWindowFrame(QWidget *window)
 
 void SaveWindowPlaceOnRequest(QWidget *window, const QString &name, const QString &folder)
 {
-    if (SaveWindowRequest != 1)
+    if (!Relay::raised(Relay::SaveWindow))
         return;
     WriteWindowPlace(name, TableWindowFrame(window)->geometry(), folder);
     Relay::take(Relay::SaveWindow);
@@ -148,7 +148,7 @@ void TableWindow::deleteCurrentRow(const std::function<bool()> &beforeDelete)
         const int row = currentRow();
         TFormDelete::Ask();
         auto *model = qobject_cast<DatasetModel *>(m_grid->model());
-        if (ConfirmFlag == 1 && model && syncCurrent() && (!beforeDelete || beforeDelete())) {
+        if (Relay::confirmed() && model && syncCurrent() && (!beforeDelete || beforeDelete())) {
             Dataset *data = shownData();
             if (!data->deleteRecord())
                 Seams::showMessage(data->errorText());

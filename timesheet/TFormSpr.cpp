@@ -213,6 +213,18 @@ void TFormSpr::FormCreate()
 {
     Relay::take(Relay::FindNext | Relay::Confirm | Relay::Add | Relay::Copy | Relay::Edit | Relay::Index |
                 Relay::Print);
+    setRelayCommands({
+        Relay::clear(Relay::Filter | Relay::CancelFilter),
+        {Relay::Edit, [this] { BitBtnSprRedClick(); }, [this] { return m_book != Calendars; }},
+        {Relay::Confirm, [this] { BitBtnSprDelClick(); }},
+        // While the holiday panel waits the request stays raised: every
+        // activation opens the panel afresh.
+        {Relay::Add, [this] { BitBtnSprInsClick(); }},
+        {Relay::Copy, [this] { CopyClick(); }},
+        {Relay::Index, [this] { Rass(); }},
+        Relay::clear(Relay::Confirm | Relay::Copy | Relay::Edit | Relay::FindNext),
+        {Relay::Print, [this] { PrintBook(); }},
+    });
 
     const int tag = mainTag();
     m_book = tag == Calendars || tag == Norms ? tag : Holidays;
@@ -369,22 +381,7 @@ void TFormSpr::FormActivate()
 {
     if (m_closed)
         return;
-    Relay::take(Relay::Filter | Relay::CancelFilter);
-    if (EditRequest == 1 && m_book != Calendars)
-        BitBtnSprRedClick();
-    if (ConfirmFlag == 1)
-        BitBtnSprDelClick();
-    // While the holiday panel waits the request stays raised: every
-    // activation opens the panel afresh.
-    if (AddRequest == 1)
-        BitBtnSprInsClick();
-    if (CopyRequest == 1)
-        CopyClick();
-    if (IndexRequest == 1)
-        Rass();
-    Relay::take(Relay::Confirm | Relay::Copy | Relay::Edit | Relay::FindNext);
-    if (PrintRequest == 1)
-        PrintBook();
+    answerRelayCommands();
 }
 
 // ---- commands ----
@@ -476,7 +473,7 @@ void TFormSpr::BitBtnSprDelClick()
         commitGridEdit();
         const int row = qMax(0, currentRow());
         TFormDelete::Ask();
-        if (ConfirmFlag == 1 && syncCurrent()) {
+        if (Relay::confirmed() && syncCurrent()) {
             if (!TableSpr->deleteRecord())
                 showTableError();
             reloadGrid(row);

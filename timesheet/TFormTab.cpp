@@ -190,6 +190,31 @@ void TFormTab::Register()
 
 void TFormTab::FormCreate()
 {
+    setRelayCommands({
+        {Relay::SaveWindow,
+         [this] {
+             SystemWindow::saveLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
+             Relay::take(Relay::SaveWindow);
+         }},
+        {Relay::Confirm,
+         [this] {
+             BitBtnTabDelClick();
+             Relay::take(Relay::Confirm);
+         }},
+        {Relay::Index,
+         [this] {
+             Ind();
+             Relay::take(Relay::Index);
+         }},
+        {Relay::FindNext, [this] { PrPoClick(); }, [this] { return !m_searchText.isEmpty(); }},
+        {Relay::Edit,
+         [this] {
+             Relay::take(Relay::Edit);
+             DBGridTabDblClick();
+         }},
+        Relay::clear(Relay::Add | Relay::Copy | Relay::ArchiveMove | Relay::FindNext | Relay::Edit),
+        {Relay::Print, [this] { printTimesheet(); }},
+    });
     setGeometry(OpeningPlace(layoutName(), FullClientPlace()));
 
     // Fresh local copy of the card dictionary, for the personal card.
@@ -465,10 +490,6 @@ void TFormTab::FormActivate()
         return;
     QScopedValueRollback<bool> busy(m_inActivation, true);
     DBGridTab->setEnabled(true);
-    if (SaveWindowRequest == 1) {
-        SystemWindow::saveLayout(subWindow() ? static_cast<QWidget *>(subWindow()) : this, layoutName());
-        Relay::take(Relay::SaveWindow);
-    }
     CardSheet1Saved = CardSheet2Saved = 0;
     if (!m_opened) {
         const QString month = MonthNameUpper(PeriodStart);
@@ -487,23 +508,7 @@ void TFormTab::FormActivate()
         Col_Cou();
         attachGrid();
     }
-    if (ConfirmFlag == 1) {
-        BitBtnTabDelClick();
-        Relay::take(Relay::Confirm);
-    }
-    if (IndexRequest == 1) {
-        Ind();
-        Relay::take(Relay::Index);
-    }
-    if (FindNextRequest == 1 && !m_searchText.isEmpty())
-        PrPoClick();
-    if (EditRequest == 1) {
-        Relay::take(Relay::Edit);
-        DBGridTabDblClick();
-    }
-    Relay::take(Relay::Add | Relay::Copy | Relay::ArchiveMove | Relay::FindNext | Relay::Edit);
-    if (PrintRequest == 1)
-        printTimesheet();
+    answerRelayCommands();
     detachGrid();
     reopenView();
     attachGrid();

@@ -171,7 +171,7 @@ void TFormTab::BitBtnTabDelClick()
     if (!WritableOrTold(QueryTabel.get()))
         return;
     TFormDelete::Create()->exec();
-    if (ConfirmFlag == 1) {
+    if (Relay::confirmed()) {
         appendDeletionEntry();
         if (!QueryTabel->deleteRecord())
             Seams::showMessage(QueryTabel->errorText());

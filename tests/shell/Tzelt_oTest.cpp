@@ -25,20 +25,25 @@ namespace {
 class RelayChild : public SystemChild
 {
 public:
-    explicit RelayChild(bool offersDelete) : m_delete(offersDelete) {}
+    explicit RelayChild(bool offersDelete)
+    {
+        Relay::Commands commands;
+        if (offersDelete)
+            commands.push_back({Relay::Confirm, [this] {
+                                             Relay::take(Relay::Confirm);
+                                             ++deletes;
+                                         }});
+        commands.push_back({Relay::Print, [this] {
+                                         excel = Relay::toExcel();
+                                         Relay::take(Relay::Print | Relay::Excel);
+                                         ++prints;
+                                     }});
+        setRelayCommands(std::move(commands));
+    }
     void FormActivate() override
     {
         ++activations;
-        if (m_delete && ConfirmFlag == 1) {
-            ConfirmFlag = 0;
-            ++deletes;
-        }
-        if (PrintRequest == 1) {
-            PrintRequest = 0;
-            excel = ExcelRequest == 1;
-            ExcelRequest = 0;
-            ++prints;
-        }
+        answerRelayCommands();
     }
     int activations = 0, deletes = 0, prints = 0;
     bool excel = false;
@@ -52,9 +57,6 @@ protected:
         if (canClose && closeOrder)
             closeOrder->append(objectName());
     }
-
-private:
-    bool m_delete;
 };
 
 struct ItemCase {
