@@ -99,6 +99,7 @@ struct Main {
         // draw them into a picture of its own, fresh pages the screen never
         // needs.
         if (w)
+            w->DBGridDann->viewport()->repaint();
         return w;
     }
 };
@@ -132,6 +133,7 @@ void BM_CardListOpen(benchmark::State &state)
     for (auto _ : state) {
         TDannForm *w = nullptr;
         const BenchCards::Measured m = BenchCards::measure([&] { w = main.open(); });
+        if (!w || w->DBGridDann->model()->rowCount() < kRows - kRows / 50)
             state.SkipWithError("the list did not open");
         else if (w->DataSourceDann->rowsFetched() == 0)
             state.SkipWithError("the list's rows were not drawn");
