@@ -278,8 +278,13 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
             std::sort(order.begin(), order.end());
             block->resize(qsizetype(end - r) * length);
             reader.startPass();
+            // Records that lie close together come a block at a time; those
+            // of a list in another order lie far apart, each straight from
+            // the file's mapping (a block read for each would read the
+            // whole file once a window).
+            const bool dense = order.empty() || order.back().first - order.front().first < 2 * int(order.size());
             for (const auto &[recNo, row] : order) {
-                const char *raw = reader.passRecord(recNo);
+                const char *raw = dense ? reader.passRecord(recNo) : reader.record(recNo);
                 compose(raw, row);
                 std::memcpy(block->data() + qsizetype(row - r) * length, record.constData(), size_t(length));
             }
