@@ -210,8 +210,33 @@ void sortFrom(Item *items, qsizetype n, qsizetype depth, const char *pool, const
         }
         items[i].word = w;
     }
-    std::sort(items, items + n,
-              [](const Item &a, const Item &b) { return a.word != b.word ? a.word < b.word : a.slot < b.slot; });
+    if (n < 256) {
+        std::sort(items, items + n,
+                  [](const Item &a, const Item &b) { return a.word != b.word ? a.word < b.word : a.slot < b.slot; });
+    } else {
+        // Many: by the words' bytes from the last, each pass keeping the
+        // order of those that agree in its byte (items come in slot order),
+        // a pass left out where every word has the same byte there.
+        std::vector<Item> other(static_cast<size_t>(n));
+        Item *from = items, *to = other.data();
+        quint64 same = ~quint64(0);
+        for (qsizetype i = 1; i < n; ++i)
+            same &= ~(items[i].word ^ items[0].word);
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((same >> shift) & 0xFF) == 0xFF)
+                continue;
+            std::array<qsizetype, 257> count{};
+            for (qsizetype i = 0; i < n; ++i)
+                ++count[size_t((from[i].word >> shift) & 0xFF) + 1];
+            for (size_t b = 1; b < count.size(); ++b)
+                count[b] += count[b - 1];
+            for (qsizetype i = 0; i < n; ++i)
+                to[count[size_t((from[i].word >> shift) & 0xFF)]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != items)
+            std::copy(from, from + n, items);
+    }
     for (qsizetype i = 0; i < n;) {
         qsizetype j = i + 1;
         while (j < n && items[j].word == items[i].word)
@@ -278,6 +303,12 @@ QVector<int> orderRecords(VTab *vt, const char *order, const std::vector<Term> &
     const int n = vt->table->fileRecordCount();
     records.reserve(n);
     start.reserve(size_t(n) + 1);
+    // Room for the longest keys: the pool never moves as it grows, and
+    // room it never fills is never touched.
+    qsizetype bound = 0;
+    for (const OrderColumn &c : columns)
+        bound += 12 + 4 * qsizetype(vt->defs[c.col].length);
+    pool.reserve(bound * n);
     start.push_back(0);
     QList<QByteArray> texts(vt->defs.size());
     QList<int> textRec(vt->defs.size(), 0);
@@ -292,9 +323,13 @@ QVector<int> orderRecords(VTab *vt, const char *order, const std::vector<Term> &
             for (KeptColumn &k : *kept) {
                 k.at.push_back(quint32(k.values.size()));
                 if (vt->passes[k.col] == Pass::Text) {
-                    fieldUtf8(*vt->table, rec, k.col, &text);
                     k.values.append('T');
-                    k.values.append(text);
+                    const qsizetype from = k.values.size();
+                    vt->table->appendFieldUtf8(rec, k.col, &k.values);
+                    qsizetype end = k.values.size();
+                    while (end > from && k.values.at(end - 1) == ' ')
+                        --end;
+                    k.values.truncate(end);
                 } else {
                     ToKept out{&k.values};
                     fieldResult(out, vt, rec, k.col);
