@@ -25,8 +25,9 @@ constexpr int kLookupBase = 100;
 // groups the rows as they come instead of sorting them all first.
 constexpr int kOrderedScan = 2;
 // A scan in the order of the ORDER BY of a statement over this table alone
-// (idxStr "<column>[-],...|<terms>"): the records that pass the terms
-// tested here are keyed once each and sorted, so SQLite sorts no rows.
+// (idxStr "<column>[-],...|<terms>|<kept columns>"): the records that pass
+// the terms tested here are keyed once each and sorted, so SQLite sorts no
+// rows, and the columns SQLite tests itself are kept from that pass.
 constexpr int kSortedScan = 3;
 std::atomic<bool> orderedScans{true};
 std::atomic<bool> termsTestedHere{true};
