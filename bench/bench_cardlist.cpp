@@ -230,8 +230,9 @@ void BM_CardListPrintSettings(benchmark::State &state)
 }
 BENCHMARK(BM_CardListPrintSettings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Under callgrind: the first open in the process, a later one and the
-// decoded scan, each counted alone (bench/callgrind prints them).
+// Under callgrind: the first open in the process, a later one, the print
+// settings on it and the decoded scan, each counted alone (bench/callgrind
+// prints them).
 void countedRuns()
 {
     prepare();
@@ -239,7 +240,13 @@ void countedRuns()
     Main main;
     BenchCallgrind::counted("card list first open", [&] { main.open(); });
     closeList(main);
-    BenchCallgrind::counted("card list later open", [&] { main.open(); });
+    TDannForm *w = nullptr;
+    BenchCallgrind::counted("card list later open", [&] { w = main.open(); });
+    SystemWindow::setDialogAnswerer([](QDialog *d) { d->close(); });
+    BenchCallgrind::counted("card list print settings", [&] {
+        if (w)
+            w->PrintList();
+    });
     closeList(main);
     BenchCallgrind::counted("decoded scan", [] { scanSeconds(); });
 }

@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -246,6 +247,23 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
     // never shows a blank where the list holds a value.
     bool refused = false;
     const auto take = [&](bool done) { refused = refused || !done; };
+    // NOM: a row's number as the field takes it, the digits written
+    // straight where the field is a plain one of them (as the table writes
+    // them: a number right-aligned, a text left-aligned), else by the table.
+    const FieldDef nomField = nom >= 0 ? copy.field(nom) : FieldDef();
+    const bool nomDigits = nom >= 0 && (nomText ? nomField.type == 'C' : nomField.type == 'N' && nomField.decimals == 0);
+    const int nomAt = nom >= 0 ? copy.fieldOffset(nom) : 0;
+    const auto putNumber = [&](int n) {
+        char digits[16];
+        const int k = std::snprintf(digits, sizeof digits, "%d", n);
+        if (nomDigits && k > 0 && k <= nomField.length) {
+            char *p = record.data() + nomAt;
+            std::memset(p, ' ', size_t(nomField.length));
+            std::memcpy(nomText ? p : p + nomField.length - k, digits, size_t(k));
+            return;
+        }
+        take(copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(n)) : QVariant(n)));
+    };
     // The copy's record of a row from its table record.
     const auto compose = [&](const char *raw, int row) {
         std::memcpy(record.data(), blank.constData(), size_t(length));
@@ -265,7 +283,7 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
             }
         }
         if (nom >= 0)
-            take(copy.setFieldValue(&record, nom, nomText ? QVariant(QString::number(row + 1)) : QVariant(row + 1)));
+            putNumber(row + 1);
     };
     const int rows = list.recordCount();
     const int windowRows = int(qMax<qsizetype>(1, kCopyWindowBytes / qMax<qsizetype>(1, length)));
@@ -284,8 +302,13 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
             std::sort(order.begin(), order.end());
             block->resize(qsizetype(end - r) * length);
             reader.startPass();
+            // Records that lie close together come a block at a time; those
+            // of a list in another order lie far apart, each straight from
+            // the file's mapping (a block read for each would read the
+            // whole file once a window).
+            const bool dense = order.empty() || order.back().first - order.front().first < 2 * int(order.size());
             for (const auto &[recNo, row] : order) {
-                const char *raw = reader.passRecord(recNo);
+                const char *raw = dense ? reader.passRecord(recNo) : reader.record(recNo);
                 compose(raw, row);
                 std::memcpy(block->data() + qsizetype(row - r) * length, record.constData(), size_t(length));
             }

@@ -441,6 +441,12 @@ bool DbfTable::FieldCopy::apply(const char *sourceRecord, QByteArray *record) co
     char *p = record->data() + toOffset;
     switch (way) {
     case Way::Text: {
+        // Bytes of the same page into a field as wide, with no NUL among
+        // them: the field as it stands (its trailing blanks are blanks).
+        if (sameBytes && fromLength == toLength && !std::memchr(s, 0, size_t(fromLength))) {
+            std::memcpy(p, s, size_t(fromLength));
+            return true;
+        }
         int n = fromLength;
         // Trailing blanks eight at a time: most fields are mostly blank.
         static constexpr quint64 kBlanks = 0x2020202020202020ULL;

@@ -3,7 +3,11 @@
 #include "platform/db/sql/SqlFunctions.h"
 #include "platform/db/sql/SqlValues.h"
 
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace LocalSql;
 
@@ -181,4 +185,46 @@ TEST(SqlFunctions, TextAndDateCollations)
     EXPECT_LT(date("2024-02-29", "01.03.2024"), 0);
     EXPECT_GT(date("01.03.24", "2023-12-31"), 0);
     EXPECT_LT(date("2024-03-01", "not a date"), 0);
+}
+
+// The sort key of a text orders as VTEXT compares: every character of the
+// first planes one by one, then random texts of letters that compare close
+// (cases, Е and Ё, blanks, NUL, the ends of the key's ranges).
+TEST(SqlFunctions, TextSortKeyOrdersAsTheCollation)
+{
+    const auto key = [](const QByteArray &u) {
+        QByteArray k;
+        appendTextSortKey(u.constData(), int(u.size()), &k);
+        return k;
+    };
+    const auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+    const auto check = [&](const QByteArray &a, const QByteArray &b) {
+        const QByteArray ka = key(a), kb = key(b);
+        const int common = std::memcmp(ka.constData(), kb.constData(), size_t(qMin(ka.size(), kb.size())));
+        const int byKey = sign(common != 0 ? common : int(ka.size() - kb.size()));
+        ASSERT_EQ(byKey, sign(compareText(a.constData(), int(a.size()), b.constData(), int(b.size()))))
+            << a.toHex().toStdString() << " " << b.toHex().toStdString();
+    };
+    std::vector<QByteArray> chars;
+    for (char32_t cp = 0; cp < 0x30000; ++cp)
+        if (cp < 0xD800 || cp > 0xDFFF)
+            chars.push_back(QString::fromUcs4(&cp, 1).toUtf8());
+    std::sort(chars.begin(), chars.end(), [](const QByteArray &a, const QByteArray &b) {
+        return compareText(a.constData(), int(a.size()), b.constData(), int(b.size())) < 0;
+    });
+    for (size_t i = 1; i < chars.size(); ++i)
+        check(chars[i - 1], chars[i]);
+    const QString alphabet = u"aAzZ09 ЕеЁёЖжДдЯяѐЀѠђЂ\u007F\u0080\u00FF\u0100\u03FF\u0400\u045F\u0460\uFFFF"_qs;
+    QRandomGenerator rng(5);
+    const auto text = [&] {
+        QString s;
+        for (int n = int(rng.bounded(6)); n > 0; --n)
+            s += alphabet[rng.bounded(int(alphabet.size()))];
+        if (rng.bounded(4) == 0)
+            s.insert(rng.bounded(int(s.size()) + 1), QChar(0));
+        return s.toUtf8();
+    };
+    for (int i = 0; i < 20000; ++i)
+        check(text(), text());
+    EXPECT_EQ(key("Иванов   "), key("Иванов"));
 }

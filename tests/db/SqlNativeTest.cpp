@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <tuple>
 #include <sqlite3.h>
 
 namespace {
@@ -132,10 +135,10 @@ struct Native
     }
 };
 
-QStringList localRows(SqlDatabase &db, const QString &sql, QString *error)
+QStringList localRows(SqlDatabase &db, const QString &sql, QString *error, const QVariantMap &params = {})
 {
     QStringList out;
-    auto q = db.query(sql, {}, false);
+    auto q = db.query(sql, params, false);
     if (!q) {
         *error = db.errorText();
         return out;
@@ -431,6 +434,106 @@ TEST(SqlNativeValues, GroupsOfALargeTable)
                                                      "quote(KOD) FROM {A} GROUP BY OTD, GR"_qs,
                                                      u"SELECT quote(KOD), COUNT(*) FROM {A} GROUP BY KOD"_qs},
                                                     u"BIG.DBF"_qs, u"BIG.DBF"_qs));
+}
+
+// A table whose fields hold few distinct bytes each, ties everywhere: the
+// texts of both halves of a Cyrillic page (Е, Ё, cases), blanks and NULs
+// inside and after them, numbers and dates good, blank and bad. KOD is
+// the record number, so the rows' order shows which record comes when.
+void writeTiedTable(const QString &folder, const QString &name, char language, int records)
+{
+    const FieldDefs fields = {FieldDef(u"KOD"_qs, 'N', 6),      FieldDef(u"FIO"_qs, 'C', 6),
+                              FieldDef(u"METKA"_qs, 'C', 1),    FieldDef(u"OKLAD"_qs, 'N', 8, 2),
+                              FieldDef(u"K"_qs, 'F', 6, 1),     FieldDef(u"GR"_qs, 'D', 8),
+                              FieldDef(u"RAB"_qs, 'L', 1),      FieldDef(u"TAB"_qs, 'N', 3)};
+    QString error;
+    ASSERT_TRUE(DbfTable::create(folder, name, fields, TableFormat::DBase, &error)) << error.toStdString();
+    {
+        QFile f(folder + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(29);
+        f.write(&language, 1);
+    }
+    DbfTable t;
+    ASSERT_TRUE(t.open(folder, name, OpenMode::Exclusive));
+    const QByteArray letters = QByteArray("aAzZ 0\0", 7) + "\x80\x85\xA5\xA8\xB8\xC0\xC5\xE5\xF0\xF1\xFF";
+    const char *metka[] = {"A", "R", " "};
+    const char *oklad[] = {"        ", "  -12.50", "    0.00", "   -0.00", "  100.25", "     1e3", "  100.25", "12.5.3  "};
+    const char *k[] = {"   1.5", "  -1.5", "      ", "  12.0", "abc   ", "   1.5"};
+    const char *gr[] = {"19800315", "        ", "20241301", "20000229", "19800315", "0001010 "};
+    const char *rab[] = {"T", "F", "?", " ", "y"};
+    const char *tab[] = {"  5", "   ", " -5", "999", "5  ", "  5"};
+    QRandomGenerator rng(quint32(records) + quint8(language));
+    const auto pick = [&](const auto &from) { return from[rng.bounded(int(std::size(from)))]; };
+    DbfTable::Operation operation;
+    for (int r = 1; r <= records; ++r) {
+        QByteArray rec = t.blankRecord();
+        t.setFieldValue(&rec, 0, r);
+        char *fio = rec.data() + t.fieldOffset(1);
+        for (int i = 0, n = int(rng.bounded(7)); i < n; ++i)
+            fio[i] = letters[rng.bounded(int(letters.size()))];
+        const char *fixed[] = {pick(metka), pick(oklad), pick(k), pick(gr), pick(rab), pick(tab)};
+        for (int f = 2; f < 8; ++f)
+            std::memcpy(rec.data() + t.fieldOffset(f), fixed[f - 2], size_t(fields[f].length));
+        ASSERT_GT(t.appendRecord(rec), 0);
+    }
+    ASSERT_TRUE(operation.finish());
+    for (int r = 7; r <= records; r += 97)
+        ASSERT_TRUE(t.setRecordDeleted(r, true));
+}
+
+TEST(SqlNativeValues, OrdersOfOneTableAsSQLiteSortsThem)
+{
+    // Statements over one table read in their order made here, against
+    // SQLite sorting the rows itself (rows that agree in record order):
+    // each column and several, descending, after conditions tested here,
+    // conditions SQLite tests (a bound value, an expression, LIKE), a
+    // LIMIT, the last rows of a GROUP BY's groups.
+    TempDir dir;
+    for (const auto &[name, language, records] : {std::tuple{u"W.DBF"_qs, '\xC9', 3000}, {u"D.DBF"_qs, '\x26', 3000},
+                                                  {u"S.DBF"_qs, '\xC9', 40}}) {
+        writeTiedTable(dir.path(), name, language, records);
+        if (HasFatalFailure())
+            return;
+    }
+    const QStringList orders = {u"FIO"_qs,       u"FIO DESC"_qs, u"METKA, FIO"_qs,     u"OKLAD"_qs,
+                                u"K DESC"_qs,    u"GR"_qs,       u"RAB DESC, KOD"_qs,  u"TAB, FIO DESC"_qs,
+                                u"GR DESC, OKLAD, K"_qs, u"KOD DESC"_qs};
+    const QStringList conditions = {u""_qs,
+                                    u"WHERE METKA <> 'A'"_qs,
+                                    u"WHERE METKA <> :m"_qs,
+                                    u"WHERE FIO >= 'Z' AND OKLAD <> 0"_qs,
+                                    u"WHERE OKLAD > 0 AND METKA = 'R' AND GR < '2000-01-01'"_qs,
+                                    u"WHERE KOD % 3 = 1 OR TAB = 5"_qs,
+                                    u"WHERE TAB = :n AND FIO <> :n"_qs,
+                                    u"WHERE FIO LIKE 'a%' OR FIO > :m"_qs};
+    const QVariantMap params = {{u"m"_qs, u"A"_qs}, {u"n"_qs, 5}};
+    QStringList statements;
+    for (const QString &c : conditions) {
+        for (const QString &o : orders) {
+            statements << u"SELECT KOD FROM {T} %1 ORDER BY %2"_qs.arg(c, o);
+            statements << u"SELECT quote(FIO), KOD, quote(GR) FROM {T} %1 ORDER BY %2 LIMIT 9 OFFSET 4"_qs.arg(c, o);
+        }
+        for (const QString &f : {u"FIO"_qs, u"OKLAD"_qs, u"GR, RAB"_qs})
+            statements << u"SELECT COUNT(*), KOD FROM {T} %1 GROUP BY %2"_qs.arg(c, f);
+    }
+    for (const QString &name : {u"W.DBF"_qs, u"D.DBF"_qs, u"S.DBF"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        SqlDatabase db(dir.path());
+        for (const QString &s : statements) {
+            const QString sql = QString(s).replace(u"{T}"_qs, u'"' + name + u'"');
+            QString fastError, generalError;
+            const int before = LocalSql::scansOrderedHere();
+            const QStringList fast = localRows(db, sql, &fastError, params);
+            EXPECT_GT(LocalSql::scansOrderedHere(), before) << sql.toStdString();
+            LocalSql::setOrderedScans(false);
+            const QStringList general = localRows(db, sql, &generalError, params);
+            LocalSql::setOrderedScans(true);
+            ASSERT_TRUE(fastError.isEmpty()) << sql.toStdString() << ": " << fastError.toStdString();
+            ASSERT_TRUE(generalError.isEmpty()) << sql.toStdString() << ": " << generalError.toStdString();
+            EXPECT_EQ(fast, general) << sql.toStdString();
+        }
+    }
 }
 
 TEST(SqlNativeValues, TablesOfOtherPrograms)

@@ -5,6 +5,9 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +63,35 @@ TEST_F(TableCopyTest, CopiesWithMemoAndPacks)
     EXPECT_EQ(fileRecords(tmp.file("work")), 2); // packed
     EXPECT_EQ(fileRecords(tmp.file("data")), 3); // the shared table untouched
     EXPECT_EQ(tmp.read("work/POD.DBT"), "memo");
+}
+
+TEST_F(TableCopyTest, CopyThatHoldsTheSharedTableIsNotWrittenAgain)
+{
+    // Nothing to pack: the copy is the shared table's bytes, and the next
+    // copy finds it so and leaves the file (and the disk) alone.
+    table(tmp.file("data"), 3);
+    tmp.write("data/POD.DBT", "memo");
+    ASSERT_TRUE(CopyTableToWorkFolder("POD.DBF"));
+    EXPECT_EQ(tmp.read("work/POD.DBF"), tmp.read("data/POD.DBF"));
+    const auto inode = [&](const QString &f) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(tmp.file(f)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t first = inode("work/POD.DBF"), memo = inode("work/POD.DBT");
+    EXPECT_TRUE(CopyTableToWorkFolder("POD.DBF"));
+    EXPECT_EQ(inode("work/POD.DBF"), first);
+    EXPECT_EQ(inode("work/POD.DBT"), memo);
+    // A shared table or memo that changed is copied again.
+    for (const char *changed : {"data/POD.DBT", "data/POD.DBF"}) {
+        if (QByteArray(changed).endsWith("DBT"))
+            tmp.write(changed, "other memo");
+        else
+            table(tmp.file("data"), 4);
+        EXPECT_TRUE(CopyTableToWorkFolder("POD.DBF")) << changed;
+        EXPECT_EQ(tmp.read("work/POD.DBF"), tmp.read("data/POD.DBF")) << changed;
+        EXPECT_EQ(tmp.read("work/POD.DBT"), tmp.read("data/POD.DBT")) << changed;
+        EXPECT_EQ(fileRecords(tmp.file("work")), fileRecords(tmp.file("data"))) << changed;
+    }
 }
 
 TEST_F(TableCopyTest, OpenLocalCopyIsLeftAlone)

@@ -24,8 +24,14 @@ constexpr int kLookupBase = 100;
 // A scan in the order of a GROUP BY (idxStr "<column>[-],..."): SQLite
 // groups the rows as they come instead of sorting them all first.
 constexpr int kOrderedScan = 2;
+// A scan in the order of the ORDER BY of a statement over this table alone
+// (idxStr "<column>[-],...|<terms>|<kept columns>"): the records that pass
+// the terms tested here are keyed once each and sorted, so SQLite sorts no
+// rows, and the columns SQLite tests itself are kept from that pass.
+constexpr int kSortedScan = 3;
 std::atomic<bool> orderedScans{true};
 std::atomic<bool> termsTestedHere{true};
+std::atomic<int> orderedHere{0};
 
 const QHash<QByteArray, QVector<int>> &lookupOf(VTab *vt, int col)
 {
@@ -116,13 +122,13 @@ int xDisconnect(sqlite3_vtab *p)
 }
 
 // The constraints (but skip, the lookup's) that the records are tested
-// against here, after the lookup's argument: idxStr "col:op,...". Costs
-// stay as they were, so the plan SQLite chooses is the same.
-void testHere(VTab *vt, sqlite3_index_info *info, int skip)
+// against here, after the lookup's argument: returns their "col:op,...".
+// Costs stay as they were, so the plan SQLite chooses is the same.
+QByteArray testHere(VTab *vt, sqlite3_index_info *info, int skip)
 {
-    if (!termsTestedHere)
-        return;
     QByteArray spec;
+    if (!termsTestedHere)
+        return spec;
     int arg = skip >= 0 ? 1 : 0;
     for (int i = 0; i < info->nConstraint; ++i) {
         if (i == skip || !canTest(vt, info, i))
@@ -132,10 +138,31 @@ void testHere(VTab *vt, sqlite3_index_info *info, int skip)
         spec += (spec.isEmpty() ? "" : ",") + QByteArray::number(info->aConstraint[i].iColumn) + ':'
                 + QByteArray::number(info->aConstraint[i].op);
     }
-    if (spec.isEmpty())
+    return spec;
+}
+
+void setIdxStr(sqlite3_index_info *info, const QByteArray &s)
+{
+    if (s.isEmpty())
         return;
-    info->idxStr = sqlite3_mprintf("%s", spec.constData());
+    info->idxStr = sqlite3_mprintf("%s", s.constData());
     info->needToFreeIdxStr = 1;
+}
+
+// The ORDER BY of info as "<column>[-],...", when all its columns are this
+// table's and of kinds ordered here as SQLite orders them; else empty.
+QByteArray orderOf(VTab *vt, const sqlite3_index_info *info)
+{
+    QByteArray order;
+    for (int i = 0; i < info->nOrderBy; ++i) {
+        const int col = info->aOrderBy[i].iColumn;
+        // Kinds whose value is a function of the field's own bytes.
+        if (col < 0 || col >= vt->defs.size() || vt->passes[col] == Pass::Special || vt->defs[col].type == '\0'
+            || !std::strchr("CNFDLIY", vt->defs[col].type))
+            return QByteArray();
+        order += (i ? "," : "") + QByteArray::number(col) + (info->aOrderBy[i].desc ? "-" : "");
+    }
+    return order;
 }
 
 int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
@@ -178,7 +205,7 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
         info->idxNum = kLookupBase + c.iColumn;
         info->estimatedCost = 20;
         info->estimatedRows = 10;
-        testHere(vt, info, i);
+        setIdxStr(info, testHere(vt, info, i));
         return SQLITE_OK;
     }
     info->idxNum = 0;
@@ -192,29 +219,38 @@ int xBestIndex(sqlite3_vtab *p, sqlite3_index_info *info)
     bool filtered = false;
     for (int i = 0; i < info->nConstraint; ++i)
         filtered = filtered || info->aConstraint[i].usable;
-    if (orderedScans && !filtered && info->nOrderBy > 0 && sqlite3_vtab_distinct(info) == 1) {
-        QByteArray order;
-        for (int i = 0; i < info->nOrderBy; ++i) {
-            const int col = info->aOrderBy[i].iColumn;
-            // Kinds whose value is a function of the field's own bytes.
-            if (col < 0 || col >= vt->defs.size() || vt->passes[col] == Pass::Special
-                || vt->defs[col].type == '\0' || !std::strchr("CNFDLIY", vt->defs[col].type)) {
-                order.clear();
-                break;
-            }
-            order += (i ? "," : "") + QByteArray::number(col) + (info->aOrderBy[i].desc ? "-" : "");
-        }
-        if (!order.isEmpty() && fewGroups(vt, info)) {
-            info->idxNum = kOrderedScan;
-            info->idxStr = sqlite3_mprintf("%s", order.constData());
-            info->needToFreeIdxStr = 1;
-            info->orderByConsumed = 1;
-            // Ordering every record costs about a second reading of them.
-            info->estimatedCost = 2 * double(n) + 10;
-        }
+    const QByteArray order = orderedScans && info->nOrderBy > 0 ? orderOf(vt, info) : QByteArray();
+    const int distinct = order.isEmpty() ? -1 : sqlite3_vtab_distinct(info);
+    if (distinct == 1 && !filtered && fewGroups(vt, info)) {
+        info->idxNum = kOrderedScan;
+        setIdxStr(info, order);
+        info->orderByConsumed = 1;
+        // Ordering every record costs about a second reading of them.
+        info->estimatedCost = 2 * double(n) + 10;
+        return SQLITE_OK;
     }
-    if (info->idxNum == 0)
-        testHere(vt, info, -1);
+    // The ORDER BY (or GROUP BY) of a statement over this table alone: the
+    // records that pass the conditions tested here, in its order.
+    // The columns of the other conditions, which SQLite tests on every row,
+    // are kept from that pass (idxStr "<order>|<terms>|<column>,...").
+    if ((distinct == 0 || distinct == 1) && vt->alone) {
+        info->idxNum = kSortedScan;
+        const QByteArray terms = testHere(vt, info, -1);
+        QByteArray kept;
+        QList<int> seen;
+        for (int i = 0; i < info->nConstraint; ++i) {
+            const int col = info->aConstraint[i].iColumn;
+            if (!info->aConstraint[i].usable || info->aConstraintUsage[i].argvIndex > 0 || col < 0
+                || col >= vt->defs.size() || seen.contains(col))
+                continue;
+            seen.append(col);
+            kept += (kept.isEmpty() ? "" : ",") + QByteArray::number(col);
+        }
+        setIdxStr(info, order + '|' + terms + '|' + kept);
+        info->orderByConsumed = 1;
+        return SQLITE_OK;
+    }
+    setIdxStr(info, testHere(vt, info, -1));
     return SQLITE_OK;
 }
 
@@ -277,9 +313,13 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *idxStr, int argc, sq
     c->pos = 0;
     c->keyCol = -1;
     c->terms.clear();
+    c->kept.clear();
+    c->rowSlots.clear();
+    // A sorted scan's "<order>|<terms>|<kept>".
+    const QList<QByteArray> sorted = idxNum == kSortedScan && idxStr ? QByteArray(idxStr).split('|') : QList<QByteArray>();
     if (idxNum != 1 && idxNum != kOrderedScan && idxStr) {
         const int first = idxNum >= kLookupBase ? 1 : 0;
-        c->terms = termsOf(idxStr, argv + first, argc - first);
+        c->terms = termsOf(sorted.size() == 3 ? sorted[1].constData() : idxStr, argv + first, argc - first);
         argc = first;
     }
     if (idxNum == 1 && argc == 1) {
@@ -316,6 +356,15 @@ int xFilter(sqlite3_vtab_cursor *p, int idxNum, const char *idxStr, int argc, sq
     } else if (idxNum == kOrderedScan && idxStr) {
         c->lookup = true;
         c->list = orderedRecords(vt, idxStr);
+        ++orderedHere;
+    } else if (sorted.size() == 3) {
+        c->lookup = true;
+        for (const QByteArray &col : sorted[2].split(','))
+            if (!col.isEmpty())
+                c->kept.push_back({col.toInt(), {}, {}});
+        c->list = orderRecords(vt, sorted[0].constData(), c->terms, &c->kept, &c->rowSlots);
+        c->terms.clear(); // tested while ordering
+        ++orderedHere;
     } else {
         c->rec = 1;
         c->end = count;
@@ -358,6 +407,23 @@ int xColumn(sqlite3_vtab_cursor *p, sqlite3_context *ctx, int col)
     if (sqlite3_vtab_nochange(ctx))
         return SQLITE_OK; // an UPDATE that leaves this column alone
     VTab *vt = c->tab;
+    for (const KeptColumn &k : c->kept) {
+        if (k.col != col || c->pos >= qsizetype(c->rowSlots.size()))
+            continue;
+        const size_t slot = size_t(c->rowSlots[size_t(c->pos)]);
+        const char *v = k.values.constData() + k.at[slot];
+        const int n = int(k.at[slot + 1] - k.at[slot]) - 1;
+        qint64 i;
+        double d;
+        switch (v[0]) {
+        case 'I': std::memcpy(&i, v + 1, sizeof i); sqlite3_result_int64(ctx, i); break;
+        case 'R': std::memcpy(&d, v + 1, sizeof d); sqlite3_result_double(ctx, d); break;
+        case 'T': sqlite3_result_text(ctx, v + 1, n, SQLITE_TRANSIENT); break;
+        case 'B': sqlite3_result_blob(ctx, v + 1, n, SQLITE_TRANSIENT); break;
+        default: sqlite3_result_null(ctx); break;
+        }
+        return SQLITE_OK;
+    }
     const char *rec = vt->open->reader.passRecord(c->rec);
     if (!rec) {
         sqlite3_result_null(ctx);
@@ -551,6 +617,7 @@ QStringList columnNames(const DbfTable &t)
 
 void setOrderedScans(bool on) { orderedScans = on; }
 void setTermsTestedHere(bool on) { termsTestedHere = on; }
+int scansOrderedHere() { return orderedHere; }
 
 bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry)
 {

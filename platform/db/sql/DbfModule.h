@@ -13,7 +13,8 @@
 // SQLite (DbfModuleFilter.h).
 // A GROUP BY over fields of one table with few distinct values reads that
 // table's records in the order of the groups, so SQLite need not sort the
-// rows (of a join, many per record).
+// rows (of a join, many per record); so does the ORDER BY (or GROUP BY) of a
+// statement over one table, its records keyed once each and sorted here.
 #include "platform/db/DbfTable.h"
 #include "platform/db/sql/RecordReader.h"
 
@@ -41,10 +42,14 @@ struct ModuleRegistry
 
 bool registerDbfModule(sqlite3 *db, ModuleRegistry *registry);
 
-// Whether a GROUP BY over a table's fields reads the records in the order
-// of those fields (on by default). Off, SQLite sorts the rows itself: the
-// general way, which tests compare with.
+// Whether a GROUP BY over a table's fields, and the ORDER BY of a statement
+// over one table, read the records in their order (on by default). Off,
+// SQLite sorts the rows itself: the general way, which tests compare with.
 void setOrderedScans(bool on);
+
+// How many scans so far read the records in an order made here (a GROUP
+// BY's or an ORDER BY's): tests see which way a statement went.
+int scansOrderedHere();
 
 // Whether conditions of a column against a constant are tested on the
 // records' bytes (on by default). Off, SQLite tests them on the values: the

@@ -23,6 +23,7 @@ bool holds(int c, unsigned char op)
     case SQLITE_INDEX_CONSTRAINT_GE: return c >= 0;
     case SQLITE_INDEX_CONSTRAINT_LT: return c < 0;
     case SQLITE_INDEX_CONSTRAINT_LE: return c <= 0;
+    case SQLITE_INDEX_CONSTRAINT_NE: return c != 0;
     }
     return false;
 }
@@ -65,7 +66,8 @@ bool canTest(VTab *vt, sqlite3_index_info *info, int i)
     case SQLITE_INDEX_CONSTRAINT_GT:
     case SQLITE_INDEX_CONSTRAINT_GE:
     case SQLITE_INDEX_CONSTRAINT_LT:
-    case SQLITE_INDEX_CONSTRAINT_LE: break;
+    case SQLITE_INDEX_CONSTRAINT_LE:
+    case SQLITE_INDEX_CONSTRAINT_NE: break;
     default: return false;
     }
     sqlite3_value *rhs = nullptr;
@@ -126,7 +128,7 @@ bool passes(VTab *vt, const std::vector<Term> &terms, int recNo, const char *rec
                 fieldUtf8(*vt->table, rec, t.col, &text);
                 (*textRec)[t.col] = recNo;
             }
-            const int c = t.op == SQLITE_INDEX_CONSTRAINT_EQ
+            const int c = t.op == SQLITE_INDEX_CONSTRAINT_EQ || t.op == SQLITE_INDEX_CONSTRAINT_NE
                               ? (text.size() == t.text.size()
                                          && std::memcmp(text.constData(), t.text.constData(), size_t(text.size())) == 0
                                      ? 0

@@ -1,8 +1,8 @@
 #pragma once
 // Conditions of a statement on one table's column against a constant
-// (METKA = "R", OKLAD > 10000, GR >= "1980-01-01") tested here on the
-// record's bytes instead of by SQLite on the column's value, so a record
-// that fails them is never handed over. Only terms whose outcome is certain
+// (METKA = "R", METKA <> "A", OKLAD > 10000, GR >= "1980-01-01") tested
+// here on the record's bytes instead of by SQLite on the column's value,
+// so a record that fails them is never handed over. Only terms whose outcome is certain
 // to be SQLite's own are taken: a text column with its VTEXT collation
 // against a text, a number column against a number, a date column with its
 // VDATE collation against an ISO date text.

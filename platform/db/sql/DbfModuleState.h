@@ -59,10 +59,21 @@ struct VTab
 struct Term
 {
     int col = -1;
-    unsigned char op = 0; // SQLITE_INDEX_CONSTRAINT_EQ, _GT, _LE, _LT, _GE
+    unsigned char op = 0; // SQLITE_INDEX_CONSTRAINT_EQ, _NE, _GT, _LE, _LT, _GE
     // The constant: trimmed UTF-8 or ISO text, or a number.
     QByteArray text;
     double number = 0;
+};
+
+// The values of a column that SQLite tests itself on the rows of a sorted
+// scan, kept from the pass that ordered them (a mark of their kind, then
+// their bytes), so that testing them reads no record again: in the order
+// the records lie anywhere in the file.
+struct KeptColumn
+{
+    int col = -1;
+    QByteArray values;
+    std::vector<quint32> at; // where the value of each record (by its slot) starts; one more at the end
 };
 
 // Scan: records rec..end. Lookup: the records of list from pos on. Either
@@ -88,6 +99,9 @@ struct Cursor
     QByteArray keyText;
     QByteArray probe; // the lookup's key, its room reused
     std::vector<Term> terms;
+    // A sorted scan's kept values, and the slot of each record of list.
+    std::vector<KeptColumn> kept;
+    std::vector<int> rowSlots;
 };
 
 // f(record number, record bytes) for each record that is not deleted, in

@@ -2,6 +2,7 @@
 
 #include "SqlValues.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstring>
 #include <sqlite3.h>
@@ -38,6 +39,22 @@ unsigned orderKey(unsigned cp)
     if (cp == 0x451) // ё right after е
         return 0x435 * 2 + 1;
     return cp * 2;
+}
+
+// The place of a code point in orderKey's order, counted without gaps:
+// Ё moves to right after Е, ё right after е, the letters between them one
+// place along; every other code point keeps its own number.
+unsigned orderRank(unsigned cp)
+{
+    if (cp == 0x401)
+        return 0x415;
+    if (cp > 0x401 && cp <= 0x415)
+        return cp - 1;
+    if (cp == 0x451)
+        return 0x436;
+    if (cp > 0x435 && cp < 0x451)
+        return cp + 1;
+    return cp;
 }
 
 int textCollation(void *, int na, const void *a, int nb, const void *b)
@@ -167,6 +184,45 @@ int compareText(const char *a, int na, const char *b, int nb)
     if (ka != kb)
         return ka < kb ? -1 : 1;
     return std::memcmp(a + i, b + i, size_t(n - i)) < 0 ? -1 : 1;
+}
+
+void appendTextSortKey(const char *text, int n, QByteArray *key)
+{
+    n = trimmedLength(text, n);
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    // A character's rank as bytes whose first tells how many follow, in
+    // rising ranges: ASCII 1..0x80, up to U+03FF two bytes (0x81..0x84),
+    // U+0400..U+045F one byte (0x85..0xE4), the rest four (0xE5).
+    qsizetype at = key->size();
+    key->resize(at + 4 * qsizetype(n) + 1);
+    auto *o = reinterpret_cast<unsigned char *>(key->data()) + at;
+    for (int i = 0; i < n;) {
+        unsigned cp;
+        if (p[i] < 0x80) {
+            cp = p[i++];
+        } else {
+            int len;
+            cp = decodeAt(p + i, n - i, &len);
+            i += len;
+        }
+        const unsigned r = orderRank(cp);
+        if (r < 0x80) {
+            *o++ = static_cast<unsigned char>(r + 1);
+        } else if (r < 0x400) {
+            *o++ = static_cast<unsigned char>(0x81 + ((r - 0x80) >> 8));
+            *o++ = static_cast<unsigned char>((r - 0x80) & 0xFF);
+        } else if (r < 0x460) {
+            *o++ = static_cast<unsigned char>(0x85 + (r - 0x400));
+        } else {
+            const unsigned v = r - 0x460;
+            *o++ = 0xE5;
+            *o++ = static_cast<unsigned char>(v >> 16);
+            *o++ = static_cast<unsigned char>(v >> 8);
+            *o++ = static_cast<unsigned char>(v);
+        }
+    }
+    *o++ = 0;
+    key->resize(o - reinterpret_cast<unsigned char *>(key->data()));
 }
 
 int compareDateText(const char *a, int na, const char *b, int nb)
