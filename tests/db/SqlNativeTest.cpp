@@ -468,7 +468,7 @@ void writeTiedTable(const QString &folder, const QString &name, char language, i
     DbfTable::Operation operation;
     for (int r = 1; r <= records; ++r) {
         QByteArray rec = t.blankRecord();
-        t.setFieldValue(&rec, 0, r);
+        ASSERT_TRUE(t.setFieldValue(&rec, 0, r));
         char *fio = rec.data() + t.fieldOffset(1);
         for (int i = 0, n = int(rng.bounded(7)); i < n; ++i)
             fio[i] = letters[rng.bounded(int(letters.size()))];
