@@ -40,7 +40,8 @@ inline Folders temporaryFolders()
 inline void fill(const QString &folder, const QString &name, const FieldDefs &defs, int count,
                  const std::function<QVariantList(int)> &row)
 {
-    DbfTable::create(folder, name, defs, TableFormat::FoxPro);
+    if (!DbfTable::create(folder, name, defs, TableFormat::FoxPro))
+        qFatal("the benchmark's table %s cannot be made", qPrintable(name));
     DbfTable t;
     t.open(folder, name);
     BenchScan::writeInOnePiece(DbfTable::tablePath(folder, name), defs, true, count, t, [&](QByteArray *rec, int i) {

@@ -69,6 +69,60 @@ protected:
     }
 };
 
+// A pass over every row of the view that leaves the cursor where it is:
+// fields read from the records' bytes where the rows are records of one
+// table (texts decoded into one reused string), else from the row's
+// values. Values as Dataset's integer() and text() give them.
+class RowPass
+{
+public:
+    explicit RowPass(const Dataset &ds) : m_ds(ds), m_table(ds.recordTable(&m_fieldOf)), m_rows(ds.recordCount()) {}
+
+    int rows() const { return m_rows; }
+    // Row r becomes the one read; false when it cannot be read.
+    bool at(int r)
+    {
+        if (m_table)
+            return (m_raw = m_ds.rowRecord(r)) != nullptr;
+        m_values.clear();
+        return m_ds.rowValues(r, &m_values);
+    }
+    qint64 integer(int column) const
+    {
+        if (m_table)
+            return m_table->fieldInteger(m_raw, m_fieldOf[column]);
+        return Dataset::integerOf(m_values.value(column));
+    }
+    // Valid up to the next text().
+    QStringView text(int column)
+    {
+        if (m_table)
+            m_table->fieldTextInto(m_raw, m_fieldOf[column], &m_text);
+        else
+            m_text = Dataset::valueText(m_ds.field(column), m_values.value(column));
+        return m_text;
+    }
+
+private:
+    const Dataset &m_ds;
+    QList<int> m_fieldOf;
+    const DbfTable *m_table;
+    const int m_rows;
+    const char *m_raw = nullptr;
+    QVariantList m_values;
+    QString m_text;
+};
+
+// The first row of the totals, -1 for none.
+int totalsRow(const Dataset &ds, int lk)
+{
+    RowPass pass(ds);
+    for (int r = 0; r < pass.rows(); ++r)
+        if (pass.at(r) && pass.integer(lk) == TimesheetTotalsKod)
+            return r;
+    return -1;
+}
+
 } // namespace
 
 TFormTab::TFormTab(QWidget *parent) : SystemChild(parent)
@@ -333,17 +387,17 @@ bool TFormTab::locateKod(qint64 kod)
 bool TFormTab::locateTotals()
 {
     const int lk = QueryTabel->fieldIndex(QStringLiteral("LK"));
-    {
-        // Through the rows without a caption for each; the totals row's
-        // change runs once it is found.
-        const QSignalBlocker quiet(QueryTabel.get());
-        for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next())
-            if (QueryTabel->integer(lk) == TimesheetTotalsKod)
-                break;
-    }
-    if (!QueryTabel->eof()) {
-        emit QueryTabel->currentChanged();
-        return true;
+    // Found without moving through the rows; the totals row's change runs
+    // once it is current.
+    if (const int row = lk >= 0 ? totalsRow(*QueryTabel, lk) : -1; row >= 0) {
+        {
+            const QSignalBlocker quiet(QueryTabel.get());
+            QueryTabel->moveToRow(row);
+        }
+        if (!QueryTabel->eof()) {
+            emit QueryTabel->currentChanged();
+            return true;
+        }
     }
     // None (a table not yet given one): the walk that leaves every row's
     // change behind, as before.
@@ -545,14 +599,13 @@ void TFormTab::Col_Cou()
     const int lk = QueryTabel->fieldIndex(QStringLiteral("LK"));
     QList<double> sums(names.size(), 0.0);
     {
-        // A pass over the rows, not a walk of the user's: the caption
-        // follows the row the pass ends on, after it.
-        const QSignalBlocker quiet(QueryTabel.get());
-        for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
-            if (QueryTabel->integer(lk) == TimesheetTotalsKod)
+        // A pass over the rows, not a walk of the user's: the cursor stays.
+        RowPass pass(*QueryTabel);
+        for (int r = 0; r < pass.rows(); ++r) {
+            if (!pass.at(r) || (lk >= 0 && pass.integer(lk) == TimesheetTotalsKod))
                 continue;
             for (int i = 0; i < names.size(); ++i) {
-                const QString v = QueryTabel->text(fields[i]).trimmed();
+                const QStringView v = pass.text(fields[i]).trimmed();
                 if (!v.isEmpty())
                     sums[i] += NumberText::parse(v).value_or(0.0);
             }
