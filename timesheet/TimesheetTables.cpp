@@ -132,6 +132,32 @@ bool outsideMonth(const char *d1, const char *d2, const char *from, const char *
     return !(digits1 && digits2 && std::memcmp(d1, from, 8) < 0 && std::memcmp(d2, to, 8) > 0);
 }
 
+// The few texts a column of many rows holds (kinds and codes of
+// absences), decoded into one reused string and each kept once: rows of
+// the same text share it.
+class SharedTexts
+{
+public:
+    const QString &of(const DbfTable &table, const char *record, const FieldReader &field)
+    {
+        field.textInto(table, record, &m_text);
+        for (const QString &t : std::as_const(m_kept))
+            if (t == m_text)
+                return t;
+        if (m_kept.size() < kMaxKept) {
+            m_kept << QString(m_text.constData(), m_text.size());
+            return m_kept.last();
+        }
+        m_other = QString(m_text.constData(), m_text.size());
+        return m_other;
+    }
+
+private:
+    static constexpr qsizetype kMaxKept = 16;
+    QString m_text, m_other;
+    QList<QString> m_kept;
+};
+
 } // namespace
 
 bool AbsenceTable::load(const QString &dataFolder, const QString &name, const TimesheetMonth &month, QString *error)
@@ -158,6 +184,7 @@ bool AbsenceTable::load(const QString &dataFolder, const QString &name, const Ti
                      to = month.lastDay().toString(QStringLiteral("yyyyMMdd")).toLatin1();
     table.first(); // the table as others left it, appends included
     const int count = table.fileRecordCount();
+    SharedTexts kinds, codes;
     for (int rec = 1; rec <= count; ++rec) {
         const char *raw = table.rawRecord(rec);
         if (!raw || DbfTable::isDeletedRecord(raw))
@@ -174,9 +201,9 @@ bool AbsenceTable::load(const QString &dataFolder, const QString &name, const Ti
             continue;
         r.recNo = rec;
         if (otper.index() >= 0)
-            r.otper = otper.text(table, raw);
+            r.otper = kinds.of(table, raw, otper);
         if (otpP.index() >= 0)
-            r.otpP = TrimRight(otpP.text(table, raw));
+            r.otpP = TrimRight(codes.of(table, raw, otpP));
         rows[*k] << r;
     }
     return true;
