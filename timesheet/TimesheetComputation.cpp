@@ -415,6 +415,22 @@ public:
         return QByteArray(m_table.rawRecord(recNo), m_table.recordLength());
     }
 
+    // Record recNo, gathered or in the table, into *rec; blank when
+    // recNo is 0.
+    void recordInto(int recNo, const QByteArray &blank, QByteArray *rec) const
+    {
+        const qsizetype length = m_table.recordLength();
+        const char *from = recNo == 0 ? blank.constData()
+                         : recNo > m_base ? m_pending.constData() + qsizetype(recNo - m_base - 1) * length
+                                          : m_table.rawRecord(recNo);
+        if (!from || (recNo == 0 && blank.size() != length)) {
+            *rec = recNo == 0 ? blank : record(recNo);
+            return;
+        }
+        rec->resize(length);
+        std::memcpy(rec->data(), from, size_t(length));
+    }
+
     // Writes rec as record recNo, or adds it when recNo is 0.
     bool store(int *recNo, const QByteArray &rec, QString *error)
     {
@@ -602,10 +618,12 @@ TimesheetRunResult TimesheetComputation::run()
     result.employees = int(employees.size());
 
     QHash<qint64, int> rows = rowsByKod(table);
+    rows.reserve(employees.size() + 1); // each employee's row and the totals
     MarkWriter cardMarks(&dann, ctx.metT.index(), QString());
     QString fio; // room reused
     TimesheetCard card; // room reused
     RowStore store(table);
+    QByteArray rec; // the row being made, room reused
     const QDate first = ctx.month.periodStart, last = ctx.month.lastDay();
     for (int i = 0; i < employees.size(); ++i) {
         const int cardRec = employees[i];
@@ -626,7 +644,7 @@ TimesheetRunResult TimesheetComputation::run()
         // The totals row's key is never an employee's.
         if (started && !IsBlank(fio) && status && card.kod != TimesheetTotalsKod) {
             int &recNo = rows[card.kod];
-            QByteArray rec = recNo > 0 ? store.record(recNo) : ctx.blank;
+            store.recordInto(recNo, ctx.blank, &rec);
             if (!ctx.putCardValues(dann, raw, table, &rec, &result.error))
                 return result;
             if (!ctx.computeRow(card, table, &rec, &result.error)) {
@@ -653,13 +671,13 @@ TimesheetRunResult TimesheetComputation::run()
 
     // The totals row; the timesheet window fills in its sums.
     int &totalsRec = rows[TimesheetTotalsKod];
-    QByteArray rec = totalsRec > 0 ? store.record(totalsRec) : table.blankRecord();
+    QByteArray totals = totalsRec > 0 ? store.record(totalsRec) : table.blankRecord();
     for (const char *f : {"KOD", "LK"})
         if (const int idx = table.fieldIndex(QLatin1String(f)); idx >= 0)
-            table.setFieldValue(&rec, idx, TimesheetTotalsKod);
+            table.setFieldValue(&totals, idx, TimesheetTotalsKod);
     if (const int idx = table.fieldIndex(QStringLiteral("FIO")); idx >= 0)
-        table.setFieldValue(&rec, idx, QStringLiteral("итого:"));
-    if (!store.store(&totalsRec, rec, &result.error) || !store.flush(&result.error))
+        table.setFieldValue(&totals, idx, QStringLiteral("итого:"));
+    if (!store.store(&totalsRec, totals, &result.error) || !store.flush(&result.error))
         return result;
     if (!table.flush() || !dann.flush()) {
         result.error = table.errorText().isEmpty() ? dann.errorText() : table.errorText();
