@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +41,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -92,6 +97,12 @@ public:
         if (m_table)
             return m_table->fieldInteger(m_raw, m_fieldOf[column]);
         return Dataset::integerOf(m_values.value(column));
+    }
+    // A text field's bytes as stored, trailing blanks cut; false where the
+    // rows are no records or the field's bytes are no plain text.
+    bool bytes(int column, QByteArrayView *out) const
+    {
+        return m_table && m_table->fieldBytes(m_raw, m_fieldOf[column], out);
     }
     // Valid up to the next text().
     QStringView text(int column)
@@ -384,12 +395,13 @@ bool TFormTab::locateKod(qint64 kod)
     return false;
 }
 
-bool TFormTab::locateTotals()
+bool TFormTab::locateTotals(int knownRow)
 {
     const int lk = QueryTabel->fieldIndex(QStringLiteral("LK"));
     // Found without moving through the rows; the totals row's change runs
     // once it is current.
-    if (const int row = lk >= 0 ? totalsRow(*QueryTabel, lk) : -1; row >= 0) {
+    const int row = knownRow != kTotalsRowUnknown ? knownRow : lk >= 0 ? totalsRow(*QueryTabel, lk) : -1;
+    if (row >= 0) {
         {
             const QSignalBlocker quiet(QueryTabel.get());
             QueryTabel->moveToRow(row);
@@ -598,20 +610,49 @@ void TFormTab::Col_Cou()
     }
     const int lk = QueryTabel->fieldIndex(QStringLiteral("LK"));
     QList<double> sums(names.size(), 0.0);
+    int totalsRow = -1; // the first totals row the pass meets
     {
         // A pass over the rows, not a walk of the user's: the cursor stays.
+        // A column holds few distinct values: each one's number is read
+        // once, found again by its stored bytes (up to seven of them,
+        // packed with their count into one key).
+        const auto numberOf = [](QStringView text) -> std::optional<double> {
+            const QStringView v = text.trimmed();
+            return v.isEmpty() ? std::nullopt : std::optional<double>(NumberText::parse(v).value_or(0.0));
+        };
+        std::vector<QHash<quint64, std::optional<double>>> known(size_t(names.size()));
         RowPass pass(*QueryTabel);
         for (int r = 0; r < pass.rows(); ++r) {
-            if (!pass.at(r) || (lk >= 0 && pass.integer(lk) == TimesheetTotalsKod))
+            if (!pass.at(r))
                 continue;
+            if (lk >= 0 && pass.integer(lk) == TimesheetTotalsKod) {
+                if (totalsRow < 0)
+                    totalsRow = r;
+                continue;
+            }
             for (int i = 0; i < names.size(); ++i) {
-                const QStringView v = pass.text(fields[i]).trimmed();
-                if (!v.isEmpty())
-                    sums[i] += NumberText::parse(v).value_or(0.0);
+                std::optional<double> value;
+                QByteArrayView stored;
+                if (pass.bytes(fields[i], &stored) && stored.size() <= 7) {
+                    quint64 key = quint64(stored.size());
+                    std::memcpy(reinterpret_cast<char *>(&key) + 1, stored.data(), size_t(stored.size()));
+                    auto &values = known[size_t(i)];
+                    auto it = values.constFind(key);
+                    if (it == values.constEnd()) {
+                        if (values.size() >= 4096)
+                            values.clear();
+                        it = values.insert(key, numberOf(pass.text(fields[i])));
+                    }
+                    value = *it;
+                } else {
+                    value = numberOf(pass.text(fields[i]));
+                }
+                if (value)
+                    sums[i] += *value;
             }
         }
     }
-    if (locateTotals() && QueryTabel->edit()) {
+    if (locateTotals(totalsRow) && QueryTabel->edit()) {
         for (int i = 0; i < names.size(); ++i)
             QueryTabel->setValue(names[i], sums[i] != 0 ? NumberText::format(sums[i]) : QString());
         if (!QueryTabel->post())
