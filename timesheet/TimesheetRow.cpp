@@ -401,8 +401,12 @@ std::optional<QList<std::optional<QString>>> ComputeRowTotals(const QStringList 
         int k = 0;
         while (k < keys.size() && QStringView(keys[k]).chopped(1) != v)
             ++k;
-        if (k == keys.size())
-            keys.append(v.toString() + u'/');
+        if (k == keys.size()) {
+            QString key; // in one piece, its room taken once
+            key.reserve(v.size() + 1);
+            key.append(v).append(u'/');
+            keys.append(std::move(key));
+        }
         keyOf.append(k);
     }
     TotalFormulas own;

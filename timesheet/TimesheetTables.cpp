@@ -83,14 +83,29 @@ bool MarkWriter::mark(int recNo, QString *error)
     const char *raw = m_table->rawRecord(recNo);
     if (!raw)
         return true;
-    m_table->fieldTextInto(raw, m_field, &m_text);
-    if (QStringView(m_text).trimmed() == m_mark)
+    if (!differs(raw))
         return true;
     m_pending << recNo;
     // A table that cannot be written says so where the first mark goes.
     if (m_pending.size() >= kBatch || m_table->isReadOnly())
         return flush(error);
     return true;
+}
+
+bool MarkWriter::differs(const char *raw)
+{
+    // Visible ASCII bytes are the text they spell in every page the tables
+    // are kept in, with no blank around them to trim: compared as they stand.
+    QByteArrayView bytes;
+    if (m_table->fieldBytes(raw, m_field, &bytes)) {
+        bool plain = true;
+        for (const char c : bytes)
+            plain = plain && c > ' ' && c < '\x7f';
+        if (plain)
+            return QLatin1String(bytes.data(), bytes.size()) != m_mark;
+    }
+    m_table->fieldTextInto(raw, m_field, &m_text);
+    return QStringView(m_text).trimmed() != m_mark;
 }
 
 bool MarkWriter::flush(QString *error)
@@ -206,7 +221,10 @@ bool AbsenceTable::load(const QString &dataFolder, const QString &name, const Ti
             r.otper = kinds.of(table, raw, otper);
         if (otpP.index() >= 0)
             r.otpP = TrimRight(codes.of(table, raw, otpP));
-        rows[*k] << r;
+        QList<AbsenceRow> &of = rows[*k];
+        if (of.isEmpty())
+            of.reserve(2); // most employees have one or two in a month
+        of << std::move(r);
     }
     return true;
 }
