@@ -18,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 
 namespace {
@@ -44,8 +44,21 @@ TimesheetRunOptions options()
     return o;
 }
 
-// Processor time of the process so far (user and system), in seconds.
-double cpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+// Processor time of the process so far, in seconds: user and system apart
+// (the system's share is mostly the tables' writes reaching the disk).
+struct Cpu
+{
+    double user = 0, system = 0;
+    double total() const { return user + system; }
+    Cpu operator-(const Cpu &o) const { return {user - o.user, system - o.system}; }
+};
+Cpu cpuNow()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto s = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {s(u.ru_utime), s(u.ru_stime)};
+}
 
 QString scanFolder()
 {
@@ -64,22 +77,27 @@ void BM_MonthTimesheet10k(benchmark::State &state)
     int computed = 0;
     // Each pass beside a scan taken just before it: the machine's speed
     // swings from minute to minute. Wall and processor time, best of each.
-    double best = 0, total = 0, scan = 0, bestCpu = 0, scanCpu = 0;
+    double best = 0, total = 0, scan = 0;
+    Cpu bestCpu, scanCpu;
     const auto keepBest = [](double *best, double s) { *best = *best == 0 ? s : std::min(*best, s); };
+    const auto keepBestCpu = [](Cpu *best, const Cpu &c) {
+        if (best->total() == 0 || c.total() < best->total())
+            *best = c;
+    };
     for (auto _ : state) {
         state.PauseTiming();
         resetMarkedTables();
         QElapsedTimer timer;
         timer.start();
-        double cpu = cpuSeconds();
+        Cpu cpu = cpuNow();
         BenchScan::scanDecoded(scanFolder(), QStringLiteral("DANN.DBF"));
-        keepBest(&scanCpu, cpuSeconds() - cpu);
+        keepBestCpu(&scanCpu, cpuNow() - cpu);
         keepBest(&scan, timer.nsecsElapsed() / 1e9);
         state.ResumeTiming();
         timer.restart();
-        cpu = cpuSeconds();
+        cpu = cpuNow();
         const TimesheetRunResult r = TimesheetComputation(options()).run();
-        keepBest(&bestCpu, cpuSeconds() - cpu);
+        keepBestCpu(&bestCpu, cpuNow() - cpu);
         const double s = timer.nsecsElapsed() / 1e9;
         if (!r.ok)
             state.SkipWithError(r.error.toStdString().c_str());
@@ -93,12 +111,14 @@ void BM_MonthTimesheet10k(benchmark::State &state)
     const double mean = total / double(state.iterations());
     state.counters["employees"] = computed;
     state.counters["x_scan"] = scan > 0 ? best / scan : 0;
-    state.counters["x_scan_cpu"] = scanCpu > 0 ? bestCpu / scanCpu : 0;
+    const double xCpu = scanCpu.total() > 0 ? bestCpu.total() / scanCpu.total() : 0;
+    state.counters["x_scan_cpu"] = xCpu;
     std::printf("month timesheet of %d employees: %.1f ms (best %.1f ms, %.1f us per employee), %.2fx (best %.2fx) "
-                "the decoded scan of %d cards (best %.1f ms); processor time %.1f ms, %.2fx the scan's (%.1f ms)\n",
+                "the decoded scan of %d cards (best %.1f ms); processor time %.1f ms (user %.1f, system %.1f), "
+                "%.2fx the scan's (%.1f ms: user %.1f, system %.1f)\n",
                 kEmployees, mean * 1e3, best * 1e3, mean * 1e6 / kEmployees, scan > 0 ? mean / scan : 0,
-                scan > 0 ? best / scan : 0, BenchScan::kRows, scan * 1e3, bestCpu * 1e3,
-                scanCpu > 0 ? bestCpu / scanCpu : 0, scanCpu * 1e3);
+                scan > 0 ? best / scan : 0, BenchScan::kRows, scan * 1e3, bestCpu.total() * 1e3, bestCpu.user * 1e3,
+                bestCpu.system * 1e3, xCpu, scanCpu.total() * 1e3, scanCpu.user * 1e3, scanCpu.system * 1e3);
 }
 BENCHMARK(BM_MonthTimesheet10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,8 +1,11 @@
 // The month timesheet of 100,000 employees the way a clerk runs it: the
 // computation dialog ("Все сотрудники", its progress bar and label), then
 // the timesheet window until its rows are drawn. The computation alone in
-// the same process is the floor the dialog is measured against.
+// the same process is the floor the dialog is measured against; the window
+// is measured against the decoded scan of its month table.
+#include "BenchCallgrind.h"
 #include "BenchMain.h"
+#include "BenchScan.h"
 #include "BenchTimesheet.h"
 #include "platform/db/DbfTable.h"
 #include "shell/ProgramState.h"
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -98,7 +102,8 @@ void BM_TimesheetThroughTheDialog(benchmark::State &state)
 }
 BENCHMARK(BM_TimesheetThroughTheDialog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_TimesheetWindowOpen(benchmark::State &state)
+// The month table in the data folder, computed once.
+void prepareMonthTable()
 {
     prepare();
     if (!QFile::exists(DbfTable::tablePath(data(), QStringLiteral("T0305.DBF")))) {
@@ -107,27 +112,70 @@ void BM_TimesheetWindowOpen(benchmark::State &state)
     }
     SystemWindow::setDialogAnswerer([](QDialog *d) { d->close(); });
     WorkMode = QStringLiteral("tav");
-    double seconds = 0;
+}
+
+// The window opened until its rows are drawn; the rows it shows.
+int openWindow()
+{
+    auto w = std::make_unique<TFormTab>();
+    w->show();
+    w->activateWindowHandler();
+    QCoreApplication::processEvents();
+    w->DBGridTab->viewport()->grab();
+    return w->DBGridTab->model()->rowCount();
+}
+
+void scanMonthTable() { BenchScan::scanDecoded(data(), QStringLiteral("T0305.DBF")); }
+
+void BM_TimesheetWindowOpen(benchmark::State &state)
+{
+    prepareMonthTable();
+    // Each opening beside a decoded scan of its table taken just before
+    // it, best of each.
+    double seconds = 0, scan = 0;
+    const auto keepBest = [](double *best, double s) { *best = *best == 0 ? s : std::min(*best, s); };
     for (auto _ : state) {
+        state.PauseTiming();
         QElapsedTimer timer;
         timer.start();
-        auto w = std::make_unique<TFormTab>();
-        w->show();
-        w->activateWindowHandler();
-        QCoreApplication::processEvents();
-        w->DBGridTab->viewport()->grab();
-        seconds = timer.nsecsElapsed() / 1e9;
-        if (w->DBGridTab->model()->rowCount() < kEmployees / 2)
-            state.SkipWithError("the timesheet window shows too few rows");
-        state.PauseTiming();
-        w.reset();
+        scanMonthTable();
+        keepBest(&scan, timer.nsecsElapsed() / 1e9);
         state.ResumeTiming();
+        timer.restart();
+        const int rows = openWindow();
+        keepBest(&seconds, timer.nsecsElapsed() / 1e9);
+        if (rows < kEmployees / 2)
+            state.SkipWithError("the timesheet window shows too few rows");
     }
     state.counters["seconds"] = seconds;
-    std::printf("timesheet window over %d employees: %.3f s\n", kEmployees, seconds);
+    state.counters["x_scan"] = scan > 0 ? seconds / scan : 0;
+    std::printf("timesheet window over %d employees: %.3f s, %.2fx the decoded scan of its month table (%.3f s)\n",
+                kEmployees, seconds, scan > 0 ? seconds / scan : 0, scan);
 }
-BENCHMARK(BM_TimesheetWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TimesheetWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Under callgrind: one opening of the window and one decoded scan of its
+// month table, each counted alone.
+void countedRuns()
+{
+    prepareMonthTable();
+    scanMonthTable();
+    openWindow();
+    BenchCallgrind::counted("timesheet window 100k", [] { openWindow(); });
+    BenchCallgrind::counted("decoded scan of T0305 100k", [] { scanMonthTable(); });
+}
 
 } // namespace
 
-VELNOR_WIDGET_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (BenchCallgrind::wanted())
+        countedRuns();
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

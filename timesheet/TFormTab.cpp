@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +41,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -68,6 +73,66 @@ protected:
         option->displayAlignment = (right.contains(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     }
 };
+
+// A pass over every row of the view that leaves the cursor where it is:
+// fields read from the records' bytes where the rows are records of one
+// table (texts decoded into one reused string), else from the row's
+// values. Values as Dataset's integer() and text() give them.
+class RowPass
+{
+public:
+    explicit RowPass(const Dataset &ds) : m_ds(ds), m_table(ds.recordTable(&m_fieldOf)), m_rows(ds.recordCount()) {}
+
+    int rows() const { return m_rows; }
+    // Row r becomes the one read; false when it cannot be read.
+    bool at(int r)
+    {
+        if (m_table)
+            return (m_raw = m_ds.rowRecord(r)) != nullptr;
+        m_values.clear();
+        return m_ds.rowValues(r, &m_values);
+    }
+    qint64 integer(int column) const
+    {
+        if (m_table)
+            return m_table->fieldInteger(m_raw, m_fieldOf[column]);
+        return Dataset::integerOf(m_values.value(column));
+    }
+    // A text field's bytes as stored, trailing blanks cut; false where the
+    // rows are no records or the field's bytes are no plain text.
+    bool bytes(int column, QByteArrayView *out) const
+    {
+        return m_table && m_table->fieldBytes(m_raw, m_fieldOf[column], out);
+    }
+    // Valid up to the next text().
+    QStringView text(int column)
+    {
+        if (m_table)
+            m_table->fieldTextInto(m_raw, m_fieldOf[column], &m_text);
+        else
+            m_text = Dataset::valueText(m_ds.field(column), m_values.value(column));
+        return m_text;
+    }
+
+private:
+    const Dataset &m_ds;
+    QList<int> m_fieldOf;
+    const DbfTable *m_table;
+    const int m_rows;
+    const char *m_raw = nullptr;
+    QVariantList m_values;
+    QString m_text;
+};
+
+// The first row of the totals, -1 for none.
+int totalsRow(const Dataset &ds, int lk)
+{
+    RowPass pass(ds);
+    for (int r = 0; r < pass.rows(); ++r)
+        if (pass.at(r) && pass.integer(lk) == TimesheetTotalsKod)
+            return r;
+    return -1;
+}
 
 } // namespace
 
@@ -356,20 +421,21 @@ bool TFormTab::locateKod(qint64 kod)
     return false;
 }
 
-bool TFormTab::locateTotals()
+bool TFormTab::locateTotals(int knownRow)
 {
     const int lk = QueryTabel->fieldIndex(QStringLiteral("LK"));
-    {
-        // Through the rows without a caption for each; the totals row's
-        // change runs once it is found.
-        const QSignalBlocker quiet(QueryTabel.get());
-        for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next())
-            if (QueryTabel->integer(lk) == TimesheetTotalsKod)
-                break;
-    }
-    if (!QueryTabel->eof()) {
-        emit QueryTabel->currentChanged();
-        return true;
+    // Found without moving through the rows; the totals row's change runs
+    // once it is current.
+    const int row = knownRow != kTotalsRowUnknown ? knownRow : lk >= 0 ? totalsRow(*QueryTabel, lk) : -1;
+    if (row >= 0) {
+        {
+            const QSignalBlocker quiet(QueryTabel.get());
+            QueryTabel->moveToRow(row);
+        }
+        if (!QueryTabel->eof()) {
+            emit QueryTabel->currentChanged();
+            return true;
+        }
     }
     // None (a table not yet given one): the walk that leaves every row's
     // change behind, as before.
@@ -550,21 +616,49 @@ void TFormTab::Col_Cou()
     }
     const int lk = QueryTabel->fieldIndex(QStringLiteral("LK"));
     QList<double> sums(names.size(), 0.0);
+    int totalsRow = -1; // the first totals row the pass meets
     {
-        // A pass over the rows, not a walk of the user's: the caption
-        // follows the row the pass ends on, after it.
-        const QSignalBlocker quiet(QueryTabel.get());
-        for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
-            if (QueryTabel->integer(lk) == TimesheetTotalsKod)
+        // A pass over the rows, not a walk of the user's: the cursor stays.
+        // A column holds few distinct values: each one's number is read
+        // once, found again by its stored bytes (up to seven of them,
+        // packed with their count into one key).
+        const auto numberOf = [](QStringView text) -> std::optional<double> {
+            const QStringView v = text.trimmed();
+            return v.isEmpty() ? std::nullopt : std::optional<double>(NumberText::parse(v).value_or(0.0));
+        };
+        std::vector<QHash<quint64, std::optional<double>>> known(size_t(names.size()));
+        RowPass pass(*QueryTabel);
+        for (int r = 0; r < pass.rows(); ++r) {
+            if (!pass.at(r))
                 continue;
+            if (lk >= 0 && pass.integer(lk) == TimesheetTotalsKod) {
+                if (totalsRow < 0)
+                    totalsRow = r;
+                continue;
+            }
             for (int i = 0; i < names.size(); ++i) {
-                const QString v = QueryTabel->text(fields[i]).trimmed();
-                if (!v.isEmpty())
-                    sums[i] += NumberText::parse(v).value_or(0.0);
+                std::optional<double> value;
+                QByteArrayView stored;
+                if (pass.bytes(fields[i], &stored) && stored.size() <= 7) {
+                    quint64 key = quint64(stored.size());
+                    std::memcpy(reinterpret_cast<char *>(&key) + 1, stored.data(), size_t(stored.size()));
+                    auto &values = known[size_t(i)];
+                    auto it = values.constFind(key);
+                    if (it == values.constEnd()) {
+                        if (values.size() >= 4096)
+                            values.clear();
+                        it = values.insert(key, numberOf(pass.text(fields[i])));
+                    }
+                    value = *it;
+                } else {
+                    value = numberOf(pass.text(fields[i]));
+                }
+                if (value)
+                    sums[i] += *value;
             }
         }
     }
-    if (locateTotals() && QueryTabel->edit()) {
+    if (locateTotals(totalsRow) && QueryTabel->edit()) {
         for (int i = 0; i < names.size(); ++i)
             QueryTabel->setValue(names[i], sums[i] != 0 ? NumberText::format(sums[i]) : QString());
         if (!QueryTabel->post())

@@ -88,7 +88,10 @@ private:
     void detachGrid();
     void attachGrid();
     bool locateKod(qint64 kod);
-    bool locateTotals();
+    // knownRow: the totals row's row when a pass already found it, -1
+    // when it found none; unknown: looked for here.
+    static constexpr int kTotalsRowUnknown = -2;
+    bool locateTotals(int knownRow = kTotalsRowUnknown);
     bool isTotalsRow() const;
     qint64 currentKod() const;
     bool scanFrom(int row);

@@ -20,6 +20,17 @@
 
 namespace {
 
+// Leading and trailing blanks cut off in the string's own room.
+void trimInPlace(QString *s)
+{
+    const QStringView t = QStringView(*s).trimmed();
+    if (t.size() == s->size())
+        return;
+    const qsizetype at = t.data() - s->constData(), n = t.size();
+    s->truncate(at + n);
+    s->remove(0, at);
+}
+
 QString tableFile(const QString &folder, const QString &name) { return DbfTable::tablePath(folder, name); }
 bool tableExists(const QString &folder, const QString &name) { return QFileInfo(tableFile(folder, name)).isFile(); }
 
@@ -130,6 +141,7 @@ struct RowContext
     DbfTable::FieldSet rowFields; // what a row computes: its day and total fields
     QHash<QByteArray, QByteArray> rowBytes;
     static constexpr qsizetype kSharedRows = 4096;
+    QByteArray key; // a row's key, room reused
 
     bool prepare(const QString &folder, const QDate &start, QString *error)
     {
@@ -236,17 +248,24 @@ struct RowContext
         return true;
     }
 
-    // The card of a record of DANN.DBF.
+    // The card of a record of DANN.DBF into *c, its texts' room reused
+    // from card to card.
+    void cardInto(const DbfTable &dann, const char *raw, TimesheetCard *c) const
+    {
+        c->kod = kod.wholeNumber(dann, raw).value_or(0);
+        c->npd = npd.date(dann, raw);
+        metka.textInto(dann, raw, &c->metka);
+        trimInPlace(&c->metka);
+        c->dDol = dDol.date(dann, raw);
+        dwee.textInto(dann, raw, &c->dwee);
+        dlit.textInto(dann, raw, &c->dlit);
+        trimInPlace(&c->dlit);
+        kal.textInto(dann, raw, &c->kal);
+    }
     TimesheetCard cardOf(const DbfTable &dann, const char *raw) const
     {
         TimesheetCard c;
-        c.kod = kod.wholeNumber(dann, raw).value_or(0);
-        c.npd = npd.date(dann, raw);
-        c.metka = metka.text(dann, raw).trimmed();
-        c.dDol = dDol.date(dann, raw);
-        c.dwee = dwee.text(dann, raw);
-        c.dlit = dlit.text(dann, raw).trimmed();
-        c.kal = kal.text(dann, raw);
+        cardInto(dann, raw, &c);
         return c;
     }
 
@@ -281,7 +300,7 @@ struct RowContext
     bool computeRow(const TimesheetCard &card, DbfTable &table, QByteArray *rec, QString *error)
     {
         EmployeeAbsences a{trips.of(card.kod), vacations.of(card.kod), sickLeaves.of(card.kod)};
-        const QString k = card.kal.trimmed();
+        const QStringView k = QStringView(card.kal).trimmed();
         if (!k.isEmpty() && k != u"0" && !calendarsRead) {
             if (!readCalendars(dataFolder, &calendars, error))
                 return false;
@@ -291,7 +310,7 @@ struct RowContext
             return trips.clearMarks(a.trips, error) && vacations.clearMarks(a.vacations, error)
                 && sickLeaves.clearMarks(a.sickLeaves, error);
         };
-        const QByteArray key = TimesheetRowKey(month, card, a);
+        TimesheetRowKey(month, card, a, &key);
         if (const auto it = rowBytes.constFind(key); it != rowBytes.constEnd() && rec->size() == blank.size()) {
             table.putFields(rec, rowFields, *it);
             return clearMarks();
@@ -394,6 +413,22 @@ public:
         if (recNo > m_base)
             return m_pending.mid(qsizetype(recNo - m_base - 1) * m_table.recordLength(), m_table.recordLength());
         return QByteArray(m_table.rawRecord(recNo), m_table.recordLength());
+    }
+
+    // Record recNo, gathered or in the table, into *rec; blank when
+    // recNo is 0.
+    void recordInto(int recNo, const QByteArray &blank, QByteArray *rec) const
+    {
+        const qsizetype length = m_table.recordLength();
+        const char *from = recNo == 0 ? blank.constData()
+                         : recNo > m_base ? m_pending.constData() + qsizetype(recNo - m_base - 1) * length
+                                          : m_table.rawRecord(recNo);
+        if (!from || (recNo == 0 && blank.size() != length)) {
+            *rec = recNo == 0 ? blank : record(recNo);
+            return;
+        }
+        rec->resize(length);
+        std::memcpy(rec->data(), from, size_t(length));
     }
 
     // Writes rec as record recNo, or adds it when recNo is 0.
@@ -565,27 +600,37 @@ TimesheetRunResult TimesheetComputation::run()
 
     // The employee query: everyone not in the archive, of the department.
     const bool allDepartments = m_options.department == u"all" || m_options.department.isEmpty();
+    // Read from the records' bytes in file order, as a walk through the
+    // visible records would find them.
     QList<int> employees;
-    for (dann.first(); !dann.eof(); dann.next()) {
-        const char *raw = dann.rawRecord(dann.recNo());
-        if (ctx.metka.index() >= 0 && ctx.metka.text(dann, raw) == u"A")
+    QString text; // room reused
+    dann.first(); // the table as others left it, appends included
+    for (int rec = 1, count = dann.fileRecordCount(); rec <= count; ++rec) {
+        const char *raw = dann.rawRecord(rec);
+        if (!raw || DbfTable::isDeletedRecord(raw))
             continue;
-        if (!allDepartments && (ctx.bKod.index() < 0 || ctx.bKod.text(dann, raw) != m_options.department))
+        if (ctx.metka.index() >= 0 && (ctx.metka.textInto(dann, raw, &text), text == u"A"))
             continue;
-        employees << dann.recNo();
+        if (!allDepartments && (ctx.bKod.index() < 0 || (ctx.bKod.textInto(dann, raw, &text), text != m_options.department)))
+            continue;
+        employees << rec;
     }
     result.employees = int(employees.size());
 
     QHash<qint64, int> rows = rowsByKod(table);
+    rows.reserve(employees.size() + 1); // each employee's row and the totals
     MarkWriter cardMarks(&dann, ctx.metT.index(), QString());
     QString fio; // room reused
+    TimesheetCard card; // room reused
     RowStore store(table);
+    QByteArray rec; // the row being made, room reused
     const QDate first = ctx.month.periodStart, last = ctx.month.lastDay();
     for (int i = 0; i < employees.size(); ++i) {
-        if (!dann.goToRecord(employees[i]))
-            continue;
+        const int cardRec = employees[i];
         // The record's bytes, valid up to its mark at the end.
-        const char *raw = dann.rawRecord(dann.recNo());
+        const char *raw = dann.rawRecord(cardRec);
+        if (!raw || DbfTable::isDeletedRecord(raw))
+            continue;
         ctx.fio.textInto(dann, raw, &fio);
         if (m_options.progress
             && !m_options.progress(i, result.employees,
@@ -593,13 +638,13 @@ TimesheetRunResult TimesheetComputation::run()
             result.stopped = true;
             break;
         }
-        const TimesheetCard card = ctx.cardOf(dann, raw);
+        ctx.cardInto(dann, raw, &card);
         const bool started = !card.npd.isValid() || card.npd <= last;
         const bool status = card.metka == u"R" || (card.metka == u"Y" && card.dDol.isValid() && card.dDol >= first);
         // The totals row's key is never an employee's.
         if (started && !IsBlank(fio) && status && card.kod != TimesheetTotalsKod) {
             int &recNo = rows[card.kod];
-            QByteArray rec = recNo > 0 ? store.record(recNo) : ctx.blank;
+            store.recordInto(recNo, ctx.blank, &rec);
             if (!ctx.putCardValues(dann, raw, table, &rec, &result.error))
                 return result;
             if (!ctx.computeRow(card, table, &rec, &result.error)) {
@@ -620,7 +665,7 @@ TimesheetRunResult TimesheetComputation::run()
                 return result;
             ++result.computed;
         }
-        if (!cardMarks.mark(dann.recNo(), &result.error))
+        if (!cardMarks.mark(cardRec, &result.error))
             return result;
     }
     if (!ctx.flushMarks(&result.error) || !cardMarks.flush(&result.error))
@@ -628,18 +673,18 @@ TimesheetRunResult TimesheetComputation::run()
 
     // The totals row; the timesheet window fills in its sums.
     int &totalsRec = rows[TimesheetTotalsKod];
-    QByteArray rec = totalsRec > 0 ? store.record(totalsRec) : table.blankRecord();
+    QByteArray totals = totalsRec > 0 ? store.record(totalsRec) : table.blankRecord();
     bool named = true;
     for (const char *f : {"KOD", "LK"})
         if (const int idx = table.fieldIndex(QLatin1String(f)); idx >= 0)
-            named = named && table.setFieldValue(&rec, idx, TimesheetTotalsKod);
+            named = named && table.setFieldValue(&totals, idx, TimesheetTotalsKod);
     if (const int idx = table.fieldIndex(QStringLiteral("FIO")); idx >= 0)
-        named = named && table.setFieldValue(&rec, idx, QStringLiteral("итого:"));
+        named = named && table.setFieldValue(&totals, idx, QStringLiteral("итого:"));
     if (!named) {
         result.error = table.errorText();
         return result;
     }
-    if (!store.store(&totalsRec, rec, &result.error) || !store.flush(&result.error))
+    if (!store.store(&totalsRec, totals, &result.error) || !store.flush(&result.error))
         return result;
     if (!table.flush() || !dann.flush()) {
         result.error = table.errorText().isEmpty() ? dann.errorText() : table.errorText();

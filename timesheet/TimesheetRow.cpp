@@ -30,9 +30,6 @@ std::optional<qint64> wholeValue(const QString &text)
 
 int weekday(const QDate &d) { return d.dayOfWeek(); }
 
-// A null date counts as before any month (the engine's day zero).
-bool before(const QDate &a, const QDate &b) { return !a.isValid() || a < b; }
-
 struct RowBuilder
 {
     const TimesheetMonth &month;
@@ -121,17 +118,20 @@ bool AbsenceTouchesMonth(const QDate &data1, const QDate &data2, const Timesheet
 
 std::pair<int, int> AbsenceSpan(const AbsenceRow &row, const TimesheetMonth &month)
 {
+    // Days as Julian day numbers: a day of the month is its distance from
+    // the first, with no calendar arithmetic for each row.
     const int n = month.days();
+    const qint64 first = month.periodStart.toJulianDay(), last = first + n - 1;
+    const bool valid1 = row.data1.isValid(), valid2 = row.data2.isValid();
+    const qint64 d1 = row.data1.toJulianDay(), d2 = row.data2.toJulianDay();
     // A start after the month (a reversed span) covers nothing.
-    const int start = !row.data1.isValid() || row.data1 <= month.periodStart ? 1
-                    : row.data1 > month.lastDay()                         ? n + 1
-                                                                          : row.data1.day();
+    const int start = !valid1 || d1 <= first ? 1 : d1 > last ? n + 1 : int(d1 - first) + 1;
     int end = n;
-    if (!row.data2.isValid()) {
+    if (!valid2) {
         // An open end stays on its first day rather than running on.
-        end = row.data1.isValid() && row.data1 <= month.lastDay() && row.data1 >= month.periodStart ? start : 0;
-    } else if (row.data2 < month.lastDay()) {
-        end = row.data2 < month.periodStart ? 0 : row.data2.day();
+        end = valid1 && d1 <= last && d1 >= first ? start : 0;
+    } else if (d2 < last) {
+        end = d2 < first ? 0 : int(d2 - first) + 1;
     }
     return {start, end};
 }
@@ -139,34 +139,36 @@ std::pair<int, int> AbsenceSpan(const AbsenceRow &row, const TimesheetMonth &mon
 std::pair<int, int> TimesheetDayRange(const TimesheetMonth &month, const TimesheetCard &card)
 {
     const int n = month.days();
-    const QDate first = month.periodStart, last = month.lastDay(), after = last.addDays(1);
-    QDate s = first;
-    if (card.npd.isValid() && card.npd > first)
-        s = card.npd;
-    if (card.npd.isValid() && card.npd >= after)
-        s = after;
-    const int E = s <= last ? s.day() : 32;
+    const qint64 first = month.periodStart.toJulianDay(), last = first + n - 1;
+    const bool started = card.npd.isValid();
+    const qint64 npd = card.npd.toJulianDay();
+    // The first day: the month's, or a later work start (none after it).
+    const qint64 s = !started || npd <= first ? first : npd;
+    const int E = s <= last ? int(s - first) + 1 : 32;
     int L = n;
-    if (card.metka.trimmed() == u"Y") {
-        if (card.dDol.isValid() && card.dDol >= first && card.dDol <= last)
-            L = card.dDol.day();
-        else if (before(card.dDol, first))
+    if (QStringView(card.metka).trimmed() == u"Y") {
+        const qint64 dDol = card.dDol.toJulianDay();
+        if (card.dDol.isValid() && dDol >= first && dDol <= last)
+            L = int(dDol - first) + 1;
+        else if (!card.dDol.isValid() || dDol < first) // a null date counts as before any month
             L = 0;
     }
     return {E, L};
 }
 
-QByteArray TimesheetRowKey(const TimesheetMonth &month, const TimesheetCard &card, const EmployeeAbsences &absences)
+void TimesheetRowKey(const TimesheetMonth &month, const TimesheetCard &card, const EmployeeAbsences &absences,
+                     QByteArray *key)
 {
-    QByteArray key;
-    key.reserve(64);
+    // Laid out in a buffer on the stack and copied into the key's room
+    // once: a key a row, most of them looked up and dropped.
+    QVarLengthArray<char, 512> bytes;
     const auto number = [&](int v) {
-        const char bytes[2] = {char(v & 0xff), char((v >> 8) & 0xff)};
-        key.append(bytes, 2);
+        bytes.append(char(v & 0xff));
+        bytes.append(char((v >> 8) & 0xff));
     };
     const auto text = [&](QStringView t) {
         number(int(t.size()));
-        key.append(reinterpret_cast<const char *>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
+        bytes.append(reinterpret_cast<const char *>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
     };
     const auto [E, L] = TimesheetDayRange(month, card);
     number(E);
@@ -187,11 +189,19 @@ QByteArray TimesheetRowKey(const TimesheetMonth &month, const TimesheetCard &car
                 text(r.otpP);
             }
         }
-        key.append('|');
+        bytes.append('|');
     };
     spans(absences.trips, false);
     spans(absences.vacations, true);
     spans(absences.sickLeaves, false);
+    key->resize(bytes.size());
+    std::memcpy(key->data(), bytes.constData(), size_t(bytes.size()));
+}
+
+QByteArray TimesheetRowKey(const TimesheetMonth &month, const TimesheetCard &card, const EmployeeAbsences &absences)
+{
+    QByteArray key;
+    TimesheetRowKey(month, card, absences, &key);
     return key;
 }
 
@@ -391,8 +401,12 @@ std::optional<QList<std::optional<QString>>> ComputeRowTotals(const QStringList 
         int k = 0;
         while (k < keys.size() && QStringView(keys[k]).chopped(1) != v)
             ++k;
-        if (k == keys.size())
-            keys.append(v.toString() + u'/');
+        if (k == keys.size()) {
+            QString key; // in one piece, its room taken once
+            key.reserve(v.size() + 1);
+            key.append(v).append(u'/');
+            keys.append(std::move(key));
+        }
         keyOf.append(k);
     }
     TotalFormulas own;

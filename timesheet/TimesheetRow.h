@@ -127,6 +127,9 @@ std::pair<int, int> TimesheetDayRange(const TimesheetMonth &month, const Timeshe
 // the days (for vacations with their kind and code). Cards of equal keys
 // get equal rows, so a computation works each key out once.
 QByteArray TimesheetRowKey(const TimesheetMonth &month, const TimesheetCard &card, const EmployeeAbsences &absences);
+// The same into *key, its room reused.
+void TimesheetRowKey(const TimesheetMonth &month, const TimesheetCard &card, const EmployeeAbsences &absences,
+                     QByteArray *key);
 
 // Computes the row. calendars may be null when no employee uses one; it is
 // asked for only when the card names a calendar. nullopt and a message for

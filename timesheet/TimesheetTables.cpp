@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <cmath>
-#include <cstring>
 
 FieldReader::FieldReader(const DbfTable &table, const QString &name) : m_index(table.fieldIndex(name))
 {
@@ -87,14 +86,29 @@ bool MarkWriter::mark(int recNo, QString *error)
     const char *raw = m_table->rawRecord(recNo);
     if (!raw)
         return true;
-    m_table->fieldTextInto(raw, m_field, &m_text);
-    if (QStringView(m_text).trimmed() == m_mark)
+    if (!differs(raw))
         return true;
     m_pending << recNo;
     // A table that cannot be written says so where the first mark goes.
     if (m_pending.size() >= kBatch || m_table->isReadOnly())
         return flush(error);
     return true;
+}
+
+bool MarkWriter::differs(const char *raw)
+{
+    // Visible ASCII bytes are the text they spell in every page the tables
+    // are kept in, with no blank around them to trim: compared as they stand.
+    QByteArrayView bytes;
+    if (m_table->fieldBytes(raw, m_field, &bytes)) {
+        bool plain = true;
+        for (const char c : bytes)
+            plain = plain && c > ' ' && c < '\x7f';
+        if (plain)
+            return QLatin1String(bytes.data(), bytes.size()) != m_mark;
+    }
+    m_table->fieldTextInto(raw, m_field, &m_text);
+    return QStringView(m_text).trimmed() != m_mark;
 }
 
 bool MarkWriter::flush(QString *error)
@@ -110,30 +124,59 @@ bool MarkWriter::flush(QString *error)
 
 namespace {
 
-// Eight bytes of a date field as they stand: digits, else nothing a date
-// can be read from.
-bool dateDigits(const char *p)
+// Eight bytes of a date field as they stand, as the number yyyyMMdd; -1
+// for anything else, that no date can be read from.
+int dateNumber(const char *p)
 {
-    for (int i = 0; i < 8; ++i)
-        if (p[i] < '0' || p[i] > '9')
-            return false;
-    return true;
+    int v = 0;
+    for (int i = 0; i < 8; ++i) {
+        const unsigned digit = unsigned(p[i] - '0');
+        if (digit > 9)
+            return -1;
+        v = v * 10 + int(digit);
+    }
+    return v;
 }
 
-// The dates of a row cannot touch the month [from, to] ("yyyyMMdd"): as
-// digits they compare as the days they are (an impossible day, such as the
-// 30th of February, lies outside every month's range of days), and a row
-// touches the month only with a day inside it or valid days on both sides.
-bool outsideMonth(const char *d1, const char *d2, const char *from, const char *to)
+// The dates of a row cannot touch the month [from, to] (yyyyMMdd): as
+// numbers they compare as the days they are (an impossible day, such as
+// the 30th of February, lies outside every month's range of days), and a
+// row touches the month only with a day inside it or valid days on both
+// sides.
+bool outsideMonth(const char *d1, const char *d2, int from, int to)
 {
-    const bool digits1 = dateDigits(d1), digits2 = dateDigits(d2);
-    const auto inside = [&](const char *d, bool digits) {
-        return digits && std::memcmp(d, from, 8) >= 0 && std::memcmp(d, to, 8) <= 0;
-    };
-    if (inside(d1, digits1) || inside(d2, digits2))
+    const int v1 = dateNumber(d1), v2 = dateNumber(d2);
+    const auto inside = [&](int v) { return v >= from && v <= to; }; // -1 is before every month
+    if (inside(v1) || inside(v2))
         return false;
-    return !(digits1 && digits2 && std::memcmp(d1, from, 8) < 0 && std::memcmp(d2, to, 8) > 0);
+    return !(v1 >= 0 && v2 >= 0 && v1 < from && v2 > to);
 }
+
+// The few texts a column of many rows holds (kinds and codes of
+// absences), decoded into one reused string and each kept once: rows of
+// the same text share it.
+class SharedTexts
+{
+public:
+    const QString &of(const DbfTable &table, const char *record, const FieldReader &field)
+    {
+        field.textInto(table, record, &m_text);
+        for (const QString &t : std::as_const(m_kept))
+            if (t == m_text)
+                return t;
+        if (m_kept.size() < kMaxKept) {
+            m_kept << QString(m_text.constData(), m_text.size());
+            return m_kept.last();
+        }
+        m_other = QString(m_text.constData(), m_text.size());
+        return m_other;
+    }
+
+private:
+    static constexpr qsizetype kMaxKept = 16;
+    QString m_text, m_other;
+    QList<QString> m_kept;
+};
 
 } // namespace
 
@@ -157,15 +200,16 @@ bool AbsenceTable::load(const QString &dataFolder, const QString &name, const Ti
     // record's bytes hold them, and only the month's rows are read.
     const bool rawDates = table.field(d1.index()).type == 'D' && table.field(d2.index()).type == 'D';
     const int at1 = table.fieldOffset(d1.index()), at2 = table.fieldOffset(d2.index());
-    const QByteArray from = month.periodStart.toString(QStringLiteral("yyyyMMdd")).toLatin1(),
-                     to = month.lastDay().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    const auto number = [](const QDate &d) { return d.year() * 10000 + d.month() * 100 + d.day(); };
+    const int from = number(month.periodStart), to = number(month.lastDay());
     table.first(); // the table as others left it, appends included
     const int count = table.fileRecordCount();
+    SharedTexts kinds, codes;
     for (int rec = 1; rec <= count; ++rec) {
         const char *raw = table.rawRecord(rec);
         if (!raw || DbfTable::isDeletedRecord(raw))
             continue;
-        if (rawDates && outsideMonth(raw + at1, raw + at2, from.constData(), to.constData()))
+        if (rawDates && outsideMonth(raw + at1, raw + at2, from, to))
             continue;
         AbsenceRow r;
         r.data1 = rawDates ? table.fieldDate(raw, d1.index()) : d1.date(table, raw);
@@ -177,10 +221,13 @@ bool AbsenceTable::load(const QString &dataFolder, const QString &name, const Ti
             continue;
         r.recNo = rec;
         if (otper.index() >= 0)
-            r.otper = otper.text(table, raw);
+            r.otper = kinds.of(table, raw, otper);
         if (otpP.index() >= 0)
-            r.otpP = TrimRight(otpP.text(table, raw));
-        rows[*k] << r;
+            r.otpP = TrimRight(codes.of(table, raw, otpP));
+        QList<AbsenceRow> &of = rows[*k];
+        if (of.isEmpty())
+            of.reserve(2); // most employees have one or two in a month
+        of << std::move(r);
     }
     return true;
 }

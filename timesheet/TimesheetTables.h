@@ -58,6 +58,8 @@ public:
 private:
     // Each write of the marks flushes the journal of their records once.
     static constexpr qsizetype kBatch = 16384;
+    // The record's mark is not the one to write.
+    bool differs(const char *raw);
     DbfTable *m_table = nullptr;
     int m_field = -1;
     QString m_mark;

@@ -111,6 +111,7 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
     std::vector<Block> blocks;
     std::vector<Changed> changes;
     std::vector<JournalEntry> entries;
+    std::vector<size_t> guarded; // the changes whose before-images go in the journal
     std::vector<std::pair<int, int>> recordLocks; // record ranges whose locks this write took
     std::vector<char> skipped;                    // by recNos index: held elsewhere, left as it is
     // The blocks are changed in place; only the bytes that change are kept
@@ -134,6 +135,7 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
         blocks.clear();
         changes.clear();
         entries.clear();
+        guarded.clear();
         recordLocks.clear();
         qsizetype bytes = 0;
         while (i < recNos.size() && bytes < kMaxChunk) {
@@ -241,12 +243,19 @@ bool DbfTable::Impl::writeFieldBlocks(std::vector<int> recNos, const std::vector
                     r[n.offset] = char((quint8(r[n.offset]) & ~n.mask) | (quint8(bytes[n.offset]) & n.mask));
                 // Only the bytes that change can tear.
                 if (mustGuard(rec, recordAt(rec) + lo, hi - lo))
-                    entries.push_back(entryOf(rec, read.constData() + before, r + lo, lo, hi - lo));
+                    guarded.push_back(changes.size());
                 changes.push_back({rec, k, lo, hi, before});
             }
         }
         // The before-images on the disk before the writes that could tear
         // them, and the memo blocks before the records pointing to them.
+        // The entries' images are the bytes kept as read and the blocks'
+        // changed bytes where they stand, `read` grown to its end by now.
+        for (size_t k : guarded) {
+            const Changed &c = changes[k];
+            entries.push_back(entryOver(c.rec, read.constData() + c.before, recordIn(blocks[c.block], c.rec) + c.lo,
+                                        c.lo, c.hi - c.lo));
+        }
         if (!changes.empty() && (!guard(entries) || (memo && !memoFirst()))) {
             ok = false;
             stop = true;

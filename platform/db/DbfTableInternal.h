@@ -502,6 +502,9 @@ struct DbfTable::Impl : DiskIo::Flusher, JournalAccess
     RecordJournal *operationJournal() const { return OperationJournal::covering(dev, ino); }
     bool mustGuard(int rec, qint64 offset, qint64 length) const;
     JournalEntry entryOf(int rec, const char *before, const char *after, int offset = 0, int length = -1) const;
+    // The same with its images over the bytes where they stand, not copied:
+    // valid only while those bytes stay, for entries written at once.
+    JournalEntry entryOver(int rec, const char *before, const char *after, int offset, int length) const;
     mutable QString journalName; // the table's file name in its entries
     QString tableInJournal() const;
     bool guard(const std::vector<JournalEntry> &entries);

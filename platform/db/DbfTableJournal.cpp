@@ -50,6 +50,18 @@ JournalEntry DbfTable::Impl::entryOf(int rec, const char *before, const char *af
     return e;
 }
 
+JournalEntry DbfTable::Impl::entryOver(int rec, const char *before, const char *after, int offset, int length) const
+{
+    JournalEntry e;
+    e.kind = JournalEntry::Write;
+    e.table = tableInJournal();
+    e.recNo = rec;
+    e.offset = offset;
+    e.before = QByteArray::fromRawData(before, length);
+    e.after = QByteArray::fromRawData(after, length);
+    return e;
+}
+
 bool DbfTable::Impl::guard(const std::vector<JournalEntry> &entries)
 {
     if (entries.empty())

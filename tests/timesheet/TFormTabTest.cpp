@@ -9,6 +9,7 @@
 #include "platform/office/XlsxReader.h"
 
 #include "output/PrintJob.h"
+#include "platform/os/NumberText.h"
 #include "platform/os/TextCodec.h"
 #include "output/TFormPrnast.h"
 #include "platform/db/sql/SqlQuery.h"
@@ -185,6 +186,40 @@ TEST_F(TFormTabTest, TotalsPassLeavesTheCaptionOnTheCurrentRow)
     for (qint64 k : {1, 2, 3, 4})
         sum += rowOf(data, S("T0305.DBF"), k).value(S("R001")).toInt();
     EXPECT_EQ(totals.value(S("R001")), QString::number(sum));
+}
+
+// The totals add up every row's value as its number: texts with blanks
+// around them, fractions, repeats, an empty cell, a text that is no number
+// (counted as 0), a value longer than seven characters.
+TEST_F(TFormTabTest, TotalsAddEveryRowsValueAsItsNumber)
+{
+    const QStringList values = {S("7"), S(" 7"), S("7.5"), QString(), S("x"), S("10"), S("7"), S("12345.25"),
+                                S("-2"), S("7.5")};
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.open(data, S("T0305.DBF")));
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(t.append());
+            t.setValue(S("KOD"), 100 + i);
+            t.setValue(S("LK"), 200 + i);
+            t.setValue(S("FIO"), S("Строка %1").arg(i));
+            ASSERT_TRUE(t.setValue(S("R001"), values[i % values.size()].left(6)));
+            ASSERT_TRUE(t.setValue(S("H021"), values[(i * 3) % values.size()]));
+            ASSERT_TRUE(t.post());
+        }
+    }
+    double r001 = 0, h021 = 0;
+    for (const auto &row : rows(data, S("T0305.DBF"))) {
+        if (row.value(S("KOD")) == u"99999")
+            continue;
+        r001 += NumberText::parse(row.value(S("R001"))).value_or(0);
+        h021 += NumberText::parse(row.value(S("H021"))).value_or(0);
+    }
+    open();
+    const auto totals = rowOf(data, S("T0305.DBF"), 99999);
+    EXPECT_EQ(totals.value(S("R001")), NumberText::format(r001));
+    EXPECT_EQ(totals.value(S("H021")), NumberText::format(h021));
+    EXPECT_EQ(fios().count(S("итого:")), 1);
 }
 
 TEST_F(TFormTabTest, DepartmentViewAndASecondTotalsRowIsDropped)
