@@ -149,14 +149,4 @@ void countedRuns()
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (BenchCallgrind::wanted())
-        countedRuns();
-    else
-        benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELNOR_BENCHMARK_MAIN_COUNTED(countedRuns)

@@ -167,15 +167,4 @@ void countedRuns()
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (BenchCallgrind::wanted())
-        countedRuns();
-    else
-        benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELNOR_WIDGET_BENCHMARK_MAIN_COUNTED(countedRuns)

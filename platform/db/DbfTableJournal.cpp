@@ -39,14 +39,11 @@ QString DbfTable::Impl::tableInJournal() const
 
 JournalEntry DbfTable::Impl::entryOf(int rec, const char *before, const char *after, int offset, int length) const
 {
-    JournalEntry e;
-    e.kind = JournalEntry::Write;
-    e.table = tableInJournal();
-    e.recNo = rec;
-    e.offset = offset;
-    const int n = length < 0 ? L.recordLength : length;
-    e.before = QByteArray(before, n);
-    e.after = QByteArray(after, n);
+    JournalEntry e = entryOver(rec, before, after, offset, length < 0 ? L.recordLength : length);
+    // Copies of its own: the bytes it was made from may change before the
+    // journal is written.
+    e.before.detach();
+    e.after.detach();
     return e;
 }
 
