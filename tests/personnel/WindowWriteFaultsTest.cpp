@@ -1,0 +1,327 @@
+// Every command of these windows that writes, driven as the clerk drives it
+// while the disk fails at each of its writes in turn (a full disk, an I/O
+// error): a failure is told, nothing is shown as saved that the disk does
+// not hold, and the tables that hold one fact between them agree. The
+// figures of each command are printed as a table.
+#include "output/PrintDefaults.h"
+#include "personnel/TFormFilesDB.h"
+#include "personnel/TFormTel.h"
+
+#include "support/DiskFaults.h"
+#include "support/MainWindowFixture.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/TableUndo.h"
+#include "platform/os/TextCodec.h"
+#include "shell/ProgramState.h"
+#include "shell/SystemWindow.h"
+#include "shell/TFormDelete.h"
+#include "shell/Tzelt_o.h"
+#include "shell/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+// What a run left: whether the window shows the command's result and the
+// disk holds it right after the command, whether the disk holds the result
+// or the state before it once what a failure left has been put back (as
+// the next start does), and whether the tables sharing a fact agree.
+struct Outcome
+{
+    bool shownDone = false;
+    bool storedNow = false;
+    bool storedDone = false;
+    bool storedBefore = false;
+    bool agree = true;
+};
+
+class WindowWriteFaults : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterPrintOutput();
+        enterDataFolder();
+        Seams::setClock([] { return QDateTime(QDate(2025, 5, 9), QTime(10, 0)); });
+        BrowserCurrentFile.clear();
+        openMainWindow();
+        TFormTel::Register();
+        TFormFilesDB::Register();
+        // Every deletion question is answered yes.
+        SystemWindow::setDialogAnswerer([](QDialog *d) {
+            if (auto *del = qobject_cast<TFormDelete *>(d))
+                del->BitBtnDel->click();
+        });
+    }
+    void TearDown() override
+    {
+        if (main)
+            main->closeAllChildren();
+        WindowRegistry::unregisterWindow("TFormTel");
+        WindowRegistry::unregisterWindow("TFormFilesDB");
+        leaveFolders();
+        BrowserCurrentFile.clear();
+    }
+
+    template <class W> W *openChild(const char *name)
+    {
+        main->openChildWindow(name);
+        QApplication::processEvents();
+        return qobject_cast<W *>(main->currentChild());
+    }
+
+    // --- the phone book ---
+    void makeBook(const QStringList &names)
+    {
+        ASSERT_TRUE(DbfTable::create(data(), "TEL_KN.DBF",
+                                     {{"Fio", 'C', 25}, {"tel", 'C', 9}, {"tel1", 'C', 9}, {"da1", 'C', 60},
+                                      {"note", 'C', 50}}));
+        ASSERT_TRUE(DbfTable::create(tmp.path(), "okna.dbf",
+                                     {{"NAME", 'C', 30}, {"TOP", 'N', 6}, {"LEFT", 'N', 6}, {"HEIGHT", 'N', 6},
+                                      {"WIDTH", 'N', 6}}));
+        tmp.write("Delet.sdc", QByteArray());
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "TEL_KN.DBF"));
+        for (const QString &n : names)
+            ASSERT_TRUE(t.append() && t.setValue("FIO", n) && t.setValue("TEL", "12-34") && t.post());
+    }
+    QStringList storedBook() const
+    {
+        QStringList out;
+        DbfTable t;
+        if (!t.open(data(), "TEL_KN.DBF"))
+            return {"<cannot open>"};
+        for (t.first(); !t.eof(); t.next())
+            out << t.text("FIO").trimmed();
+        return out;
+    }
+    static QStringList shownRows(const QAbstractItemModel *model, int columns = 1)
+    {
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < columns; ++c)
+                cells << model->index(r, c).data().toString().trimmed();
+            out << cells.join(u'/');
+        }
+        return out;
+    }
+    TFormTel *openBook(const QString &letter)
+    {
+        auto *w = openChild<TFormTel>("TFormTel");
+        if (w)
+            w->TabControl1->setCurrentIndex(int(TFormTel::letters().indexOf(letter)));
+        return w;
+    }
+    QString deletionLog() const { return decodeText(tmp.read("Delet.sdc")); }
+
+    // --- a user's own table in the file browser ---
+    void makeUserTable()
+    {
+        ASSERT_TRUE(DbfTable::create(tmp.path(), "nums.dbf", {{"FIO", 'C', 10}, {"KOD", 'N', 3}}));
+        DbfTable t;
+        ASSERT_TRUE(t.open(tmp.path(), "nums.dbf"));
+        for (auto [n, k] : {std::pair{"Petrov", 3}, {"Ivanov", 2}, {"Sidorov", 1}})
+            ASSERT_TRUE(t.append() && t.setValue("FIO", n) && t.setValue("KOD", k) && t.post());
+    }
+    QStringList storedUserTable() const
+    {
+        QStringList out;
+        DbfTable t;
+        if (!t.open(tmp.path(), "nums.dbf"))
+            return {"<cannot open>"};
+        for (t.first(); !t.eof(); t.next())
+            out << t.text("FIO").trimmed() + u'/' + t.text("KOD").trimmed();
+        return out;
+    }
+    TFormFilesDB *openUserTable()
+    {
+        auto *w = openChild<TFormFilesDB>("TFormFilesDB");
+        if (!w)
+            return nullptr;
+        const auto items = w->FileListBox1->findItems("nums.dbf", Qt::MatchFixedString);
+        if (items.size() != 1)
+            return nullptr;
+        w->FileListBox1->setCurrentItem(items.first());
+        w->FileListBox1Click();
+        w->FOpen();
+        return w->Table1->isActive() ? w : nullptr;
+    }
+};
+
+// One window command: made ready (data and window), driven, and judged.
+struct Command
+{
+    const char *window;
+    const char *command;
+    std::function<void()> ready;
+    std::function<void()> drive;
+    std::function<Outcome()> judge;
+};
+
+struct Figures
+{
+    int runs = 0, told = 0, shownNotStored = 0, disagreeing = 0, silent = 0, neither = 0, toldButDone = 0,
+        storedNotShown = 0, calls = 0;
+};
+
+} // namespace
+
+TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownThatIsNot)
+{
+    static TFormTel *book = nullptr;
+    static TFormFilesDB *files = nullptr;
+    const QStringList bookBefore{"Иванов", "Ильин", "Исаев"};
+    const QStringList numsBefore{"Petrov/3", "Ivanov/2", "Sidorov/1"};
+    const QStringList numsAfter{"Ivanov/2", "Petrov/3", "Sidorov/1"};
+    const std::vector<Command> commands = {
+        {"Телефонная книга", "Добавить",
+         [this] {
+             makeBook({"Иванов"});
+             book = openBook("М");
+         },
+         [] { book->N1->trigger(); },
+         [this] {
+             Outcome o;
+             o.shownDone = shownRows(book->DataSourceTel) == QStringList{"М"};
+             o.storedNow = storedBook() == QStringList{"Иванов", "М"};
+             (void)TableUndo::recoverAll(data());
+             const QStringList stored = storedBook();
+             o.storedDone = stored == QStringList{"Иванов", "М"};
+             o.storedBefore = stored == QStringList{"Иванов"};
+             return o;
+         }},
+        {"Телефонная книга", "Удалить",
+         [&] {
+             makeBook(bookBefore);
+             book = openBook("И");
+         },
+         [] { book->N2->trigger(); },
+         [&] {
+             Outcome o;
+             // The first in name order goes.
+             const QStringList after{"Ильин", "Исаев"};
+             o.shownDone = shownRows(book->DataSourceTel) == after;
+             o.storedNow = storedBook() == after;
+             (void)TableUndo::recoverAll(data());
+             const QStringList stored = storedBook();
+             o.storedDone = stored == after;
+             o.storedBefore = stored == bookBefore;
+             // The deletion log names what went, and only that.
+             const bool logged = deletionLog().contains("Иванов");
+             o.agree = (o.storedDone && logged) || (o.storedBefore && !logged);
+             return o;
+         }},
+        {"Файлы пользователя", "Строку вниз",
+         [this] {
+             makeUserTable();
+             files = openUserTable();
+             if (files) {
+                 files->DBGrid1->setCurrentIndex(files->DataSource1->index(0, 0));
+                 files->goToRow(0);
+             }
+         },
+         [] { QTest::mouseClick(files->ToolButton14, Qt::LeftButton); },
+         [&] {
+             Outcome o;
+             o.shownDone = shownRows(files->DataSource1, 2) == numsAfter;
+             o.storedNow = storedUserTable() == numsAfter;
+             (void)TableUndo::recoverAll(tmp.path());
+             const QStringList stored = storedUserTable();
+             o.storedDone = stored == numsAfter;
+             o.storedBefore = stored == numsBefore;
+             // No row lost, none twice.
+             o.agree = o.storedDone || o.storedBefore;
+             return o;
+         }},
+    };
+
+    std::vector<const DiskFault *> faults;
+    for (const DiskFault &fault : diskFaults())
+        if (fault.error == ENOSPC || (fault.error == EIO && fault.calls == DiskIo::FaultPlan::Any))
+            faults.push_back(&fault);
+    // A command of many writes is faulted at this many of its first calls.
+    constexpr int kMaxCalls = 60;
+    std::vector<Figures> figures(commands.size());
+    for (size_t c = 0; c < commands.size(); ++c) {
+        const Command &cmd = commands[c];
+        SCOPED_TRACE(testing::Message() << cmd.window << " | " << cmd.command);
+        Figures &fig = figures[c];
+        for (const DiskFault *fault : faults) {
+            // One clean run counts the command's calls.
+            startOver();
+            cmd.ready();
+            ASSERT_FALSE(HasFatalFailure());
+            messages.clear();
+            DiskIo::FaultPlan count;
+            count.calls = fault->calls;
+            count.nth = 1 << 30;
+            DiskIo::setFaultPlan(&count);
+            cmd.drive();
+            const int calls = DiskIo::faultCallsCounted();
+            DiskIo::setFaultPlan(nullptr);
+            const Outcome clean = cmd.judge();
+            EXPECT_TRUE(clean.shownDone && clean.storedDone && clean.agree && messages.isEmpty())
+                << messages.join(u'\n').toStdString();
+            ASSERT_GT(calls, 0);
+            fig.calls = std::max(fig.calls, calls);
+            for (int n = 1; n <= std::min(calls, kMaxCalls); ++n) {
+                SCOPED_TRACE(testing::Message() << fault->name << " at call " << n << " of " << calls);
+                startOver();
+                cmd.ready();
+                ASSERT_FALSE(HasFatalFailure());
+                messages.clear();
+                const DiskIo::FaultPlan plan = fault->plan(n);
+                DiskIo::setFaultPlan(&plan);
+                cmd.drive();
+                DiskIo::setFaultPlan(nullptr);
+                const Outcome o = cmd.judge();
+                ++fig.runs;
+                const bool told = !messages.isEmpty();
+                fig.told += told;
+                fig.shownNotStored += o.shownDone && !o.storedNow;
+                fig.disagreeing += !o.agree;
+                // Told of a failure, yet the result stays; not shown, yet
+                // stored; untold failures; a command left half done.
+                fig.toldButDone += told && o.storedDone;
+                fig.storedNotShown += o.storedNow && !o.shownDone;
+                fig.silent += !o.storedDone && !told;
+                fig.neither += !o.storedDone && !o.storedBefore;
+                const std::string said = messages.join(u'|').toStdString();
+                EXPECT_FALSE(o.shownDone && !o.storedNow) << said;
+                EXPECT_TRUE(o.agree) << said;
+                EXPECT_FALSE(told && o.storedDone) << said;
+                EXPECT_FALSE(o.storedNow && !o.shownDone) << said;
+                EXPECT_TRUE(o.storedDone || told);
+                EXPECT_TRUE(o.storedDone || o.storedBefore) << said;
+            }
+        }
+    }
+    std::ostringstream out;
+    out << "window | command | runs | told | marked saved and not | tables disagreeing\n";
+    for (size_t c = 0; c < commands.size(); ++c) {
+        const Figures &f = figures[c];
+        out << commands[c].window << " | " << commands[c].command << " | " << f.runs << " | " << f.told << " | "
+            << f.shownNotStored << " | " << f.disagreeing;
+        if (f.calls > kMaxCalls)
+            out << "  (first " << kMaxCalls << " of " << f.calls << " calls faulted)";
+        if (f.silent || f.neither || f.toldButDone || f.storedNotShown)
+            out << "  (" << f.silent << " failed untold, " << f.neither << " left half done, " << f.toldButDone
+                << " told failed yet done, " << f.storedNotShown << " stored yet not shown)";
+        out << '\n';
+    }
+    std::cout << out.str() << std::flush;
+}
