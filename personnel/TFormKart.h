@@ -185,6 +185,7 @@ private:
     void loadPhotograph();
     QString chooseFile(const QString &title, const QString &folder);
     void requeryLists();
+    [[nodiscard]] bool writeBackOnClose();
 
     void holdEmployeeRecord();
 

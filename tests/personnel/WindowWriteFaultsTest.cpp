@@ -7,7 +7,7 @@
 #include "personnel/TFormFilesDB.h"
 #include "personnel/TFormTel.h"
 
-#include "support/DiskFaults.h"
+#include "support/WindowFaultSweep.h"
 #include "support/MainWindowFixture.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
@@ -29,24 +29,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <iostream>
-#include <sstream>
-
 namespace {
-
-// What a run left: whether the window shows the command's result and the
-// disk holds it right after the command, whether the disk holds the result
-// or the state before it once what a failure left has been put back (as
-// the next start does), and whether the tables sharing a fact agree.
-struct Outcome
-{
-    bool shownDone = false;
-    bool storedNow = false;
-    bool storedDone = false;
-    bool storedBefore = false;
-    bool agree = true;
-};
 
 class WindowWriteFaults : public MainWindowTest
 {
@@ -162,22 +145,6 @@ protected:
     }
 };
 
-// One window command: made ready (data and window), driven, and judged.
-struct Command
-{
-    const char *window;
-    const char *command;
-    std::function<void()> ready;
-    std::function<void()> drive;
-    std::function<Outcome()> judge;
-};
-
-struct Figures
-{
-    int runs = 0, told = 0, shownNotStored = 0, disagreeing = 0, silent = 0, neither = 0, toldButDone = 0,
-        storedNotShown = 0, calls = 0;
-};
-
 } // namespace
 
 TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownThatIsNot)
@@ -187,7 +154,7 @@ TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownTh
     const QStringList bookBefore{"Иванов", "Ильин", "Исаев"};
     const QStringList numsBefore{"Petrov/3", "Ivanov/2", "Sidorov/1"};
     const QStringList numsAfter{"Ivanov/2", "Petrov/3", "Sidorov/1"};
-    const std::vector<Command> commands = {
+    const std::vector<WindowCommand> commands = {
         {"Телефонная книга", "Добавить",
          [this] {
              makeBook({"Иванов"});
@@ -195,7 +162,7 @@ TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownTh
          },
          [] { book->N1->trigger(); },
          [this] {
-             Outcome o;
+             WindowOutcome o;
              o.shownDone = shownRows(book->DataSourceTel) == QStringList{"М"};
              o.storedNow = storedBook() == QStringList{"Иванов", "М"};
              (void)TableUndo::recoverAll(data());
@@ -211,7 +178,7 @@ TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownTh
          },
          [] { book->N2->trigger(); },
          [&] {
-             Outcome o;
+             WindowOutcome o;
              // The first in name order goes.
              const QStringList after{"Ильин", "Исаев"};
              o.shownDone = shownRows(book->DataSourceTel) == after;
@@ -236,7 +203,7 @@ TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownTh
          },
          [] { QTest::mouseClick(files->ToolButton14, Qt::LeftButton); },
          [&] {
-             Outcome o;
+             WindowOutcome o;
              o.shownDone = shownRows(files->DataSource1, 2) == numsAfter;
              o.storedNow = storedUserTable() == numsAfter;
              (void)TableUndo::recoverAll(tmp.path());
@@ -249,79 +216,5 @@ TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownTh
          }},
     };
 
-    std::vector<const DiskFault *> faults;
-    for (const DiskFault &fault : diskFaults())
-        if (fault.error == ENOSPC || (fault.error == EIO && fault.calls == DiskIo::FaultPlan::Any))
-            faults.push_back(&fault);
-    // A command of many writes is faulted at this many of its first calls.
-    constexpr int kMaxCalls = 60;
-    std::vector<Figures> figures(commands.size());
-    for (size_t c = 0; c < commands.size(); ++c) {
-        const Command &cmd = commands[c];
-        SCOPED_TRACE(testing::Message() << cmd.window << " | " << cmd.command);
-        Figures &fig = figures[c];
-        for (const DiskFault *fault : faults) {
-            // One clean run counts the command's calls.
-            startOver();
-            cmd.ready();
-            ASSERT_FALSE(HasFatalFailure());
-            messages.clear();
-            DiskIo::FaultPlan count;
-            count.calls = fault->calls;
-            count.nth = 1 << 30;
-            DiskIo::setFaultPlan(&count);
-            cmd.drive();
-            const int calls = DiskIo::faultCallsCounted();
-            DiskIo::setFaultPlan(nullptr);
-            const Outcome clean = cmd.judge();
-            EXPECT_TRUE(clean.shownDone && clean.storedDone && clean.agree && messages.isEmpty())
-                << messages.join(u'\n').toStdString();
-            ASSERT_GT(calls, 0);
-            fig.calls = std::max(fig.calls, calls);
-            for (int n = 1; n <= std::min(calls, kMaxCalls); ++n) {
-                SCOPED_TRACE(testing::Message() << fault->name << " at call " << n << " of " << calls);
-                startOver();
-                cmd.ready();
-                ASSERT_FALSE(HasFatalFailure());
-                messages.clear();
-                const DiskIo::FaultPlan plan = fault->plan(n);
-                DiskIo::setFaultPlan(&plan);
-                cmd.drive();
-                DiskIo::setFaultPlan(nullptr);
-                const Outcome o = cmd.judge();
-                ++fig.runs;
-                const bool told = !messages.isEmpty();
-                fig.told += told;
-                fig.shownNotStored += o.shownDone && !o.storedNow;
-                fig.disagreeing += !o.agree;
-                // Told of a failure, yet the result stays; not shown, yet
-                // stored; untold failures; a command left half done.
-                fig.toldButDone += told && o.storedDone;
-                fig.storedNotShown += o.storedNow && !o.shownDone;
-                fig.silent += !o.storedDone && !told;
-                fig.neither += !o.storedDone && !o.storedBefore;
-                const std::string said = messages.join(u'|').toStdString();
-                EXPECT_FALSE(o.shownDone && !o.storedNow) << said;
-                EXPECT_TRUE(o.agree) << said;
-                EXPECT_FALSE(told && o.storedDone) << said;
-                EXPECT_FALSE(o.storedNow && !o.shownDone) << said;
-                EXPECT_TRUE(o.storedDone || told);
-                EXPECT_TRUE(o.storedDone || o.storedBefore) << said;
-            }
-        }
-    }
-    std::ostringstream out;
-    out << "window | command | runs | told | marked saved and not | tables disagreeing\n";
-    for (size_t c = 0; c < commands.size(); ++c) {
-        const Figures &f = figures[c];
-        out << commands[c].window << " | " << commands[c].command << " | " << f.runs << " | " << f.told << " | "
-            << f.shownNotStored << " | " << f.disagreeing;
-        if (f.calls > kMaxCalls)
-            out << "  (first " << kMaxCalls << " of " << f.calls << " calls faulted)";
-        if (f.silent || f.neither || f.toldButDone || f.storedNotShown)
-            out << "  (" << f.silent << " failed untold, " << f.neither << " left half done, " << f.toldButDone
-                << " told failed yet done, " << f.storedNotShown << " stored yet not shown)";
-        out << '\n';
-    }
-    std::cout << out.str() << std::flush;
+    sweepWindowCommands(commands, [this] { startOver(); }, messages);
 }
