@@ -39,16 +39,17 @@ struct WindowCommand
 };
 
 // For each command and each of the two faults: one clean run counts its
-// calls, then a run with each call failing in turn (at most maxCalls of
-// them), each from a fresh start (startOver, then ready). messages are
-// those the message seam collected.
+// calls, then a run with each call failing in turn (about maxCalls of them,
+// spread over a command of more), each from a fresh start (startOver, then ready). messages are
+// those the message seam collected; a failure is told by one the clean run
+// did not show.
 inline void sweepWindowCommands(const std::vector<WindowCommand> &commands, const std::function<void()> &startOver,
                                 QStringList &messages, int maxCalls = 60)
 {
     struct Figures
     {
         int runs = 0, told = 0, shownNotStored = 0, disagreeing = 0, silent = 0, neither = 0, toldButDone = 0,
-            storedNotShown = 0, calls = 0;
+            storedNotShown = 0, calls = 0, stride = 1;
     };
     std::vector<const DiskFault *> faults;
     for (const DiskFault &fault : diskFaults())
@@ -71,12 +72,18 @@ inline void sweepWindowCommands(const std::vector<WindowCommand> &commands, cons
             cmd.drive();
             const int calls = DiskIo::faultCallsCounted();
             DiskIo::setFaultPlan(nullptr);
+            // What a clean run shows (a form's files missing, a command's
+            // own word that it is done) is not a failure told.
+            const QStringList ordinary = messages;
             const WindowOutcome clean = cmd.judge();
-            EXPECT_TRUE(clean.shownDone && clean.storedDone && clean.agree && messages.isEmpty())
-                << messages.join(u'\n').toStdString();
+            EXPECT_TRUE(clean.shownDone && clean.storedDone && clean.agree) << messages.join(u'\n').toStdString();
             ASSERT_GT(calls, 0);
             fig.calls = std::max(fig.calls, calls);
-            for (int n = 1; n <= std::min(calls, maxCalls); ++n) {
+            // A command of more calls is faulted at calls spread evenly
+            // over all of them, the last one included.
+            const int stride = (calls + maxCalls - 1) / maxCalls;
+            fig.stride = std::max(fig.stride, stride);
+            for (int n = 1; n <= calls; n = n == calls || n + stride <= calls ? n + stride : calls) {
                 SCOPED_TRACE(testing::Message() << fault->name << " at call " << n << " of " << calls);
                 startOver();
                 cmd.ready();
@@ -88,7 +95,11 @@ inline void sweepWindowCommands(const std::vector<WindowCommand> &commands, cons
                 DiskIo::setFaultPlan(nullptr);
                 const WindowOutcome o = cmd.judge();
                 ++fig.runs;
-                const bool told = !messages.isEmpty();
+                // A scratch file that could not be removed is told as a
+                // notice; the command itself is done.
+                const bool told = std::any_of(messages.cbegin(), messages.cend(), [&](const QString &m) {
+                    return !ordinary.contains(m) && !m.startsWith(QStringLiteral("Не удаётся удалить файл"));
+                });
                 fig.told += told;
                 fig.shownNotStored += o.shownDone && !o.storedNow;
                 fig.disagreeing += !o.agree;
@@ -114,8 +125,8 @@ inline void sweepWindowCommands(const std::vector<WindowCommand> &commands, cons
         const Figures &f = figures[c];
         out << commands[c].window << " | " << commands[c].command << " | " << f.runs << " | " << f.told << " | "
             << f.shownNotStored << " | " << f.disagreeing;
-        if (f.calls > maxCalls)
-            out << "  (first " << maxCalls << " of " << f.calls << " calls faulted)";
+        if (f.stride > 1)
+            out << "  (one call in " << f.stride << " of up to " << f.calls << " faulted, and the last)";
         if (f.silent || f.neither || f.toldButDone || f.storedNotShown)
             out << "  (" << f.silent << " failed untold, " << f.neither << " left half done, " << f.toldButDone
                 << " told failed yet done, " << f.storedNotShown << " stored yet not shown)";
