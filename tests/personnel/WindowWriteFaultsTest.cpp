@@ -5,10 +5,12 @@
 // figures of each command are printed as a table.
 #include "output/PrintDefaults.h"
 #include "personnel/TFormFilesDB.h"
+#include "personnel/TFormPoDol.h"
 #include "personnel/TFormTel.h"
 
 #include "support/WindowFaultSweep.h"
 #include "support/MainWindowFixture.h"
+#include "support/TableRows.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/TableUndo.h"
@@ -43,6 +45,8 @@ protected:
         openMainWindow();
         TFormTel::Register();
         TFormFilesDB::Register();
+        TFormPoDol::Register();
+        ChooserMode = 0;
         // Every deletion question is answered yes.
         SystemWindow::setDialogAnswerer([](QDialog *d) {
             if (auto *del = qobject_cast<TFormDelete *>(d))
@@ -55,7 +59,9 @@ protected:
             main->closeAllChildren();
         WindowRegistry::unregisterWindow("TFormTel");
         WindowRegistry::unregisterWindow("TFormFilesDB");
+        WindowRegistry::unregisterWindow("TFormPoDol");
         leaveFolders();
+        ChooserMode = 0;
         BrowserCurrentFile.clear();
     }
 
@@ -111,6 +117,42 @@ protected:
     }
     QString deletionLog() const { return decodeText(tmp.read("Delet.sdc")); }
 
+    // --- the staff schedule ---
+    void makeSchedule()
+    {
+        ASSERT_TRUE(DbfTable::create(data(), "DOL.DBF",
+                                     {{"dol", 'C', 40}, {"dol1", 'N', 10, 2}, {"razr", 'N', 2}, {"klas", 'N', 2},
+                                      {"kat", 'C', 10}, {"stat", 'N', 3}, {"s_stat", 'N', 3}, {"kdol", 'C', 3},
+                                      {"color", 'C', 15}, {"color1", 'C', 15}}));
+        DbfTable t;
+        ASSERT_TRUE(t.open(data(), "DOL.DBF"));
+        for (auto [dol, kdol] : {std::pair{"Директор", "001"}, {"Бухгалтер", "002"}, {"Водитель", "003"}})
+            ASSERT_TRUE(t.append() && t.setValue("dol", dol) && t.setValue("kdol", kdol) && t.setValue("kat", "A")
+                        && t.post());
+        t.close();
+        ASSERT_TRUE(DbfTable::create(data(), "KOD_IND.DBF", {{"kdol", 'N', 6}}));
+        ASSERT_TRUE(t.open(data(), "KOD_IND.DBF"));
+        ASSERT_TRUE(t.append() && t.setValue("kdol", 41) && t.post());
+        t.close();
+        ASSERT_TRUE(DbfTable::create(data(), "DANN.DBF", {{"KOD", 'N', 6}, {"KDOL", 'C', 3}, {"METKA", 'C', 1}}));
+    }
+    QStringList storedSchedule() const
+    {
+        return TableRows::texts(data(), "DOL.DBF", {"DOL", "KDOL"}, TableRows::Values::Trimmed);
+    }
+    qint64 positionCounter() const
+    {
+        DbfTable t;
+        return t.open(data(), "KOD_IND.DBF") && t.first() ? t.integer("kdol") : -1;
+    }
+    TFormPoDol *openSchedule()
+    {
+        ChooserMode = 4;
+        main->S_MenuStatClick();
+        QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
+        return sub ? qobject_cast<TFormPoDol *>(sub->widget()) : nullptr;
+    }
+
     // --- a user's own table in the file browser ---
     void makeUserTable()
     {
@@ -151,6 +193,7 @@ TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownTh
 {
     static TFormTel *book = nullptr;
     static TFormFilesDB *files = nullptr;
+    static TFormPoDol *schedule = nullptr;
     const QStringList bookBefore{"Иванов", "Ильин", "Исаев"};
     const QStringList numsBefore{"Petrov/3", "Ivanov/2", "Sidorov/1"};
     const QStringList numsAfter{"Ivanov/2", "Petrov/3", "Sidorov/1"};
@@ -212,6 +255,46 @@ TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownTh
              o.storedBefore = stored == numsBefore;
              // No row lost, none twice.
              o.agree = o.storedDone || o.storedBefore;
+             return o;
+         }},
+        {"Штатное расписание", "Строку вниз",
+         [this] {
+             makeSchedule();
+             schedule = openSchedule();
+         },
+         [] { QTest::mouseClick(schedule->ToolButton5, Qt::LeftButton); },
+         [&] {
+             WindowOutcome o;
+             const QStringList after{"Бухгалтер|002", "Директор|001", "Водитель|003"};
+             o.shownDone = shownRows(schedule->DataSource1, 1).join(u',') == "Бухгалтер,Директор,Водитель";
+             o.storedNow = storedSchedule() == after;
+             (void)TableUndo::recoverAll(data());
+             const QStringList stored = storedSchedule();
+             o.storedDone = stored == after;
+             o.storedBefore = stored == QStringList{"Директор|001", "Бухгалтер|002", "Водитель|003"};
+             o.agree = o.storedDone || o.storedBefore;
+             return o;
+         }},
+        {"Штатное расписание", "Копировать",
+         [this] {
+             makeSchedule();
+             schedule = openSchedule();
+         },
+         [this] { main->relay(&CopyRequest); },
+         [&] {
+             WindowOutcome o;
+             const QStringList after{"Директор|001", "Бухгалтер|002", "Водитель|003", "Директор|042"};
+             o.shownDone = schedule->DataSource1->rowCount() == 4;
+             o.storedNow = storedSchedule() == after;
+             (void)TableUndo::recoverAll(data());
+             const QStringList stored = storedSchedule();
+             o.storedDone = stored == after;
+             o.storedBefore = stored.size() == 3;
+             // No position bears a code the counter has not given out.
+             qint64 highest = 0;
+             for (const QString &r : stored)
+                 highest = std::max(highest, r.section(u'|', 1).toLongLong());
+             o.agree = highest <= positionCounter();
              return o;
          }},
     };
