@@ -6,9 +6,11 @@
 #include "output/PrintDefaults.h"
 #include "personnel/TFormFilesDB.h"
 #include "personnel/TFormPoDol.h"
+#include "personnel/TFormPoOtd.h"
 #include "personnel/TFormTel.h"
 
 #include "support/WindowFaultSweep.h"
+#include "DepartmentFixture.h"
 #include "support/MainWindowFixture.h"
 #include "support/TableRows.h"
 #include "platform/db/DatasetModel.h"
@@ -18,11 +20,13 @@
 #include "shell/ProgramState.h"
 #include "shell/SystemWindow.h"
 #include "shell/TFormDelete.h"
+#include "shell/TFormVopr.h"
 #include "shell/Tzelt_o.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -46,11 +50,14 @@ protected:
         TFormTel::Register();
         TFormFilesDB::Register();
         TFormPoDol::Register();
+        TFormPoOtd::Register();
         ChooserMode = 0;
-        // Every deletion question is answered yes.
+        // Every deletion and every question is answered yes.
         SystemWindow::setDialogAnswerer([](QDialog *d) {
             if (auto *del = qobject_cast<TFormDelete *>(d))
                 del->BitBtnDel->click();
+            else if (auto *question = qobject_cast<TFormVopr *>(d))
+                question->BitBtn1->click();
         });
     }
     void TearDown() override
@@ -60,6 +67,7 @@ protected:
         WindowRegistry::unregisterWindow("TFormTel");
         WindowRegistry::unregisterWindow("TFormFilesDB");
         WindowRegistry::unregisterWindow("TFormPoDol");
+        WindowRegistry::unregisterWindow("TFormPoOtd");
         leaveFolders();
         ChooserMode = 0;
         BrowserCurrentFile.clear();
@@ -153,6 +161,38 @@ protected:
         return sub ? qobject_cast<TFormPoDol *>(sub->widget()) : nullptr;
     }
 
+    // --- the departments ---
+    void makeDepartments()
+    {
+        using namespace DepartmentTest;
+        ASSERT_TRUE(writeTable(data(), "POD.DBF", podFields(),
+                               {{"Бухгалтерия", "01", "01", ""}, {"Цех", "02", "02", ""}, {"Склад", "03", "02", ""}}));
+        ASSERT_TRUE(writeTable(data(), "BPOD.DBF", bpodFields(), {{"Управление", "01", ""}, {"Производство", "02", ""}}));
+        ASSERT_TRUE(writeTable(data(), "DANN.DBF", dannFields(),
+                               {{1, "Иванов", "02", "02", "Цех", "R"},
+                                {2, "Петров", "02", "02", "Цех", "A"},
+                                {3, "Козлов", "01", "01", "Бухгалтерия", "Y"}}));
+    }
+    // The rename panel of the second department open, the new name typed.
+    TFormPoOtd *openRename()
+    {
+        ChooserMode = 2;
+        auto *f = qobject_cast<TFormPoOtd *>(main->openChildWindow("TFormPoOtd"));
+        if (!f)
+            return nullptr;
+        f->setCurrentGridRow(1);
+        f->DBGrid1->setFocus();
+        QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_R, Qt::ControlModifier);
+        over.ignore();
+        QApplication::sendEvent(f->DBGrid1, &over);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier);
+        QApplication::sendEvent(f->DBGrid1, &press);
+        if (f->panelMode() != TFormPoOtd::PanelMode::Editing)
+            return nullptr;
+        f->Edit1->setText("Цех основной");
+        return f;
+    }
+
     // --- a user's own table in the file browser ---
     void makeUserTable()
     {
@@ -194,6 +234,7 @@ TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownTh
     static TFormTel *book = nullptr;
     static TFormFilesDB *files = nullptr;
     static TFormPoDol *schedule = nullptr;
+    static TFormPoOtd *departments = nullptr;
     const QStringList bookBefore{"Иванов", "Ильин", "Исаев"};
     const QStringList numsBefore{"Petrov/3", "Ivanov/2", "Sidorov/1"};
     const QStringList numsAfter{"Ivanov/2", "Petrov/3", "Sidorov/1"};
@@ -295,6 +336,28 @@ TEST_F(WindowWriteFaults, EveryWriteTheDiskRefusesIsToldAndNothingSavedIsShownTh
              for (const QString &r : stored)
                  highest = std::max(highest, r.section(u'|', 1).toLongLong());
              o.agree = highest <= positionCounter();
+             return o;
+         }},
+        {"Отделы", "Переименовать",
+         [this] {
+             makeDepartments();
+             departments = openRename();
+             ASSERT_NE(departments, nullptr);
+         },
+         [] { QTest::mouseClick(departments->BitBtn2, Qt::LeftButton); },
+         [&] {
+             WindowOutcome o;
+             const auto names = [this] { return DepartmentTest::readRows(data(), "POD.DBF", {"POD"}); };
+             const auto staff = [this] { return DepartmentTest::readRows(data(), "DANN.DBF", {"POD"}); };
+             o.shownDone = departments->panelMode() == TFormPoOtd::PanelMode::Closed
+                           && departments->DBGrid1->model()->index(1, 0).data().toString().trimmed() == "Цех основной";
+             o.storedNow = names().value(1) == "Цех основной";
+             (void)TableUndo::recoverAll(data());
+             o.storedDone = names().value(1) == "Цех основной"
+                            && staff() == QStringList{"Цех основной", "Цех основной", "Бухгалтерия"};
+             o.storedBefore = names().value(1) == "Цех" && staff() == QStringList{"Цех", "Цех", "Бухгалтерия"};
+             // Every employee of the department bears its name.
+             o.agree = staff().mid(0, 2) == QStringList{names().value(1), names().value(1)};
              return o;
          }},
     };
