@@ -161,10 +161,11 @@ bool TableWindow::deleteCurrentRow(const std::function<bool()> &beforeDelete,
                 }
                 return !alongside || alongside(why);
             };
-            deleted = alongside ? DatasetInOne(*data, QStringLiteral("UDAL-XXXXXX.UND"),
-                                               QStringLiteral("Удаление строки не было закончено: строка возвращена"),
-                                               body, &error)
-                                : body(&error);
+            // One operation of the record journal: a deletion that reports
+            // failure after reaching the disk is put back, as is the
+            // record when what goes with it fails.
+            deleted = DatasetInOne(*data, QStringLiteral("UDAL-XXXXXX.UND"),
+                                   QStringLiteral("Удаление строки не было закончено: строка возвращена"), body, &error);
             if (!deleted)
                 Seams::showMessage(error);
             model->reload();
