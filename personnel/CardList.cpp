@@ -8,6 +8,7 @@
 #include "platform/db/sql/RecordReader.h"
 #include "platform/db/sql/SqlQuery.h"
 #include "platform/os/DiskIo.h"
+#include "platform/os/FileGroup.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
@@ -364,13 +365,15 @@ bool buildPrintCopy(const QList<CardFieldRow> &dictionary, const Dataset &list, 
     return buildPrintCopyOf(mine, list, error);
 }
 
-bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QString *error)
+namespace {
+
+// The copy written whole under name (a scratch table of the working folder).
+bool writeCopy(const QList<CardFieldRow> &mine, const Dataset &list, const QString &name, QString *error)
 {
     // The copy is one operation: its rows, its header and its folder are
     // flushed once, at its end.
     DbfTable::Operation operation;
     QString err;
-    const QString name = QStringLiteral("DANN_C.DBF");
     const auto defs = CardFieldDefs(mine, &err);
     if (!defs || !DbfTable::create(QString(), name, *defs, TableFormat::FoxPro, &err)) {
         if (error)
@@ -422,6 +425,33 @@ bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QStr
     if (!copy.close() && flushed && error)
         *error = copy.errorText();
     return flushed && finished(operation, name, error);
+}
+
+} // namespace
+
+bool buildPrintCopyOf(const QList<CardFieldRow> &mine, const Dataset &list, QString *error)
+{
+    // Written whole under a scratch name first and only then put in place
+    // of the former copy, table and memo file together: a value the copy
+    // refuses, or a disk that fails part-way, leaves the former copy as it
+    // was, never a half one.
+    const QString scratch = QStringLiteral("DANN_C~.DBF");
+    const QString target = DbfTable::tablePath(QString(), QStringLiteral("DANN_C.DBF"));
+    const QString scratchPath = DbfTable::tablePath(QString(), scratch);
+    const auto memoOf = [](const QString &path) { return path.left(path.size() - 4) + QStringLiteral(".FPT"); };
+    bool placed = writeCopy(mine, list, scratch, error);
+    if (placed) {
+        FileGroup group;
+        placed = group.addCopy(scratchPath, target)
+                 && (!QFileInfo::exists(memoOf(scratchPath)) || group.addCopy(memoOf(scratchPath), memoOf(target)))
+                 && group.commit();
+        if (!placed && error)
+            *error = group.errorText();
+    }
+    for (const QString &path : {scratchPath, memoOf(scratchPath)})
+        if (QFileInfo::exists(path))
+            DiskIo::discard(QFile::encodeName(path));
+    return placed;
 }
 
 QString exactConditionAt(Dataset &list, int row, const QString &field)

@@ -1,6 +1,7 @@
 #include "personnel/CardStorage.h"
 
 #include "platform/db/DbfTable.h"
+#include "platform/db/TableUndo.h"
 #include "platform/os/PathResolver.h"
 #include "shell/CardDictionary.h"
 #include "shell/DateProcedures.h"
@@ -73,28 +74,35 @@ bool WriteBack(int kod, QString *error)
             error->clear();
         return false;
     }
-    if (!data.edit()) {
-        if (error)
-            *error = data.errorText();
-        return false;
-    }
-    for (int i = 0; i < copy.fieldCount(); ++i) {
-        const int to = data.fieldIndex(copy.field(i).name);
-        if (to < 0)
-            continue;
-        const FieldDef def = data.field(to);
-        if (def.kind() == copy.field(i).kind())
-            data.setValue(to, copy.value(i));
-        else
-            data.setValue(to, valueFromText(def, copy.text(i)));
-    }
-    if (!data.post()) {
-        if (error)
-            *error = data.errorText();
-        data.cancel();
-        return false;
-    }
-    return true;
+    // One operation of the record journal: a post that reports failure
+    // after reaching the disk is put back, so the row is written or is as
+    // it was, as the card is told.
+    return TableUndo::inOne(
+        DataPath, QStringLiteral("KART-XXXXXX.UND"), {PersonnelTable},
+        QStringLiteral("Запись карточки не была закончена: прежние данные сотрудника возвращены"),
+        [&](QString *why) {
+            if (!data.edit()) {
+                *why = data.errorText();
+                return false;
+            }
+            for (int i = 0; i < copy.fieldCount(); ++i) {
+                const int to = data.fieldIndex(copy.field(i).name);
+                if (to < 0)
+                    continue;
+                const FieldDef def = data.field(to);
+                if (def.kind() == copy.field(i).kind())
+                    data.setValue(to, copy.value(i));
+                else
+                    data.setValue(to, valueFromText(def, copy.text(i)));
+            }
+            if (!data.post()) {
+                *why = data.errorText();
+                data.cancel();
+                return false;
+            }
+            return true;
+        },
+        error);
 }
 
 bool OpenEmployeeRows(DbfTable &table, const QString &tableName, int kod, QString *error)

@@ -2,6 +2,7 @@
 
 #include "platform/db/DbfTable.h"
 #include "platform/db/FileLock.h"
+#include "platform/db/TableUndo.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/SafeFile.h"
 #include "shell/DateProcedures.h"
@@ -311,30 +312,40 @@ bool deleteDocument(const QString &folder, const QString &journalTable, qint64 l
         return fail(error, t.errorText());
     if (!findRow(t, lichN))
         return true;
-    if (QFileInfo(DbfTable::tablePath(folder, ArchiveTable)).isFile()) {
-        DbfTable a;
-        if (!a.open(folder, ArchiveTable))
-            return fail(error, a.errorText());
-        bool ok = a.append();
-        for (int i = 0; ok && i < a.fieldCount(); ++i) {
-            const QString name = a.field(i).name;
-            if (name.compare(QStringLiteral("datep"), Qt::CaseInsensitive) == 0)
-                ok = a.setValue(i, today);
-            else if (name.compare(QStringLiteral("nm"), Qt::CaseInsensitive) == 0)
-                ok = a.setValue(i, station.trimmed().toLongLong());
-            else if (const int j = t.fieldIndex(name); j >= 0)
-                ok = a.setValue(i, t.value(j));
-        }
-        // The document stays in the journal when its archive copy failed.
-        if (!ok || !a.post()) {
-            const QString text = a.errorText();
-            a.cancel();
-            return fail(error, text);
-        }
-    }
-    if (!t.deleteRecord())
-        return fail(error, t.errorText());
-    return true;
+    const bool archived = QFileInfo(DbfTable::tablePath(folder, ArchiveTable)).isFile();
+    QStringList tables{QFileInfo(t.path()).fileName()};
+    if (archived)
+        tables << ArchiveTable;
+    // The archive copy and the deletion as one operation of the record
+    // journal: whichever write the disk refuses, the document is either in
+    // the journal and not archived, or archived and gone from the journal.
+    return TableUndo::inOne(
+        folder, QStringLiteral("UDDOC-XXXXXX.UND"), tables,
+        QStringLiteral("Удаление документа не было закончено: документ возвращен в журнал"),
+        [&](QString *why) {
+            if (archived) {
+                DbfTable a;
+                if (!a.open(folder, ArchiveTable))
+                    return fail(why, a.errorText());
+                bool ok = a.append();
+                for (int i = 0; ok && i < a.fieldCount(); ++i) {
+                    const QString name = a.field(i).name;
+                    if (name.compare(QStringLiteral("datep"), Qt::CaseInsensitive) == 0)
+                        ok = a.setValue(i, today);
+                    else if (name.compare(QStringLiteral("nm"), Qt::CaseInsensitive) == 0)
+                        ok = a.setValue(i, station.trimmed().toLongLong());
+                    else if (const int j = t.fieldIndex(name); j >= 0)
+                        ok = a.setValue(i, t.value(j));
+                }
+                if (!ok || !a.post()) {
+                    const QString text = a.errorText();
+                    a.cancel();
+                    return fail(why, text);
+                }
+            }
+            return t.deleteRecord() || fail(why, t.errorText());
+        },
+        error);
 }
 
 bool setEditMark(const QString &folder, const QString &journalTable, qint64 lichN, const QString &station,

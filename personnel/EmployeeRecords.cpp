@@ -56,54 +56,60 @@ QVariant stationAsInteger()
     return ok ? QVariant(n) : QVariant();
 }
 
-// Copies the rows (column name -> value) into an archive table that is
-// present; a missing archive is passed over.
-bool archiveRows(const QString &archive, const QList<QVariantMap> &rows, QString *error)
+// Appends a row (column name -> value) to an archive table, with the day
+// and the station of the move.
+bool archiveRow(DbfTable &a, const QString &archive, const QVariantMap &row, QString *error)
 {
-    if (rows.isEmpty() || !tableExists(archive))
-        return true;
-    DbfTable a;
-    if (!a.open(DataPath, archive))
+    if (!a.append())
         return failTable(error, a, archive);
-    const QVariant nm = stationAsInteger();
-    for (const QVariantMap &row : rows) {
-        if (!a.append())
-            return failTable(error, a, archive);
-        for (auto it = row.cbegin(); it != row.cend(); ++it)
-            if (!setNamed(a, it.key(), it.value())) {
-                a.cancel();
-                return failTable(error, a, archive);
-            }
-        if (!setNamed(a, QStringLiteral("DATEP"), Seams::today()) || !setNamed(a, QStringLiteral("NM"), nm)
-            || !a.post()) {
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (!setNamed(a, it.key(), it.value())) {
             a.cancel();
             return failTable(error, a, archive);
         }
+    if (!setNamed(a, QStringLiteral("DATEP"), Seams::today()) || !setNamed(a, QStringLiteral("NM"), stationAsInteger())
+        || !a.post()) {
+        a.cancel();
+        return failTable(error, a, archive);
     }
     return true;
 }
 
-// Archives and deletes every row of the employee in one table.
+// Archives and deletes every row of the employee in one table (an archive
+// table the data folder lacks is passed over). Each row is read again
+// under its record lock, copied as it stands then and deleted before the
+// lock goes: an edit another workstation posted since the rows were found
+// goes into the archive with the row, and one still open refuses the move.
 bool moveRowsToArchive(const QString &source, const QString &archive, int kod, QString *error)
 {
     DbfTable t;
     if (!t.open(DataPath, source))
         return failTable(error, t, source);
     const QList<int> recs = rowsOfEmployee(t, kod);
-    QList<QVariantMap> rows;
+    DbfTable a;
+    const bool archived = !recs.isEmpty() && tableExists(archive);
+    if (archived && !a.open(DataPath, archive))
+        return failTable(error, a, archive);
+    const int k = t.fieldIndex(QStringLiteral("KOD"));
     for (int rec : recs) {
-        if (!t.goToRecord(rec))
+        if (!t.goToRecord(rec) || !t.edit())
             return failTable(error, t, source);
+        // Given another employee's key meanwhile: not this move's row.
+        if (t.value(k).toLongLong() != kod) {
+            t.cancel();
+            continue;
+        }
         QVariantMap row;
         for (int i = 0; i < t.fieldCount(); ++i)
             row.insert(t.field(i).name, t.value(i));
-        rows.append(row);
-    }
-    if (!archiveRows(archive, rows, error))
-        return false;
-    for (int rec : recs)
-        if (!t.goToRecord(rec) || !t.deleteRecord())
+        const bool copied = !archived || archiveRow(a, archive, row, error);
+        const bool deleted = copied && t.setRecordDeleted(rec);
+        t.cancel();
+        if (!copied)
+            return false;
+        if (!deleted)
             return failTable(error, t, source);
+    }
     return true;
 }
 

@@ -169,7 +169,9 @@ private:
     void storeControls(DbfTable &copy);
     QString departmentCodesText() const;
     bool isNumberUsed(const QString &number) const;
-    bool appointmentProtocol();
+    // The appointment protocol of a sheet-1 save; save stores the sheet
+    // (with the appointment row, as one).
+    bool appointmentProtocol(const std::function<bool()> &save);
     void showHistoryTab(int index);
     bool openHistory(const QString &table);
     void reopenHistoryAtLast();
@@ -185,6 +187,7 @@ private:
     void loadPhotograph();
     QString chooseFile(const QString &title, const QString &folder);
     void requeryLists();
+    [[nodiscard]] bool writeBackOnClose();
 
     void holdEmployeeRecord();
 

@@ -2,6 +2,7 @@
 // of the appointments, the run-time form that answers for it and the
 // employee's status.
 #include "personnel/TFormKartShared.h"
+#include "platform/db/TableUndo.h"
 
 using namespace KartShared;
 
@@ -16,50 +17,55 @@ void TFormKart::BitBtn1Click()
         DbfTable nazn;
         if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
             return;
-        if (!nazn.append()) {
-            Seams::showMessage(nazn.errorText());
-            return;
-        }
-        setByText(nazn, QStringLiteral("KOD"), QString::number(m_kod));
-        setDate(nazn, QStringLiteral("D_DOL"), d);
-        setDate(nazn, QStringLiteral("DATA1"), d);
-        setByText(nazn, QStringLiteral("DOL"), Dismissed);
-        if (!nazn.post()) {
-            Seams::showMessage(nazn.errorText());
-            nazn.cancel();
-            return;
-        }
-        nazn.last();
-        const int rec = nazn.recNo();
-        if (!WriteRecordBuffer(nazn))
-            return;
-        m_status = QStringLiteral("Y");
-        const bool answered = handOff(QStringLiteral("uvol"));
-        nazn.refresh();
-        const bool applied = answered && nazn.goToRecord(rec) && ApplyRecordForm(nazn, FormAnswerRule::Card);
-        if (!answered) {
-            // Without an answer the dismissal did not happen: its row goes
-            // and the card is as before.
-            // A form answer left behind is told; the next hand-off deletes
-            // it before its form runs, so it is never applied.
-            (void)DiscardRecordForm();
-            if (nazn.goToRecord(rec) && !nazn.deleteRecord())
-                Seams::showMessage(nazn.errorText());
-            m_status = QStringLiteral("R");
-        } else if (!applied) {
-            // An answer that could not be stored whole: the dismissal did not
-            // happen, so its row goes as well (a working employee never ends
-            // with a "Уволен" row); "doc_frm" stays for a look.
-            if (nazn.goToRecord(rec) && !nazn.deleteRecord())
-                Seams::showMessage(nazn.errorText());
-            m_status = QStringLiteral("R");
-        } else if (const QDate when = nazn.date(QStringLiteral("D_DOL"));
-                   !postWorkCopy({{QStringLiteral("D_DOL"), when}, {QStringLiteral("METKA"), QStringLiteral("Y")}})) {
-            // The card refused his new status (its message shown): the
-            // dismissal did not happen, so its row goes too and the card and
-            // his appointments go on agreeing that he works.
-            if (nazn.goToRecord(rec) && !nazn.deleteRecord())
-                Seams::showMessage(nazn.errorText());
+        // The "Уволен" row, the form's answer in it and the card's new
+        // status as one operation of the record journal: whichever step
+        // fails or goes unanswered, the row goes again (a working employee
+        // never ends with a "Уволен" row), whatever write the disk refuses.
+        QDate when;
+        QString error;
+        const bool done = TableUndo::inOne(
+            DataPath, QStringLiteral("UVOL-XXXXXX.UND"), {AppointmentTable},
+            QStringLiteral("Увольнение не было закончено: его строка назначений убрана"),
+            [&](QString *why) {
+                if (!nazn.append()) {
+                    *why = nazn.errorText();
+                    return false;
+                }
+                setByText(nazn, QStringLiteral("KOD"), QString::number(m_kod));
+                setDate(nazn, QStringLiteral("D_DOL"), d);
+                setDate(nazn, QStringLiteral("DATA1"), d);
+                setByText(nazn, QStringLiteral("DOL"), Dismissed);
+                if (!nazn.post()) {
+                    *why = nazn.errorText();
+                    nazn.cancel();
+                    return false;
+                }
+                nazn.last();
+                const int rec = nazn.recNo();
+                if (!WriteRecordBuffer(nazn))
+                    return false;
+                m_status = QStringLiteral("Y");
+                const bool answered = handOff(QStringLiteral("uvol"));
+                nazn.refresh();
+                if (!answered) {
+                    // Without an answer the dismissal did not happen. A form
+                    // answer left behind is told; the next hand-off deletes
+                    // it before its form runs, so it is never applied.
+                    (void)DiscardRecordForm();
+                    return false;
+                }
+                // An answer that could not be stored whole ("doc_frm" stays
+                // for a look), or the card refusing his new status (its
+                // message shown): the dismissal did not happen either.
+                if (!nazn.goToRecord(rec) || !ApplyRecordForm(nazn, FormAnswerRule::Card))
+                    return false;
+                when = nazn.date(QStringLiteral("D_DOL"));
+                return postWorkCopy({{QStringLiteral("D_DOL"), when}, {QStringLiteral("METKA"), QStringLiteral("Y")}});
+            },
+            &error);
+        if (!done) {
+            if (!error.isEmpty())
+                Seams::showMessage(error);
             m_status = QStringLiteral("R");
         } else {
             DateTimePickerDDol->setCardDate(when);
@@ -84,47 +90,54 @@ void TFormKart::BitBtn1Click()
     DbfTable nazn;
     if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
         return;
-    nazn.last();
-    // Only the dismissal row itself is taken away.
-    int dismissal = 0;
-    if (nazn.recordCount() > 0 && nazn.text(QStringLiteral("DOL")).trimmed() == Dismissed) {
-        dismissal = nazn.recNo();
-        if (!nazn.deleteRecord()) {
-            Seams::showMessage(nazn.errorText());
-            return;
-        }
-        nazn.close();
-        if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
-            return;
-    }
-    if (nazn.recordCount() > 0) {
-        DateTimePickerDDol->setCardDate(nazn.date(QStringLiteral("D_DOL")));
-        DBEditDol->setText(nazn.text(QStringLiteral("DOL")));
-        DBComboBoxPod->setEditText(nazn.text(QStringLiteral("POD")));
-        if (!DBComboBoxPod->isEditable()) {
-            const QString pod = nazn.text(QStringLiteral("POD"));
-            if (DBComboBoxPod->findText(pod) < 0)
-                DBComboBoxPod->addItem(pod);
-            DBComboBoxPod->setCurrentIndex(DBComboBoxPod->findText(pod));
-        }
-        LabelNPod->setText(nazn.text(QStringLiteral("B_KOD")) + QLatin1Char('/') + nazn.text(QStringLiteral("BB_K")));
-        DBTextKdol->setText(nazn.text(QStringLiteral("KDOL")));
-        MaskEditN1->setText(FormatByMask(SalaryMask, nazn.number(QStringLiteral("dol1"))));
-        DBEditRazr->setText(nazn.text(QStringLiteral("RAZR")));
-        DBEditKl->setText(nazn.text(QStringLiteral("KLAS")));
-    }
-    const QString codes = LabelNPod->text();
-    const int slash = codes.indexOf(QLatin1Char('/'));
-    if (!postWorkCopy({{QStringLiteral("D_DOL"), DateTimePickerDDol->cardDate()},
-                       {QStringLiteral("METKA"), QStringLiteral("R")},
-                       {QStringLiteral("B_KOD"), departmentCodesText()},
-                       {QStringLiteral("BB_K"), slash < 0 ? QString() : codes.mid(slash + 1, 2)},
-                       {QStringLiteral("KDOL"), DBTextKdol->text()},
-                       {QStringLiteral("DOL1"), numberText(TextToNumber(MaskEditN1->text()))}})) {
-        // The card stays dismissed (its refusal shown): so does the row that
-        // says so, brought back.
-        if (dismissal > 0 && !nazn.setRecordDeleted(dismissal, false))
-            Seams::showMessage(nazn.errorText());
+    // The dismissal row taken away and the card's status as one operation
+    // of the record journal: when the card refuses (its message shown) or
+    // the disk does, he stays dismissed and so does the row that says so.
+    QString error;
+    const bool done = TableUndo::inOne(
+        DataPath, QStringLiteral("UVOL-XXXXXX.UND"), {AppointmentTable},
+        QStringLiteral("Снятие увольнения не было закончено: его строка назначений возвращена"),
+        [&](QString *why) {
+            nazn.last();
+            // Only the dismissal row itself is taken away.
+            if (nazn.recordCount() > 0 && nazn.text(QStringLiteral("DOL")).trimmed() == Dismissed) {
+                if (!nazn.deleteRecord()) {
+                    *why = nazn.errorText();
+                    return false;
+                }
+                nazn.close();
+                if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
+                    return false;
+            }
+            if (nazn.recordCount() > 0) {
+                DateTimePickerDDol->setCardDate(nazn.date(QStringLiteral("D_DOL")));
+                DBEditDol->setText(nazn.text(QStringLiteral("DOL")));
+                DBComboBoxPod->setEditText(nazn.text(QStringLiteral("POD")));
+                if (!DBComboBoxPod->isEditable()) {
+                    const QString pod = nazn.text(QStringLiteral("POD"));
+                    if (DBComboBoxPod->findText(pod) < 0)
+                        DBComboBoxPod->addItem(pod);
+                    DBComboBoxPod->setCurrentIndex(DBComboBoxPod->findText(pod));
+                }
+                LabelNPod->setText(nazn.text(QStringLiteral("B_KOD")) + QLatin1Char('/') + nazn.text(QStringLiteral("BB_K")));
+                DBTextKdol->setText(nazn.text(QStringLiteral("KDOL")));
+                MaskEditN1->setText(FormatByMask(SalaryMask, nazn.number(QStringLiteral("dol1"))));
+                DBEditRazr->setText(nazn.text(QStringLiteral("RAZR")));
+                DBEditKl->setText(nazn.text(QStringLiteral("KLAS")));
+            }
+            const QString codes = LabelNPod->text();
+            const int slash = codes.indexOf(QLatin1Char('/'));
+            return postWorkCopy({{QStringLiteral("D_DOL"), DateTimePickerDDol->cardDate()},
+                                 {QStringLiteral("METKA"), QStringLiteral("R")},
+                                 {QStringLiteral("B_KOD"), departmentCodesText()},
+                                 {QStringLiteral("BB_K"), slash < 0 ? QString() : codes.mid(slash + 1, 2)},
+                                 {QStringLiteral("KDOL"), DBTextKdol->text()},
+                                 {QStringLiteral("DOL1"), numberText(TextToNumber(MaskEditN1->text()))}});
+        },
+        &error);
+    if (!done) {
+        if (!error.isEmpty())
+            Seams::showMessage(error);
         return;
     }
     // The appointment shown again is the current one, not a change of the

@@ -2,6 +2,7 @@
 // save of sheet 1 and the appointment protocol it runs, the position
 // chooser and the card's printout.
 #include "personnel/TFormKartShared.h"
+#include "platform/db/TableUndo.h"
 #include "shell/CommandRelay.h"
 
 using namespace KartShared;
@@ -105,31 +106,33 @@ void TFormKart::BitBtnList1Click()
         }
         m_lk = number;
     }
-    if (!appointmentProtocol())
-        return;
-    const QString codes = LabelNPod->text();
-    const int slash = codes.indexOf(QLatin1Char('/'));
-    const QString fam = DBEditFam->text().trimmed(), im = DBEditIm->text().trimmed(), ot = DBEditOt->text().trimmed();
-    const QString fio = fam + QLatin1Char(' ') + im.left(1) + QLatin1Char('.') + ot.left(1) + QLatin1Char('.');
-    QList<QPair<QString, QVariant>> values = {
-        {QStringLiteral("B_KOD"), departmentCodesText()},
-        {QStringLiteral("BB_K"), slash < 0 ? QString() : codes.mid(slash + 1, 2)},
-        {QStringLiteral("KDOL"), DBTextKdol->text()},
-        {QStringLiteral("LK"), m_lk},
-        {QStringLiteral("GR"), DateTimePickerGr->cardDate()},
-        {QStringLiteral("D_DOL"), DateTimePickerDDol->cardDate()},
-        {QStringLiteral("KKV"), DateTimePickerKkv->cardDate()},
-        {QStringLiteral("NTD"), DateTimePickerNtd->cardDate()},
-        {QStringLiteral("NSD"), DateTimePickerNsd->cardDate()},
-        {QStringLiteral("NPD"), DateTimePickerNpd->cardDate()},
-        {QStringLiteral("DOL1"), numberText(TextToNumber(MaskEditN1->text()))},
-        {QStringLiteral("TEL"), MaskEditTel->text().isEmpty() ? QString() : MaskEditTel->displayText()},
-        {QStringLiteral("TEL1"), MaskEditT1->text().isEmpty() ? QString() : MaskEditT1->displayText()},
-        {QStringLiteral("FIO"), fio},
-        {QStringLiteral("SOV"), CheckBoxSov->isChecked() ? QStringLiteral("Да") : QStringLiteral("Нет")},
-        {QStringLiteral("MET_T"), CheckBox6->isChecked() ? QStringLiteral("*") : QString()},
+    const auto save = [this] {
+        const QString codes = LabelNPod->text();
+        const int slash = codes.indexOf(QLatin1Char('/'));
+        const QString fam = DBEditFam->text().trimmed(), im = DBEditIm->text().trimmed(), ot = DBEditOt->text().trimmed();
+        const QString fio = fam + QLatin1Char(' ') + im.left(1) + QLatin1Char('.') + ot.left(1) + QLatin1Char('.');
+        QList<QPair<QString, QVariant>> values = {
+            {QStringLiteral("B_KOD"), departmentCodesText()},
+            {QStringLiteral("BB_K"), slash < 0 ? QString() : codes.mid(slash + 1, 2)},
+            {QStringLiteral("KDOL"), DBTextKdol->text()},
+            {QStringLiteral("LK"), m_lk},
+            {QStringLiteral("GR"), DateTimePickerGr->cardDate()},
+            {QStringLiteral("D_DOL"), DateTimePickerDDol->cardDate()},
+            {QStringLiteral("KKV"), DateTimePickerKkv->cardDate()},
+            {QStringLiteral("NTD"), DateTimePickerNtd->cardDate()},
+            {QStringLiteral("NSD"), DateTimePickerNsd->cardDate()},
+            {QStringLiteral("NPD"), DateTimePickerNpd->cardDate()},
+            {QStringLiteral("DOL1"), numberText(TextToNumber(MaskEditN1->text()))},
+            {QStringLiteral("TEL"), MaskEditTel->text().isEmpty() ? QString() : MaskEditTel->displayText()},
+            {QStringLiteral("TEL1"), MaskEditT1->text().isEmpty() ? QString() : MaskEditT1->displayText()},
+            {QStringLiteral("FIO"), fio},
+            {QStringLiteral("SOV"), CheckBoxSov->isChecked() ? QStringLiteral("Да") : QStringLiteral("Нет")},
+            {QStringLiteral("MET_T"), CheckBox6->isChecked() ? QStringLiteral("*") : QString()},
+        };
+        return postWorkCopy(values);
     };
-    if (!postWorkCopy(values))
+    // The sheet saved with the appointment row it makes, or neither.
+    if (!appointmentProtocol(save))
         return;
     m_sheet1Saved = true;
     m_everSaved = true;
@@ -139,7 +142,7 @@ void TFormKart::BitBtnList1Click()
     updateCaption();
 }
 
-bool TFormKart::appointmentProtocol()
+bool TFormKart::appointmentProtocol(const std::function<bool()> &save)
 {
     const QDate picked = DateTimePickerDDol->cardDate();
     const QString dateText = picked.isValid() ? DateToText(picked) : QString();
@@ -148,7 +151,7 @@ bool TFormKart::appointmentProtocol()
                          || TextToNumber(MaskEditN1->text()) != m_dol1 || DBEditRazr->text().trimmed() != m_razr.trimmed()
                          || DBEditKl->text().trimmed() != m_klas.trimmed() || departmentCodesText() != m_bKod.trimmed();
     if (!changed)
-        return true;
+        return save();
     if (!m_dialogShown || dateText != keptText) {
         const QDate previous = CardAppointmentDate;
         CardAppointmentDate = picked;
@@ -181,22 +184,11 @@ bool TFormKart::appointmentProtocol()
     DbfTable nazn;
     if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
         return false;
-    if (AppointmentAction == 1 || nazn.recordCount() == 0) {
-        if (!nazn.append() || !nazn.setValue(QStringLiteral("KOD"), qint64(m_kod)) || !nazn.post()) {
-            Seams::showMessage(nazn.errorText());
-            nazn.cancel();
-            return false;
-        }
-        if (AppointmentAction == 1) {
-            line("OSN", AppointmentOrderNumber);
-            line("DATA1", AppointmentOrderDate.isValid() ? DateToText(AppointmentOrderDate) : QString());
-        }
-        AppointmentAction = 2;
-        nazn.close();
-        if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
-            return false;
+    const bool newRow = AppointmentAction == 1 || nazn.recordCount() == 0;
+    if (AppointmentAction == 1) {
+        line("OSN", AppointmentOrderNumber);
+        line("DATA1", AppointmentOrderDate.isValid() ? DateToText(AppointmentOrderDate) : QString());
     }
-    nazn.last();
     const QString codes = LabelNPod->text();
     line("KOD", QString::number(m_kod));
     line("DOL", DBEditDol->text());
@@ -210,16 +202,43 @@ bool TFormKart::appointmentProtocol()
     line("METKA", QString());
     line("B_KOD", codes.mid(0, 2));
     line("BB_K", codes.mid(3, 2));
+    // The answer is written before any row, and the new row, the answer in
+    // it and the card's sheet go as one operation of the record journal:
+    // the appointment row not stored whole (told there) goes again, and so
+    // does one whose sheet the card could not save, so the two never
+    // disagree.
     try {
         WriteTextFile(QStringLiteral("Doc_frm"), text);
     } catch (const std::exception &e) {
         Seams::showMessage(QString::fromUtf8(e.what()));
         return false;
     }
-    // The appointment row not stored (told there): the card is not saved
-    // either, so the two never disagree.
-    if (!ApplyRecordForm(nazn))
+    QString error;
+    const bool stored = TableUndo::inOne(
+        DataPath, QStringLiteral("NAZN-XXXXXX.UND"), {AppointmentTable},
+        QStringLiteral("Назначение не было закончено: его строка убрана"),
+        [&](QString *why) {
+            if (newRow) {
+                if (!nazn.append() || !nazn.setValue(QStringLiteral("KOD"), qint64(m_kod)) || !nazn.post()) {
+                    *why = nazn.errorText();
+                    nazn.cancel();
+                    return false;
+                }
+                nazn.close();
+                if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
+                    return false;
+            }
+            nazn.last();
+            return ApplyRecordForm(nazn) && save();
+        },
+        &error);
+    if (!stored) {
+        if (!error.isEmpty())
+            Seams::showMessage(error);
         return false;
+    }
+    if (newRow)
+        AppointmentAction = 2;
     keepShownPosition(false);
     return true;
 }

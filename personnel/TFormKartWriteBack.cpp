@@ -6,6 +6,13 @@
 
 using namespace KartShared;
 
+namespace {
+
+const QString NotClosedMessage =
+    QStringLiteral("\nКарточка остается открытой: ее изменения не записаны. Закройте ее еще раз, когда запись станет возможна");
+
+} // namespace
+
 void TFormKart::requeryLists()
 {
     // Every list showing the employee reads him again, so a card opened
@@ -13,16 +20,10 @@ void TFormKart::requeryLists()
     WindowRegistry::announce(CardClass);
 }
 
-void TFormKart::FormCloseQuery(bool &canClose)
+// The user fields into the work copy, then the work copy into the
+// employee's tables; false (told) when a write failed.
+bool TFormKart::writeBackOnClose()
 {
-    canClose = true;
-    if (m_closed)
-        return;
-    m_closed = true;
-    ChooserMode = 0;
-    Relay::take(Relay::Add);
-    for (const char *name : {"ToolButtonDel", "ToolButtonCop", "ToolButtonEdi", "ToolButtonNew"})
-        WindowRegistry::setToolButtonEnabled(QLatin1String(name), true);
     if (m_sheet2Saved && UserFieldsPresent > 0) {
         collectUserValues();
         if (m_mode.startsWith(u'k') || m_mode.startsWith(u't')) {
@@ -39,20 +40,45 @@ void TFormKart::FormCloseQuery(bool &canClose)
                 for (const auto &v : values)
                     setByText(copy, v.first, v.second.toString());
                 if (!copy.post()) {
-                    Seams::showMessage(copy.errorText());
+                    Seams::showMessage(copy.errorText() + NotClosedMessage);
                     copy.cancel();
+                    return false;
                 }
             }
         }
     }
+    if ((m_sheet1Saved || m_sheet2Saved) && !StationNumber.trimmed().isEmpty()) {
+        QString error;
+        if (!CardStorage::WriteBack(m_kod, &error) && !error.isEmpty()) {
+            Seams::showMessage(error + NotClosedMessage);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TFormKart::FormCloseQuery(bool &canClose)
+{
+    canClose = true;
+    if (m_closed)
+        return;
+    // The saved edits reach the employee's tables before anything of the
+    // card is taken down: a write the disk refuses keeps the card open with
+    // its edits, to be closed (and written) again.
+    if (!writeBackOnClose()) {
+        canClose = false;
+        return;
+    }
+    m_closed = true;
+    ChooserMode = 0;
+    Relay::take(Relay::Add);
+    for (const char *name : {"ToolButtonDel", "ToolButtonCop", "ToolButtonEdi", "ToolButtonNew"})
+        WindowRegistry::setToolButtonEnabled(QLatin1String(name), true);
     m_historyModel->setDataset(nullptr);
     DataSourcePod->setDataset(nullptr);
     m_history.reset();
     bool changed = false;
     if ((m_sheet1Saved || m_sheet2Saved) && !StationNumber.trimmed().isEmpty()) {
-        QString error;
-        if (!CardStorage::WriteBack(m_kod, &error) && !error.isEmpty())
-            Seams::showMessage(error);
         changed = true;
     } else if (m_newEmployee && !m_everSaved && !StationNumber.trimmed().isEmpty()) {
         QString error;

@@ -4,6 +4,7 @@
 #include "shell/WindowPlaces.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
+#include "platform/db/TableUndo.h"
 #include "shell/CommandRelay.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -664,11 +666,11 @@ void TFormPoOtd::BitBtn2Click()
     if (!syncCurrent())
         return;
     const int row = Table1->currentRow();
+    const bool moveGroup = group != m_oldGroup;
+    const bool rename = name != m_oldName || code != m_oldCode;
     if (!m_groups) {
         // Both questions come before anything is written, so a refusal of
         // the second leaves no half-done change in the employee rows.
-        const bool moveGroup = group != m_oldGroup;
-        const bool rename = name != m_oldName || code != m_oldCode;
         if (moveGroup && !Table1->text(QStringLiteral("BB_K")).trimmed().isEmpty() &&
             AskQuestion(QStringLiteral("Вы меняете существующий номер группы"), QStringLiteral("Весь отдел будет"),
                         QStringLiteral("перемещен в новую группу"), QString()) != 1)
@@ -677,36 +679,45 @@ void TFormPoOtd::BitBtn2Click()
             AskQuestion(QStringLiteral("Вы меняете наименование отдела"), QStringLiteral("Весь отдел будет"),
                         QStringLiteral("переименован"), QString()) != 1)
             return;
-        QString error;
-        if (moveGroup && !DepartmentTables::moveDepartmentToGroup(DataPath, code, group, &error)) {
-            showError(error);
-            return;
-        }
-        if (rename && !DepartmentTables::renameDepartment(DataPath, m_oldCode, code, name, &error)) {
-            showError(error);
-            return;
-        }
     }
-
-    // The row with the remembered code; appended when another workstation
-    // deleted it meanwhile.
-    bool found = false;
-    if (Table1->text(codeField()).trimmed() == m_oldCode.trimmed())
-        found = true;
-    else
-        for (Table1->first(); !Table1->eof(); Table1->next())
-            if (Table1->text(codeField()).trimmed() == m_oldCode.trimmed()) {
-                found = true;
-                break;
-            }
-    bool ok = found ? Table1->edit() : Table1->append();
-    ok = ok && Table1->setValue(nameField(), name) && Table1->setValue(codeField(), code);
-    if (ok && !m_groups)
-        ok = Table1->setValue(QStringLiteral("BB_K"), group);
-    ok = ok && Table1->post();
-    if (!ok) {
-        showError(Table1->errorText());
-        Table1->cancel();
+    // The employees' rows and the department's (or group's) own row as one
+    // operation of the record journal: whichever write the disk refuses,
+    // what was written goes back and the tables go on agreeing.
+    const auto body = [&](QString *why) {
+        if (!m_groups && moveGroup && !DepartmentTables::moveDepartmentToGroup(DataPath, code, group, why))
+            return false;
+        if (!m_groups && rename && !DepartmentTables::renameDepartment(DataPath, m_oldCode, code, name, why))
+            return false;
+        // The row with the remembered code; appended when another
+        // workstation deleted it meanwhile.
+        bool found = false;
+        if (Table1->text(codeField()).trimmed() == m_oldCode.trimmed())
+            found = true;
+        else
+            for (Table1->first(); !Table1->eof(); Table1->next())
+                if (Table1->text(codeField()).trimmed() == m_oldCode.trimmed()) {
+                    found = true;
+                    break;
+                }
+        bool ok = found ? Table1->edit() : Table1->append();
+        ok = ok && Table1->setValue(nameField(), name) && Table1->setValue(codeField(), code);
+        if (ok && !m_groups)
+            ok = Table1->setValue(QStringLiteral("BB_K"), group);
+        ok = ok && Table1->post();
+        if (!ok) {
+            *why = Table1->errorText();
+            Table1->cancel();
+        }
+        return ok;
+    };
+    QStringList tables{QFileInfo(Table1->path()).fileName()};
+    if (!m_groups && (moveGroup || rename))
+        tables << QStringLiteral("DANN.DBF");
+    QString error;
+    if (!TableUndo::inOne(DataPath, QStringLiteral("OTDEL-XXXXXX.UND"), tables,
+                          QStringLiteral("Изменение отдела не было закончено: прежние записи возвращены"), body, &error)) {
+        Table1->refresh();
+        showError(error);
         return;
     }
     closePanel();

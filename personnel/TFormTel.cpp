@@ -70,15 +70,20 @@ void setMainPhoneButton(bool enabled)
     WindowRegistry::setToolButtonEnabled(QStringLiteral("ToolButtonTel"), enabled);
 }
 
+const QString DeletionLog = QStringLiteral("Delet.sdc");
+
 // Appends an entry to the deletion log: the log's whole text, every line
-// ending in CR LF, then the entry without a line end.
-void appendToDeletionLog(const QString &entry)
+// ending in CR LF, then the entry without a line end. *former gets the
+// text it had; false with the reason when it cannot be written.
+bool appendToDeletionLog(const QString &entry, QString *former, QString *error)
 {
-    const QString log = QStringLiteral("Delet.sdc");
     try {
-        WriteTextFile(log, ReadTextFile(log) + entry);
+        *former = ReadTextFile(DeletionLog);
+        WriteTextFile(DeletionLog, *former + entry);
+        return true;
     } catch (const ProcedureError &e) {
-        Seams::showMessage(QString::fromUtf8(e.what()));
+        *error = QString::fromUtf8(e.what());
+        return false;
     }
 }
 
@@ -258,11 +263,23 @@ void TFormTel::N2Click()
     commitGridEdit();
     // Nothing to delete in an empty view: no question, no log entry.
     const QString fio = syncCurrent() ? m_query->text(QStringLiteral("FIO")) : QString();
-    deleteCurrentRow([&] {
-        appendToDeletionLog(QStringLiteral("(Тел-") + Seams::today().toString(QStringLiteral("dd.MM")).left(5) +
-                            QLatin1Char(';') + fio + QLatin1Char(')'));
-        return true;
+    // The log line is written with the deletion: when either fails, the
+    // entry stays and the log says nothing of it.
+    QString former;
+    bool logged = false;
+    const bool deleted = deleteCurrentRow({}, [&](QString *error) {
+        logged = appendToDeletionLog(QStringLiteral("(Тел-") + Seams::today().toString(QStringLiteral("dd.MM")).left(5) +
+                                         QLatin1Char(';') + fio + QLatin1Char(')'),
+                                     &former, error);
+        return logged;
     });
+    if (logged && !deleted) {
+        try {
+            WriteTextFile(DeletionLog, former);
+        } catch (const ProcedureError &e) {
+            Seams::showMessage(QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 void TFormTel::ToolButton3Click()

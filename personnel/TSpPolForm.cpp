@@ -248,15 +248,15 @@ void TSpPolForm::ToolButton4Click()
     if (last.isEmpty())
         last = QStringLiteral("0");
     const QString nom = QString::number(last.toLongLong() + 1);
-    bool ok = TableSpPl1->append();
-    for (int i = 0; ok && i < values.size(); ++i)
-        ok = TableSpPl1->setValue(UserBooks::DescriptionFields().at(i), values.at(i));
-    ok = ok && TableSpPl1->setValue(QStringLiteral("Nom"), nom) && TableSpPl1->post();
-    if (!ok) {
-        Seams::showMessage(TableSpPl1->errorText());
-        TableSpPl1->cancel();
-    }
-    DataSourceSpPl1->reload();
+    // Added as every list adds a row: a post that reports failure takes
+    // its row away again, so no copy stands that was said not made.
+    if (!appendRow([&](Dataset &d) {
+            for (int i = 0; i < values.size(); ++i)
+                if (!d.setValue(UserBooks::DescriptionFields().at(i), values.at(i)))
+                    return false;
+            return d.setValue(QStringLiteral("Nom"), nom);
+        }))
+        return;
     goToRow(DataSourceSpPl1->rowCount() - 1);
 }
 

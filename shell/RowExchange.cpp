@@ -1,6 +1,7 @@
 #include "shell/RowExchange.h"
 
 #include "shell/Seams.h"
+#include "shell/DatasetUndo.h"
 #include "platform/db/Dataset.h"
 
 bool ExchangeRows(Dataset &data, int row, int other, const QList<int> &fields)
@@ -23,16 +24,19 @@ bool ExchangeRows(Dataset &data, int row, int other, const QList<int> &fields)
                 return false;
         return data.post();
     };
-    if (!write(other, recTheirs, mine)) {
-        Seams::showMessage(data.errorText());
+    auto both = [&](QString *why) {
+        if (write(other, recTheirs, mine) && write(row, recMine, theirs))
+            return true;
+        *why = data.errorText();
         data.cancel();
         return false;
-    }
-    if (!write(row, recMine, theirs)) {
-        Seams::showMessage(data.errorText());
-        data.cancel();
-        write(other, recTheirs, theirs);
-        return false;
-    }
-    return true;
+    };
+    // Neither row is lost nor stands twice, whatever write fails.
+    QString error;
+    const bool done = DatasetInOne(data, QStringLiteral("OBMEN-XXXXXX.UND"),
+                                   QStringLiteral("Перестановка строк не была закончена: строки возвращены на свои места"),
+                                   both, &error);
+    if (!done)
+        Seams::showMessage(error);
+    return done;
 }

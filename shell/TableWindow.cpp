@@ -6,6 +6,7 @@
 #include "TFormDelete.h"
 #include "Tzelt_o.h"
 #include "WindowPlaces.h"
+#include "shell/DatasetUndo.h"
 
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"
@@ -142,21 +143,37 @@ void TableWindow::commitGridEdit()
 
 void TableWindow::closeWindow() { TableWindowFrame(this)->close(); }
 
-void TableWindow::deleteCurrentRow(const std::function<bool()> &beforeDelete)
+bool TableWindow::deleteCurrentRow(const std::function<bool()> &beforeDelete,
+                                   const std::function<bool(QString *error)> &alongside)
 {
+    bool deleted = false;
     if (syncCurrent() && WritableOrTold(shownData())) {
         const int row = currentRow();
         TFormDelete::Ask();
         auto *model = qobject_cast<DatasetModel *>(m_grid->model());
         if (Relay::confirmed() && model && syncCurrent() && (!beforeDelete || beforeDelete())) {
             Dataset *data = shownData();
-            if (!data->deleteRecord())
-                Seams::showMessage(data->errorText());
+            QString error;
+            const auto body = [&](QString *why) {
+                if (!data->deleteRecord()) {
+                    *why = data->errorText();
+                    return false;
+                }
+                return !alongside || alongside(why);
+            };
+            // One operation of the record journal: a deletion that reports
+            // failure after reaching the disk is put back, as is the
+            // record when what goes with it fails.
+            deleted = DatasetInOne(*data, QStringLiteral("UDAL-XXXXXX.UND"),
+                                   QStringLiteral("Удаление строки не было закончено: строка возвращена"), body, &error);
+            if (!deleted)
+                Seams::showMessage(error);
             model->reload();
             goToRow(qMin(row, model->rowCount() - 1));
         }
     }
     Relay::take(Relay::Confirm);
+    return deleted;
 }
 
 bool TableWindow::appendRow(const std::function<bool(Dataset &)> &fill)
@@ -165,9 +182,20 @@ bool TableWindow::appendRow(const std::function<bool(Dataset &)> &fill)
     auto *model = m_grid ? qobject_cast<DatasetModel *>(m_grid->model()) : nullptr;
     if (!data || !model)
         return false;
-    if (!data->append() || (fill && !fill(*data)) || !data->post()) {
-        Seams::showMessage(data->errorText());
+    // A post that reports failure may have reached the disk: the new
+    // record goes again then, so nothing stands that was said not added.
+    QString error;
+    const auto body = [&](QString *why) {
+        if (data->append() && (!fill || fill(*data)) && data->post())
+            return true;
+        *why = data->errorText();
         data->cancel();
+        return false;
+    };
+    if (!DatasetInOne(*data, QStringLiteral("DOBAV-XXXXXX.UND"),
+                      QStringLiteral("Добавление строки не было закончено: строка убрана"), body, &error)) {
+        Seams::showMessage(error);
+        model->reload();
         return false;
     }
     model->reload();

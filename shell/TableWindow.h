@@ -107,8 +107,13 @@ protected:
     // the question (TFormDelete); confirmed, with the grid still on a row
     // and beforeDelete (when given) agreeing, the dataset's record goes, the
     // view is read again and the grid stands where the row was. ConfirmFlag
-    // is 0 afterwards.
-    void deleteCurrentRow(const std::function<bool()> &beforeDelete = {});
+    // is 0 afterwards. alongside (when given) writes what goes with the
+    // deletion (a line of a log) after the record went, as one operation
+    // of the record journal: when it fails, or the deletion's flush does,
+    // the record comes back and the reason is shown. true when the record
+    // went.
+    bool deleteCurrentRow(const std::function<bool()> &beforeDelete = {},
+                          const std::function<bool(QString *error)> &alongside = {});
     // The add command: an empty record appended to the dataset (fill, when
     // given, sets its first values), posted, the view read again and the
     // grid on the new row; on failure the message and nothing added.

@@ -10,6 +10,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
 #include "shell/CommandRelay.h"
+#include "shell/DatasetUndo.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"
@@ -474,8 +475,19 @@ void TFormSpr::BitBtnSprDelClick()
         const int row = qMax(0, currentRow());
         TFormDelete::Ask();
         if (Relay::confirmed() && syncCurrent()) {
-            if (!TableSpr->deleteRecord())
-                showTableError();
+            // A deletion that reports failure after reaching the disk is
+            // put back, so the book holds what the grid shows.
+            QString error;
+            if (!DatasetInOne(*TableSpr, QStringLiteral("UDAL-XXXXXX.UND"),
+                              QStringLiteral("Удаление строки не было закончено: строка возвращена"),
+                              [this](QString *why) {
+                                  if (TableSpr->deleteRecord())
+                                      return true;
+                                  *why = TableSpr->errorText();
+                                  return false;
+                              },
+                              &error))
+                Seams::showMessage(error);
             reloadGrid(row);
         }
     }
@@ -500,23 +512,36 @@ void TFormSpr::BitBtn9Click()
     // The panel's own mode decides: the program-wide flag may have been
     // cleared by another window in between, and an add must never turn into
     // overwriting the current holiday.
-    bool ok = false;
-    if (m_panelAdding)
-        ok = TableSpr->isActive() && TableSpr->append();
-    else
-        ok = syncCurrent() && TableSpr->edit();
-    if (ok) {
-        ok = TableSpr->setValue(QStringLiteral("name_p"), Edit15->text())
-             && TableSpr->setValue(QStringLiteral("Data"), DateTimePicker1->date()) && TableSpr->post();
-        if (!ok) {
-            showTableError();
-            TableSpr->cancel();
-        } else {
-            TableSprAfterPost();
-            reloadGrid(DataSourceSpr->rowOfRecNo(TableSpr->recNo()));
-        }
+    // The holiday posted as one operation of the record journal: a post
+    // that reports failure after reaching the disk goes again, so the book
+    // holds what the grid shows.
+    QString error;
+    const bool done = TableSpr->isActive()
+                      && DatasetInOne(*TableSpr, QStringLiteral("PRAZ-XXXXXX.UND"),
+                                      QStringLiteral("Запись праздника не была закончена: прежние записи возвращены"),
+                                      [&](QString *why) {
+                                          bool ok = m_panelAdding ? TableSpr->append()
+                                                                  : syncCurrent() && TableSpr->edit();
+                                          ok = ok && TableSpr->setValue(QStringLiteral("name_p"), Edit15->text())
+                                               && TableSpr->setValue(QStringLiteral("Data"), DateTimePicker1->date())
+                                               && TableSpr->post();
+                                          if (!ok) {
+                                              *why = TableSpr->errorText();
+                                              TableSpr->cancel();
+                                          }
+                                          return ok;
+                                      },
+                                      &error);
+    if (done) {
+        TableSprAfterPost();
+        reloadGrid(DataSourceSpr->rowOfRecNo(TableSpr->recNo()));
     } else {
-        showTableError();
+        if (!error.isEmpty())
+            Seams::showMessage(error);
+        else
+            showTableError();
+        if (TableSpr->isActive())
+            TableSprAfterPost();
     }
     PanelPraz->hide();
     Edit15->clear();

@@ -10,6 +10,8 @@
 #include "support/GridTyping.h"
 #include "support/QStringStream.h"
 #include "support/TableRows.h"
+#include "support/WindowFaultSweep.h"
+#include "platform/db/TableUndo.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -400,4 +403,54 @@ TEST_F(ReportList, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
                                        TableRows::Values::Trimmed),
                       expected);
         }
+}
+
+// The shared list's move and add under a disk that fails at each of their
+// writes in turn (WindowFaultSweep.h): told, never shown done and not
+// stored, no report lost or doubled.
+TEST_F(ReportList, EveryWriteTheDiskRefusesIsToldAndNoReportIsLostOrDoubled)
+{
+    static std::unique_ptr<TFormOtc> list;
+    const QStringList before{QStringLiteral("Отчет 1|R1.FRM|p1|n1"), QStringLiteral("Отчет 2|R2.FRM|p2|n2"),
+                             QStringLiteral("Отчет 3|R3.FRM|p3|n3")};
+    const auto ready = [] {
+        StationNumber = QStringLiteral("1");
+        list = std::make_unique<TFormOtc>();
+        list->setCurrentRow(0);
+    };
+    const std::vector<WindowCommand> commands = {
+        {"Отчеты", "Строку вниз", ready, [] { QTest::mouseClick(list->ToolButtonDown, Qt::LeftButton); },
+         [&] {
+             WindowOutcome o;
+             // The title, file and period move; the workstation stays.
+             const QStringList after{QStringLiteral("Отчет 2|R2.FRM|p2|n1"), QStringLiteral("Отчет 1|R1.FRM|p1|n2"),
+                                     QStringLiteral("Отчет 3|R3.FRM|p3|n3")};
+             o.shownDone = cell(*list, 0, 0) == QStringLiteral("Отчет 2");
+             o.storedNow = rowsOf(data) == after;
+             (void)TableUndo::recoverAll(data);
+             o.storedDone = rowsOf(data) == after;
+             o.storedBefore = rowsOf(data) == before;
+             o.agree = o.storedDone || o.storedBefore;
+             return o;
+         }},
+        {"Отчеты", "Добавить", ready, [] { list->NAdd->trigger(); },
+         [&] {
+             WindowOutcome o;
+             o.shownDone = list->model()->rowCount() == 4;
+             o.storedNow = rowsOf(data).size() == 4;
+             (void)TableUndo::recoverAll(data);
+             o.storedDone = rowsOf(data).size() == 4 && rowsOf(data).mid(0, 3) == before;
+             o.storedBefore = rowsOf(data) == before;
+             return o;
+         }},
+    };
+    sweepWindowCommands(
+        commands,
+        [this] {
+            list.reset();
+            TearDown();
+            SetUp();
+        },
+        messages);
+    list.reset();
 }

@@ -3,6 +3,7 @@
 #include "DepartmentFixture.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/TableUndo.h"
+#include "platform/os/DiskIo.h"
 #include "shell/CardDictionary.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <gtest/gtest.h>
 
@@ -241,6 +243,63 @@ TEST_F(EmployeeRecordsTest, AMoveToTheArchivesCutShortAtAnyWriteIsPutBackWhole)
             EXPECT_TRUE(QDir(data()).entryList({"*.UND"}, QDir::Files).isEmpty()) << fault.name;
         });
     figures.print("move to the archives");
+}
+
+// Another workstation edits the employee's row while the move is under way
+// (at the move's first write to the archive): its edit is either refused,
+// the move holding the row, or it goes into the archive with the row; it is
+// never lost with a row deleted after a stale copy was archived.
+TEST_F(EmployeeRecordsTest, AnEditMadeDuringTheMoveToTheArchiveIsNeverLost)
+{
+    QString error;
+    ASSERT_TRUE(InsertCopiedEmployee(7, "01", "", &error));
+    ASSERT_TRUE(DepartmentTest::writeTable(data(), "DELET_D.DBF", {FieldDef("KOD", 'N', 6), FieldDef("B_KOD", 'C', 2)}, {}));
+    // The other workstation's own open of the table.
+    DbfTable other;
+    ASSERT_TRUE(other.open(DataPath, PersonnelTable));
+    ASSERT_TRUE(other.first());
+    const QByteArray archive = QFile::encodeName(QFileInfo(DbfTable::tablePath(DataPath, "DELET_D.DBF")).canonicalFilePath());
+    // Acts once, at the first write into the archive.
+    struct EditMidway : DiskIo::Observer
+    {
+        DbfTable *other = nullptr;
+        QByteArray archive;
+        bool tried = false, edited = false;
+        void written(int fd, const char *, size_t, off_t) override
+        {
+            if (tried || QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).canonicalFilePath()) != archive)
+                return;
+            tried = true;
+            edited = other->edit() && other->setValue(other->fieldIndex("B_KOD"), "02") && other->post();
+            if (!edited)
+                other->cancel();
+        }
+        void truncated(int, off_t) override {}
+        void synced(int) override {}
+        void created(const QByteArray &) override {}
+        void renamed(const QByteArray &, const QByteArray &) override {}
+        void removed(const QByteArray &) override {}
+        void folderSynced(const QByteArray &) override {}
+    } midway;
+    midway.other = &other;
+    midway.archive = archive;
+    DiskIo::setObserver(&midway);
+    const bool moved = DeleteEmployee(7, &error);
+    DiskIo::setObserver(nullptr);
+    ASSERT_TRUE(midway.tried);
+    other.close();
+    (void)TableUndo::recoverAll(data());
+    if (moved) {
+        EXPECT_TRUE(column(PersonnelTable, "KOD").isEmpty());
+        ASSERT_EQ(column("DELET_D.DBF", "KOD"), QVariantList{7});
+        // The edit made meanwhile is in the archived row, or was refused.
+        EXPECT_EQ(column("DELET_D.DBF", "B_KOD").value(0).toString().trimmed(), midway.edited ? QString("02") : QString("01"));
+    } else {
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(column(PersonnelTable, "KOD"), QVariantList{7});
+        EXPECT_EQ(valueOf(7, "B_KOD").toString().trimmed(), midway.edited ? QString("02") : QString("01"));
+        EXPECT_TRUE(column("DELET_D.DBF", "KOD").isEmpty());
+    }
 }
 
 TEST_F(EmployeeRecordsTest, EmptyCardGoesAloneAndStatusMovesBothWays)

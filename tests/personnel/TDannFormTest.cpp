@@ -677,7 +677,7 @@ TEST_F(DannFormTest, PrintCopyUnderADiskFaultSaysWhyAndLeavesNoHalfTable)
             DbfTable copy;
             ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF")) << copy.errorText().toStdString();
             EXPECT_FALSE(copy.isDamaged());
-            EXPECT_TRUE(copy.recordCount() == 0 || copy.recordCount() == 3);
+            EXPECT_EQ(copy.recordCount(), 3);
             copy.close();
             ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
         }

@@ -5,6 +5,8 @@
 #include "support/GridReadability.h"
 #include "support/GridTyping.h"
 #include "support/TableRows.h"
+#include "support/WindowFaultSweep.h"
+#include "platform/db/TableUndo.h"
 
 #include "output/PrintJob.h"
 #include "platform/db/DatasetModel.h"
@@ -692,4 +694,62 @@ TEST_F(UserBooksTest, WhatIsTypedIntoTheBookGridStaysInTheRowItWasTypedInto)
             book->subWindow()->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+}
+
+// The description list's moves and copy under a disk that fails at each of
+// their writes in turn (WindowFaultSweep.h): told, never shown done and not
+// stored, no description lost, doubled or numbered twice.
+TEST_F(UserBooksTest, EveryWriteTheDiskRefusesIsToldAndNoDescriptionIsLostOrDoubled)
+{
+    static TSpPolForm *list = nullptr;
+    const auto shownFirst = [] {
+        QStringList cells;
+        for (int c = 0; c < list->DataSourceSpPl1->columnCount(); ++c)
+            cells << list->DataSourceSpPl1->index(0, c).data().toString().trimmed();
+        return cells;
+    };
+    const QStringList before{"Причины увольнения", "Местный"};
+    const std::vector<WindowCommand> commands = {
+        {"Справочники пользователя", "Строку вниз",
+         [this] {
+             StationNumber = "1";
+             list = openList();
+             ASSERT_NE(list, nullptr);
+             list->goToRow(0);
+         },
+         [] { list->ToolButton9->click(); },
+         [&] {
+             WindowOutcome o;
+             const QStringList after{"Местный", "Причины увольнения"};
+             o.shownDone = shownFirst().contains("Местный");
+             o.storedNow = descriptions() == after;
+             (void)TableUndo::recoverAll(data());
+             o.storedDone = descriptions() == after;
+             o.storedBefore = descriptions() == before;
+             // The numbers stay with the places.
+             o.agree = descriptions("Nom") == QStringList{"1", "7"};
+             return o;
+         }},
+        {"Справочники пользователя", "Копировать",
+         [this] {
+             StationNumber = "1";
+             list = openList();
+             ASSERT_NE(list, nullptr);
+             list->goToRow(0);
+         },
+         [] { list->ToolButton4->click(); },
+         [&] {
+             WindowOutcome o;
+             o.shownDone = list->DataSourceSpPl1->rowCount() == 3;
+             o.storedNow = descriptions("Nom") == QStringList{"1", "7", "8"};
+             (void)TableUndo::recoverAll(data());
+             o.storedDone = descriptions("Nom") == QStringList{"1", "7", "8"}
+                            && descriptions().last() == "Причины увольнения";
+             o.storedBefore = descriptions() == before;
+             const QStringList numbers = descriptions("Nom");
+             o.agree = QSet<QString>(numbers.begin(), numbers.end()).size() == numbers.size();
+             return o;
+         }},
+    };
+    sweepWindowCommands(commands, [this] { startOver(); }, messages);
 }

@@ -1,6 +1,10 @@
 #include "ShellTestSupport.h"
 #include "platform/db/DbfTable.h"
+#include "platform/db/TableUndo.h"
 #include "shell/RowExchange.h"
+#include "support/DiskFaults.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -89,4 +93,50 @@ TEST(RowExchange, SecondRowRefusedPutsTheFirstBack)
     other.close();
     t.close();
     EXPECT_EQ(rows(folder.path()), (QStringList{u"first/1/a"_qs, u"second/2/b"_qs, u"third/3/c"_qs}));
+}
+
+// The disk failing at each call of an exchange, as a table of windows and
+// their list tables sees it: told, and the rows either exchanged (reported
+// done) or as they were once the next start has put back what a failure
+// left, never one row lost and another twice; an exchange reported done is
+// on the disk.
+TEST(RowExchange, ADiskFaultAtAnyCallLosesNoRowAndDoublesNone)
+{
+    const QStringList before{u"first/1/a"_qs, u"second/2/b"_qs, u"third/3/c"_qs};
+    const QStringList after{u"second/2/b"_qs, u"first/1/a"_qs, u"third/3/c"_qs};
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named fields" : "every field");
+        std::unique_ptr<WorkingFolder> folder;
+        bool done = false;
+        FaultFigures figures;
+        runWithEachFault(
+            [&] {
+                folder.reset();
+                folder = std::make_unique<WorkingFolder>();
+                makeList(folder->path());
+            },
+            [&] {
+                DbfTable t;
+                ASSERT_TRUE(t.open(folder->path(), u"LIST.DBF"_qs, OpenMode::Shared));
+                done = ExchangeRows(t, 0, 1, named ? QList<int>{0, 1, 2} : QList<int>{});
+                t.close();
+            },
+            [&](const DiskFault &, int) {
+                ++figures.runs;
+                const QStringList shown = folder->messages;
+                // What a failure left is put back as the next start does.
+                (void)TableUndo::recoverAll(folder->path());
+                const QStringList now = rows(folder->path());
+                if (done) {
+                    ++figures.reportedDone;
+                    figures.doneButNot += now != after;
+                } else {
+                    figures.failed(shown.join(u'\n'));
+                    figures.lost += now != before;
+                }
+                EXPECT_TRUE(now == before || now == after) << now.join(u',').toStdString();
+            });
+        folder.reset();
+        figures.print("row exchange");
+    }
 }

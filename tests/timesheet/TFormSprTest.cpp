@@ -8,6 +8,8 @@
 #include "support/DateClicks.h"
 #include "support/GridTyping.h"
 #include "support/TableRows.h"
+#include "support/WindowFaultSweep.h"
+#include "platform/db/TableUndo.h"
 #include "support/MainWindowFixture.h"
 #include "support/TypeKeys.h"
 #include "platform/db/DatasetModel.h"
@@ -744,4 +746,62 @@ TEST_F(SprTest, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
                 EXPECT_EQ(TableRows::texts(data(), b.table, b.typedFields, TableRows::Values::Trimmed), expected);
                 closeEditor(w);
             }
+}
+
+// The holiday book's add and delete under a disk that fails at each of
+// their writes in turn (WindowFaultSweep.h): told, never shown done and not
+// stored, no holiday lost or doubled.
+TEST_F(SprTest, EveryWriteTheDiskRefusesIsToldAndNoHolidayIsLostOrDoubled)
+{
+    static TFormSpr *book = nullptr;
+    const auto names = [this] {
+        QStringList out;
+        for (const auto &r : readRows(data(), "PRAZ.DBF"))
+            out << r["NAME_P"];
+        return out;
+    };
+    const std::vector<WindowCommand> commands = {
+        {"Праздники", "Добавить",
+         [this] {
+             writeHolidays({holiday(QDate(2025, 1, 1), "Новый год")});
+             book = open(TFormSpr::Holidays);
+             ASSERT_NE(book, nullptr);
+             main->relay(&AddRequest);
+             ASSERT_TRUE(book->PanelPraz->isVisible());
+             book->DateTimePicker1->setDate(QDate(2025, 3, 21));
+             book->Edit15->setText("Навруз");
+         },
+         [] { QTest::mouseClick(book->BitBtn9, Qt::LeftButton); },
+         [&] {
+             WindowOutcome o;
+             o.shownDone = !book->PanelPraz->isVisible() && book->DataSourceSpr->rowCount() == 2;
+             o.storedNow = names() == QStringList{"Новый год", "Навруз"};
+             (void)TableUndo::recoverAll(data());
+             o.storedDone = names() == QStringList{"Новый год", "Навруз"};
+             o.storedBefore = names() == QStringList{"Новый год"};
+             return o;
+         }},
+        {"Праздники", "Удалить",
+         [this] {
+             writeHolidays({holiday(QDate(2025, 1, 1), "Новый год"), holiday(QDate(2025, 3, 8), "8 марта")});
+             book = open(TFormSpr::Holidays);
+             ASSERT_NE(book, nullptr);
+             SystemWindow::setDialogAnswerer([](QDialog *d) {
+                 if (auto *form = qobject_cast<TFormDelete *>(d))
+                     form->BitBtnDel->click();
+             });
+             book->goToRow(0);
+         },
+         [this] { main->relay(&ConfirmFlag); },
+         [&] {
+             WindowOutcome o;
+             o.shownDone = book->DataSourceSpr->rowCount() == 1;
+             o.storedNow = names() == QStringList{"8 марта"};
+             (void)TableUndo::recoverAll(data());
+             o.storedDone = names() == QStringList{"8 марта"};
+             o.storedBefore = names() == QStringList{"Новый год", "8 марта"};
+             return o;
+         }},
+    };
+    sweepWindowCommands(commands, [this] { startOver(); }, messages);
 }
