@@ -66,10 +66,11 @@ struct ScriptRun::Emitter
 
     // Arithmetic over numbers: a name and ":=", then operands (numbers
     // written, variables, elements, values of groups), parentheses, INT or
-    // ABS of one argument and the operators + - * /; or the same with one
-    // comparison and no assignment. Their operator passes come down to the
-    // usual precedence (times and divide before plus and minus, left to
-    // right, parentheses first), so such items are put in postfix order.
+    // ABS of one argument and the arithmetic operators of the table; or the
+    // same with one comparison and no assignment. Their operator passes
+    // come down to the usual precedence (the passes in the table's order,
+    // each left to right, parentheses first), so such items are put in
+    // postfix order.
     bool plan(const std::vector<Item> &t, bool mayAssign, Plan &out)
     {
         size_t pos = 0;
@@ -131,32 +132,31 @@ struct ScriptRun::Emitter
             ++pos;
             return true;
         };
-        auto product = [&]() -> bool {
-            if (!operand())
+        // The arithmetic passes of the table, the first the tightest: an
+        // operand of pass k is an expression of the passes before it, and
+        // the operators of pass k that the typed instructions do join them
+        // left to right.
+        std::function<bool(int)> binary = [&](int k) -> bool {
+            if (k < 0)
+                return operand();
+            if (!binary(k - 1))
                 return false;
-            while (opAt(pos) == OpMul || opAt(pos) == OpDiv) {
-                const unsigned char op = opAt(pos++);
-                if (!operand())
+            for (;;) {
+                const unsigned char op = opAt(pos);
+                if (ScriptOperators::of(op).pass != ScriptOperators::Passes[k] ||
+                    ScriptOperators::of(op).operation != ScriptOperators::Arithmetic)
+                    return true;
+                ++pos;
+                if (!binary(k - 1))
                     return false;
                 steps.push_back(Step{Step::Binary, SrcReg, -1, op});
             }
-            return true;
         };
-        sum = [&]() -> bool {
-            if (!product())
-                return false;
-            while (opAt(pos) == OpAdd || opAt(pos) == OpSub) {
-                const unsigned char op = opAt(pos++);
-                if (!product())
-                    return false;
-                steps.push_back(Step{Step::Binary, SrcReg, -1, op});
-            }
-            return true;
-        };
+        sum = [&]() -> bool { return binary(ScriptOperators::LastArithmeticPass); };
         if (!sum())
             return false;
         const unsigned char cmp = opAt(pos);
-        if (pos < t.size() && out.target < 0 && cmp >= OpLe && cmp <= OpEq) {
+        if (pos < t.size() && out.target < 0 && ScriptOperators::of(cmp).operation == ScriptOperators::Comparison) {
             ++pos;
             if (!sum())
                 return false;
@@ -191,7 +191,7 @@ struct ScriptRun::Emitter
                 stack.pop_back();
                 in.kb = b.src;
                 in.b = b.index;
-                in.op = s.op >= OpLe && s.op <= OpEq ? Cmp : Num;
+                in.op = ScriptOperators::of(s.op).operation == ScriptOperators::Comparison ? Cmp : Num;
                 in.x = s.op;
                 // A result that INT takes next needs no rounding to the stored form.
                 in.y = i + 1 < p.steps.size() && p.steps[i + 1].kind == Step::Int ? IntNext : 0;
@@ -380,7 +380,7 @@ struct ScriptRun::Emitter
             t[2]->nameId == t[0]->nameId && plainName(t[2])) {
             bool pieces = true;
             for (size_t k = 3; k < t.size(); k += 2)
-                pieces = pieces && t[k]->op == OpAdd && t[k + 1]->op == OpNone && t[k + 1]->v.first().unicode() > 5;
+                pieces = pieces && t[k]->op == OpAdd && t[k + 1]->op == OpNone && !ScriptOperators::arithmeticCode(t[k + 1]->v.first());
             if (pieces) {
                 std::vector<int> typed;
                 beginTyped(typed);

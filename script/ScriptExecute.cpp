@@ -15,6 +15,7 @@
 
 using namespace ScriptRunParts;
 using namespace ScriptCode;
+using ScriptOperators::comparisonHolds;
 
 namespace {
 
@@ -39,6 +40,44 @@ namespace {
     x = y;
     w = whole;
     return true;
+}
+
+// x := a op b over numbers as the table tells it, whole told whether it
+// stays whole; false when it gives no number here (a divisor the operator
+// refuses, an operator of no arithmetic): the passes give the message.
+[[gnu::always_inline]] inline bool numberOperation(unsigned char op, double a, double b, double &x, bool &whole)
+{
+    const ScriptOperators::Operator &o = ScriptOperators::of(op);
+    if ((o.byZero && b == 0) || !ScriptOperators::arith(op, a, b, x))
+        return false;
+    whole = whole && o.wholeExact;
+    return true;
+}
+
+// The same of any operator the loop's chain of the commonest does not
+// test, out of the loop: inline, the chain would become a jump through a
+// table. Its result by value, so that no operand of the loop's is kept in
+// memory for it.
+struct Made
+{
+    double x;
+    bool made, whole;
+};
+[[gnu::noinline]] Made numberOperationByTable(unsigned char op, double a, double b, bool whole)
+{
+    double x = 0;
+    const bool made = numberOperation(op, a, b, x, whole);
+    return {x, made, whole};
+}
+
+// Whether the comparison op of two numbers holds, into holds; false of an
+// operator that compares nothing. Out of the chain as the one above.
+[[gnu::noinline]] int comparisonByTable(unsigned char op, double a, double b)
+{
+    bool holds = false;
+    if (!ScriptOperators::comparisonHolds(op, ScriptProcs::compareValues(a, b), holds))
+        return -1;
+    return holds ? 1 : 0;
 }
 
 [[gnu::always_inline]] inline bool typedNumber(const ScriptValue &v, double &x, bool &w)
@@ -149,7 +188,7 @@ bool ScriptRun::appendInPlace(const Ins &in)
     if (m == 5) {
         // One piece, the commonest: appended where it stands.
         const ScriptValue *v = standing(*toks[4], PieceFrom(in.ka));
-        if (v && v->isString() && length + v->content().size() + 2 <= MaxTextLength) {
+        if (v && v->isString() && joinFits(length, v->content().size() + 2)) {
             lastIsVariable(target); // no second holder of the text it grows
             var.value.appendString(*v);
             return true;
@@ -168,7 +207,7 @@ bool ScriptRun::appendInPlace(const Ins &in)
             m_pieces.push_back(lookup(o.v, o.nameId, o.indexed, o.ref));
             v = &m_pieces.back();
         }
-        if (!v->isString() || length + v->content().size() + 2 > MaxTextLength)
+        if (!v->isString() || !joinFits(length, v->content().size() + 2))
             return false;
         length += v->content().size();
         m_piecePlaces.push_back(v);
@@ -246,35 +285,41 @@ void ScriptRun::loop()
     // operands stay in registers.
     auto numOperation = [&](const Ins *in, double a, bool wa, double b, bool wb)
                             __attribute__((always_inline)) -> const Ins * {
-        // Each operator its own case, so that its arithmetic folds to one
-        // machine operation.
-        // Tested in the order of their frequency.
+        // The commonest operators each their own case, so that its arithmetic
+        // folds to one machine operation; tested in the order of their
+        // frequency. Any other goes by the table.
         double x;
+        bool w = wa & wb;
         if (in->x == OpAdd) {
-            x = arith(OpAdd, a, b);
+            if (!numberOperation(OpAdd, a, b, x, w))
+                return code + in->f;
         } else if (in->x == OpMul) {
-            x = arith(OpMul, a, b);
+            if (!numberOperation(OpMul, a, b, x, w))
+                return code + in->f;
         } else if (in->x == OpSub) {
-            x = arith(OpSub, a, b);
+            if (!numberOperation(OpSub, a, b, x, w))
+                return code + in->f;
+        } else if (in->x == OpDiv) {
+            if (!numberOperation(OpDiv, a, b, x, w))
+                return code + in->f; // a divisor 0: the passes give the message
         } else {
-            if (b == 0)
-                return code + in->f; // the passes give the message
-            x = arith(OpDiv, a, b);
-            wa = false;
+            const Made m = numberOperationByTable(in->x, a, b, w);
+            if (!m.made)
+                return code + in->f;
+            x = m.x;
+            w = m.whole;
         }
-        if ((wa & wb) && x < 1e15 && x > -1e15) {
+        if (w && x < 1e15 && x > -1e15) {
             // Exact: whole numbers this small add and multiply without rounding.
-            const double w = x + 0.0; // no "-0"
-            if ((in->y & StoresNext) && storeWholeIfDefined(m_vars[size_t(in[1].a)], w))
+            const double kept = storedWhole(x);
+            if ((in->y & StoresNext) && storeWholeIfDefined(m_vars[size_t(in[1].a)], kept))
                 return code + in[1].b; // the NumStore's group is the whole expression: none to clear
-            reg[in->c] = w;
+            reg[in->c] = kept;
             regWhole[in->c] = 1;
         } else if (!std::isfinite(x)) {
             return code + in->f;
-        } else if ((in->y & IntNext) && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
-            // INT takes it next: the whole part of its stored form is its
-            // own whole part unless the 15 digits round it up to the next
-            // whole number, which only a result this close to one can be.
+        } else if ((in->y & IntNext) && wholePartKeptStored(x)) {
+            // INT takes it next, and its stored form has its whole part.
             reg[in->c] = x;
             regWhole[in->c] = 0;
         } else {
@@ -286,21 +331,24 @@ void ScriptRun::loop()
     // The operation of Cmp and its kinds.
     auto cmpOperation = [&](const Ins *in, double a, double b) __attribute__((always_inline)) -> const Ins * {
         // Each operator its own case, so that the comparison folds to one
-        // machine comparison; tested in the order of their frequency, a
-        // chain of tests costing less than a jump through a table.
-        bool holds;
+        // machine comparison (the order made in each case folds into it);
+        // tested in the order of their frequency, a chain of tests costing
+        // less than a jump through a table.
+        bool holds = false;
         if (in->x == OpLt)
-            holds = comparisonHolds(OpLt, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpLt, ScriptProcs::compareValues(a, b), holds);
         else if (in->x == OpLe)
-            holds = comparisonHolds(OpLe, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpLe, ScriptProcs::compareValues(a, b), holds);
         else if (in->x == OpEq)
-            holds = comparisonHolds(OpEq, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpEq, ScriptProcs::compareValues(a, b), holds);
         else if (in->x == OpGt)
-            holds = comparisonHolds(OpGt, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpGt, ScriptProcs::compareValues(a, b), holds);
         else if (in->x == OpGe)
-            holds = comparisonHolds(OpGe, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpGe, ScriptProcs::compareValues(a, b), holds);
+        else if (const int h = comparisonByTable(in->x, a, b); h >= 0)
+            holds = h != 0;
         else
-            holds = comparisonHolds(in->x, ScriptProcs::compareValues(a, b));
+            return code + in->f; // no comparison: the passes give the message
         if (in->y & StoresNext) {
             setCondition(holds);
             return code + in[1].b;
@@ -569,7 +617,7 @@ void ScriptRun::loop()
                 NEXT;
             }
             if (wa) {
-                reg[ip->c] = ip->op == NumAbs ? ScriptLibraryParts::absPart(a) : a == 0 ? 0.0 : a;
+                reg[ip->c] = ip->op == NumAbs ? ScriptLibraryParts::absPart(a) : storedWhole(a);
                 regWhole[ip->c] = 1;
             } else if (ip->op == NumInt) {
                 // A whole part below 1E15 is its own stored form.
@@ -589,7 +637,7 @@ void ScriptRun::loop()
             const double x = reg[ip->c];
             Variable &var = m_vars[size_t(ip->a)];
             const bool whole = regWhole[ip->c] || wholeBelow1E15(x);
-            if (!(whole && storeWholeIfDefined(var, x == 0 ? 0.0 : x))) { // no "-0"
+            if (!(whole && storeWholeIfDefined(var, storedWhole(x)))) {
                 m_ip = ip;
                 assign(tok(*ip), ScriptValue::storedNumber(x));
             }
