@@ -76,7 +76,9 @@ struct ScriptRun::Emitter
         size_t pos = 0;
         if (t.size() >= 2 && t[1].op() == OpAssign) {
             const Tok *n = t[0].tok;
-            if (!mayAssign || !n || n->nameId < 0 || n->indexed || t[0].call || n->op != OpNone)
+            // A plain name, or an element of a compiled reference.
+            const bool name = n && n->nameId >= 0 && !n->indexed;
+            if (!mayAssign || !n || !(name || n->ref >= 0) || t[0].call || n->op != OpNone)
                 return false;
             out.target = 0;
             pos = 2;
@@ -290,7 +292,7 @@ struct ScriptRun::Emitter
             std::vector<int> typed;
             beginTyped(typed);
             const int reg = emitPlan(p, typed);
-            ends.push_back(finishPlan(e, p, reg, -1, rowItems(e)));
+            ends.push_back(finishPlan(e, p, reg, -1, rowItems(e), typed));
             fallbackHere(typed);
         }
         if (e.flat) {
@@ -344,11 +346,21 @@ struct ScriptRun::Emitter
     // The last instruction of a plan's run: the number stored, or given as
     // the group's value (g >= 0) or the formula. Its index, whose b is where
     // the code goes on.
-    int finishPlan(Expr &e, const Plan &p, int reg, int g, const std::vector<Item> &items)
+    int finishPlan(Expr &e, const Plan &p, int reg, int g, const std::vector<Item> &items, std::vector<int> &typed)
     {
         Ins in;
         in.c = reg;
         in.p = &e;
+        if (p.target >= 0 && items[size_t(p.target)].tok->ref >= 0) {
+            // An element: found by its reference, or the fallback.
+            in.op = ElemStore;
+            in.p = items[size_t(p.target)].tok;
+            in.a = items[size_t(p.target)].tok->ref;
+            in.d = g;
+            const int i = put(in);
+            typed.push_back(i);
+            return i;
+        }
         if (p.target >= 0) {
             in.op = NumStore;
             in.p = items[size_t(p.target)].tok;
@@ -432,6 +444,36 @@ struct ScriptRun::Emitter
         fallbackHere(typed);
     }
 
+    // "T:=T+P+..." as the whole expression's last group, its pieces tokens
+    // or the values of groups before it (pieces cut out by calls): the text
+    // grows in place, the group's passes its fallback.
+    void appendGroup(Expr &e, int g, const std::vector<Item> &t, std::vector<int> &done)
+    {
+        auto plainName = [](const Item &k) {
+            return k.tok && k.tok->nameId >= 0 && !k.tok->indexed && k.tok->op == OpNone &&
+                   !startsValue(k.tok->v.first());
+        };
+        if (t.size() < 5 || t.size() % 2 == 0 || !plainName(t[0]) || t[1].op() != OpAssign || !plainName(t[2]) ||
+            t[2].tok->nameId != t[0].tok->nameId)
+            return;
+        for (size_t k = 3; k < t.size(); k += 2) {
+            const Item &piece = t[k + 1];
+            if (t[k].op() != OpAdd ||
+                (piece.tok && (piece.tok->op != OpNone || ScriptOperators::arithmeticCode(piece.tok->v.first()))))
+                return;
+        }
+        std::vector<int> typed;
+        beginTyped(typed);
+        Ins in{Append};
+        in.a = t[0].tok->nameId;
+        in.d = g;
+        in.p = &e;
+        const int i = put(in);
+        typed.push_back(i);
+        done.push_back(i);
+        fallbackHere(typed);
+    }
+
     // A typed instruction before Group: its end goes on after the group's
     // fallback, or to the expression's end when it gave the formula.
     void groups(Expr &e, std::vector<int> &ends)
@@ -455,7 +497,7 @@ struct ScriptRun::Emitter
                 std::vector<int> typed;
                 beginTyped(typed);
                 const int reg = emitPlan(p, typed);
-                done.push_back(finishPlan(e, p, reg, dest, items));
+                done.push_back(finishPlan(e, p, reg, dest, items, typed));
                 fallbackHere(typed);
             } else if (items.size() == 3 && items[0].tok && items[0].tok->nameId >= 0 && !items[0].tok->indexed &&
                        items[0].tok->op == OpNone && !startsValue(items[0].tok->v.first()) &&
@@ -463,6 +505,8 @@ struct ScriptRun::Emitter
                 storeOrPass(e, Store, slotOf(e, items[0].tok), items[2], g, done);
             } else if (items.size() == 1 && items[0].op() == OpNone) {
                 storeOrPass(e, Pass, -1, items[0], dest, done);
+            } else if (dest < 0) {
+                appendGroup(e, g, items, done);
             }
             put(Ins{Passes, 0, 0, 0, 0, g, -1, -1, -1, -1, &e});
             for (const int i : done) {

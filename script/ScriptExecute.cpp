@@ -167,9 +167,14 @@ inline void ScriptRun::endFor(StatementState &f, int loopVar)
 // that building a text piece by piece takes time in proportion to its
 // length. False, nothing changed, for anything else (another type, a text
 // too long, an undefined name): the operator passes give every message.
+// The pieces are the tokens of a flat expression, or (d, a group) that
+// group's members, tokens or the values of the groups before it.
 bool ScriptRun::appendInPlace(const Ins &in)
 {
-    const std::vector<const Tok *> &toks = static_cast<const Expr *>(in.p)->flatTokens;
+    const Expr &ex = *static_cast<const Expr *>(in.p);
+    if (in.d >= 0)
+        return appendMembers(in, ex.code[size_t(in.d)].members);
+    const std::vector<const Tok *> &toks = ex.flatTokens;
     const size_t m = toks.size();
     const int target = in.a;
     Variable &var = m_vars[size_t(target)];
@@ -231,6 +236,45 @@ bool ScriptRun::addElement(const Ins &in)
     return true;
 }
 
+// T := T + P (+ Q ...) of a group: a piece that is a group's value is a
+// string as it stands, or the passes go.
+bool ScriptRun::appendMembers(const Ins &in, const std::vector<Member> &members)
+{
+    const int target = in.a;
+    Variable &var = m_vars[size_t(target)];
+    if (!var.defined || !var.value.isString())
+        return false;
+    qsizetype length = var.value.content().size() + 2;
+    const size_t m = members.size();
+    m_pieces.clear();
+    m_pieces.reserve(m / 2);
+    m_piecePlaces.clear();
+    for (size_t k = 3; k < m; k += 2) {
+        const Member &o = members[k + 1];
+        const ScriptValue *v;
+        if (!o.tok) {
+            v = &m_vals[size_t(m_base + o.result)].v;
+        } else if (const PieceFrom from = pieceFrom(*o.tok, target); from == PieceFrom::AsWritten) {
+            v = &o.tok->v;
+        } else if (from == PieceFrom::Name && m_vars[size_t(o.tok->nameId)].defined) {
+            v = &m_vars[size_t(o.tok->nameId)].value; // as the lookup gives it: a string is never trimmed
+        } else {
+            m_pieces.push_back(lookup(o.tok->v, o.tok->nameId, o.tok->indexed, o.tok->ref));
+            v = &m_pieces.back();
+        }
+        if (!v->isString() || !joinFits(length, v->content().size() + 2))
+            return false;
+        length += v->content().size();
+        m_piecePlaces.push_back(v);
+    }
+    lastIsVariable(target); // no second holder of the text it grows
+    for (const ScriptValue *p : m_piecePlaces)
+        var.value.appendString(*p);
+    m_pieces.clear();
+    setResult(in.d, ScriptValue()); // the assignment's group has no value
+    return true;
+}
+
 void ScriptRun::loop()
 {
     // Threaded dispatch: each instruction jumps to the next one's code
@@ -240,7 +284,7 @@ void ScriptRun::loop()
         &&L_SkipMark, &&L_WhileBranch, &&L_WhileTable, &&L_ForCurrent, &&L_ForTest, &&L_EndFor, &&L_Evaluated,
         &&L_TooLong, &&L_Begin, &&L_Passes, &&L_Flat, &&L_Value, &&L_Finish, &&L_Arg, &&L_ArgPart, &&L_Call,
         &&L_CallBuiltin, &&L_CallTable, &&L_CallUser, &&L_CallUnknown, &&L_Fail, &&L_Num, &&L_NumInt, &&L_NumAbs,
-        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore,
+        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore, &&L_ElemStore,
         &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_AddElement, &&L_Store, &&L_Pass,
     };
     static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
@@ -640,6 +684,29 @@ void ScriptRun::loop()
             if (!(whole && storeWholeIfDefined(var, storedWhole(x)))) {
                 m_ip = ip;
                 assign(tok(*ip), ScriptValue::storedNumber(x));
+            }
+            if (ip->d >= 0)
+                setResult(ip->d, ScriptValue()); // its group has no value
+            ip = code + ip->b;
+            NEXT;
+        }
+        CASE(ElemStore) {
+            // An element that is there, its index a whole number: the
+            // number stored as the assignment stores it. Any other goes
+            // the general way, which gives the message.
+            const int e = elementHere(ip->a);
+            if (e < 0) {
+                ip = code + ip->f;
+                NEXT;
+            }
+            const double x = reg[ip->c];
+            ScriptValue &value = m_elems[size_t(e)].value;
+            if (regWhole[ip->c] || wholeBelow1E15(x)) {
+                value.assignWhole(storedWhole(x));
+                lastIsNumber(storedWhole(x));
+            } else {
+                value = ScriptValue::storedNumber(x);
+                lastIs(ScriptValue::storedNumber(x));
             }
             if (ip->d >= 0)
                 setResult(ip->d, ScriptValue()); // its group has no value

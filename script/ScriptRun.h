@@ -298,6 +298,7 @@ private:
     void endFor(StatementState &f, int loopVar);
     void countFor(StatementState &f, Variable &var);
     bool appendInPlace(const ScriptCode::Ins &in);
+    bool appendMembers(const ScriptCode::Ins &in, const std::vector<Member> &members);
     bool addElement(const ScriptCode::Ins &in);
     // How a piece of T := T + P + ... is read in place, told by its token:
     // as written, a name's string, or only by the operator passes.
@@ -394,6 +395,20 @@ private:
     // The element that a compiled reference names now, -1 when the general
     // reading of the reference has to decide.
     int elementAt(int ref) const;
+    // The same inline, for the one instruction that stores into an element.
+    [[gnu::always_inline]] int elementHere(int ref) const
+    {
+        const ElementRef &r = m_refs[size_t(ref)];
+        qint64 k = r.literal;
+        // A whole number whose text is its digits; any other value is read
+        // the general way (a name not defined holds the empty value).
+        if (r.indexVar >= 0 && !m_vars[size_t(r.indexVar)].value.readWhole(k))
+            return -1;
+        if (k < 0)
+            return -1;
+        const ArrayInfo &a = m_arrays[size_t(r.array)];
+        return k < qint64(a.first.size()) ? a.first.itemHere(size_t(k)) : -1;
+    }
     // The element of a key text (a reference after index substitution), -1 none.
     int elementOfKey(const QString &key) const;
     int arrayId(const QString &name)
