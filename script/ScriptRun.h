@@ -404,10 +404,9 @@ private:
         // the general way (a name not defined holds the empty value).
         if (r.indexVar >= 0 && !m_vars[size_t(r.indexVar)].value.readWhole(k))
             return -1;
-        if (k < 0)
-            return -1;
+        // A negative index is past every bound as an unsigned one.
         const ArrayInfo &a = m_arrays[size_t(r.array)];
-        return k < qint64(a.first.size()) ? a.first.itemHere(size_t(k)) : -1;
+        return size_t(k) < a.first.size() ? a.first.itemHere(size_t(k)) : -1;
     }
     // The element of a key text (a reference after index substitution), -1 none.
     int elementOfKey(const QString &key) const;
