@@ -410,6 +410,39 @@ void BM_ArrayAppend(benchmark::State &state)
 }
 BENCHMARK(BM_ArrayAppend)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// An array made by ARRAY with n elements, filled by index, then summed by
+// index: a store into an element as users write it.
+void BM_ArrayIndexed(benchmark::State &state)
+{
+    const qint64 n = state.range(0);
+    compare(state, QStringLiteral("indexed"),
+            withCount("#ARRAY('A',$N)#FOR I:=0 TO $N-1#A[I]:=I*3#ENDF#S:=0#FOR I:=0 TO $N-1#S:=S+A[I]#ENDF#R:=S", n),
+            withCount("A=[0]*$N\nfor I in range(0,$N):\n    A[I]=I*3\nS=0\nfor I in range(0,$N):\n    S=S+A[I]\nR=S",
+                      n),
+            withCount("local A={}\nfor I=1,$N do\nA[I]=(I-1)*3\nend\nlocal S=0\nfor I=1,$N do\nS=S+A[I]\nend\nR=S",
+                      n));
+}
+BENCHMARK(BM_ArrayIndexed)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A text of several pieces a step: a piece cut by SUBS at a place AT finds
+// and a separator, appended in one statement.
+void BM_TextPieces(benchmark::State &state)
+{
+    const qint64 n = state.range(0);
+    compare(state, QStringLiteral("pieces"),
+            withCount("#S:='abcdefghijklmnopqrstuvwxyz'#T:=''#FOR I:=1 TO $N#K:=I-INT(I/26)*26+1"
+                      "#T:=T+SUBS(S,AT(SUBS(S,K,1),S),3)+','#ENDF#R:=NTOC(LEN(T))+':'+SUBS(T,LEN(T)-9,10)",
+                      n),
+            withCount("S='abcdefghijklmnopqrstuvwxyz'\nT=''\nfor I in range(1,$N+1):\n    K=I-(I//26)*26+1\n"
+                      "    P=S.find(S[K-1])\n    T=T+S[P:P+3]+','\nR=str(len(T))+':'+T[-10:]",
+                      n),
+            withCount("local S='abcdefghijklmnopqrstuvwxyz'\nlocal B={}\nfor I=1,$N do\nlocal K=I-(I//26)*26+1\n"
+                      "local P=string.find(S,string.sub(S,K,K),1,true)\nB[#B+1]=string.sub(S,P,P+2)..','\nend\n"
+                      "local T=table.concat(B)\nR=#T..':'..string.sub(T,-10)",
+                      n));
+}
+BENCHMARK(BM_TextPieces)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // SCANn.DBF of n rows in the benchmark's folder: a number, a name, a
 // salary in quarters of a unit (exact in binary, so every sum is the same
 // in every language) and a date.

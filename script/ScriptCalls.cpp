@@ -297,7 +297,7 @@ void ScriptRun::leaveFunction()
         r.v.release();
     else
         r.v = last;
-    r.op = ScriptRunParts::opOfValue(r.v, opOf);
+    r.op = ScriptRunParts::opOfValue(r.v);
     m_base = f.base;
     m_top = f.top;
     m_inFunction = false;

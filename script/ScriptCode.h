@@ -66,6 +66,7 @@ enum Op : std::uint8_t {
     // of a group.
     NumVC, NumRC, NumVR, NumVV, NumVE, NumVG, CmpVC,
     NumStore,    // variable a (token p) := the number in register c; to b
+    ElemStore,   // the element of reference a (token p) := the number in register c; to b
     NumResult,   // the number in register c as the value of group a (b < 0) or the formula, to b
     TruthResult, // the truth in register c, as NumResult
     NumArg,      // the number in register c as the next argument

@@ -11,51 +11,6 @@
 
 using namespace ScriptRunParts;
 
-unsigned char ScriptRun::opOf(const QString &t)
-{
-    const qsizetype n = t.size();
-    if (n == 0 || n > 5)
-        return OpNone;
-    const char16_t c = t.at(0).unicode();
-    if (n == 1) {
-        switch (c) {
-        case 1: return OpAdd;
-        case 2: return OpSub;
-        case 3: return OpMul;
-        case 4: return OpDiv;
-        case 5: return OpPow;
-        case 6: return OpOpen;
-        case 7: return OpClose;
-        case 11: return OpSep;
-        case 16: return OpEq;
-        case 17: return OpGt;
-        case 18: return OpLt;
-        default: return OpNone;
-        }
-    }
-    if (n == 2) {
-        const char16_t d = t.at(1).unicode();
-        if (c == 15 && d == 16)
-            return OpAssign;
-        if (c == 18 && d == 16)
-            return OpLe;
-        if (c == 17 && d == 16)
-            return OpGe;
-        if (c == 18 && d == 17)
-            return OpNe;
-        return OpNone;
-    }
-    if (c != u'.')
-        return OpNone;
-    if (t == u".AND.")
-        return OpAnd;
-    if (t == u".OR.")
-        return OpOr;
-    if (t == u".NOT.")
-        return OpNot;
-    return OpNone;
-}
-
 ScriptRun::Expr *ScriptRun::compile(const QString &f)
 {
     Expr &e = m_exprs.emplace_back();
@@ -110,7 +65,7 @@ ScriptRun::Expr *ScriptRun::compile(const QString &f)
         if (s.empty)
             continue;
         s.tok.v = ScriptValue(t);
-        s.tok.op = opOf(t);
+        s.tok.op = ScriptOperators::opOf(t);
         if (s.tok.op == OpAssign)
             e.hasAssign = true;
         const QChar c = t.at(0);
@@ -124,9 +79,9 @@ ScriptRun::Expr *ScriptRun::compile(const QString &f)
                 if (scriptNumberText(*x) == t)
                     s.tok.v = ScriptValue::number(*x);
             }
-        } else if (s.tok.op == OpNone && c.unicode() > 5 && !s.tok.indexed)
+        } else if (s.tok.op == OpNone && !ScriptOperators::arithmeticCode(c) && !s.tok.indexed)
             s.tok.nameId = nameId(t);
-        else if (s.tok.op == OpNone && c.unicode() > 5)
+        else if (s.tok.op == OpNone && !ScriptOperators::arithmeticCode(c))
             s.tok.ref = elementRef(t);
     }
     for (Slot &s : e.row)

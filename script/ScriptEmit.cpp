@@ -66,16 +66,19 @@ struct ScriptRun::Emitter
 
     // Arithmetic over numbers: a name and ":=", then operands (numbers
     // written, variables, elements, values of groups), parentheses, INT or
-    // ABS of one argument and the operators + - * /; or the same with one
-    // comparison and no assignment. Their operator passes come down to the
-    // usual precedence (times and divide before plus and minus, left to
-    // right, parentheses first), so such items are put in postfix order.
+    // ABS of one argument and the arithmetic operators of the table; or the
+    // same with one comparison and no assignment. Their operator passes
+    // come down to the usual precedence (the passes in the table's order,
+    // each left to right, parentheses first), so such items are put in
+    // postfix order.
     bool plan(const std::vector<Item> &t, bool mayAssign, Plan &out)
     {
         size_t pos = 0;
         if (t.size() >= 2 && t[1].op() == OpAssign) {
             const Tok *n = t[0].tok;
-            if (!mayAssign || !n || n->nameId < 0 || n->indexed || t[0].call || n->op != OpNone)
+            // A plain name, or an element of a compiled reference.
+            const bool name = n && n->nameId >= 0 && !n->indexed;
+            if (!mayAssign || !n || !(name || n->ref >= 0) || t[0].call || n->op != OpNone)
                 return false;
             out.target = 0;
             pos = 2;
@@ -131,32 +134,31 @@ struct ScriptRun::Emitter
             ++pos;
             return true;
         };
-        auto product = [&]() -> bool {
-            if (!operand())
+        // The arithmetic passes of the table, the first the tightest: an
+        // operand of pass k is an expression of the passes before it, and
+        // the operators of pass k that the typed instructions do join them
+        // left to right.
+        std::function<bool(int)> binary = [&](int k) -> bool {
+            if (k < 0)
+                return operand();
+            if (!binary(k - 1))
                 return false;
-            while (opAt(pos) == OpMul || opAt(pos) == OpDiv) {
-                const unsigned char op = opAt(pos++);
-                if (!operand())
+            for (;;) {
+                const unsigned char op = opAt(pos);
+                if (ScriptOperators::of(op).pass != ScriptOperators::Passes[k] ||
+                    ScriptOperators::of(op).operation != ScriptOperators::Arithmetic)
+                    return true;
+                ++pos;
+                if (!binary(k - 1))
                     return false;
                 steps.push_back(Step{Step::Binary, SrcReg, -1, op});
             }
-            return true;
         };
-        sum = [&]() -> bool {
-            if (!product())
-                return false;
-            while (opAt(pos) == OpAdd || opAt(pos) == OpSub) {
-                const unsigned char op = opAt(pos++);
-                if (!product())
-                    return false;
-                steps.push_back(Step{Step::Binary, SrcReg, -1, op});
-            }
-            return true;
-        };
+        sum = [&]() -> bool { return binary(ScriptOperators::LastArithmeticPass); };
         if (!sum())
             return false;
         const unsigned char cmp = opAt(pos);
-        if (pos < t.size() && out.target < 0 && cmp >= OpLe && cmp <= OpEq) {
+        if (pos < t.size() && out.target < 0 && ScriptOperators::of(cmp).operation == ScriptOperators::Comparison) {
             ++pos;
             if (!sum())
                 return false;
@@ -191,7 +193,7 @@ struct ScriptRun::Emitter
                 stack.pop_back();
                 in.kb = b.src;
                 in.b = b.index;
-                in.op = s.op >= OpLe && s.op <= OpEq ? Cmp : Num;
+                in.op = ScriptOperators::of(s.op).operation == ScriptOperators::Comparison ? Cmp : Num;
                 in.x = s.op;
                 // A result that INT takes next needs no rounding to the stored form.
                 in.y = i + 1 < p.steps.size() && p.steps[i + 1].kind == Step::Int ? IntNext : 0;
@@ -290,7 +292,7 @@ struct ScriptRun::Emitter
             std::vector<int> typed;
             beginTyped(typed);
             const int reg = emitPlan(p, typed);
-            ends.push_back(finishPlan(e, p, reg, -1, rowItems(e)));
+            ends.push_back(finishPlan(e, p, reg, -1, rowItems(e), typed));
             fallbackHere(typed);
         }
         if (e.flat) {
@@ -344,11 +346,21 @@ struct ScriptRun::Emitter
     // The last instruction of a plan's run: the number stored, or given as
     // the group's value (g >= 0) or the formula. Its index, whose b is where
     // the code goes on.
-    int finishPlan(Expr &e, const Plan &p, int reg, int g, const std::vector<Item> &items)
+    int finishPlan(Expr &e, const Plan &p, int reg, int g, const std::vector<Item> &items, std::vector<int> &typed)
     {
         Ins in;
         in.c = reg;
         in.p = &e;
+        if (p.target >= 0 && items[size_t(p.target)].tok->ref >= 0) {
+            // An element: found by its reference, or the fallback.
+            in.op = ElemStore;
+            in.p = items[size_t(p.target)].tok;
+            in.a = items[size_t(p.target)].tok->ref;
+            in.d = g;
+            const int i = put(in);
+            typed.push_back(i);
+            return i;
+        }
         if (p.target >= 0) {
             in.op = NumStore;
             in.p = items[size_t(p.target)].tok;
@@ -380,7 +392,7 @@ struct ScriptRun::Emitter
             t[2]->nameId == t[0]->nameId && plainName(t[2])) {
             bool pieces = true;
             for (size_t k = 3; k < t.size(); k += 2)
-                pieces = pieces && t[k]->op == OpAdd && t[k + 1]->op == OpNone && t[k + 1]->v.first().unicode() > 5;
+                pieces = pieces && t[k]->op == OpAdd && t[k + 1]->op == OpNone && !ScriptOperators::arithmeticCode(t[k + 1]->v.first());
             if (pieces) {
                 std::vector<int> typed;
                 beginTyped(typed);
@@ -432,6 +444,36 @@ struct ScriptRun::Emitter
         fallbackHere(typed);
     }
 
+    // "T:=T+P+..." as the whole expression's last group, its pieces tokens
+    // or the values of groups before it (pieces cut out by calls): the text
+    // grows in place, the group's passes its fallback.
+    void appendGroup(Expr &e, int g, const std::vector<Item> &t, std::vector<int> &done)
+    {
+        auto plainName = [](const Item &k) {
+            return k.tok && k.tok->nameId >= 0 && !k.tok->indexed && k.tok->op == OpNone &&
+                   !startsValue(k.tok->v.first());
+        };
+        if (t.size() < 5 || t.size() % 2 == 0 || !plainName(t[0]) || t[1].op() != OpAssign || !plainName(t[2]) ||
+            t[2].tok->nameId != t[0].tok->nameId)
+            return;
+        for (size_t k = 3; k < t.size(); k += 2) {
+            const Item &piece = t[k + 1];
+            if (t[k].op() != OpAdd ||
+                (piece.tok && (piece.tok->op != OpNone || ScriptOperators::arithmeticCode(piece.tok->v.first()))))
+                return;
+        }
+        std::vector<int> typed;
+        beginTyped(typed);
+        Ins in{Append};
+        in.a = t[0].tok->nameId;
+        in.d = g;
+        in.p = &e;
+        const int i = put(in);
+        typed.push_back(i);
+        done.push_back(i);
+        fallbackHere(typed);
+    }
+
     // A typed instruction before Group: its end goes on after the group's
     // fallback, or to the expression's end when it gave the formula.
     void groups(Expr &e, std::vector<int> &ends)
@@ -455,7 +497,7 @@ struct ScriptRun::Emitter
                 std::vector<int> typed;
                 beginTyped(typed);
                 const int reg = emitPlan(p, typed);
-                done.push_back(finishPlan(e, p, reg, dest, items));
+                done.push_back(finishPlan(e, p, reg, dest, items, typed));
                 fallbackHere(typed);
             } else if (items.size() == 3 && items[0].tok && items[0].tok->nameId >= 0 && !items[0].tok->indexed &&
                        items[0].tok->op == OpNone && !startsValue(items[0].tok->v.first()) &&
@@ -463,6 +505,8 @@ struct ScriptRun::Emitter
                 storeOrPass(e, Store, slotOf(e, items[0].tok), items[2], g, done);
             } else if (items.size() == 1 && items[0].op() == OpNone) {
                 storeOrPass(e, Pass, -1, items[0], dest, done);
+            } else if (dest < 0) {
+                appendGroup(e, g, items, done);
             }
             put(Ins{Passes, 0, 0, 0, 0, g, -1, -1, -1, -1, &e});
             for (const int i : done) {

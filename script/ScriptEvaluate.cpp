@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
+#include <iterator>
 
 using namespace ScriptRunParts;
 
@@ -51,6 +51,11 @@ void ScriptRun::typeError(const QString &message, const ScriptValue &l, char lt,
     InterpStopRequested = 1;
 }
 
+void ScriptRun::unknownOperator(unsigned char op) const
+{
+    fail(QStringLiteral("Неизвестная операция ") + QString::fromUtf8(ScriptOperators::of(op).written));
+}
+
 ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
 {
     const size_t m = std::min(count, size_t(MaxSlots));
@@ -89,7 +94,7 @@ ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
     for (size_t i = 0; i < m; ++i) {
         OpTok &o = ops[i];
         const QChar c = o.v().first();
-        if (c.unicode() <= 5)
+        if (ScriptOperators::arithmeticCode(c))
             continue; // the arithmetic operators have no type
         // Operator tokens are no names: they stay themselves.
         if (!o.target && !startsValue(c) && o.op == OpNone)
@@ -111,7 +116,6 @@ ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
     static const ScriptValue none;
     auto val = [&](int k) -> const ScriptValue & { return k >= 0 ? ops[k].v() : none; };
     auto typ = [&](int k) -> char { return k >= 0 ? ops[k].type : char(0); };
-    auto pair = [&](int l, int r, char a, char b) { return typ(l) == a && typ(r) == b; };
     auto put = [&](int l, size_t i, int r, ScriptValue v) {
         // Result into the left operand; the operator and the right one go.
         if (l >= 0)
@@ -130,134 +134,15 @@ ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
         return ScriptValue::number(x);
     };
 
-    auto has = [&](std::initializer_list<Op> list) {
-        for (const Op o : list)
-            if (present & (1u << o))
-                return true;
-        return false;
-    };
-    // a. Power
-    for (size_t i = 0, e = has({OpPow}) ? m : 0; i < e; ++i) {
-        if (ops[i].empty || ops[i].op != OpPow)
-            continue;
-        const int l = left(i), r = right(i);
-        if (!pair(l, r, 'N', 'N')) {
-            typeError(QStringLiteral("Возвед. в степень несовместимых типов@"), val(l), typ(l), val(r), typ(r));
-            return {};
-        }
-        const qint64 n = wholeOf(val(r));
-        const double b = numberOf(val(l));
-        double x = 1;
-        if (std::llabs(n) > 4096)
-            x = std::pow(b, double(n));
-        else if (n > 0)
-            for (qint64 k = 0; k < n; ++k)
-                x *= b;
-        else
-            for (qint64 k = 0; k < -n; ++k)
-                x /= b;
-        put(l, i, r, checked(x));
-    }
-    // b. Times and divide
-    for (size_t i = 0, e = has({OpMul, OpDiv}) ? m : 0; i < e; ++i) {
-        if (ops[i].empty || (ops[i].op != OpMul && ops[i].op != OpDiv))
-            continue;
-        const int l = left(i), r = right(i);
-        const bool mul = ops[i].op == OpMul;
-        if (!pair(l, r, 'N', 'N')) {
-            typeError(mul ? QStringLiteral("Умножение несовместимых типов@") : QStringLiteral("Деление несовместимых типов@"),
-                      val(l), typ(l), val(r), typ(r));
-            return {};
-        }
-        const double a = numberOf(val(l)), b = numberOf(val(r));
-        if (!mul && b == 0) {
-            typeError(QStringLiteral("Деление на ноль@"), val(l), typ(l), val(r), typ(r));
-            return {};
-        }
-        put(l, i, r, checked(arith(ops[i].op, a, b)));
-    }
-    // c. Plus and minus
-    for (size_t i = 0, e = has({OpAdd, OpSub}) ? m : 0; i < e; ++i) {
-        if (ops[i].empty || (ops[i].op != OpAdd && ops[i].op != OpSub))
-            continue;
-        const int l = left(i), r = right(i);
-        const char lt = typ(l), rt = typ(r);
-        if (ops[i].op == OpAdd) {
-            if (lt == 'N' && rt == 'N') {
-                const double a = numberOf(val(l)), b = numberOf(val(r)); // the left one read first
-                put(l, i, r, checked(arith(OpAdd, a, b)));
-            } else if (lt == 'D' && rt == 'N') {
-                put(l, i, r, ScriptValue(DateToText(dateOf(val(l).text()).addDays(wholeOf(val(r))))));
-            } else if (lt == 'C' && rt == 'C') {
-                const ScriptValue &a = val(l), &b = val(r);
-                if (a.isString() && b.isString()) {
-                    if (a.content().size() + b.content().size() + 4 > MaxTextLength)
-                        fail(QStringLiteral("Слишком длинная строка"));
-                    ScriptValue joined = a;
-                    joined.appendString(b);
-                    put(l, i, r, std::move(joined));
-                } else {
-                    const QString &x = a.text(), &y = b.text();
-                    if (x.size() + y.size() > MaxTextLength)
-                        fail(QStringLiteral("Слишком длинная строка"));
-                    put(l, i, r, ScriptValue(x.left(x.size() - 1) + y.mid(1)));
-                }
-            } else {
-                typeError(QStringLiteral("Сложение несовместимых типов@"), val(l), lt, val(r), rt);
-                return {};
-            }
-            continue;
-        }
-        if (rt == 'N' && lt != 'N' && lt != 'D') {
-            // Unary minus: the number itself is negated, the left one stays.
-            ops[r].set(checked(-numberOf(val(r))));
-            ops[i].empty = true;
-            continue;
-        }
-        if (lt == 'N' && rt == 'N') {
-            const double a = numberOf(val(l)), b = numberOf(val(r));
-            put(l, i, r, checked(arith(OpSub, a, b)));
-        } else if (lt == 'D' && rt == 'N') {
-            put(l, i, r, ScriptValue(DateToText(dateOf(val(l).text()).addDays(-wholeOf(val(r))))));
-        } else if (lt == 'D' && rt == 'D') {
-            const qint64 days = dateOf(val(r).text()).daysTo(dateOf(val(l).text()));
-            put(l, i, r, ScriptValue::number(double(days)));
-            ops[l].type = 'N';
-        } else {
-            typeError(QStringLiteral("Вычитание несовместимых типов@"), val(l), lt, val(r), rt);
-            return {};
-        }
-    }
-    // d. The first assignment of the group
-    for (size_t i = 0, e = has({OpAssign}) ? m : 0; i < e; ++i) {
-        if (ops[i].empty || ops[i].op != OpAssign)
-            continue;
-        const int l = left(i), r = right(i);
-        if (l >= 0) {
-            Tok target;
-            target.v = ops[l].v();
-            target.nameId = ops[l].nameId;
-            target.indexed = ops[l].indexed;
-            // The compiled reference only while the target is the token as
-            // written (an earlier pass may have put a result there).
-            target.ref = ops[l].p == &toks[l]->v ? ops[l].ref : -1;
-            assign(target, val(r));
-            ops[l].empty = true;
-        }
-        ops[i].empty = true;
-        if (r >= 0)
-            ops[r].empty = true;
-        break;
-    }
-    // e. Comparisons and logic, one pass
-    const bool logic = has({OpLe, OpGe, OpNe, OpGt, OpLt, OpEq, OpAnd, OpOr, OpNot});
-    for (size_t i = 0; i < m && logic; ++i) {
-        if (ops[i].empty)
-            continue;
+    // The operator at i applied to its operands, as its row of the table
+    // tells: Failed after a type message, PassEnds after the one operator
+    // its pass applies.
+    enum Applied { Done, Failed, PassEnds };
+    auto apply = [&](size_t i) -> Applied {
         const unsigned char op = ops[i].op;
-        if (op < OpLe || op > OpNot)
-            continue;
-        if (op == OpNot) {
+        const ScriptOperators::Operator &o = ScriptOperators::of(op);
+        if (o.operation == ScriptOperators::Negation) {
+            // Only a right operand; the result in its place.
             const int r = right(i);
             const bool v = !isLogical(val(r), trueText());
             if (r >= 0) {
@@ -265,39 +150,127 @@ ScriptValue ScriptRun::operate(const Tok *const *toks, size_t count)
                 ops[i].empty = true;
             } else
                 ops[i].set(ScriptValue::logical(v));
-            continue;
+            return Done;
         }
         const int l = left(i), r = right(i);
-        if (op == OpAnd) {
-            put(l, i, r, ScriptValue::logical(isLogical(val(l), trueText()) && isLogical(val(r), trueText())));
-            continue;
+        if (o.operation == ScriptOperators::Assignment) {
+            if (l >= 0) {
+                Tok target;
+                target.v = ops[l].v();
+                target.nameId = ops[l].nameId;
+                target.indexed = ops[l].indexed;
+                // The compiled reference only while the target is the token
+                // as written (an earlier pass may have put a result there).
+                target.ref = ops[l].p == &toks[l]->v ? ops[l].ref : -1;
+                assign(target, val(r));
+                ops[l].empty = true;
+            }
+            ops[i].empty = true;
+            if (r >= 0)
+                ops[r].empty = true;
+            return PassEnds; // only the first of the group
         }
-        if (op == OpOr) {
-            put(l, i, r, ScriptValue::logical(isLogical(val(l), trueText()) || isLogical(val(r), trueText())));
-            continue;
+        if (o.operation == ScriptOperators::Logic) {
+            const bool a = isLogical(val(l), trueText()), b = isLogical(val(r), trueText());
+            bool holds = false;
+            if (op == OpAnd)
+                holds = a && b;
+            else if (op == OpOr)
+                holds = a || b;
+            else
+                unknownOperator(op);
+            put(l, i, r, ScriptValue::logical(holds));
+            return Done;
         }
         const char lt = typ(l), rt = typ(r);
-        const bool nn = lt == 'N' && rt == 'N', dd = lt == 'D' && rt == 'D', cc = lt == 'C' && rt == 'C';
-        const bool equality = op == OpEq || op == OpNe;
-        if (!(nn || dd || (equality && cc))) {
-            static const char *const names[] = {"<=", ">=", "<>", ">", "<", "="};
-            const QString name = QLatin1String(names[op - OpLe]);
-            typeError(QStringLiteral("Сравнение ") + name + QStringLiteral(" для несовместимых типов@"), val(l), lt,
-                      val(r), rt);
-            return {};
+        if (op == OpSub && rt == 'N' && lt != 'N' && lt != 'D') {
+            // Unary minus: the number itself is negated, the left one stays.
+            ops[r].set(checked(-numberOf(val(r))));
+            ops[i].empty = true;
+            return Done;
         }
-        int cmp;
+        if (!ScriptOperators::takes(o, lt, rt)) {
+            typeError(QString::fromUtf8(o.message), val(l), lt, val(r), rt);
+            return Failed;
+        }
+        const bool nn = lt == 'N' && rt == 'N', dd = lt == 'D' && rt == 'D';
+        if (o.operation == ScriptOperators::Comparison) {
+            int cmp;
+            if (nn) {
+                const double a = numberOf(val(l)), b = numberOf(val(r));
+                cmp = ScriptProcs::compareValues(a, b);
+            } else if (dd) {
+                const QDate a = dateOf(val(l).text()), b = dateOf(val(r).text());
+                cmp = ScriptProcs::compareValues(a, b);
+            } else if (val(l).isString() && val(r).isString())
+                cmp = val(l).content() == val(r).content() ? 0 : 1;
+            else
+                cmp = val(l).text() == val(r).text() ? 0 : 1;
+            bool holds = false;
+            if (!ScriptOperators::comparisonHolds(op, cmp, holds))
+                unknownOperator(op);
+            put(l, i, r, ScriptValue::logical(holds));
+            return Done;
+        }
+        if (o.operation == ScriptOperators::Raise && nn) {
+            const qint64 n = wholeOf(val(r));
+            const double b = numberOf(val(l));
+            put(l, i, r, checked(ScriptOperators::power(b, n)));
+            return Done;
+        }
+        if (o.operation != ScriptOperators::Arithmetic)
+            unknownOperator(op);
         if (nn) {
-            const double a = numberOf(val(l)), b = numberOf(val(r));
-            cmp = ScriptProcs::compareValues(a, b);
-        } else if (dd) {
-            const QDate a = dateOf(val(l).text()), b = dateOf(val(r).text());
-            cmp = ScriptProcs::compareValues(a, b);
-        } else if (val(l).isString() && val(r).isString())
-            cmp = val(l).content() == val(r).content() ? 0 : 1;
-        else
-            cmp = val(l).text() == val(r).text() ? 0 : 1;
-        put(l, i, r, ScriptValue::logical(comparisonHolds(op, cmp)));
+            const double a = numberOf(val(l)), b = numberOf(val(r)); // the left one read first
+            if (o.byZero && b == 0) {
+                typeError(QString::fromUtf8(o.byZero), val(l), lt, val(r), rt);
+                return Failed;
+            }
+            double x = 0;
+            if (!ScriptOperators::arith(op, a, b, x))
+                unknownOperator(op);
+            put(l, i, r, checked(x));
+        } else if (lt == 'D' && rt == 'N' && (op == OpAdd || op == OpSub)) {
+            const qint64 days = wholeOf(val(r));
+            put(l, i, r, ScriptValue(DateToText(dateOf(val(l).text()).addDays(op == OpAdd ? days : -days))));
+        } else if (dd && op == OpSub) {
+            const qint64 days = dateOf(val(r).text()).daysTo(dateOf(val(l).text()));
+            put(l, i, r, ScriptValue::number(double(days)));
+            ops[l].type = 'N';
+        } else if (lt == 'C' && rt == 'C' && op == OpAdd) {
+            const ScriptValue &a = val(l), &b = val(r);
+            if (a.isString() && b.isString()) {
+                if (!joinFits(a.content().size() + 2, b.content().size() + 2))
+                    fail(QStringLiteral("Слишком длинная строка"));
+                ScriptValue joined = a;
+                joined.appendString(b);
+                put(l, i, r, std::move(joined));
+            } else {
+                const QString &x = a.text(), &y = b.text();
+                if (!joinFits(x.size(), y.size()))
+                    fail(QStringLiteral("Слишком длинная строка"));
+                put(l, i, r, ScriptValue(x.left(x.size() - 1) + y.mid(1)));
+            }
+        } else {
+            unknownOperator(op);
+        }
+        return Done;
+    };
+    // The passes in the table's order, each a sweep from left to right over
+    // the operators of its pass; a pass of none of them is skipped.
+    for (size_t k = 0; k < std::size(ScriptOperators::Passes); ++k) {
+        const unsigned mask = ScriptOperators::PassOperators[k];
+        if (!(present & mask))
+            continue;
+        for (size_t i = 0; i < m; ++i) {
+            if (ops[i].empty || !(mask & (1u << ops[i].op)))
+                continue;
+            const Applied done = apply(i);
+            if (done == Failed)
+                return {};
+            if (done == PassEnds)
+                break;
+        }
     }
     for (size_t i = 0; i < m; ++i)
         if (!ops[i].empty)

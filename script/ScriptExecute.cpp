@@ -15,6 +15,7 @@
 
 using namespace ScriptRunParts;
 using namespace ScriptCode;
+using ScriptOperators::comparisonHolds;
 
 namespace {
 
@@ -39,6 +40,44 @@ namespace {
     x = y;
     w = whole;
     return true;
+}
+
+// x := a op b over numbers as the table tells it, whole told whether it
+// stays whole; false when it gives no number here (a divisor the operator
+// refuses, an operator of no arithmetic): the passes give the message.
+[[gnu::always_inline]] inline bool numberOperation(unsigned char op, double a, double b, double &x, bool &whole)
+{
+    const ScriptOperators::Operator &o = ScriptOperators::of(op);
+    if ((o.byZero && b == 0) || !ScriptOperators::arith(op, a, b, x))
+        return false;
+    whole = whole && o.wholeExact;
+    return true;
+}
+
+// The same of any operator the loop's chain of the commonest does not
+// test, out of the loop: inline, the chain would become a jump through a
+// table. Its result by value, so that no operand of the loop's is kept in
+// memory for it.
+struct Made
+{
+    double x;
+    bool made, whole;
+};
+[[gnu::noinline]] Made numberOperationByTable(unsigned char op, double a, double b, bool whole)
+{
+    double x = 0;
+    const bool made = numberOperation(op, a, b, x, whole);
+    return {x, made, whole};
+}
+
+// Whether the comparison op of two numbers holds, into holds; false of an
+// operator that compares nothing. Out of the chain as the one above.
+[[gnu::noinline]] int comparisonByTable(unsigned char op, double a, double b)
+{
+    bool holds = false;
+    if (!ScriptOperators::comparisonHolds(op, ScriptProcs::compareValues(a, b), holds))
+        return -1;
+    return holds ? 1 : 0;
 }
 
 [[gnu::always_inline]] inline bool typedNumber(const ScriptValue &v, double &x, bool &w)
@@ -128,9 +167,14 @@ inline void ScriptRun::endFor(StatementState &f, int loopVar)
 // that building a text piece by piece takes time in proportion to its
 // length. False, nothing changed, for anything else (another type, a text
 // too long, an undefined name): the operator passes give every message.
+// The pieces are the tokens of a flat expression, or (d, a group) that
+// group's members, tokens or the values of the groups before it.
 bool ScriptRun::appendInPlace(const Ins &in)
 {
-    const std::vector<const Tok *> &toks = static_cast<const Expr *>(in.p)->flatTokens;
+    const Expr &ex = *static_cast<const Expr *>(in.p);
+    if (in.d >= 0)
+        return appendMembers(in, ex.code[size_t(in.d)].members);
+    const std::vector<const Tok *> &toks = ex.flatTokens;
     const size_t m = toks.size();
     const int target = in.a;
     Variable &var = m_vars[size_t(target)];
@@ -149,7 +193,7 @@ bool ScriptRun::appendInPlace(const Ins &in)
     if (m == 5) {
         // One piece, the commonest: appended where it stands.
         const ScriptValue *v = standing(*toks[4], PieceFrom(in.ka));
-        if (v && v->isString() && length + v->content().size() + 2 <= MaxTextLength) {
+        if (v && v->isString() && joinFits(length, v->content().size() + 2)) {
             lastIsVariable(target); // no second holder of the text it grows
             var.value.appendString(*v);
             return true;
@@ -168,7 +212,7 @@ bool ScriptRun::appendInPlace(const Ins &in)
             m_pieces.push_back(lookup(o.v, o.nameId, o.indexed, o.ref));
             v = &m_pieces.back();
         }
-        if (!v->isString() || length + v->content().size() + 2 > MaxTextLength)
+        if (!v->isString() || !joinFits(length, v->content().size() + 2))
             return false;
         length += v->content().size();
         m_piecePlaces.push_back(v);
@@ -192,6 +236,45 @@ bool ScriptRun::addElement(const Ins &in)
     return true;
 }
 
+// T := T + P (+ Q ...) of a group: a piece that is a group's value is a
+// string as it stands, or the passes go.
+bool ScriptRun::appendMembers(const Ins &in, const std::vector<Member> &members)
+{
+    const int target = in.a;
+    Variable &var = m_vars[size_t(target)];
+    if (!var.defined || !var.value.isString())
+        return false;
+    qsizetype length = var.value.content().size() + 2;
+    const size_t m = members.size();
+    m_pieces.clear();
+    m_pieces.reserve(m / 2);
+    m_piecePlaces.clear();
+    for (size_t k = 3; k < m; k += 2) {
+        const Member &o = members[k + 1];
+        const ScriptValue *v;
+        if (!o.tok) {
+            v = &m_vals[size_t(m_base + o.result)].v;
+        } else if (const PieceFrom from = pieceFrom(*o.tok, target); from == PieceFrom::AsWritten) {
+            v = &o.tok->v;
+        } else if (from == PieceFrom::Name && m_vars[size_t(o.tok->nameId)].defined) {
+            v = &m_vars[size_t(o.tok->nameId)].value; // as the lookup gives it: a string is never trimmed
+        } else {
+            m_pieces.push_back(lookup(o.tok->v, o.tok->nameId, o.tok->indexed, o.tok->ref));
+            v = &m_pieces.back();
+        }
+        if (!v->isString() || !joinFits(length, v->content().size() + 2))
+            return false;
+        length += v->content().size();
+        m_piecePlaces.push_back(v);
+    }
+    lastIsVariable(target); // no second holder of the text it grows
+    for (const ScriptValue *p : m_piecePlaces)
+        var.value.appendString(*p);
+    m_pieces.clear();
+    setResult(in.d, ScriptValue()); // the assignment's group has no value
+    return true;
+}
+
 void ScriptRun::loop()
 {
     // Threaded dispatch: each instruction jumps to the next one's code
@@ -201,7 +284,7 @@ void ScriptRun::loop()
         &&L_SkipMark, &&L_WhileBranch, &&L_WhileTable, &&L_ForCurrent, &&L_ForTest, &&L_EndFor, &&L_Evaluated,
         &&L_TooLong, &&L_Begin, &&L_Passes, &&L_Flat, &&L_Value, &&L_Finish, &&L_Arg, &&L_ArgPart, &&L_Call,
         &&L_CallBuiltin, &&L_CallTable, &&L_CallUser, &&L_CallUnknown, &&L_Fail, &&L_Num, &&L_NumInt, &&L_NumAbs,
-        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore,
+        &&L_Cmp, &&L_NumVC, &&L_NumRC, &&L_NumVR, &&L_NumVV, &&L_NumVE, &&L_NumVG, &&L_CmpVC, &&L_NumStore, &&L_ElemStore,
         &&L_NumResult, &&L_TruthResult, &&L_NumArg, &&L_TruthArg, &&L_Append, &&L_AddElement, &&L_Store, &&L_Pass,
     };
     static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == size_t(Pass) + 1);
@@ -246,35 +329,41 @@ void ScriptRun::loop()
     // operands stay in registers.
     auto numOperation = [&](const Ins *in, double a, bool wa, double b, bool wb)
                             __attribute__((always_inline)) -> const Ins * {
-        // Each operator its own case, so that its arithmetic folds to one
-        // machine operation.
-        // Tested in the order of their frequency.
+        // The commonest operators each their own case, so that its arithmetic
+        // folds to one machine operation; tested in the order of their
+        // frequency. Any other goes by the table.
         double x;
+        bool w = wa & wb;
         if (in->x == OpAdd) {
-            x = arith(OpAdd, a, b);
+            if (!numberOperation(OpAdd, a, b, x, w))
+                return code + in->f;
         } else if (in->x == OpMul) {
-            x = arith(OpMul, a, b);
+            if (!numberOperation(OpMul, a, b, x, w))
+                return code + in->f;
         } else if (in->x == OpSub) {
-            x = arith(OpSub, a, b);
+            if (!numberOperation(OpSub, a, b, x, w))
+                return code + in->f;
+        } else if (in->x == OpDiv) {
+            if (!numberOperation(OpDiv, a, b, x, w))
+                return code + in->f; // a divisor 0: the passes give the message
         } else {
-            if (b == 0)
-                return code + in->f; // the passes give the message
-            x = arith(OpDiv, a, b);
-            wa = false;
+            const Made m = numberOperationByTable(in->x, a, b, w);
+            if (!m.made)
+                return code + in->f;
+            x = m.x;
+            w = m.whole;
         }
-        if ((wa & wb) && x < 1e15 && x > -1e15) {
+        if (w && x < 1e15 && x > -1e15) {
             // Exact: whole numbers this small add and multiply without rounding.
-            const double w = x + 0.0; // no "-0"
-            if ((in->y & StoresNext) && storeWholeIfDefined(m_vars[size_t(in[1].a)], w))
+            const double kept = storedWhole(x);
+            if ((in->y & StoresNext) && storeWholeIfDefined(m_vars[size_t(in[1].a)], kept))
                 return code + in[1].b; // the NumStore's group is the whole expression: none to clear
-            reg[in->c] = w;
+            reg[in->c] = kept;
             regWhole[in->c] = 1;
         } else if (!std::isfinite(x)) {
             return code + in->f;
-        } else if ((in->y & IntNext) && std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13) {
-            // INT takes it next: the whole part of its stored form is its
-            // own whole part unless the 15 digits round it up to the next
-            // whole number, which only a result this close to one can be.
+        } else if ((in->y & IntNext) && wholePartKeptStored(x)) {
+            // INT takes it next, and its stored form has its whole part.
             reg[in->c] = x;
             regWhole[in->c] = 0;
         } else {
@@ -286,21 +375,24 @@ void ScriptRun::loop()
     // The operation of Cmp and its kinds.
     auto cmpOperation = [&](const Ins *in, double a, double b) __attribute__((always_inline)) -> const Ins * {
         // Each operator its own case, so that the comparison folds to one
-        // machine comparison; tested in the order of their frequency, a
-        // chain of tests costing less than a jump through a table.
-        bool holds;
+        // machine comparison (the order made in each case folds into it);
+        // tested in the order of their frequency, a chain of tests costing
+        // less than a jump through a table.
+        bool holds = false;
         if (in->x == OpLt)
-            holds = comparisonHolds(OpLt, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpLt, ScriptProcs::compareValues(a, b), holds);
         else if (in->x == OpLe)
-            holds = comparisonHolds(OpLe, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpLe, ScriptProcs::compareValues(a, b), holds);
         else if (in->x == OpEq)
-            holds = comparisonHolds(OpEq, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpEq, ScriptProcs::compareValues(a, b), holds);
         else if (in->x == OpGt)
-            holds = comparisonHolds(OpGt, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpGt, ScriptProcs::compareValues(a, b), holds);
         else if (in->x == OpGe)
-            holds = comparisonHolds(OpGe, ScriptProcs::compareValues(a, b));
+            comparisonHolds(OpGe, ScriptProcs::compareValues(a, b), holds);
+        else if (const int h = comparisonByTable(in->x, a, b); h >= 0)
+            holds = h != 0;
         else
-            holds = comparisonHolds(in->x, ScriptProcs::compareValues(a, b));
+            return code + in->f; // no comparison: the passes give the message
         if (in->y & StoresNext) {
             setCondition(holds);
             return code + in[1].b;
@@ -569,7 +661,7 @@ void ScriptRun::loop()
                 NEXT;
             }
             if (wa) {
-                reg[ip->c] = ip->op == NumAbs ? ScriptLibraryParts::absPart(a) : a == 0 ? 0.0 : a;
+                reg[ip->c] = ip->op == NumAbs ? ScriptLibraryParts::absPart(a) : storedWhole(a);
                 regWhole[ip->c] = 1;
             } else if (ip->op == NumInt) {
                 // A whole part below 1E15 is its own stored form.
@@ -589,9 +681,32 @@ void ScriptRun::loop()
             const double x = reg[ip->c];
             Variable &var = m_vars[size_t(ip->a)];
             const bool whole = regWhole[ip->c] || wholeBelow1E15(x);
-            if (!(whole && storeWholeIfDefined(var, x == 0 ? 0.0 : x))) { // no "-0"
+            if (!(whole && storeWholeIfDefined(var, storedWhole(x)))) {
                 m_ip = ip;
                 assign(tok(*ip), ScriptValue::storedNumber(x));
+            }
+            if (ip->d >= 0)
+                setResult(ip->d, ScriptValue()); // its group has no value
+            ip = code + ip->b;
+            NEXT;
+        }
+        CASE(ElemStore) {
+            // An element that is there, its index a whole number: the
+            // number stored as the assignment stores it. Any other goes
+            // the general way, which gives the message.
+            const int e = elementHere(ip->a);
+            if (e < 0) {
+                ip = code + ip->f;
+                NEXT;
+            }
+            const double x = reg[ip->c];
+            ScriptValue &value = m_elems[size_t(e)].value;
+            if (regWhole[ip->c] || wholeBelow1E15(x)) {
+                value.assignWhole(storedWhole(x));
+                lastIsNumber(storedWhole(x));
+            } else {
+                value = ScriptValue::storedNumber(x);
+                lastIs(ScriptValue::storedNumber(x));
             }
             if (ip->d >= 0)
                 setResult(ip->d, ScriptValue()); // its group has no value

@@ -8,6 +8,7 @@
 #include "ChunkedList.h"
 #include "ScriptCode.h"
 #include "ScriptHost.h"
+#include "ScriptOperators.h"
 #include "ScriptRunParts.h"
 #include "ScriptValue.h"
 
@@ -101,10 +102,8 @@ public:
     };
 
 private:
-    enum Op : unsigned char {
-        OpNone, OpAdd, OpSub, OpMul, OpDiv, OpPow, OpAssign, OpLe, OpGe, OpNe, OpGt, OpLt, OpEq,
-        OpAnd, OpOr, OpNot, OpSep, OpOpen, OpClose
-    };
+    using Op = ScriptOperators::Op;
+    using enum ScriptOperators::Op;
     struct Tok
     {
         ScriptValue v;
@@ -265,37 +264,11 @@ private:
     };
     enum class Called { Value, Entered, Left };
 
-    // The meaning of the arithmetic operators on two numbers, and whether a
-    // comparison holds for the order cmp of its operands: for the operator
-    // passes and the typed instructions alike.
-    [[gnu::always_inline]] static constexpr double arith(unsigned char op, double a, double b)
-    {
-        switch (op) {
-        case OpAdd: return a + b;
-        case OpSub: return a - b;
-        case OpMul: return a * b;
-        default: return a / b;
-        }
-    }
-    [[gnu::always_inline]] static constexpr bool comparisonHolds(unsigned char op, int cmp)
-    {
-        switch (op) {
-        case OpLe: return cmp <= 0;
-        case OpGe: return cmp >= 0;
-        case OpNe: return cmp != 0;
-        case OpGt: return cmp > 0;
-        case OpLt: return cmp < 0;
-        case OpEq: return cmp == 0;
-        default: return false;
-        }
-    }
-
     // Structure and preparation (ScriptStatements.cpp).
     bool structurePass();
     bool bracketCheck();
     void prepare();
     Expr *compile(const QString &formatted);
-    static unsigned char opOf(const QString &text);
     static void planGroups(Expr &e);
     void planMembers(Expr &e);
     void resolveFunctions(Expr &e);
@@ -325,6 +298,7 @@ private:
     void endFor(StatementState &f, int loopVar);
     void countFor(StatementState &f, Variable &var);
     bool appendInPlace(const ScriptCode::Ins &in);
+    bool appendMembers(const ScriptCode::Ins &in, const std::vector<Member> &members);
     bool addElement(const ScriptCode::Ins &in);
     // How a piece of T := T + P + ... is read in place, told by its token:
     // as written, a name's string, or only by the operator passes.
@@ -353,7 +327,7 @@ private:
             r.v.release();
             return;
         }
-        r.op = ScriptRunParts::opOfValue(v, opOf);
+        r.op = ScriptRunParts::opOfValue(v);
         r.v = std::move(v);
     }
 
@@ -421,6 +395,19 @@ private:
     // The element that a compiled reference names now, -1 when the general
     // reading of the reference has to decide.
     int elementAt(int ref) const;
+    // The same inline, for the one instruction that stores into an element.
+    [[gnu::always_inline]] int elementHere(int ref) const
+    {
+        const ElementRef &r = m_refs[size_t(ref)];
+        qint64 k = r.literal;
+        // A whole number whose text is its digits; any other value is read
+        // the general way (a name not defined holds the empty value).
+        if (r.indexVar >= 0 && !m_vars[size_t(r.indexVar)].value.readWhole(k))
+            return -1;
+        // A negative index is past every bound as an unsigned one.
+        const ArrayInfo &a = m_arrays[size_t(r.array)];
+        return size_t(k) < a.first.size() ? a.first.itemHere(size_t(k)) : -1;
+    }
     // The element of a key text (a reference after index substitution), -1 none.
     int elementOfKey(const QString &key) const;
     int arrayId(const QString &name)
@@ -469,6 +456,8 @@ private:
 
     // Messages.
     [[noreturn]] void fail(const QString &line2) const;
+    // An operator the table has no such meaning of: an error, never a guess.
+    [[noreturn]] void unknownOperator(unsigned char op) const;
     [[noreturn]] void conversionError(const QString &text, const char *what) const;
     qint64 wholeOf(const ScriptValue &v) const;
     double numberOf(const ScriptValue &v) const;

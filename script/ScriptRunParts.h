@@ -2,6 +2,7 @@
 // What the units of the interpreter's run share: the bounds of an
 // expression and of a text, and the small readings of values that every
 // pass makes (value starts, logical values, the text a user is shown).
+#include "ScriptOperators.h"
 #include "ScriptValue.h"
 #include "platform/os/NumberText.h"
 
@@ -16,6 +17,14 @@ inline constexpr int MaxSlots = 201;
 // Bounds that keep a runaway script from eating the machine's memory.
 inline constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
 inline constexpr qint64 MaxArrayElements = 1000000; // of every array of a run together
+
+// Whether "+" may join two texts of a and b characters (a string's with
+// its quote codes): the two of them within the longest text. The passes
+// and the text appended in place refuse at the same length.
+inline bool joinFits(qsizetype a, qsizetype b)
+{
+    return a + b <= MaxTextLength;
+}
 
 inline bool startsValue(QChar c)
 {
@@ -62,9 +71,9 @@ inline bool untrimmed(const ScriptValue &v)
 }
 
 // The operator a value's text reads as; strings and numbers are none.
-inline unsigned char opOfValue(const ScriptValue &v, unsigned char (*opOf)(const QString &))
+inline unsigned char opOfValue(const ScriptValue &v)
 {
-    return v.isPendingNumber() || v.isString() ? 0 : opOf(v.text());
+    return v.isPendingNumber() || v.isString() ? 0 : ScriptOperators::opOf(v.text());
 }
 
 // Quote codes shown as the "'" the script wrote.
@@ -92,11 +101,17 @@ inline bool plainNumber(const ScriptValue &v, double &out)
 // language: a fraction keeps 15 significant digits.
 inline double stored(double x)
 {
-    if (x == 0)
-        return 0.0; // no "-0"
     if (wholeBelow1E15(x))
-        return x;
+        return storedWhole(x);
     return *NumberText::parse(scriptNumberText(x));
+}
+
+// Whether INT of x's stored form is INT of x itself, so that INT may take x
+// as it is: true unless the 15 digits round x up to the next whole number,
+// which only a number this close to one can be.
+inline bool wholePartKeptStored(double x)
+{
+    return std::fabs(x) < 1e15 && 1 - std::fabs(x - std::trunc(x)) > std::fabs(x) * 1e-13;
 }
 
 } // namespace ScriptRunParts

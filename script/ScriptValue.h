@@ -41,6 +41,14 @@ inline bool wholeBelow1E15(double x)
     return std::fabs(x) < 1e15 && x == double(static_cast<long long>(x));
 }
 
+// The stored form of a whole number below 1E15, as every number the
+// interpreter keeps is in its stored form: no "-0". (Of a fraction, its 15
+// significant digits: stored() of the run's parts.)
+[[gnu::always_inline]] constexpr double storedWhole(double x)
+{
+    return x + 0.0; // -0 + 0 is 0
+}
+
 // General number text of the interpreter: 15 significant digits, "." as
 // the point, exponent form from 1E15 up and below 0.00001.
 QString scriptNumberText(double value);
@@ -97,8 +105,7 @@ public:
     // Inline: every operation's result is made here.
     static ScriptValue number(double value)
     {
-        if (value == 0)
-            value = 0; // no "-0"
+        value = storedWhole(value);
         if (!wholeBelow1E15(value))
             return numberWithText(value);
         ScriptValue v;
@@ -113,7 +120,7 @@ public:
     static ScriptValue storedNumber(double value)
     {
         ScriptValue v;
-        v.m_num = value == 0 ? 0 : value; // no "-0"
+        v.m_num = storedWhole(value);
         v.m_bits = wholeBelow1E15(value) ? Lazy | Known : Lazy | Fraction | Known;
         return v;
     }
@@ -265,7 +272,7 @@ public:
         if (!wholeBelow1E15(value))
             return false;
         dropTexts();
-        m_num = value == 0 ? 0 : value; // no "-0"
+        m_num = storedWhole(value);
         m_bits = Lazy | Known;
         return true;
     }

@@ -179,19 +179,7 @@ QString ScriptRun::elementKey(const Element &e) const
 // costs the loop's other instructions more than the call.
 int ScriptRun::elementAt(int ref) const
 {
-    const ElementRef &r = m_refs[size_t(ref)];
-    qint64 k = r.literal;
-    if (r.indexVar >= 0) {
-        // A whole number whose text is its digits; any other value is read
-        // the general way.
-        const Variable &v = m_vars[size_t(r.indexVar)];
-        if (!v.defined || !v.value.readWhole(k))
-            return -1;
-    }
-    if (k < 0)
-        return -1;
-    const ArrayInfo &a = m_arrays[size_t(r.array)];
-    return k < qint64(a.first.size()) ? a.first.itemHere(size_t(k)) : -1;
+    return elementHere(ref);
 }
 
 // An element at another place than the end of its array: the index

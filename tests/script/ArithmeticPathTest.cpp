@@ -99,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ArithmeticPath, ::testing::Values(
     Case{Assigned, "V[0] + V[3] * 2"}, Case{Assigned, "V[J] + 1"}, Case{Assigned, "V[2] + 1"},
     Case{Assigned, "V[9] + 1"}, Case{Assigned, "V[K] + 1"}, Case{Assigned, "(V[0] - 1) / 2"},
     Case{Tested, "INT(A / 2) = 2"}, Case{Tested, "(A - B) * 2 < V[0] + 3"}, Case{Tested, "V[3] * 4 = 9"},
+    // An element given a number: found by its reference, or the general
+    // way (no such element, an index not a whole number, a text, none).
+    Case{"#V[0]:=%#R:=V[0]", "A * B + 1"}, Case{"#V[J]:=%#R:=V[J]", "C * 3"}, Case{"#V[9]:=%#R:=V[9]", "A + 1"},
+    Case{"#V[K]:=%#R:=V[1]", "A + 1"}, Case{"#I:=0.5#V[I]:=%#R:=V[0]", "A + 1"}, Case{"#V[Q]:=%#R:=V[0]", "A + 1"},
+    Case{"#V[J]:=%#R:=V[J]+V[J]", "INT(-0.5) * 1"}, Case{"#ARRAY('U',3)#U[2]:=%#R:=U[2]", "A / 3"},
+    Case{"#V[0]:=(%)+1#R:=V[0]", "LEN(S) * 2"}, Case{"#V[0]:=%#R:=V[0]", "A / Z"},
+    Case{"#ARRAY('U',3)#FOR I:=0 TO 2#U[I]:=%#ENDF#R:=U[0]+U[1]+U[2]", "I * 3 + 0.5"},
     // A lone operand keeps its text; a number goes through an operation.
     Case{Assigned, "H"}, Case{Assigned, "(H)"}, Case{Assigned, "H + 0"}, Case{Assigned, "1.50"},
     Case{Assigned, "M * 1"}, Case{Assigned, "V[3]"}, Case{Assigned, "INT(H)"},
@@ -192,6 +199,13 @@ TEST(ArithmeticPath, LoopStatementsAsTheGeneralSteps)
         "#T:='a'#P:=SUBS('xyz',2,1)#Q:=P#T:=T+P+Q#P:=3#R:=P",
         "#IF 1=1#R:=1#ELSE#R:=2#ENDI#IF 1=2#R:=R+10#ELSE#R:=R+20#ENDI",
         "#@ИНДИКАТОР#T:=''#FOR I:=1 TO 30#P:=SUBS('abc',2,1)#T:=T+P#ENDF#R:=T",
+        // A text grown by pieces that calls cut out, separators beside them.
+        "#S:='abcdef'#T:=''#FOR I:=1 TO 8#K:=I-INT(I/6)*6+1#T:=T+SUBS(S,AT(SUBS(S,K,1),S),3)+','#ENDF#R:=T",
+        "#T:='a'#T:=T+SUBS('xyz',2,1)+T+NTOC(5)", "#T:='a'#T:=T+LEN('ab')+'x'", "#T:='a'#T:=T+AADD('V',1)+'x'",
+        "#T:=5#T:=T+SUBS('xyz',2,1)", "#T:='a'#T:=T+SUBS('xyz',2,1)+Q", "#T:='a'#T:=T+SUBS(T,1,1)+T",
+        "#T:='a'#U:=' b '#T:=T+U+SUBS('xyz',1,2)+U", "#T:='a'#X:=(T:=T+SUBS('xyz',2,1))#R:=T",
+        "#T:='a'#T:=T+G(1)+','#RETURN#FUNCTION G(X)#Y:='<'+NTOC(X)+'>'#END_FUNCTION",
+        "#T:='a'#FOR I:=1 TO 3#T:=T+SUBS(REPLICATE('x',40000000),1,30000000)+','#ENDF#R:=LEN(T)",
         // AADD as a statement, arguments of arithmetic.
         "#FOR I:=1 TO 50#AADD('A',I*3)#ENDF#S:=0#FOR I:=0 TO LENM('A')-1#S:=S+A[I]#ENDF#R:=S",
         "#FOR I:=1 TO 3#AADD('A',I/3)#AADD(' A ',I-1)#AADD('B',I<2)#ENDF#R:=A[4]",
@@ -266,6 +280,41 @@ TEST(ArithmeticPath, AaddInPlaceStopsAtTheLimitOfElements)
     EXPECT_TRUE(r->messages().contains(QStringLiteral("Слишком много элементов массивов"))) << r->messages().toStdString();
     EXPECT_EQ(r->var(QStringLiteral("L")), QStringLiteral("1"));
     EXPECT_EQ(r->var(QStringLiteral("I")), QStringLiteral("2"));
+}
+
+// An element given the number of arithmetic stores it by its reference,
+// no operator pass between: the element and the last value as an
+// assignment leaves them, the debugger's stepped run the same.
+TEST(ArithmeticPath, ElementStoredByItsReference)
+{
+    const QString script = QStringLiteral("#ARRAY('U',4)#FOR I:=0 TO 3#U[I]:=I*3+1#ENDF#U[1]:=U[1]/4#R:=U[0]+U[3]");
+    auto r = runScript(script);
+    ASSERT_TRUE(r->normal()) << r->messages().toStdString();
+    EXPECT_EQ(r->var(QStringLiteral("R")), QStringLiteral("11"));
+    bool stored = false;
+    for (const auto &statement : r->run->compiledStatements())
+        for (const ScriptCode::Op op : statement)
+            stored = stored || op == ScriptCode::ElemStore;
+    EXPECT_TRUE(stored);
+    ScriptRun::FastPaths = false;
+    auto g = runScript(script);
+    ScriptRun::FastPaths = true;
+    EXPECT_EQ(r->run->arrayElements(), g->run->arrayElements());
+    EXPECT_EQ(r->var(QStringLiteral("R")), g->var(QStringLiteral("R")));
+}
+
+// A text grown by pieces that calls cut out grows in place: the statement
+// is compiled into the appending instruction before its passes.
+TEST(ArithmeticPath, PiecesOfCallsAppendedInPlace)
+{
+    auto r = runScript(QStringLiteral("#S:='abc'#T:=''#FOR I:=1 TO 3#T:=T+SUBS(S,I,1)+','#ENDF#R:=T"));
+    ASSERT_TRUE(r->normal()) << r->messages().toStdString();
+    EXPECT_EQ(r->var(QStringLiteral("R")), QStringLiteral("'a,b,c,'"));
+    bool appended = false;
+    for (const auto &statement : r->run->compiledStatements())
+        for (const ScriptCode::Op op : statement)
+            appended = appended || op == ScriptCode::Append;
+    EXPECT_TRUE(appended);
 }
 
 TEST(ArithmeticPath, LoopsCountAsBefore)
