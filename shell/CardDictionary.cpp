@@ -382,7 +382,10 @@ void RestructureCardTables()
                     QString())
         == 1) {
         if (!ListSortField.isEmpty()) {
-            WriteSetupValue(QStringLiteral("iND"), QString());
+            // The sort field may be a field the change removes: the change
+            // waits until the list no longer sorts by it.
+            if (!WriteSetupValue(QStringLiteral("iND"), QString()))
+                return;
             ListSortField.clear();
             // The list's sort index of the working copy; none is no matter.
             DbfTable work;

@@ -111,7 +111,13 @@ void TFormTab::CheckBox1Click()
 {
     if (!m_opened)
         return;
-    WriteSetupValue(QStringLiteral("6T&"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    // The option is read back from the settings file: one not stored (the
+    // message shown) puts the box back.
+    if (!WriteSetupValue(QStringLiteral("6T&"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"))) {
+        const QSignalBlocker quiet(CheckBox1);
+        CheckBox1->setChecked(!CheckBox1->isChecked());
+        return;
+    }
     Button2Click();
 }
 

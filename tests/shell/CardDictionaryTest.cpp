@@ -257,7 +257,7 @@ TEST_F(CardDict, RestructuringKeepsTheDataAndFollowsTheDictionary)
          << row(u"DATA"_qs, u"D"_qs, u"0"_qs, u"OBRS.DBF"_qs);
     writeDictionary(rows);
     ListSortField = u"FAM"_qs;
-    WriteSetupValue(u"iND"_qs, u"FAM"_qs);
+    EXPECT_TRUE(WriteSetupValue(u"iND"_qs, u"FAM"_qs));
     UserFieldsPresent = 1;
 
     answers = {1};

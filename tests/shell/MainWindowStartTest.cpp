@@ -58,7 +58,7 @@ TEST_F(FirstActivationTest, HolidayWarningCountsThisAndNextYear)
 TEST_F(FirstActivationTest, GreetingForHolidaysUpToFiveDaysAhead)
 {
     writeSetup("");
-    WriteSetupValue("*^*", ScrambleOrgName("Завод"));
+    EXPECT_TRUE(WriteSetupValue("*^*", ScrambleOrgName("Завод")));
     DataPath = "C:\\QZV_ZELT\\NET_ZELT\\";
     struct Case {
         QDate day;
@@ -85,7 +85,7 @@ TEST_F(FirstActivationTest, StartupPassword)
     EXPECT_TRUE(closed);
     // The administrator password and the installation's service password
     // are accepted too.
-    WriteSetupValue("#4#", PasswordDigest::make("admin"));
+    EXPECT_TRUE(WriteSetupValue("#4#", PasswordDigest::make("admin")));
     typedPassword = "admin";
     activate();
     EXPECT_FALSE(closed);
@@ -131,11 +131,11 @@ TEST_F(FirstActivationTest, StartupPasswordSetWithBlanksAtItsEnds)
         EXPECT_EQ(closed, !c.admitted);
     }
     // A digest stored earlier with the blanks as typed still lets its user in.
-    WriteSetupValue("#~#", PasswordDigest::make("x"));
+    EXPECT_TRUE(WriteSetupValue("#~#", PasswordDigest::make("x")));
     tmp.write("velnor.conf", QByteArray());
     const QString old = QStringLiteral("pbkdf2-sha256$1000$") + QString::fromLatin1(QByteArray("0123456789abcdef").toBase64())
         + u'$' + QString::fromLatin1(PasswordDigest::pbkdf2Sha256(" old ", "0123456789abcdef", 1000).toBase64());
-    WriteSetupValue("#~#", old);
+    EXPECT_TRUE(WriteSetupValue("#~#", old));
     typedPassword = " old ";
     activate();
     EXPECT_FALSE(closed);
@@ -187,7 +187,7 @@ TEST_F(StartupEnv, TimesheetCommandsComputeAMissingMonthFirst)
 {
     Tzelt_o w;
     ASSERT_TRUE(started(w));
-    WriteSetupValue("!!!", "2");
+    EXPECT_TRUE(WriteSetupValue("!!!", "2"));
     StationNumber = "2";
     QStringList opened;
     QList<QPointer<QWidget>> windows; // free windows: closed at the end
@@ -233,8 +233,8 @@ TEST_F(StartupEnv, TimesheetCommandsComputeAMissingMonthFirst)
 TEST_F(StartupEnv, FontAndModesDefaults)
 {
     writeSetup("!S9!S9");
-    WriteSetupValue("!S8", "");
-    WriteSetupValue("!S9", "12");
+    EXPECT_TRUE(WriteSetupValue("!S8", ""));
+    EXPECT_TRUE(WriteSetupValue("!S9", "12"));
     Tzelt_o w;
     ASSERT_TRUE(started(w));
     EXPECT_EQ(InterfaceFontName, "MS Sans Serif");
@@ -275,14 +275,14 @@ TEST_F(StartupEnv, ServiceLengthsOnTheMainWorkstationOnly)
         return std::pair{t.integer("STAG"), t.date("DATA_ISP")};
     };
     writeSetup("");
-    WriteSetupValue("!!!", "2");
+    EXPECT_TRUE(WriteSetupValue("!!!", "2"));
     {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
         w.FormClose();
     }
     EXPECT_EQ(stag(0).first, 0);
-    WriteSetupValue("!!!", "1");
+    EXPECT_TRUE(WriteSetupValue("!!!", "1"));
     {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
@@ -322,7 +322,7 @@ TEST_F(StartupEnv, ServiceLengthsIntoNullableFieldsOfAVisualFoxProTable)
         ASSERT_TRUE(t.fieldIsNull(t.rawRecord(1), t.fieldIndex("STAG")));
     }
     writeSetup("");
-    WriteSetupValue("!!!", "1");
+    EXPECT_TRUE(WriteSetupValue("!!!", "1"));
     {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
@@ -395,7 +395,7 @@ TEST_F(StartupEnv, ServiceLengthsOfManyCardsLeaveHeldCardsAlone)
     while (!QFileInfo::exists(tmp.file("held")))
         ::usleep(2000);
     writeSetup("");
-    WriteSetupValue("!!!", "1");
+    EXPECT_TRUE(WriteSetupValue("!!!", "1"));
     const auto start = [this] {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
@@ -537,7 +537,7 @@ TEST_F(StartupEnv, ServiceLengthsOfOddFieldsAreTheBytesEachCardsEditWrites)
                 DbfTable::WhenHeld::Skip));
         }
         writeSetup("");
-        WriteSetupValue("!!!", "1");
+        EXPECT_TRUE(WriteSetupValue("!!!", "1"));
         {
             Tzelt_o w;
             ASSERT_TRUE(started(w));
@@ -674,7 +674,7 @@ TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
         EXPECT_EQ(InterfaceLanguage, "E");
         w.FormClose();
     }
-    WriteSetupValue("PV5", "X"); // anything else is Russian
+    EXPECT_TRUE(WriteSetupValue("PV5", "X")); // anything else is Russian
     QFile::remove(prog + "/LANINK.DBF");
     {
         // A starter file removed is not laid out again: the table comes
@@ -699,7 +699,7 @@ TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
 TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
 {
     writeSetup("");
-    WriteSetupValue("*^*", ScrambleOrgName("ООО Ромашка"));
+    EXPECT_TRUE(WriteSetupValue("*^*", ScrambleOrgName("ООО Ромашка")));
     Tzelt_o w;
     ASSERT_TRUE(started(w));
     ApplyInterfaceLanguage(w, Language::Russian);

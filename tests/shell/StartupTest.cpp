@@ -458,7 +458,7 @@ TEST_F(StartupEnv, MissingDataFolderGoesThroughTheSettingsWindow)
     tmp.write("home/SRV/setup.sdc", "*^*Завод*^*");
     tmp.write("home/SRV/X.DBF", "");
     WindowRegistry::registerWindow("TFormUstpro", [](QWidget *) {
-        WriteSetupValue("S%&", "C:\\SRV\\");
+        EXPECT_TRUE(WriteSetupValue("S%&", "C:\\SRV\\"));
         return new SystemDialog;
     });
     dialogs.clear();

@@ -242,7 +242,7 @@ TEST_F(Ustpro, PasswordButtonGrantsTheAdministratorMode)
     };
     for (const AdminCase &c : cases) {
         SCOPED_TRACE(c.name);
-        WriteSetupValue(QStringLiteral("#4#"), adminDigest);
+        EXPECT_TRUE(WriteSetupValue(QStringLiteral("#4#"), adminDigest));
         TFormUstpro w;
         w.show();
         grantAdmin(w, c.typed);
@@ -314,7 +314,7 @@ TEST_F(Ustpro, SaveWritesTheKeysAndRunsTheSettingsScript)
 TEST_F(Ustpro, SaveKeepsTheLastBackupDateWhileThePlanIsUnchanged)
 {
     const QString stored = QStringLiteral("10000") + QStringLiteral("28.02.2026") + QStringLiteral("C:\\ARH\\");
-    WriteSetupValue(QStringLiteral("5%&"), stored);
+    EXPECT_TRUE(WriteSetupValue(QStringLiteral("5%&"), stored));
     BackupSetting = stored;
     {
         TFormUstpro w;
@@ -335,7 +335,7 @@ TEST_F(Ustpro, SaveKeepsTheLastBackupDateWhileThePlanIsUnchanged)
         // The plan is compared field by field: a folder whose name holds
         // the new flags does not hide the change.
         const QString folderWithFlags = QStringLiteral("10000") + QStringLiteral("28.02.2026") + QStringLiteral("C:\\A11000\\");
-        WriteSetupValue(QStringLiteral("5%&"), folderWithFlags);
+        EXPECT_TRUE(WriteSetupValue(QStringLiteral("5%&"), folderWithFlags));
         BackupSetting = folderWithFlags;
         TFormUstpro w;
         w.show();
@@ -358,7 +358,7 @@ TEST_F(Ustpro, SaveKeepsTheLastBackupDateWhileThePlanIsUnchanged)
 
 TEST_F(Ustpro, SaveWithBlankOrBadFontFields)
 {
-    WriteSetupValue(QStringLiteral("!S8"), QStringLiteral("Arial"));
+    EXPECT_TRUE(WriteSetupValue(QStringLiteral("!S8"), QStringLiteral("Arial")));
     {
         TFormUstpro w;
         w.show();
@@ -523,7 +523,7 @@ TEST_F(Ustpro, GroupListAddsEachCodeOnce)
 
 TEST_F(Ustpro, StartupPassword)
 {
-    WriteSetupValue(QStringLiteral("#4#"), PasswordDigest::make(QStringLiteral("admin"), 1000));
+    EXPECT_TRUE(WriteSetupValue(QStringLiteral("#4#"), PasswordDigest::make(QStringLiteral("admin"), 1000)));
     TFormUstpro w;
     w.show();
     // No start-up password yet: the first one is typed straight in.
