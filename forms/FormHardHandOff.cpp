@@ -96,17 +96,23 @@ QString TFormHard::writeInputTableCopy()
     }
     QVariantList values;
     for (int row = 0; row < source.recordCount(); ++row) {
-        if (!source.rowValues(row, &values) || !copy.append())
-            break;
+        if (!source.rowValues(row, &values) || !copy.append()) {
+            Seams::showMessage(copy.errorText().isEmpty() ? source.errorText() : copy.errorText());
+            return QString();
+        }
         for (int f = 0; f < values.size(); ++f)
             copy.setValue(f, values[f]);
         if (!copy.post()) {
             Seams::showMessage(copy.errorText());
             copy.cancel();
-            break;
+            return QString();
         }
     }
-    copy.close();
+    // A copy short of rows would be printed as the whole table.
+    if (!copy.close()) {
+        Seams::showMessage(copy.errorText());
+        return QString();
+    }
     return name;
 }
 

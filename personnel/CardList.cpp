@@ -313,10 +313,9 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
         }
         return !block->isEmpty();
     };
-    const bool ok = copy.rewriteRecords(records) && !refused;
+    const bool ok = copy.rewriteRecords(records) && !refused && copy.close();
     if (!ok && error)
         *error = copy.errorText();
-    copy.close();
     return ok;
 }
 
@@ -644,7 +643,7 @@ LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> 
                 if (error)
                     *error = k.errorText();
                 k.cancel();
-                k.close();
+                (void)k.close(); // the scratch table is given up
                 DiskIo::discard(scratchName);
                 return LayoutResult::Failed;
             }
@@ -659,7 +658,7 @@ LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> 
     }
     const QString target = shared.path();
     const bool copied = SafeFile::copyAtomic(scratch, target, &err);
-    shared.close();
+    (void)shared.close(); // only held while the copy replaced it
     DiskIo::discard(scratchName); // the scratch table has done its work either way
     if (!copied) {
         if (error)

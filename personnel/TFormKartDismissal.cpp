@@ -89,11 +89,10 @@ void TFormKart::BitBtn1Click()
     int dismissal = 0;
     if (nazn.recordCount() > 0 && nazn.text(QStringLiteral("DOL")).trimmed() == Dismissed) {
         dismissal = nazn.recNo();
-        if (!nazn.deleteRecord()) {
+        if (!nazn.deleteRecord() || !nazn.close()) {
             Seams::showMessage(nazn.errorText());
             return;
         }
-        nazn.close();
         if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
             return;
     }

@@ -187,12 +187,16 @@ bool TFormKart::appointmentProtocol()
             nazn.cancel();
             return false;
         }
+        // A row the close could not flush is no row made.
+        if (!nazn.close()) {
+            Seams::showMessage(nazn.errorText());
+            return false;
+        }
         if (AppointmentAction == 1) {
             line("OSN", AppointmentOrderNumber);
             line("DATA1", AppointmentOrderDate.isValid() ? DateToText(AppointmentOrderDate) : QString());
         }
         AppointmentAction = 2;
-        nazn.close();
         if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
             return false;
     }

@@ -308,7 +308,7 @@ bool CreateCardDictionary()
         if (tableExists(folder, CardDictionaryTable)) {
             DbfTable t;
             if (t.open(folder, CardDictionaryTable, OpenMode::Exclusive)) {
-                t.close();
+                (void)t.close(); // opened only to see nobody holds it
                 if (QString kept; !SafeFile::removeFile(DbfTable::tablePath(folder, CardDictionaryTable), &kept))
                     error += u'\n' + kept;
             }
@@ -782,13 +782,17 @@ bool WidenCardColumns()
                     if (QLatin1String(w.table) == PersonnelTable && name.compare(QLatin1String(w.field), Qt::CaseInsensitive) == 0
                         && d.text(QStringLiteral("file_w")).trimmed().toInt() < w.width) {
                         if (d.edit()) {
-                            d.setValue(QStringLiteral("file_w"), QString::number(w.width));
-                            if (!d.post())
+                            if (d.setValue(QStringLiteral("file_w"), QString::number(w.width)) && d.post()) {
+                                changed = true;
+                            } else {
+                                Seams::showMessage(d.errorText());
                                 d.cancel();
-                            changed = true;
+                            }
                         }
                     }
             }
+            if (!d.close())
+                Seams::showMessage(d.errorText());
         }
     }
     for (const QString &table : {PersonnelTable, AppointmentTable}) {

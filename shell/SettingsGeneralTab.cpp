@@ -351,7 +351,7 @@ void TFormUstpro::SpeedButton1Click()
     }
     inforg.first();
     const QString name = inforg.eof() ? QString() : inforg.text(QStringLiteral("znach")).trimmed();
-    inforg.close();
+    (void)inforg.close(); // only read
     // A blank name would wipe the one already kept.
     if (IsBlank(name))
         return;

@@ -927,7 +927,8 @@ void Tzelt_o::FormClose()
     // Only the copy that held the lock runs the closing script.
     const bool held = holdsInstanceLock();
     if (Table_sim) {
-        Table_sim->close();
+        if (!Table_sim->close())
+            Seams::showMessage(Table_sim->errorText());
         Table_sim.reset();
     }
     const QString end = QStringLiteral("DOCUM\\FRMK\\END_VX.FRM");

@@ -91,7 +91,7 @@ public:
     bool heldElsewhere() const;
     // Flushes what is left to flush and closes; false (errorText() says why)
     // when that flush failed: the writes since the last flush may be lost.
-    bool close();
+    [[nodiscard]] bool close();
 
     // Creates a new empty table (dBase unless FoxPro is asked for, Visual
     // FoxPro when it has an I field, Windows Cyrillic). An existing file is

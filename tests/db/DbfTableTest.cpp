@@ -137,7 +137,7 @@ TEST(DbfTable, EditPostCancelDelete)
     EXPECT_EQ(t.recordCount(), 3);
     EXPECT_EQ(t.fileRecordCount(), 4); // marked until packed
     EXPECT_FALSE(t.goToRecord(1));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     DbfTable r;
     ASSERT_TRUE(r.open(tmp.path(), "T.DBF"));
@@ -195,7 +195,7 @@ TEST(DbfTable, CreateRefusesBadDefinitionsAndBusyTables)
     DbfTable holder;
     ASSERT_TRUE(holder.open(tmp.path(), "SIM"));
     EXPECT_FALSE(DbfTable::create(tmp.path(), "sim.dbf", {FieldDef("B", 'C', 5)}, TableFormat::DBase, &err));
-    holder.close();
+    EXPECT_TRUE(holder.close()) << holder.errorText().toStdString();
     EXPECT_TRUE(DbfTable::create(tmp.path(), "sim.dbf", {FieldDef("B", 'C', 5)}));
     // Replaced in place of the same name, not beside it.
     EXPECT_TRUE(QFile::exists(tmp.file("SIM.DBF")));
@@ -261,7 +261,7 @@ TEST(DbfTable, AppendedFlagsAreMended)
     const QByteArray sent = batch;
     ASSERT_EQ(t.appendRecords(batch), 4);
     EXPECT_EQ(batch, sent);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     ASSERT_TRUE(t.open(tmp.path(), "F"));
     QByteArray flags;
     for (int r = 4; r <= 7; ++r)
@@ -306,15 +306,15 @@ TEST(DbfTable, BatchCutShortCountsNothing)
     ASSERT_TRUE(other.open(tmp.path(), "S"));
     EXPECT_EQ(other.fileRecordCount(), 3);
     EXPECT_EQ(dump(other, "KOD"), (QStringList{"1", "2", "3"}));
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     ASSERT_EQ(t.appendRecords(batch.left(t.recordLength())), 4);
     const int end = t.headerLength() + 4 * t.recordLength();
     EXPECT_EQ(tmp.read("S.DBF").mid(end, 1), QByteArray("\x1A"));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     // The uncounted rest of the cut batch goes at the next exclusive open.
     ASSERT_TRUE(t.open(tmp.path(), "S", OpenMode::Exclusive));
     EXPECT_EQ(dump(t, "KOD"), (QStringList{"1", "2", "3", "10"}));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     EXPECT_EQ(tmp.read("S.DBF").size(), end + 1);
 }
 
@@ -334,7 +334,7 @@ TEST(DbfTable, RecordsAppendedInOneStep)
     EXPECT_EQ(t.recordCount(), 6);
     EXPECT_EQ(t.appendRecords(batch.left(t.recordLength() - 1)), 0); // not whole records
     EXPECT_EQ(t.recordCount(), 6);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     // Another reader sees every record, the end mark right after the last.
     QFile f(DbfTable::tablePath(tmp.path(), "B"));

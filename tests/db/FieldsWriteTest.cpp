@@ -119,8 +119,8 @@ TEST(FieldsWrite, SameFileAsEditingEachRecord)
             ASSERT_TRUE(operation.finish());
         }
         elsewhere.release();
-        a.close();
-        b.close();
+        EXPECT_TRUE(a.close()) << a.errorText().toStdString();
+        EXPECT_TRUE(b.close()) << b.errorText().toStdString();
         EXPECT_EQ(tmp.read("A.DBF"), tmp.read("B.DBF"));
         ASSERT_TRUE(a.open(tmp.path(), "A"));
         if (c.recs.contains(10)) {

@@ -156,7 +156,7 @@ TEST_F(EmployeeRecordsTest, DeleteArchivesPresentTablesAndDeletesHistoryRegardle
         ASSERT_TRUE(nazn.setValue(nazn.fieldIndex("KOD"), kod));
         ASSERT_TRUE(nazn.post());
     }
-    nazn.close();
+    EXPECT_TRUE(nazn.close()) << nazn.errorText().toStdString();
     ASSERT_TRUE(DepartmentTest::writeTable(data(), "BOLL.DBF", {FieldDef("KOD", 'N', 6), FieldDef("SUMMA", 'N', 10, 2)},
                                            {{7, 12.5}, {8, 1.0}}));
     // The archive keeps a few columns only, and one the source lacks.

@@ -363,7 +363,7 @@ TEST_F(DannFormTest, HeldDictionaryIsNotSavedAndTheMenuComesBack)
     ASSERT_TRUE(other.open(DataPath, CardDictionaryTable, OpenMode::Exclusive));
     closeList(w);
     EXPECT_EQ(notices, QStringList(" Не удается сохранить размеры колонок  База структуры блокирована"));
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     const auto rows = ReadCardDictionary(data(), CardDictionaryTable, nullptr);
     EXPECT_EQ(rows->at(0).file_v, "10");
     EXPECT_EQ(dictionaryNames(data()), before);
@@ -678,7 +678,7 @@ TEST_F(DannFormTest, PrintCopyUnderADiskFaultSaysWhyAndLeavesNoHalfTable)
             ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF")) << copy.errorText().toStdString();
             EXPECT_FALSE(copy.isDamaged());
             EXPECT_TRUE(copy.recordCount() == 0 || copy.recordCount() == 3);
-            copy.close();
+            EXPECT_TRUE(copy.close()) << copy.errorText().toStdString();
             ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
         }
     QByteArray again;

@@ -55,7 +55,7 @@ protected:
             t.setValue("file_t", ty);
             ASSERT_TRUE(t.post());
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         ASSERT_TRUE(DbfTable::create(tmp.path(), "people.dbf", {{"FIO", 'C', 20}}));
         ASSERT_TRUE(t.open(tmp.path(), "people.dbf"));
         for (const char *n : {"Иванов", "Петров", "Петрова", "Сидоров"}) {
@@ -63,7 +63,7 @@ protected:
             t.setValue("FIO", QString::fromUtf8(n));
             ASSERT_TRUE(t.post());
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         openMainWindow();
         TFormFilesDB::Register();
     }
@@ -294,7 +294,7 @@ protected:
             t.setValue("KOD", k);
             ASSERT_TRUE(t.post());
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         FilterExpression.clear();
         w = open();
         ASSERT_NE(w, nullptr);
@@ -467,7 +467,7 @@ TEST_F(FilesDBGridTest, RememberWindowWritesItsRow)
     ASSERT_TRUE(t.first());
     EXPECT_EQ(t.text("name").trimmed(), "FormFilesDB");
     EXPECT_EQ(t.value("Width").toInt(), w->subWindow()->width());
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     // A browser opened later takes the place.
     TFormFilesDB *second = open();
     ASSERT_NE(second, nullptr);

@@ -286,7 +286,7 @@ TEST_F(TelTest, FillFromCardsAddsOnlyWhatTheBookLacks)
     ASSERT_TRUE(t.goToRecord(2));
     EXPECT_EQ(t.text("TEL"), "111");
     EXPECT_EQ(t.text("DA1"), "ул. Ленина");
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     QTest::mouseClick(w->ToolButton3, Qt::LeftButton);
     EXPECT_EQ(bookNames(data()), once);

@@ -377,7 +377,7 @@ TEST_F(ScriptTables, TableNamesStayInsideTheWorkingAndDataFolders)
     DbfTable outside;
     ASSERT_TRUE(outside.open(m_tmp.file(QStringLiteral("outside")), QStringLiteral("KADR")));
     EXPECT_EQ(outside.recordCount(), 3);
-    outside.close();
+    EXPECT_TRUE(outside.close()) << outside.errorText().toStdString();
 
     // Modules of a document come from the module folder only.
     m_tmp.write(QStringLiteral("data/DOCUM/FRMZ/GOOD.PRG"), "#G:=1\r\n");

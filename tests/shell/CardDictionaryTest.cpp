@@ -507,7 +507,7 @@ TEST_F(CardDict, TabProcedures)
     ASSERT_TRUE(dict.post());
     DeleteFirstBlankCardRow(dict);
     EXPECT_EQ(dict.recordCount(), 51);
-    dict.close();
+    EXPECT_TRUE(dict.close()) << dict.errorText().toStdString();
     PackDictionaries();
     DbfTable packed;
     ASSERT_TRUE(packed.open(data, CardDictionaryTable));

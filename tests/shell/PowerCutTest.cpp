@@ -597,7 +597,7 @@ TEST_F(PowerCut, ACountedRecordOfZerosOpensDamaged)
             EXPECT_TRUE(t.errorText().contains(u"запись 2"_qs)) << c.what << ": " << t.errorText().toStdString();
             EXPECT_EQ(t.appendRecord(t.blankRecord()), 0);
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         if (c.damaged)
             EXPECT_EQ(wf.dir().read(u"T.DBF"_qs), b) << c.what;
     }

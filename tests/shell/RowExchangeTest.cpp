@@ -50,7 +50,7 @@ TEST(RowExchange, AllOrNamedFieldsChangePlaces)
         DbfTable t;
         ASSERT_TRUE(t.open(folder.path(), u"LIST.DBF"_qs, OpenMode::Shared));
         EXPECT_TRUE(ExchangeRows(t, c.row, c.other, c.fields));
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         EXPECT_EQ(rows(folder.path()), c.expected);
         EXPECT_TRUE(folder.messages.isEmpty());
     }
@@ -73,8 +73,8 @@ TEST(RowExchange, SecondRowRefusedPutsTheFirstBack)
     ASSERT_EQ(folder.messages.size(), 1);
     EXPECT_TRUE(folder.messages[0].contains(u"другой пользователь"_qs)) << folder.messages[0].toStdString();
     other.cancel();
-    other.close();
-    t.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     EXPECT_EQ(rows(folder.path()), (QStringList{u"first/1/a"_qs, u"second/2/b"_qs, u"third/3/c"_qs}));
 
     // Refused on the first write: nothing changes either.
@@ -86,7 +86,7 @@ TEST(RowExchange, SecondRowRefusedPutsTheFirstBack)
     EXPECT_FALSE(ExchangeRows(t, 0, 1));
     EXPECT_EQ(folder.messages.size(), 1);
     other.cancel();
-    other.close();
-    t.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     EXPECT_EQ(rows(folder.path()), (QStringList{u"first/1/a"_qs, u"second/2/b"_qs, u"third/3/c"_qs}));
 }

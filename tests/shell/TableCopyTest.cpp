@@ -69,7 +69,7 @@ TEST_F(TableCopyTest, OpenLocalCopyIsLeftAlone)
     DbfTable open;
     ASSERT_TRUE(open.open(tmp.file("work"), "POD.DBF"));
     EXPECT_FALSE(CopyTableToWorkFolder("POD.DBF"));
-    open.close();
+    EXPECT_TRUE(open.close()) << open.errorText().toStdString();
     EXPECT_EQ(fileRecords(tmp.file("work")), 1);
     EXPECT_TRUE(CopyTableToWorkFolder("POD.DBF"));
     EXPECT_EQ(fileRecords(tmp.file("work")), 4);

@@ -286,7 +286,7 @@ TEST_F(TabDict, OlderDictionaryIsWidenedAndItsCutBalanceMended)
         DbfTable t;
         ASSERT_TRUE(t.open(data, TimesheetDictionaryTable));
         EXPECT_EQ(t.field(t.fieldIndex(u"formul"_qs)).length, main ? TimesheetFormulaWidth : 50);
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         const auto stored = ReadTimesheetDictionary(data, nullptr);
         ASSERT_TRUE(stored);
         ASSERT_EQ(stored->size(), rows.size());
