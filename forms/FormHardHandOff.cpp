@@ -100,9 +100,10 @@ QString TFormHard::writeInputTableCopy()
             Seams::showMessage(copy.errorText().isEmpty() ? source.errorText() : copy.errorText());
             return QString();
         }
-        for (int f = 0; f < values.size(); ++f)
-            copy.setValue(f, values[f]);
-        if (!copy.post()) {
+        bool whole = true;
+        for (int f = 0; whole && f < values.size(); ++f)
+            whole = copy.setValue(f, values[f]);
+        if (!whole || !copy.post()) {
             Seams::showMessage(copy.errorText());
             copy.cancel();
             return QString();

@@ -718,10 +718,13 @@ void TFormTabl::CopyRowClick()
         Seams::showMessage(second.errorText());
         return;
     }
-    for (int i = 0; i < values.size() && i < second.fieldCount(); ++i)
-        second.setValue(i, values.at(i));
-    if (!second.post()) {
+    // A copy short of a value is no copy.
+    bool copied = true;
+    for (int i = 0; copied && i < values.size() && i < second.fieldCount(); ++i)
+        copied = second.setValue(i, values.at(i));
+    if (!copied || !second.post()) {
         Seams::showMessage(second.errorText());
+        second.cancel();
         return;
     }
     if (!second.close())

@@ -20,11 +20,9 @@ void TFormKart::BitBtn1Click()
             Seams::showMessage(nazn.errorText());
             return;
         }
-        setByText(nazn, QStringLiteral("KOD"), QString::number(m_kod));
-        setDate(nazn, QStringLiteral("D_DOL"), d);
-        setDate(nazn, QStringLiteral("DATA1"), d);
-        setByText(nazn, QStringLiteral("DOL"), Dismissed);
-        if (!nazn.post()) {
+        if (!setByText(nazn, QStringLiteral("KOD"), QString::number(m_kod)) || !setDate(nazn, QStringLiteral("D_DOL"), d)
+            || !setDate(nazn, QStringLiteral("DATA1"), d) || !setByText(nazn, QStringLiteral("DOL"), Dismissed)
+            || !nazn.post()) {
             Seams::showMessage(nazn.errorText());
             nazn.cancel();
             return;

@@ -36,11 +36,14 @@ void TFormKart::FormCloseQuery(bool &canClose)
             }
             DbfTable copy;
             if (copy.open(QString(), PersonnelTable) && copy.first() && !copy.eof() && copy.edit()) {
+                bool whole = true;
                 for (const auto &v : values)
-                    setByText(copy, v.first, v.second.toString());
-                if (!copy.post()) {
+                    whole = whole && setByText(copy, v.first, v.second.toString());
+                if (!whole || !copy.post()) {
                     Seams::showMessage(copy.errorText());
                     copy.cancel();
+                } else if (!copy.close()) {
+                    Seams::showMessage(copy.errorText());
                 }
             }
         }

@@ -45,8 +45,7 @@ void setText(Dataset &d, const QString &column, const QString &value)
         Seams::showMessage(d.errorText());
         return;
     }
-    d.setValue(column, value);
-    if (!d.post())
+    if (!d.setValue(column, value) || !d.post())
         Seams::showMessage(d.errorText());
 }
 

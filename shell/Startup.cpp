@@ -563,9 +563,8 @@ bool Tzelt_o::FormCreate()
         return false;
     }
     if (Table_sim->recordCount() == 0 && Table_sim->append()) {
-        Table_sim->setValue(QStringLiteral("FILE_N"), QStringLiteral("ZASTAVK.JPG"));
-        Table_sim->setValue(QStringLiteral("D_BEG"), Seams::today());
-        if (!Table_sim->post()) {
+        if (!Table_sim->setValue(QStringLiteral("FILE_N"), QStringLiteral("ZASTAVK.JPG"))
+            || !Table_sim->setValue(QStringLiteral("D_BEG"), Seams::today()) || !Table_sim->post()) {
             Seams::showMessage(Table_sim->errorText());
             Table_sim->cancel();
         }

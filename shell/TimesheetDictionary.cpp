@@ -309,7 +309,6 @@ void ToggleTimesheetMark(Dataset &dictionary)
         Seams::showMessage(dictionary.errorText());
         return;
     }
-    dictionary.setValue(QStringLiteral("metka"), next);
-    if (!dictionary.post())
+    if (!dictionary.setValue(QStringLiteral("metka"), next) || !dictionary.post())
         Seams::showMessage(dictionary.errorText());
 }

@@ -97,9 +97,9 @@ void TFormTab::ToolButton11Click()
     for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
         if (!QueryTabel->edit())
             break;
-        QueryTabel->setValue(field, QString());
-        if (!QueryTabel->post()) {
+        if (!QueryTabel->setValue(field, QString()) || !QueryTabel->post()) {
             Seams::showMessage(QueryTabel->errorText());
+            QueryTabel->cancel();
             break;
         }
     }

@@ -138,7 +138,7 @@ public:
     const DbfTable *recordTable(QList<int> *fieldOfColumn) const override;
     const char *rowRecord(int row) const override;
     QVariant value(int index) const override;
-    bool setValue(int index, const QVariant &value) override;
+    [[nodiscard]] bool setValue(int index, const QVariant &value) override;
     using Dataset::setValue;
     using Dataset::value;
     State state() const override;

@@ -99,6 +99,40 @@ TEST(DbfTable, ValuesRoundTripWithTheirKinds)
     EXPECT_FALSE(t.errorText().isEmpty());
 }
 
+// The edit buffer takes what its field can hold and refuses the rest,
+// leaving the field as it was; Qt's invalid date is the empty date.
+TEST(DbfTable, SetValueRefusesWhatTheFieldCannotHold)
+{
+    TempDir tmp;
+    QString err;
+    ASSERT_TRUE(makeTable(tmp.path(), "dann", personFields(), personRows(), TableFormat::DBase, &err))
+        << err.toStdString();
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "DANN.dbf")) << t.errorText().toStdString();
+    ASSERT_TRUE(t.first());
+    EXPECT_FALSE(t.setValue("FAM", QStringLiteral("Сидоров"))); // not being edited
+    EXPECT_FALSE(t.errorText().isEmpty());
+    ASSERT_TRUE(t.edit());
+    const struct {
+        const char *field;
+        QVariant value;
+        bool taken;
+    } cases[] = {
+        {"DR", QDate(), true},
+        {"DR", QDateTime(), true},
+        {"DR", QStringLiteral("31.02.2000"), false},
+        {"OKLAD", QStringLiteral("много"), false},
+        {"NONE", 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field + (u' ' + c.value.toString()).toStdString());
+        EXPECT_EQ(t.setValue(c.field, c.value), c.taken) << t.errorText().toStdString();
+    }
+    ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+    EXPECT_TRUE(t.isNull("DR"));
+    EXPECT_EQ(t.text("OKLAD"), QStringLiteral("1234.5"));
+}
+
 TEST(DbfTable, EditPostCancelDelete)
 {
     TempDir tmp;
@@ -161,9 +195,9 @@ TEST(DbfTable, FoxProTableWithMemo)
         EXPECT_EQ(t.field(1).kind(), FieldKind::Memo);
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(t.append());
-            t.setValue("KOD", i);
+            EXPECT_TRUE(t.setValue("KOD", i)) << t.errorText().toStdString();
             ASSERT_TRUE(t.setValue("PRIM", QStringLiteral("Примечание %1 ").arg(i).repeated(30 * i + 1)));
-            t.setValue("FIO", QStringLiteral("итого:"));
+            EXPECT_TRUE(t.setValue("FIO", QStringLiteral("итого:"))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }
@@ -521,11 +555,11 @@ TEST(DbfTable, IntegerFieldsOnlyInTheVersionThatHasThem)
             ASSERT_TRUE(t.open(tmp.path(), "T", OpenMode::Exclusive)) << c.what;
             EXPECT_FALSE(t.isReadOnly()) << c.what << t.readOnlyReason().toStdString();
             ASSERT_TRUE(t.append());
-            t.setValue("FIO", QStringLiteral("Иванов"));
+            EXPECT_TRUE(t.setValue("FIO", QStringLiteral("Иванов"))) << t.errorText().toStdString();
             if (c.integer)
-                t.setValue("KOD", -123456);
+                EXPECT_TRUE(t.setValue("KOD", -123456)) << t.errorText().toStdString();
             if (c.memo)
-                t.setValue("TXT", QStringLiteral("примечание"));
+                EXPECT_TRUE(t.setValue("TXT", QStringLiteral("примечание"))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << c.what << t.errorText().toStdString();
         }
         DbfTable t;

@@ -332,9 +332,9 @@ TEST(FieldsWrite, NullBitsOfNullableFieldsGoWithTheirValues)
             ASSERT_TRUE(t.goToRecord(rec) && t.edit());
             QByteArray r(t.rawRecord(rec), t.blankRecord().size());
             ASSERT_TRUE(setOne(t, rec, &r));
-            t.setValue("CNT", t.fieldIsNull(r.constData(), Cnt) ? QVariant() : t.fieldValue(r.constData(), Cnt));
+            EXPECT_TRUE(t.setValue("CNT", t.fieldIsNull(r.constData(), Cnt) ? QVariant() : t.fieldValue(r.constData(), Cnt))) << t.errorText().toStdString();
             if (rec % 3 == 0)
-                t.setValue("D", t.fieldValue(r.constData(), Day));
+                EXPECT_TRUE(t.setValue("D", t.fieldValue(r.constData(), Day))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }

@@ -68,15 +68,15 @@ TEST(TableIndex, OrdersSeeksAndFollowsChanges)
 
     // Appends, edits and deletes keep the order.
     ASSERT_TRUE(t.append());
-    t.setValue("KOD", 15);
-    t.setValue("FAM", QStringLiteral("Борисов"));
+    EXPECT_TRUE(t.setValue("KOD", 15)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue("FAM", QStringLiteral("Борисов"))) << t.errorText().toStdString();
     ASSERT_TRUE(t.post());
     EXPECT_EQ(t.integer("KOD"), 15);
     ASSERT_TRUE(t.next());
     EXPECT_EQ(t.integer("KOD"), 20);
     ASSERT_TRUE(t.seek(5));
     ASSERT_TRUE(t.edit());
-    t.setValue("KOD", 40);
+    EXPECT_TRUE(t.setValue("KOD", 40)) << t.errorText().toStdString();
     ASSERT_TRUE(t.post());
     EXPECT_EQ(dump(t, "KOD"), QStringList({"10", "15", "20", "30", "40"}));
     ASSERT_TRUE(t.seek(20));
@@ -118,7 +118,7 @@ TEST(TableIndex, PackAndEmptyKeepIndexesRight)
     ASSERT_TRUE(t.seek(20));
     EXPECT_EQ(t.recNo(), 2); // record numbers follow the packed file
     ASSERT_TRUE(t.append());
-    t.setValue("KOD", 1);
+    EXPECT_TRUE(t.setValue("KOD", 1)) << t.errorText().toStdString();
     ASSERT_TRUE(t.post());
     EXPECT_EQ(dump(t, "KOD"), QStringList({"1", "5", "20", "30"}));
 
@@ -128,7 +128,7 @@ TEST(TableIndex, PackAndEmptyKeepIndexesRight)
     EXPECT_EQ(t.fieldCount(), 5);
     EXPECT_EQ(t.indexes().size(), 1);
     ASSERT_TRUE(t.append());
-    t.setValue("KOD", 7);
+    EXPECT_TRUE(t.setValue("KOD", 7)) << t.errorText().toStdString();
     ASSERT_TRUE(t.post());
     EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     ASSERT_TRUE(t.open(tmp.path(), "P"));

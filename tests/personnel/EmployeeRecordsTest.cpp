@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace EmployeeRecords;
@@ -80,6 +81,30 @@ TEST_F(EmployeeRecordsTest, KeysComeInTurnAndALockedCounterGivesNone)
     EXPECT_EQ(messages, QStringList{" База блокирована "});
     EXPECT_EQ(column(KeyCounterTable, "KOD"), QVariantList{43});
     EXPECT_EQ(AllocateEmployeeKey(), 44);
+}
+
+// The counter's write failing at each of its calls: a key is handed out
+// only when the counter holds it, so no key is ever handed out twice.
+TEST_F(EmployeeRecordsTest, AKeyIsGivenOnlyWhenTheCounterHoldsIt)
+{
+    FaultFigures figures;
+    std::optional<int> key;
+    QSet<int> given;
+    runWithEachFault([&] { messages.clear(); }, [&] { key = AllocateEmployeeKey(); },
+                     [&](const DiskFault &, int) {
+                         ++figures.runs;
+                         const QVariantList held = column(KeyCounterTable, "KOD");
+                         ASSERT_EQ(held.size(), 1);
+                         if (key) {
+                             ++figures.reportedDone;
+                             EXPECT_EQ(held[0].toInt(), *key);
+                             EXPECT_FALSE(given.contains(*key)) << *key;
+                             given.insert(*key);
+                         } else {
+                             figures.failed(messages.join(u' '));
+                         }
+                     });
+    figures.print("employee key");
 }
 
 TEST_F(EmployeeRecordsTest, AddedEmployeeGetsDatesDefaultsAndSectionRows)

@@ -558,12 +558,12 @@ void appendPrintCopyByRecord(const QList<CardFieldRow> &dictionary, const Datase
                 if (f < 0 || values.at(f).isNull())
                     continue;
                 if (ref.field(to).kind() == list.field(f).kind())
-                    ref.setValue(to, values.at(f));
+                    EXPECT_TRUE(ref.setValue(to, values.at(f))) << ref.errorText().toStdString();
                 else if (ref.field(to).kind() == FieldKind::Text)
-                    ref.setValue(to, Dataset::valueText(list.field(f), values.at(f)));
+                    EXPECT_TRUE(ref.setValue(to, Dataset::valueText(list.field(f), values.at(f)))) << ref.errorText().toStdString();
             }
             const int nom = ref.fieldIndex("NOM");
-            ref.setValue(nom, ref.field(nom).kind() == FieldKind::Text ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
+            EXPECT_TRUE(ref.setValue(nom, ref.field(nom).kind() == FieldKind::Text ? QVariant(QString::number(r + 1)) : QVariant(r + 1))) << ref.errorText().toStdString();
             ASSERT_TRUE(ref.post()) << ref.errorText().toStdString();
         }
     }

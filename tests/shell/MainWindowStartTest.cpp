@@ -18,8 +18,8 @@ protected:
         ASSERT_TRUE(t.open(data(), "PRAZ.DBF", OpenMode::Exclusive));
         for (const auto &[d, n] : rows) {
             EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-            t.setValue("DATA", d);
-            t.setValue("NAME_P", n);
+            EXPECT_TRUE(t.setValue("DATA", d)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("NAME_P", n)) << t.errorText().toStdString();
             EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }
@@ -255,16 +255,16 @@ TEST_F(StartupEnv, ServiceLengthsOnTheMainWorkstationOnly)
         DbfTable t;
         ASSERT_TRUE(t.open(data(), "DANN.DBF", OpenMode::Exclusive));
         EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-        t.setValue("KOD", 1);
-        t.setValue("NTD", QDate(2016, 4, 10)); // April: today's March is before it
-        t.setValue("MNTD", 0);
-        t.setValue("DATA_ISP", QDate(2026, 5, 1)); // still ahead
+        EXPECT_TRUE(t.setValue("KOD", 1)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("NTD", QDate(2016, 4, 10))) << t.errorText().toStdString(); // April: today's March is before it
+        EXPECT_TRUE(t.setValue("MNTD", 0)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("DATA_ISP", QDate(2026, 5, 1))) << t.errorText().toStdString(); // still ahead
         EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-        t.setValue("KOD", 2);
-        t.setValue("NTD", QDate(2020, 3, 20));
-        t.setValue("MNTD", 400); // plus 400 days: 24.04.2021
-        t.setValue("DATA_ISP", QDate(2025, 1, 1));
+        EXPECT_TRUE(t.setValue("KOD", 2)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("NTD", QDate(2020, 3, 20))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("MNTD", 400)) << t.errorText().toStdString(); // plus 400 days: 24.04.2021
+        EXPECT_TRUE(t.setValue("DATA_ISP", QDate(2025, 1, 1))) << t.errorText().toStdString();
         EXPECT_TRUE(t.post()) << t.errorText().toStdString();
     }
     auto stag = [this](int row) {
@@ -314,9 +314,9 @@ TEST_F(StartupEnv, ServiceLengthsIntoNullableFieldsOfAVisualFoxProTable)
         const struct { int kod; QDate ntd; int mntd; } cards[] = {{1, QDate(2016, 4, 10), 0}, {2, QDate(2020, 3, 20), 400}};
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(t.goToRecord(i + 1) && t.edit());
-            t.setValue("KOD", cards[i].kod);
-            t.setValue("NTD", cards[i].ntd);
-            t.setValue("MNTD", cards[i].mntd);
+            EXPECT_TRUE(t.setValue("KOD", cards[i].kod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("NTD", cards[i].ntd)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("MNTD", cards[i].mntd)) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
         ASSERT_TRUE(t.fieldIsNull(t.rawRecord(1), t.fieldIndex("STAG")));

@@ -18,9 +18,9 @@ void makeList(const QString &folder)
     const char *rows[][3] = {{"first", "1", "a"}, {"second", "2", "b"}, {"third", "3", "c"}};
     for (const auto &r : rows) {
         ASSERT_TRUE(t.append());
-        t.setValue(0, QString::fromLatin1(r[0]));
-        t.setValue(1, QString::fromLatin1(r[1]));
-        t.setValue(2, QString::fromLatin1(r[2]));
+        EXPECT_TRUE(t.setValue(0, QString::fromLatin1(r[0]))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(1, QString::fromLatin1(r[1]))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(2, QString::fromLatin1(r[2]))) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
 }

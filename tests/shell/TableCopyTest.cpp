@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(t.open(folder, "POD.DBF", OpenMode::Exclusive));
         for (int i = 0; i < rows; ++i) {
             EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-            t.setValue("NAME", QString::number(i));
+            EXPECT_TRUE(t.setValue("NAME", QString::number(i))) << t.errorText().toStdString();
             EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         }
         for (int i = 0; i < deleted; ++i) {

@@ -572,7 +572,7 @@ TEST_F(TimesheetComputationTest, OneRowRecalculation)
         ASSERT_TRUE(t.open(data, S("T0305.DBF")));
         for (t.first(); !t.eof(); t.next()) {
             ASSERT_TRUE(t.edit());
-            t.setValue(S("D05"), S("X"));
+            EXPECT_TRUE(t.setValue(S("D05"), S("X"))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     }
