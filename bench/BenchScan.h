@@ -56,7 +56,7 @@ inline bool writeInOnePiece(const QString &path, const FieldDefs &defs, bool fox
         bytes += r;
     }
     bytes += '\x1A';
-    t.close();
+    (void)t.close(); // it only gave its layout
     QFile out(path);
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
 }

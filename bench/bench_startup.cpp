@@ -65,7 +65,10 @@ static void BM_StartupToFirstActivation(benchmark::State &state)
 {
     QTemporaryDir tmp;
     firstStart(tmp);
-    WriteSetupValue("!!!", "2");
+    if (!WriteSetupValue("!!!", "2")) {
+        state.SkipWithError("the settings file cannot be written");
+        return;
+    }
     countPauses();
     takePausedMs();
     for (auto _ : state)
@@ -87,7 +90,10 @@ static void BM_StartupLargeFolder(benchmark::State &state)
         state.SkipWithError(("no card file to fill in " + data.toStdString()).c_str());
         return;
     }
-    WriteSetupValue("!!!", "1");
+    if (!WriteSetupValue("!!!", "1")) {
+        state.SkipWithError("the settings file cannot be written");
+        return;
+    }
     countPauses();
     QElapsedTimer timer;
     timer.start();
@@ -115,7 +121,8 @@ static void BM_StartupLargeFolder(benchmark::State &state)
                 "scan (%.3f s); besides %.1f s of splash pause\n",
                 rows, first, scan > 0 ? first / scan : 0, seconds, scan > 0 ? seconds / scan : 0, scan,
                 paused / 1000.0);
-    WriteSetupValue("!!!", "2");
+    if (!WriteSetupValue("!!!", "2"))
+        state.SkipWithError("the settings file cannot be written");
     Seams::setPauseHandler({});
 }
 BENCHMARK(BM_StartupLargeFolder)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -110,18 +110,19 @@ void openTable(FormModel &m)
         throw StatementError(t.table->errorText());
     if (!t.filter.isEmpty() && !t.table->setFilter(t.filter)) {
         const QString error = t.table->errorText();
-        t.table->close();
+        (void)t.table->close(); // only opened
         throw StatementError(error);
     }
     t.table->first();
     m.InputTableRecNo = t.table->recNo();
 }
 
-void closeTable(FormModel &m)
+// The close flushes the rows the grid posted: false (the table's
+// errorText() says why) when that failed.
+[[nodiscard]] bool closeTable(FormModel &m)
 {
-    if (m.inputTable.table)
-        m.inputTable.table->close();
     m.InputTableRecNo = 0;
+    return !m.inputTable.table || m.inputTable.table->close();
 }
 
 // The layout fields a script writes into a column layout table.
@@ -168,7 +169,7 @@ void columnLayout(FormModel &m, const QString &file)
     // data, is read and left alone.
     const bool consume = isBareName(file) && onlyLayoutFields(opo);
     const QString path = opo.path();
-    opo.close();
+    (void)opo.close(); // only read
     m.inputTable.columns = columns;
     m.inputTable.currentColumn = 0;
     // Tidying only: a layout table left behind loses nothing, the next
@@ -211,7 +212,7 @@ void columnFormats(FormModel &m, const Parts &s)
             for (int i = 0; i < t.columns.size(); ++i)
                 if (isFloatColumn(t, t.columns[i]))
                     decimals[i] = std::max(decimals[i], decimalsInUse(opo.text(t.columns[i].field)));
-        opo.close();
+        (void)opo.close(); // only read
         for (int i = 0; i < t.columns.size(); ++i)
             if (isFloatColumn(t, t.columns[i]) && decimals[i] > 2)
                 t.columns[i].format = QStringLiteral("###,###,###,##0.") + QString(decimals[i], QLatin1Char('0'));
@@ -380,8 +381,8 @@ void inputTable(FormModel &m, FormActions &a, const Parts &s)
     }
     if (s.has(QStringLiteral("НАЗВАНИЕ ФАЙЛА."))) {
         const QString file = AllTrim(v);
-        if (t.isOpen() && file.compare(t.fileName, Qt::CaseInsensitive) != 0)
-            closeTable(m);
+        if (t.isOpen() && file.compare(t.fileName, Qt::CaseInsensitive) != 0 && !closeTable(m))
+            throw StatementError(t.table->errorText());
         t.fileName = file;
     }
     if (s.has(QStringLiteral("ФИЛЬТР."))) {
@@ -416,8 +417,10 @@ void inputTable(FormModel &m, FormActions &a, const Parts &s)
         a.tableReplaced();
     }
     if (s.has(QStringLiteral("ЗАКРЫТЬ."))) {
-        closeTable(m);
+        const bool closed = closeTable(m);
         a.tableReplaced();
+        if (!closed)
+            throw StatementError(t.table->errorText());
     }
     if (s.has(QStringLiteral("УПАКОВАТЬ."))) {
         // Packing replaces the file: our own open must let go of it.
@@ -425,8 +428,10 @@ void inputTable(FormModel &m, FormActions &a, const Parts &s)
         const int recNo = m.InputTableRecNo;
         if (IsBlank(t.fileName))
             throw StatementError::noTableName();
-        closeTable(m);
+        const bool closed = closeTable(m);
         a.tableReplaced();
+        if (!closed)
+            throw StatementError(t.table->errorText());
         PackTable(t.fileName);
         if (wasOpen) {
             openTable(m);
@@ -628,7 +633,7 @@ void lineChart(FormModel &m, FormActions &a, const Parts &s)
                         throw StatementError::fieldNotFound(c.fileName, name);
                 for (gr.first(); !gr.eof(); gr.next())
                     target.points.append(QPointF(gr.number(fx), gr.number(fy)));
-                gr.close();
+                (void)gr.close(); // only read
             }
         }
         if (s.has(QStringLiteral("ЦВЕТ ОТМЕТОК."))) {

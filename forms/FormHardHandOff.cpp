@@ -96,17 +96,24 @@ QString TFormHard::writeInputTableCopy()
     }
     QVariantList values;
     for (int row = 0; row < source.recordCount(); ++row) {
-        if (!source.rowValues(row, &values) || !copy.append())
-            break;
-        for (int f = 0; f < values.size(); ++f)
-            copy.setValue(f, values[f]);
-        if (!copy.post()) {
+        if (!source.rowValues(row, &values) || !copy.append()) {
+            Seams::showMessage(copy.errorText().isEmpty() ? source.errorText() : copy.errorText());
+            return QString();
+        }
+        bool whole = true;
+        for (int f = 0; whole && f < values.size(); ++f)
+            whole = copy.setValue(f, values[f]);
+        if (!whole || !copy.post()) {
             Seams::showMessage(copy.errorText());
             copy.cancel();
-            break;
+            return QString();
         }
     }
-    copy.close();
+    // A copy short of rows would be printed as the whole table.
+    if (!copy.close()) {
+        Seams::showMessage(copy.errorText());
+        return QString();
+    }
     return name;
 }
 

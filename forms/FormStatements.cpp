@@ -755,7 +755,7 @@ private:
             QStringList lines;
             for (t.first(); !t.eof(); t.next())
                 lines << t.text(fieldName);
-            t.close();
+            (void)t.close(); // only read
             e.lines = lines;
         } else {
             e.lines = headLines(head);

@@ -118,13 +118,18 @@ bool WritePrintSetRows(const QList<PrintSetRow> &rows, QString *error)
             continue;
         if (!table.edit())
             return fail();
-        if (what[n] & Mark)
-            table.setValue(MarkField, rows.at(n).on ? OnMark : QString());
-        if (what[n] & Value)
-            table.setValue(ValueField, rows.at(n).value);
+        if (((what[n] & Mark) && !table.setValue(MarkField, rows.at(n).on ? OnMark : QString()))
+            || ((what[n] & Value) && !table.setValue(ValueField, rows.at(n).value))) {
+            const bool failed = fail();
+            table.cancel();
+            return failed;
+        }
         if (!table.post())
             return fail();
     }
+    // The close flushes the rows: only then are they stored.
+    if (!table.close())
+        return fail();
     return true;
 }
 

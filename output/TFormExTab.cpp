@@ -322,7 +322,7 @@ void TFormExTab::Button2Click()
         fields << t.field(i).name;
         columns << proposedColumn(i);
     }
-    t.close();
+    (void)t.close(); // only its fields read
     Edit2->setText(fields.join(QStringLiteral(", ")));
     Edit3->setText(columns.join(QStringLiteral(", ")));
 }
@@ -463,17 +463,16 @@ void TFormExTab::Button1Click()
                 return;
             }
         }
-        if (!table.flush()) {
+        if (!table.flush() || !table.close()) {
             fail(table.errorText());
             return;
         }
-        table.close();
     } else {
         // The emptied table with its new rows is built whole in a scratch
         // table and copied over the old one while nobody else may open it.
         const FieldDefs fields = table.fields();
         const TableFormat format = table.format() == TableFormat::FoxPro ? TableFormat::FoxPro : TableFormat::DBase;
-        table.close();
+        (void)table.close(); // nothing written to it yet
         DbfTable held;
         if (!held.open(QString(), tableName, OpenMode::Exclusive)) {
             fail(held.errorText());
@@ -506,7 +505,7 @@ void TFormExTab::Button1Click()
             fail(error);
             return;
         }
-        held.close();
+        (void)held.close(); // only held while the copy replaced it
     }
 
     // 6.

@@ -135,8 +135,9 @@ TFormOtc::TFormOtc(QWidget *parent) : TableWindow(parent), m_host(parent ? paren
 
 TFormOtc::~TFormOtc()
 {
+    // Closed, and a failure told, by FormClose; here only when it never ran.
     if (m_table)
-        m_table->close();
+        (void)m_table->close();
 }
 
 void TFormOtc::registerWindow()
@@ -230,8 +231,9 @@ void TFormOtc::FormActivate()
 
 void TFormOtc::FormClose(CloseAction &action)
 {
-    if (m_table)
-        m_table->close();
+    // The close flushes what the grid posted.
+    if (m_table && !m_table->close())
+        Seams::showMessage(m_table->errorText());
     action = CloseAction::Free;
 }
 

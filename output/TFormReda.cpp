@@ -395,13 +395,14 @@ void TFormReda::saveLayout()
         return;
     }
     const QRect g = frame()->geometry();
-    t.setValue(QStringLiteral("NAME"), key);
-    t.setValue(QStringLiteral("TOP"), g.top());
-    t.setValue(QStringLiteral("LEFT"), g.left());
-    t.setValue(QStringLiteral("HEIGHT"), g.height());
-    t.setValue(QStringLiteral("WIDTH"), g.width());
-    if (!t.post())
+    if (!t.setValue(QStringLiteral("NAME"), key) || !t.setValue(QStringLiteral("TOP"), g.top())
+        || !t.setValue(QStringLiteral("LEFT"), g.left()) || !t.setValue(QStringLiteral("HEIGHT"), g.height())
+        || !t.setValue(QStringLiteral("WIDTH"), g.width()) || !t.post()) {
         Seams::showMessage(t.errorText());
+        t.cancel();
+    } else if (!t.close()) {
+        Seams::showMessage(t.errorText());
+    }
 }
 
 void TFormReda::FormActivate()

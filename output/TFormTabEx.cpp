@@ -262,7 +262,7 @@ void TFormTabEx::run()
         }
         progress.step();
     }
-    table.close();
+    (void)table.close(); // only read
     for (int k = 0; k < columns; ++k) {
         if (ways.at(k) == Way::Number && numberWidths[size_t(k)].length() > 0)
             chars[k] = qMax(chars[k], qMin(numberWidths[size_t(k)].length() + 2, MaxColumnChars));

@@ -575,13 +575,15 @@ void TFormTabl::FormClose(CloseAction &action)
     if (m_model)
         m_model->setDataset(nullptr);
     m_table->setFilter(QString());
-    m_table->close();
+    // The close flushes the rows posted here.
+    if (!m_table->close())
+        Seams::showMessage(m_table->errorText());
     if (m_deleteOnExit && !IsBlank(m_tableFile)) {
         // Only while nobody else has the table open.
         DbfTable probe;
         if (probe.open(QString(), m_tableFile, OpenMode::Exclusive)) {
             const QString path = probe.path();
-            probe.close();
+            (void)probe.close(); // opened only to see nobody holds it
             // A scratch table of this window: one left behind loses nothing.
             QFile::remove(path);
         }
@@ -716,13 +718,17 @@ void TFormTabl::CopyRowClick()
         Seams::showMessage(second.errorText());
         return;
     }
-    for (int i = 0; i < values.size() && i < second.fieldCount(); ++i)
-        second.setValue(i, values.at(i));
-    if (!second.post()) {
+    // A copy short of a value is no copy.
+    bool copied = true;
+    for (int i = 0; copied && i < values.size() && i < second.fieldCount(); ++i)
+        copied = second.setValue(i, values.at(i));
+    if (!copied || !second.post()) {
         Seams::showMessage(second.errorText());
+        second.cancel();
         return;
     }
-    second.close();
+    if (!second.close())
+        Seams::showMessage(second.errorText());
     m_table->refresh();
     reloadAtRow(LastRow);
 }
@@ -777,8 +783,11 @@ void TFormTabl::SortClick()
     const QString filter = m_table->filter();
     const QString path = m_table->path();
     m_model->setDataset(nullptr);
-    m_table->close();
-    SortTableFile(path, QString(), field);
+    // A table whose posted rows could not be flushed is not sorted.
+    if (m_table->close())
+        SortTableFile(path, QString(), field);
+    else
+        Seams::showMessage(m_table->errorText());
     if (!m_table->open(QString(), path))
         Seams::showMessage(m_table->errorText());
     else if (!filter.isEmpty())

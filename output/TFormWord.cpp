@@ -358,7 +358,7 @@ void TFormWord::tableBlock(const QString &line)
             }
         }
     }
-    table.close();
+    (void)table.close(); // only read
     // 7. Widths.
     for (int j = 0; j < columns; ++j)
         t.columnWidths << (fit ? PrintWorkWidths.at(j) * 10 : PrintWorkWidths.at(j));

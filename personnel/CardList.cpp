@@ -183,10 +183,15 @@ bool ensureAppointmentRow(const Dataset &list, const QList<CardFieldRow> &dictio
             continue;
         const FieldKind kind = nazn.field(to).kind();
         // Same kinds take the value itself; a text column takes the text.
-        if (kind == list.field(from).kind())
-            nazn.setValue(to, list.value(from));
-        else if (kind == FieldKind::Text)
-            nazn.setValue(to, list.text(from));
+        const bool taken = kind == list.field(from).kind() ? nazn.setValue(to, list.value(from))
+                           : kind == FieldKind::Text       ? nazn.setValue(to, list.text(from))
+                                                           : true;
+        if (!taken) {
+            if (error)
+                *error = nazn.errorText();
+            nazn.cancel();
+            return false;
+        }
     }
     if (!nazn.post()) {
         if (error)
@@ -337,10 +342,9 @@ bool writeCopyAtOnce(DbfTable &copy, const Dataset &list, const QList<int> &from
         }
         return !block->isEmpty();
     };
-    const bool ok = copy.rewriteRecords(records) && !refused;
+    const bool ok = copy.rewriteRecords(records) && !refused && copy.close();
     if (!ok && error)
         *error = copy.errorText();
-    copy.close();
     return ok;
 }
 
@@ -399,20 +403,21 @@ bool writeCopy(const QList<CardFieldRow> &mine, const Dataset &list, const QStri
     for (int r = 0; r < list.recordCount(); ++r) {
         if (!list.rowValues(r, &values) || !copy.append())
             continue;
-        for (int to = 0; to < copy.fieldCount(); ++to) {
+        bool whole = true;
+        for (int to = 0; whole && to < copy.fieldCount(); ++to) {
             const int f = from[to];
             if (f < 0 || f >= values.size() || values.at(f).isNull())
                 continue;
             if (copy.field(to).kind() == list.field(f).kind())
-                copy.setValue(to, values.at(f));
+                whole = copy.setValue(to, values.at(f));
             else if (copy.field(to).kind() == FieldKind::Text)
-                copy.setValue(to, Dataset::valueText(list.field(f), values.at(f)));
+                whole = copy.setValue(to, Dataset::valueText(list.field(f), values.at(f)));
         }
-        if (nom >= 0) {
+        if (whole && nom >= 0) {
             const FieldKind kind = copy.field(nom).kind();
-            copy.setValue(nom, kind == FieldKind::Text ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
+            whole = copy.setValue(nom, kind == FieldKind::Text ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
         }
-        if (!copy.post()) {
+        if (!whole || !copy.post()) {
             if (error)
                 *error = copy.errorText();
             copy.cancel();
@@ -422,9 +427,10 @@ bool writeCopy(const QList<CardFieldRow> &mine, const Dataset &list, const QStri
     const bool flushed = copy.flush();
     if (!flushed && error)
         *error = copy.errorText();
-    if (!copy.close() && flushed && error)
+    const bool closed = copy.close();
+    if (!closed && flushed && error)
         *error = copy.errorText();
-    return flushed && finished(operation, name, error);
+    return flushed && closed && finished(operation, name, error);
 }
 
 } // namespace
@@ -692,12 +698,12 @@ LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> 
         for (const QVariantList &row : out) {
             bool ok = k.append();
             for (int f = 0; ok && f < row.size() && f < k.fieldCount(); ++f)
-                k.setValue(f, row.at(f));
+                ok = k.setValue(f, row.at(f));
             if (!ok || !k.post()) {
                 if (error)
                     *error = k.errorText();
                 k.cancel();
-                k.close();
+                (void)k.close(); // the scratch table is given up
                 DiskIo::discard(scratchName);
                 return LayoutResult::Failed;
             }
@@ -712,7 +718,7 @@ LayoutResult saveColumnLayout(const QList<Column> &present, const QList<Column> 
     }
     const QString target = shared.path();
     const bool copied = SafeFile::copyAtomic(scratch, target, &err);
-    shared.close();
+    (void)shared.close(); // only held while the copy replaced it
     DiskIo::discard(scratchName); // the scratch table has done its work either way
     if (!copied) {
         if (error)

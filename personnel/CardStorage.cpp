@@ -85,17 +85,19 @@ bool WriteBack(int kod, QString *error)
                 *why = data.errorText();
                 return false;
             }
-            for (int i = 0; i < copy.fieldCount(); ++i) {
+            // A value the card file refuses fails the save: the card is not
+            // stored short of it.
+            bool whole = true;
+            for (int i = 0; whole && i < copy.fieldCount(); ++i) {
                 const int to = data.fieldIndex(copy.field(i).name);
                 if (to < 0)
                     continue;
                 const FieldDef def = data.field(to);
-                if (def.kind() == copy.field(i).kind())
-                    data.setValue(to, copy.value(i));
-                else
-                    data.setValue(to, valueFromText(def, copy.text(i)));
+                whole = def.kind() == copy.field(i).kind()
+                            ? data.setValue(to, copy.value(i))
+                            : data.setValue(to, valueFromText(def, copy.text(i)));
             }
-            if (!data.post()) {
+            if (!whole || !data.post()) {
                 *why = data.errorText();
                 data.cancel();
                 return false;

@@ -30,18 +30,21 @@ bool build(const QList<CardFieldRow> &dictionary, const Dataset &row, QString *e
         return false;
     }
     const bool hasRow = !(row.eof() && row.bof());
-    for (int to = 0; hasRow && to < copy.fieldCount(); ++to) {
+    bool whole = true;
+    for (int to = 0; whole && hasRow && to < copy.fieldCount(); ++to) {
         const int from = row.fieldIndex(copy.field(to).name);
         if (from < 0 || row.isNull(from))
             continue;
         if (copy.field(to).kind() == row.field(from).kind())
-            copy.setValue(to, row.value(from));
+            whole = copy.setValue(to, row.value(from));
         else if (copy.field(to).kind() == FieldKind::Text)
-            copy.setValue(to, row.text(from));
+            whole = copy.setValue(to, row.text(from));
         else // a query's number or date of another kind, by its text
-            copy.setValue(to, CardStorage::valueFromText(copy.field(to), row.text(from)));
+            whole = copy.setValue(to, CardStorage::valueFromText(copy.field(to), row.text(from)));
     }
-    if (!copy.post()) {
+    // The work copy is the card as it will be saved: one short of a value
+    // or not flushed is no copy.
+    if (!whole || !copy.post() || !copy.close()) {
         if (error)
             *error = copy.errorText();
         copy.cancel();

@@ -155,7 +155,11 @@ std::optional<int> AllocateEmployeeKey()
         Seams::showMessage(t.errorText());
         return std::nullopt;
     }
-    t.close();
+    // A key whose counter is not on the disk would be handed out again.
+    if (!t.close()) {
+        Seams::showMessage(t.errorText());
+        return std::nullopt;
+    }
     return key;
 }
 

@@ -184,7 +184,7 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
             return fail(error, pod.errorText());
         for (pod.first(); !pod.eof(); pod.next())
             departments.insert(pod.text(QStringLiteral("B_KOD")).trimmed(), pod.text(QStringLiteral("POD")).trimmed());
-        pod.close();
+        (void)pod.close(); // only read
     }
 
     struct Position
@@ -210,7 +210,7 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
             if (!key.isEmpty() && !schedule.contains(key))
                 schedule.insert(key, p);
         }
-        dol.close();
+        (void)dol.close(); // only read
     }
 
     // Everything is decided before anything is written.
@@ -305,8 +305,9 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
         return false;
     // putBack: what is said once everything is put back.
     auto undo = [&](const QString &text, const QString &putBack = QString()) {
-        dann.close();
-        nazn.close();
+        // What they wrote the journal puts back.
+        (void)dann.close();
+        (void)nazn.close();
         QString e;
         if (!journal.rollback(&e) && e.isEmpty())
             e = QStringLiteral("Изменения не отменены");
@@ -335,8 +336,9 @@ bool apply(const QString &folder, const Order &order, int *changed, QString *err
         return undo(nazn.errorText());
     if (!operation.finish())
         return undo(dann.errorText().isEmpty() ? nazn.errorText() : dann.errorText());
-    dann.close();
-    nazn.close();
+    const bool dannClosed = dann.close();
+    if (!nazn.close() || !dannClosed)
+        return undo(dannClosed ? nazn.errorText() : dann.errorText());
     if (!journal.commit(&err))
         return undo(err);
     *changed = int(records.size());

@@ -834,7 +834,8 @@ void TDannForm::Ind()
         ListSortField = field;
         m_sortedBySortField = true;
         requery(false);
-        WriteSetupValue(QStringLiteral("iND"), ListSortField);
+        // As in the card list: a sort not stored is only not the next start's.
+        (void)WriteSetupValue(QStringLiteral("iND"), ListSortField);
     }
     Relay::take(Relay::Index);
 }

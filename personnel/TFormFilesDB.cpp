@@ -337,7 +337,9 @@ void TFormFilesDB::FOpen()
     ToolButton14->setEnabled(true);
     DBGrid1->show();
     DataSource1->setDataset(nullptr);
-    Table1->close();
+    // The close flushes what the grid posted.
+    if (!Table1->close())
+        Seams::showMessage(Table1->errorText());
     m_filterOn = false;
     m_filterText.clear();
     if (!Table1->open(QString(), BrowserCurrentFile)) {
@@ -689,10 +691,13 @@ void TFormFilesDB::Ind()
         return;
     commitGridEdit();
     DataSource1->setDataset(nullptr);
-    Table1->close();
     const QFileInfo file(m_openFile);
-    SortTableFile(QDir(file.absolutePath()).filePath(AllTrim(TableNameWithoutExtension(file.fileName()))),
-                  QString(), order);
+    // A table whose posted rows could not be flushed is not sorted.
+    if (Table1->close())
+        SortTableFile(QDir(file.absolutePath()).filePath(AllTrim(TableNameWithoutExtension(file.fileName()))),
+                      QString(), order);
+    else
+        Seams::showMessage(Table1->errorText());
     reopenTable();
     Relay::take(Relay::Index);
 }
@@ -712,7 +717,12 @@ void TFormFilesDB::PrintTable()
     PrintNumericFields.clear();
     SetPrintColumns(DBGrid1, DBGrid1->columnModel());
     DataSource1->setDataset(nullptr);
-    Table1->close();
+    // Printed only as it stands on the disk.
+    if (!Table1->close()) {
+        Seams::showMessage(Table1->errorText());
+        reopenTable();
+        return;
+    }
     SetPrintTable(file.fileName(), windowTitle());
     RunPrintJob(this);
     reopenTable();
@@ -760,7 +770,8 @@ void TFormFilesDB::FormClose(CloseAction &action)
         m_closed = true;
         commitGridEdit();
         DataSource1->setDataset(nullptr);
-        Table1->close();
+        if (!Table1->close())
+            Seams::showMessage(Table1->errorText());
     }
     action = CloseAction::Free;
 }

@@ -462,7 +462,7 @@ void TFormJDoc::OpenDocument(qint64 lichN, bool justCreated)
             nPrik = t.text(QStringLiteral("n_prik")).trimmed();
             sb = t.integer(QStringLiteral("sb"));
         }
-    t.close();
+    (void)t.close(); // only read
     if (!found)
         return;
     if (sb != 0 && QString::number(sb) != StationNumber.trimmed())

@@ -371,9 +371,8 @@ void TFormKart::writeCardContext()
     t.first();
     if (t.eof() ? !t.append() : !t.edit())
         return;
-    setByText(t, QStringLiteral("kod"), QString::number(m_kod));
-    setByText(t, QStringLiteral("lk"), m_lk);
-    if (!t.post()) {
+    if (!setByText(t, QStringLiteral("kod"), QString::number(m_kod)) || !setByText(t, QStringLiteral("lk"), m_lk)
+        || !t.post()) {
         Seams::showMessage(t.errorText());
         t.cancel();
     }

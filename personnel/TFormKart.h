@@ -166,7 +166,8 @@ private:
     void showViewOnly(QWidget *page);
     void writeCardContext();
     [[nodiscard]] bool postWorkCopy(const QList<QPair<QString, QVariant>> &extra, bool withControls = true);
-    void storeControls(DbfTable &copy);
+    // False (the copy's errorText() says why) when a field refuses its value.
+    [[nodiscard]] bool storeControls(DbfTable &copy);
     QString departmentCodesText() const;
     bool isNumberUsed(const QString &number) const;
     // The appointment protocol of a sheet-1 save; save stores the sheet

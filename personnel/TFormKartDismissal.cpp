@@ -31,11 +31,9 @@ void TFormKart::BitBtn1Click()
                     *why = nazn.errorText();
                     return false;
                 }
-                setByText(nazn, QStringLiteral("KOD"), QString::number(m_kod));
-                setDate(nazn, QStringLiteral("D_DOL"), d);
-                setDate(nazn, QStringLiteral("DATA1"), d);
-                setByText(nazn, QStringLiteral("DOL"), Dismissed);
-                if (!nazn.post()) {
+                if (!setByText(nazn, QStringLiteral("KOD"), QString::number(m_kod))
+                    || !setDate(nazn, QStringLiteral("D_DOL"), d) || !setDate(nazn, QStringLiteral("DATA1"), d)
+                    || !setByText(nazn, QStringLiteral("DOL"), Dismissed) || !nazn.post()) {
                     *why = nazn.errorText();
                     nazn.cancel();
                     return false;
@@ -105,7 +103,10 @@ void TFormKart::BitBtn1Click()
                     *why = nazn.errorText();
                     return false;
                 }
-                nazn.close();
+                if (!nazn.close()) {
+                    *why = nazn.errorText();
+                    return false;
+                }
                 if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
                     return false;
             }

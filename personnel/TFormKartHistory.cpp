@@ -251,20 +251,18 @@ void TFormKart::N12Click()
         if (!t.append()) {
             Seams::showMessage(t.errorText());
         } else {
-            setByText(t, QStringLiteral("KOD"), QString::number(m_kod));
-            setDate(t, QStringLiteral("DATA1"), d);
-            setDate(t, QStringLiteral("DATA2"), d);
+            bool filled = setByText(t, QStringLiteral("KOD"), QString::number(m_kod))
+                          && setDate(t, QStringLiteral("DATA1"), d) && setDate(t, QStringLiteral("DATA2"), d);
             if (page == TabSheet5) {
-                setByText(t, QStringLiteral("DAT"), PeriodMonth + PeriodYear.right(2));
-                setByText(t, QStringLiteral("MET"), QStringLiteral("1"));
-                setByText(t, QStringLiteral("KOL_D"), QStringLiteral("1"));
+                filled = filled && setByText(t, QStringLiteral("DAT"), PeriodMonth + PeriodYear.right(2))
+                         && setByText(t, QStringLiteral("MET"), QStringLiteral("1"))
+                         && setByText(t, QStringLiteral("KOL_D"), QStringLiteral("1"));
             } else {
-                setDate(t, QStringLiteral("DATA3"), d);
-                if (page == TabSheet6)
-                    setByText(t, QStringLiteral("KOL_D"), QStringLiteral("1"));
+                filled = filled && setDate(t, QStringLiteral("DATA3"), d)
+                         && (page != TabSheet6 || setByText(t, QStringLiteral("KOL_D"), QStringLiteral("1")));
             }
             int added = 0;
-            if (!t.post()) {
+            if (!filled || !t.post()) {
                 Seams::showMessage(t.errorText());
                 t.cancel();
             } else {

@@ -17,7 +17,7 @@ void TFormKart::setPositionChooser(PositionChooser chooser) { g_positionChooser 
 
 // ---- the work copy ----
 
-void TFormKart::storeControls(DbfTable &copy)
+bool TFormKart::storeControls(DbfTable &copy)
 {
     for (const auto &b : m_bound) {
         QString text;
@@ -25,8 +25,10 @@ void TFormKart::storeControls(DbfTable &copy)
             text = e->text();
         else if (auto *c = qobject_cast<QComboBox *>(b.second))
             text = c->currentText();
-        setByText(copy, b.first, text);
+        if (!setByText(copy, b.first, text))
+            return false;
     }
+    return true;
 }
 
 bool TFormKart::postWorkCopy(const QList<QPair<QString, QVariant>> &extra, bool withControls)
@@ -36,22 +38,26 @@ bool TFormKart::postWorkCopy(const QList<QPair<QString, QVariant>> &extra, bool 
         Seams::showMessage(copy.errorText());
         return false;
     }
-    if (withControls)
-        storeControls(copy);
+    // A value the work copy refuses fails the save, as a failed post does.
+    bool whole = !withControls || storeControls(copy);
     for (const auto &v : extra) {
         const int i = copy.fieldIndex(v.first);
-        if (i < 0)
+        if (!whole || i < 0)
             continue;
         if (v.second.typeId() == QMetaType::QDate || v.second.isNull())
-            setDate(copy, v.first, v.second.toDate());
-        if (v.second.typeId() != QMetaType::QDate && !v.second.isNull())
-            setByText(copy, v.first, v.second.toString());
-        if (v.second.isNull() && copy.field(i).kind() == FieldKind::Text)
-            copy.setValue(i, QString());
+            whole = setDate(copy, v.first, v.second.toDate());
+        if (whole && v.second.typeId() != QMetaType::QDate && !v.second.isNull())
+            whole = setByText(copy, v.first, v.second.toString());
+        if (whole && v.second.isNull() && copy.field(i).kind() == FieldKind::Text)
+            whole = copy.setValue(i, QString());
     }
-    if (!copy.post()) {
+    if (!whole || !copy.post()) {
         Seams::showMessage(copy.errorText());
         copy.cancel();
+        return false;
+    }
+    if (!copy.close()) {
+        Seams::showMessage(copy.errorText());
         return false;
     }
     return true;
@@ -224,7 +230,11 @@ bool TFormKart::appointmentProtocol(const std::function<bool()> &save)
                     nazn.cancel();
                     return false;
                 }
-                nazn.close();
+                // A row the close could not flush is no row made.
+                if (!nazn.close()) {
+                    *why = nazn.errorText();
+                    return false;
+                }
                 if (!readEmployeeRows(nazn, AppointmentTable, m_kod))
                     return false;
             }

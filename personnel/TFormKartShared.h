@@ -78,22 +78,22 @@ inline bool readEmployeeRows(DbfTable &t, const QString &table, int kod)
     return true;
 }
 
-inline void setByText(Dataset &t, const QString &name, const QString &text)
+// A field the table lacks is passed over; false (errorText() says why)
+// when the field refuses the value.
+[[nodiscard]] inline bool setByText(Dataset &t, const QString &name, const QString &text)
 {
     const int i = t.fieldIndex(name);
-    if (i >= 0)
-        t.setValue(i, CardStorage::valueFromText(t.field(i), text));
+    return i < 0 || t.setValue(i, CardStorage::valueFromText(t.field(i), text));
 }
 
-inline void setDate(Dataset &t, const QString &name, const QDate &d)
+[[nodiscard]] inline bool setDate(Dataset &t, const QString &name, const QDate &d)
 {
     const int i = t.fieldIndex(name);
     if (i < 0)
-        return;
+        return true;
     if (t.field(i).kind() == FieldKind::Date)
-        t.setValue(i, d.isValid() ? QVariant(d) : QVariant());
-    else
-        t.setValue(i, d.isValid() ? DateToText(d) : QString());
+        return t.setValue(i, d.isValid() ? QVariant(d) : QVariant());
+    return t.setValue(i, d.isValid() ? DateToText(d) : QString());
 }
 
 } // namespace KartShared

@@ -37,11 +37,16 @@ bool TFormKart::writeBackOnClose()
             }
             DbfTable copy;
             if (copy.open(QString(), PersonnelTable) && copy.first() && !copy.eof() && copy.edit()) {
+                bool whole = true;
                 for (const auto &v : values)
-                    setByText(copy, v.first, v.second.toString());
-                if (!copy.post()) {
+                    whole = whole && setByText(copy, v.first, v.second.toString());
+                if (!whole || !copy.post()) {
                     Seams::showMessage(copy.errorText() + NotClosedMessage);
                     copy.cancel();
+                    return false;
+                }
+                if (!copy.close()) {
+                    Seams::showMessage(copy.errorText() + NotClosedMessage);
                     return false;
                 }
             }

@@ -268,7 +268,11 @@ QString TFormPoDol::AllocatePositionCode()
         keys.cancel();
         return QString();
     }
-    keys.close();
+    // A code whose counter is not on the disk would be handed out again.
+    if (!keys.close()) {
+        Seams::showMessage(keys.errorText());
+        return QString();
+    }
     return QString::number(next).rightJustified(3, QLatin1Char('0'));
 }
 
@@ -355,7 +359,7 @@ void TFormPoDol::BitBtnDolDelClick()
         for (cards.first(); !cards.eof() && !used; cards.next())
             used = AllTrim(cards.text(QStringLiteral("KDOL"))) == code &&
                    AllTrim(cards.text(QStringLiteral("METKA"))) == QStringLiteral("R");
-        cards.close();
+        (void)cards.close(); // only read
         if (used) {
             ShowNotice(QStringLiteral(" Данная должность "), QStringLiteral(" используется в картотеке сотрудников "),
                        QStringLiteral(" Удаление невозможно "), QString());

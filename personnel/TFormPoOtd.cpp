@@ -300,7 +300,9 @@ void TFormPoOtd::FormCreate()
 bool TFormPoOtd::openList(const QString &file, bool filtered)
 {
     DataSource1->setDataset(nullptr);
-    Table1->close();
+    // The close flushes what the grid posted.
+    if (!Table1->close())
+        showError(Table1->errorText());
     if (!Table1->open(DataPath, file)) {
         showError(Table1->errorText());
         return false;
@@ -748,7 +750,8 @@ void TFormPoOtd::FormClose(CloseAction &action)
     setMainItemEnabled("N10", true);
     ChooserMode = 0;
     DataSource1->setDataset(nullptr);
-    Table1->close();
+    if (!Table1->close())
+        showError(Table1->errorText());
     action = CloseAction::Free;
 }
 

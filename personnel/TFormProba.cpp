@@ -541,7 +541,9 @@ void TFormProba::Ind()
         m_kod = 0;
         goToRow(0);
     }
-    WriteSetupValue(QStringLiteral("iND"), ListSortField);
+    // The list is sorted all the same; a sort not stored (the message
+    // shown) is only not the one of the next start.
+    (void)WriteSetupValue(QStringLiteral("iND"), ListSortField);
 }
 
 void TFormProba::PrintList()

@@ -187,7 +187,9 @@ struct ScriptLibraryHost
     static ScriptValue vzaSetup(C c) { return str(ReadSetupValue(c.P(0))); }
     static ScriptValue polSetup(C c)
     {
-        WriteSetupValue(c.P(0), c.P(1));
+        // The function gives the script nothing; a failed write has shown
+        // its message naming the file.
+        (void)WriteSetupValue(c.P(0), c.P(1));
         return {};
     }
     static ScriptValue nazvanie(C) { return str(ReadOrgName()); }

@@ -11,6 +11,7 @@
 #include "shell/DateProcedures.h"
 #include "shell/ProcedureError.h"
 #include "shell/ProgramState.h"
+#include "shell/Seams.h"
 #include "shell/TableWorkers.h"
 #include "shell/TextProcedures.h"
 
@@ -22,13 +23,13 @@ using namespace ScriptCodes;
 
 // ---------------------------------------------------------------- aliases
 
-void TableAliases::Alias::close()
+bool TableAliases::Alias::close()
 {
     if (!table)
-        return;
+        return true;
     if (table->state() == Dataset::State::Edit || table->state() == Dataset::State::Insert)
         table->cancel();
-    table->close();
+    return table->close();
 }
 
 TableAliases::TableAliases()
@@ -52,8 +53,10 @@ int TableAliases::indexOf(QStringView name)
 
 void TableAliases::closeAll()
 {
+    // Past the run's end the script can no longer be told: the message is.
     for (Alias &a : m_aliases) {
-        a.close();
+        if (!a.close())
+            Seams::showMessage(a.table->errorText());
         a.filter.clear();
         a.filterOn = false;
     }
@@ -202,12 +205,12 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
         check(al.table->open(QString(), al.fileName, al.exclusive ? OpenMode::Exclusive : OpenMode::Shared, format));
         if (!al.index.isEmpty() && !al.table->setActiveIndex(al.index)) {
             const QString error = al.table->errorText();
-            al.table->close();
+            (void)al.table->close(); // only opened
             failure(error);
         }
         if (al.filterOn && !al.table->setFilter(al.filter)) {
             const QString error = al.table->errorText();
-            al.table->close();
+            (void)al.table->close(); // only opened
             failure(error);
         }
         al.table->first();
@@ -331,7 +334,8 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
         openTable();
         return {};
     case TfClose:
-        al.close();
+        if (!al.close())
+            failure(al.table->errorText());
         return {};
     case TfAlias:
         return ScriptValue::string(al.fileName.toUpper());
@@ -398,10 +402,12 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
         al.index = savedIndex;
         const bool ok = fn == TfAddIndex ? al.table->addIndex(name, key) : al.table->deleteIndex(name);
         const QString error = al.table->errorText();
-        al.table->close();
+        const bool closed = al.table->close();
         al.exclusive = false;
         if (!ok)
             failure(error);
+        if (!closed)
+            failure(al.table->errorText());
         return {};
     }
     case TfFindKey:
@@ -532,7 +538,7 @@ ScriptValue ScriptRun::callTable(int id, Args &a)
             failure(src.errorText());
         for (src.first(); !src.eof(); src.next())
             appendFrom(t, src);
-        src.close();
+        (void)src.close(); // only read
         return {};
     }
     case TfAppendRecordFrom: {

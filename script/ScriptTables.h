@@ -29,7 +29,9 @@ public:
         bool isOpen() const { return table && table->isActive(); }
         // Past the last record; a closed alias counts as at its end.
         bool atEnd() const { return !isOpen() || table->eof(); }
-        void close();
+        // False (the table's errorText() says why) when the writes since
+        // the last flush could not be flushed.
+        [[nodiscard]] bool close();
     };
 
     TableAliases();

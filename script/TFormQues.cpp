@@ -321,7 +321,7 @@ bool TFormQues::fillList(QComboBox *box, const QString &value)
         const FieldDef def = t.field(index);
         for (bool ok = t.first(); ok && !t.eof(); ok = t.next())
             items << Dataset::valueText(def, t.value(index));
-        t.close();
+        (void)t.close(); // only read
     } else {
         items = listItems(value);
     }
@@ -398,7 +398,8 @@ void TFormQues::BitBtn1Click()
                 break;
             }
         }
-        t.close();
+        if (!t.close())
+            written = false;
     }
     if (!written) {
         // Without its answers the script must not run.

@@ -45,8 +45,7 @@ void setText(Dataset &d, const QString &column, const QString &value)
         Seams::showMessage(d.errorText());
         return;
     }
-    d.setValue(column, value);
-    if (!d.post())
+    if (!d.setValue(column, value) || !d.post())
         Seams::showMessage(d.errorText());
 }
 
@@ -308,7 +307,7 @@ bool CreateCardDictionary()
         if (tableExists(folder, CardDictionaryTable)) {
             DbfTable t;
             if (t.open(folder, CardDictionaryTable, OpenMode::Exclusive)) {
-                t.close();
+                (void)t.close(); // opened only to see nobody holds it
                 if (QString kept; !SafeFile::removeFile(DbfTable::tablePath(folder, CardDictionaryTable), &kept))
                     error += u'\n' + kept;
             }
@@ -382,7 +381,10 @@ void RestructureCardTables()
                     QString())
         == 1) {
         if (!ListSortField.isEmpty()) {
-            WriteSetupValue(QStringLiteral("iND"), QString());
+            // The sort field may be a field the change removes: the change
+            // waits until the list no longer sorts by it.
+            if (!WriteSetupValue(QStringLiteral("iND"), QString()))
+                return;
             ListSortField.clear();
             // The list's sort index of the working copy; none is no matter.
             DbfTable work;
@@ -779,13 +781,17 @@ bool WidenCardColumns()
                     if (QLatin1String(w.table) == PersonnelTable && name.compare(QLatin1String(w.field), Qt::CaseInsensitive) == 0
                         && d.text(QStringLiteral("file_w")).trimmed().toInt() < w.width) {
                         if (d.edit()) {
-                            d.setValue(QStringLiteral("file_w"), QString::number(w.width));
-                            if (!d.post())
+                            if (d.setValue(QStringLiteral("file_w"), QString::number(w.width)) && d.post()) {
+                                changed = true;
+                            } else {
+                                Seams::showMessage(d.errorText());
                                 d.cancel();
-                            changed = true;
+                            }
                         }
                     }
             }
+            if (!d.close())
+                Seams::showMessage(d.errorText());
         }
     }
     for (const QString &table : {PersonnelTable, AppointmentTable}) {

@@ -146,7 +146,9 @@ void ApplyInterfaceLanguage(Tzelt_o &window, Language language)
         }
     }
     InterfaceLanguage = LanguageCode(language);
-    WriteSetupValue(QStringLiteral("PV5"), InterfaceLanguage);
+    // A failed write has told that the choice is not kept for the next
+    // start; this run shows the language chosen all the same.
+    (void)WriteSetupValue(QStringLiteral("PV5"), InterfaceLanguage);
     WriteLanguageStatusBar(window, language);
 }
 

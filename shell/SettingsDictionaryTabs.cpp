@@ -279,10 +279,10 @@ void TFormUstpro::closeDictionaries()
         m_cardModel->setDataset(nullptr);
     if (m_tabModel)
         m_tabModel->setDataset(nullptr);
-    if (m_card)
-        m_card->close();
-    if (m_tab)
-        m_tab->close();
+    // The close flushes the rows posted here.
+    for (DbfTable *t : {m_card.get(), m_tab.get()})
+        if (t && !t->close())
+            Seams::showMessage(t->errorText());
     // Packed only once nobody here holds them, in the folder they came from
     // even when Save has just pointed DataPath elsewhere.
     const QString current = DataPath;

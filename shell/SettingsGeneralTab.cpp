@@ -4,6 +4,7 @@
 // reports of itself, and the organisation name's import.
 #include "TFormUstpro.h"
 
+#include "OrgName.h"
 #include "ProgramState.h"
 #include "SettingsWindowHelpers.h"
 #include "SetupFile.h"
@@ -211,28 +212,34 @@ bool TFormUstpro::ComboBox2Exit()
     return true;
 }
 
-void TFormUstpro::CheckBox1Click()
+namespace {
+
+// A mode box is stored at once; a write that fails (its message shown)
+// puts the box back and keeps the mode as it was.
+bool storeBox(QCheckBox *box, const QString &key, QString *mode = nullptr)
 {
-    ComplexCalendarsMode = flag(CheckBox1->isChecked());
-    WriteSetupValue(QStringLiteral("PV2"), ComplexCalendarsMode);
+    const QString value = flag(box->isChecked());
+    if (!WriteSetupValue(key, value)) {
+        box->setChecked(!box->isChecked());
+        return false;
+    }
+    if (mode)
+        *mode = value;
+    return true;
 }
 
-void TFormUstpro::CheckBox2Click()
-{
-    VacancyAccountingMode = flag(CheckBox2->isChecked());
-    WriteSetupValue(QStringLiteral("PV1"), VacancyAccountingMode);
-}
+} // namespace
 
-void TFormUstpro::CheckBox3Click()
-{
-    SalaryMode = flag(CheckBox3->isChecked());
-    WriteSetupValue(QStringLiteral("PV4"), SalaryMode);
-}
+void TFormUstpro::CheckBox1Click() { storeBox(CheckBox1, QStringLiteral("PV2"), &ComplexCalendarsMode); }
+
+void TFormUstpro::CheckBox2Click() { storeBox(CheckBox2, QStringLiteral("PV1"), &VacancyAccountingMode); }
+
+void TFormUstpro::CheckBox3Click() { storeBox(CheckBox3, QStringLiteral("PV4"), &SalaryMode); }
 
 void TFormUstpro::CheckBox4Click()
 {
-    WriteSetupValue(QStringLiteral("PV7"), flag(CheckBox4->isChecked()));
-    SettingsLocked = lockedFor(StationNumber, CheckBox4->isChecked());
+    if (storeBox(CheckBox4, QStringLiteral("PV7")))
+        SettingsLocked = lockedFor(StationNumber, CheckBox4->isChecked());
 }
 
 void TFormUstpro::Button1Click()
@@ -253,8 +260,8 @@ void TFormUstpro::Button1Click()
     if (std::none_of(std::begin(extensions), std::end(extensions), [&](const QString &e) { return field.contains(e); }))
         return;
     showLogo(field);
-    LogoFile = field;
-    WriteSetupValue(QStringLiteral("l!o"), field);
+    if (WriteSetupValue(QStringLiteral("l!o"), field))
+        LogoFile = field;
 }
 
 void TFormUstpro::Button2Click()
@@ -344,10 +351,12 @@ void TFormUstpro::SpeedButton1Click()
     }
     inforg.first();
     const QString name = inforg.eof() ? QString() : inforg.text(QStringLiteral("znach")).trimmed();
-    inforg.close();
+    (void)inforg.close(); // only read
     // A blank name would wipe the one already kept.
     if (IsBlank(name))
         return;
     EditOrg->setText(name);
-    storeOrganisationName(name);
+    // Each failure has shown its message; the field shows the name to save.
+    if (WriteSetupValue(QStringLiteral("*^*"), ScrambleOrgName(name)))
+        storeOrganisationName(name);
 }

@@ -15,6 +15,8 @@
 #include <QMainWindow>
 #include <QRadioButton>
 
+#include <functional>
+
 using namespace SettingsWindowHelpers;
 
 namespace {
@@ -25,13 +27,15 @@ const QString ProgramTitleText = QStringLiteral(" QZV-ОТДЕЛ КАДРОВ 6.
 
 } // namespace
 
-void TFormUstpro::storeOrganisationName(const QString &name)
+bool TFormUstpro::storeOrganisationName(const QString &name)
 {
-    const QString stored = ScrambleOrgName(name);
-    WriteSetupValue(QStringLiteral("*^*"), stored);
-    // The shared copy is the one the name is read from wherever it exists.
-    if (QFileInfo(PathResolver::resolve(SharedSetupFileName())).isFile())
-        WriteSharedSetupValue(QStringLiteral("*^*"), stored);
+    // The shared copy is the one the name is read from wherever it exists;
+    // the local copy has been written with the other settings.
+    if (QFileInfo(PathResolver::resolve(SharedSetupFileName())).isFile()
+        && !WriteSharedSetupValue(QStringLiteral("*^*"), ScrambleOrgName(name))) {
+        Seams::showMessage(QStringLiteral("Наименование организации не записано в общий файл настроек"));
+        return false;
+    }
 
     QMainWindow *main = nullptr;
     for (QWidget *p = parentWidget(); p && !main; p = p->parentWidget())
@@ -52,18 +56,37 @@ void TFormUstpro::storeOrganisationName(const QString &name)
     OrganisationTitle = name;
     if (auto *z = qobject_cast<Tzelt_o *>(main))
         ShowOrganisation(z);
+    return true;
 }
 
 void TFormUstpro::BitBtn1Click()
 {
+    // The keys are written in one replacement of the settings file, and the
+    // running program takes them only once they are stored: a failed write
+    // leaves the file, the program and the open window as they were.
+    QList<QPair<QString, QString>> keys;
+    QList<std::function<void()>> take;
+    const auto store = [&keys](const char *key, const QString &value) { keys.append({QLatin1String(key), value}); };
     // The organisation name typed on the general tab; a blank field keeps
     // the one already kept.
     const QString org = EditOrg->text().trimmed();
-    if (!IsBlank(org) && org != OrganisationTitle)
-        storeOrganisationName(org);
+    const bool newOrg = !IsBlank(org) && org != OrganisationTitle;
+    const auto commit = [&] {
+        if (!WriteSetupValues(keys))
+            return false;
+        // The name goes to the shared copy of the data folder in use
+        // until the save.
+        const bool named = !newOrg || storeOrganisationName(org);
+        for (const auto &t : take)
+            t();
+        return named;
+    };
+    if (newOrg)
+        store("*^*", ScrambleOrgName(org));
     // 1.
-    DepartmentGroupFilter = Edit7->text().trimmed();
-    WriteSetupValue(QStringLiteral("F%&"), DepartmentGroupFilter);
+    const QString groups = Edit7->text().trimmed();
+    store("F%&", groups);
+    take << [groups] { DepartmentGroupFilter = groups; };
 
     // 2. Backup: the date of the last backup stays unless the plan changed.
     QString flags;
@@ -73,19 +96,22 @@ void TFormUstpro::BitBtn1Click()
     const QString stored = ReadSetupValue(QStringLiteral("5%&"));
     if (!archive.isEmpty()) {
         if (stored.left(5) != flags || stored.mid(15).trimmed() != archive) {
-            BackupSetting = flags + Seams::today().addDays(-1).toString(QStringLiteral("dd.MM.yyyy")) + archive;
-            WriteSetupValue(QStringLiteral("5%&"), BackupSetting.trimmed());
+            const QString backup =
+                flags + Seams::today().addDays(-1).toString(QStringLiteral("dd.MM.yyyy")) + archive;
+            store("5%&", backup.trimmed());
+            take << [backup] { BackupSetting = backup; };
         }
     } else if (!IsBlank(stored)) {
         // An emptied archive field turns the backup off.
-        BackupSetting.clear();
-        WriteSetupValue(QStringLiteral("5%&"), QString());
+        store("5%&", QString());
+        take << [] { BackupSetting.clear(); };
     }
 
     // 3-4.
-    SalaryMode = flag(CheckBox3->isChecked());
-    WriteSetupValue(QStringLiteral("PV4"), SalaryMode);
-    WriteSetupValue(QStringLiteral("PV7"), flag(CheckBox4->isChecked()));
+    const QString salary = flag(CheckBox3->isChecked());
+    store("PV4", salary);
+    store("PV7", flag(CheckBox4->isChecked()));
+    take << [salary] { SalaryMode = salary; };
 
     // 5. A blank field keeps the data folder; file names are appended to it
     // directly, so it ends with "\".
@@ -93,46 +119,59 @@ void TFormUstpro::BitBtn1Click()
     if (!path.isEmpty()) {
         if (!path.endsWith(u'\\') && !path.endsWith(u'/'))
             path += u'\\';
-        DataPath = path;
-        WriteSetupValue(QStringLiteral("S%&"), DataPath);
+        store("S%&", path);
+        take << [path] { DataPath = path; };
     }
 
     // 6.
-    StationNumber = Edit6->text().trimmed();
-    WriteSetupValue(QStringLiteral("!!!"), StationNumber);
-    SettingsLocked = lockedFor(StationNumber, CheckBox4->isChecked());
+    const QString station = Edit6->text().trimmed();
+    const bool open = CheckBox4->isChecked();
+    store("!!!", station);
+    take << [station, open] {
+        StationNumber = station;
+        SettingsLocked = lockedFor(StationNumber, open);
+    };
 
     // 7.
     const QString font = ComboBox1->currentText();
     if (!IsBlank(font))
-        WriteSetupValue(QStringLiteral("!S8"), font);
-    InterfaceFontName = font.trimmed();
+        store("!S8", font);
+    take << [font] { InterfaceFontName = font.trimmed(); };
 
-    // 8.
+    // 8. A size that is no number keeps the window open with the steps
+    // before it stored.
     const QString sizeText = ComboBox2->currentText();
     int size = 10;
     if (!IsBlank(sizeText)) {
         const auto n = wholeNumber(sizeText);
         if (!n) {
-            conversionError(sizeText);
+            if (commit())
+                conversionError(sizeText);
             return;
         }
         size = *n;
     }
-    InterfaceFontSize = size;
-    WriteSetupValue(QStringLiteral("!S9"), QString::number(size));
+    store("!S9", QString::number(size));
+    take << [size] { InterfaceFontSize = size; };
 
     // 9.
-    WriteSetupValue(QStringLiteral("l!o"), Edit3->text());
-    LogoFile = Edit3->text();
+    const QString logo = Edit3->text();
+    store("l!o", logo);
+    int onLeft = LogoOnLeft;
     if (RadioButton2->isChecked())
-        LogoOnLeft = 0;
+        onLeft = 0;
     else if (RadioButton1->isChecked())
-        LogoOnLeft = 1;
-    WriteSetupValue(QStringLiteral("!S2"), QString::number(LogoOnLeft));
+        onLeft = 1;
+    store("!S2", QString::number(onLeft));
+    take << [logo, onLeft] {
+        LogoFile = logo;
+        LogoOnLeft = onLeft;
+    };
 
     // 10-12.
-    WriteSetupValue(QStringLiteral("!T2"), Edit8->text());
+    store("!T2", Edit8->text());
+    if (!commit())
+        return;
     runServiceScript(QStringLiteral("SET_NASTR.FRM"));
     done(QDialog::Accepted);
 }

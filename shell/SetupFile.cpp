@@ -232,7 +232,7 @@ bool SetupBytesWithValue(const QByteArray &bytes, const QString &key, const QStr
     return FileBytesOfText(*text, form, out);
 }
 
-bool WriteSetupValueTo(const QString &fileName, const QString &key, const QString &value)
+bool WriteSetupValuesTo(const QString &fileName, const QList<QPair<QString, QString>> &values)
 {
     const QString path = PathResolver::resolve(fileName);
     const bool present = QFileInfo(path).isFile();
@@ -241,12 +241,16 @@ bool WriteSetupValueTo(const QString &fileName, const QString &key, const QStrin
         Seams::showMessage(QStringLiteral("Ошибка чтения файла ") + fileName);
         return false;
     }
-    QByteArray out;
-    QString refusal;
-    if (!SetupBytesWithValue(bytes, key, value, &out, &refusal)) {
-        Seams::showMessage(QStringLiteral("Ключ ") + key + QStringLiteral(" не записан в файл ") + fileName
-                           + QStringLiteral(": ") + refusal);
-        return false;
+    QByteArray out = bytes;
+    for (const auto &[key, value] : values) {
+        QByteArray next;
+        QString refusal;
+        if (!SetupBytesWithValue(out, key, value, &next, &refusal)) {
+            Seams::showMessage(QStringLiteral("Ключ ") + key + QStringLiteral(" не записан в файл ") + fileName
+                               + QStringLiteral(": ") + refusal);
+            return false;
+        }
+        out = next;
     }
     if (present && out == bytes)
         return true;
@@ -257,11 +261,21 @@ bool WriteSetupValueTo(const QString &fileName, const QString &key, const QStrin
     return true;
 }
 
+bool WriteSetupValueTo(const QString &fileName, const QString &key, const QString &value)
+{
+    return WriteSetupValuesTo(fileName, {{key, value}});
+}
+
 QString ReadSetupValue(const QString &key) { return ReadSetupValueFrom(LocalSetupFileName(), key); }
 
 bool WriteSetupValue(const QString &key, const QString &value)
 {
     return WriteSetupValueTo(LocalSetupFileName(), key, value);
+}
+
+bool WriteSetupValues(const QList<QPair<QString, QString>> &values)
+{
+    return WriteSetupValuesTo(LocalSetupFileName(), values);
 }
 
 namespace {

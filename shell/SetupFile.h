@@ -4,6 +4,8 @@
 // working folder (the current folder); the shared copy in the data folder.
 // The file is read afresh on every call; nothing is cached.
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QMap>
 #include <QString>
 
@@ -14,16 +16,20 @@ QString ReadSetupValue(const QString &key);
 // page; no other key's value changes. False, with the file as it was, when
 // the file could not be written or the value cannot be stored without
 // changing another (the message has been shown).
-bool WriteSetupValue(const QString &key, const QString &value);
+[[nodiscard]] bool WriteSetupValue(const QString &key, const QString &value);
+// Several keys in one replacement of the local copy: all are stored or,
+// with the file as it was, none (the message has been shown).
+[[nodiscard]] bool WriteSetupValues(const QList<QPair<QString, QString>> &values);
 
 // The same on DataPath + "setup.sdc" when that file exists, otherwise on
 // the local copy.
 QString ReadSharedSetupValue(const QString &key);
-bool WriteSharedSetupValue(const QString &key, const QString &value);
+[[nodiscard]] bool WriteSharedSetupValue(const QString &key, const QString &value);
 
 // The operations on a given file and on a text, for the start-up and tests.
 QString ReadSetupValueFrom(const QString &fileName, const QString &key);
-bool WriteSetupValueTo(const QString &fileName, const QString &key, const QString &value);
+[[nodiscard]] bool WriteSetupValueTo(const QString &fileName, const QString &key, const QString &value);
+[[nodiscard]] bool WriteSetupValuesTo(const QString &fileName, const QList<QPair<QString, QString>> &values);
 QString SetupValueInText(const QString &text, const QString &key);
 // The text with the key's value written: in place where the key stands
 // with its value, else as a fresh key and value at the end; when that would

@@ -178,9 +178,8 @@ bool buildTable(const QString &folder, const QString &fileName, const FieldDefs 
         if (!t.post())
             return setError(error, t.errorText());
     }
-    if (!t.flush())
+    if (!t.flush() || !t.close())
         return setError(error, t.errorText());
-    t.close();
     if (!rowsAtOnce.finish())
         return setError(error, QStringLiteral("Не удаётся записать таблицу %1").arg(fileName));
     return true;

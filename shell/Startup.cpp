@@ -563,9 +563,8 @@ bool Tzelt_o::FormCreate()
         return false;
     }
     if (Table_sim->recordCount() == 0 && Table_sim->append()) {
-        Table_sim->setValue(QStringLiteral("FILE_N"), QStringLiteral("ZASTAVK.JPG"));
-        Table_sim->setValue(QStringLiteral("D_BEG"), Seams::today());
-        if (!Table_sim->post()) {
+        if (!Table_sim->setValue(QStringLiteral("FILE_N"), QStringLiteral("ZASTAVK.JPG"))
+            || !Table_sim->setValue(QStringLiteral("D_BEG"), Seams::today()) || !Table_sim->post()) {
             Seams::showMessage(Table_sim->errorText());
             Table_sim->cancel();
         }
@@ -620,7 +619,9 @@ bool Tzelt_o::FormCreate()
     InterfaceFontName = ReadSetupValue(QStringLiteral("!S8"));
     if (InterfaceFontName.isEmpty()) {
         InterfaceFontName = QStringLiteral("MS Sans Serif");
-        WriteSetupValue(QStringLiteral("!S8"), InterfaceFontName);
+        // A default not stored (the message shown) serves this run and is
+        // written again at the next start.
+        (void)WriteSetupValue(QStringLiteral("!S8"), InterfaceFontName);
     }
     {
         bool ok = false;
@@ -650,7 +651,8 @@ bool Tzelt_o::FormCreate()
     if (period.left(2).trimmed().isEmpty()) {
         const QDate t = Seams::today();
         period = digitsOf(t.month(), 2) + digitsOf(t.year(), 4);
-        WriteSetupValue(QStringLiteral("!l!"), period);
+        // As the font: the current month serves until it is stored.
+        (void)WriteSetupValue(QStringLiteral("!l!"), period);
     }
     PeriodMonth = period.mid(0, 2);
     PeriodYear = period.mid(2, 4);
@@ -747,7 +749,8 @@ bool Tzelt_o::FormCreate()
     for (const auto &[key, var] : modes) {
         *var = ReadSetupValue(QString::fromLatin1(key));
         if (var->isEmpty()) {
-            WriteSetupValue(QString::fromLatin1(key), QStringLiteral("0"));
+            // As the font: the mode off serves until it is stored.
+            (void)WriteSetupValue(QString::fromLatin1(key), QStringLiteral("0"));
             *var = QStringLiteral("0");
         }
     }
@@ -765,8 +768,9 @@ bool Tzelt_o::FormCreate()
         if (failed) {
             ShowNotice(QStringLiteral(" Резервная копия не создана "), QStringLiteral(" Проверьте папку копии: "),
                        BackupSetting.mid(15).trimmed(), QString());
-        } else if (next != BackupSetting) {
-            WriteSetupValue(QStringLiteral("5%&"), next);
+        } else if (next != BackupSetting && WriteSetupValue(QStringLiteral("5%&"), next)) {
+            // A date of the backup not stored (the message shown) leaves the
+            // backup due, so the next start makes it again.
             BackupSetting = next;
         }
     }
@@ -922,7 +926,8 @@ void Tzelt_o::FormClose()
     // Only the copy that held the lock runs the closing script.
     const bool held = holdsInstanceLock();
     if (Table_sim) {
-        Table_sim->close();
+        if (!Table_sim->close())
+            Seams::showMessage(Table_sim->errorText());
         Table_sim.reset();
     }
     const QString end = QStringLiteral("DOCUM\\FRMK\\END_VX.FRM");

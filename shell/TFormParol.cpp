@@ -193,7 +193,12 @@ void TFormParol::Button1Click()
         Edit3->clear();
         return;
     }
-    PasswordBuffer = PasswordDigest::make(typed);
+    // A password the settings file refused (its message shown) leaves the
+    // old one in force and the window as it stands.
+    const QString digest = PasswordDigest::make(typed);
+    if (!WriteSetupValue(QStringLiteral("#4#"), digest))
+        return;
+    PasswordBuffer = digest;
     Button1->setEnabled(false);
     Edit2->clear();
     Edit3->clear();
@@ -207,5 +212,4 @@ void TFormParol::Button1Click()
         setOldEnabled(false);
         setNewEnabled(true);
     }
-    WriteSetupValue(QStringLiteral("#4#"), PasswordBuffer);
 }

@@ -118,9 +118,10 @@ public:
     void Button3Click();
     void Button4Click();
     void SpeedButton1Click();
-    // Keeps the organisation name in both settings files and shows it in the
-    // main window's caption and status bar.
-    void storeOrganisationName(const QString &name);
+    // Keeps the organisation name in the shared settings file (the local
+    // copy has it from the save) and shows it in the main window's caption
+    // and status bar; false, with the message shown, when it is not kept.
+    bool storeOrganisationName(const QString &name);
     void ToolButton1Click();
     void CheckBox1Click();
     void CheckBox2Click();

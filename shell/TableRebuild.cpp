@@ -223,7 +223,7 @@ RebuildOutcome RebuildSharedTable(const QString &folder, const QString &tableNam
         failRebuild(error, unchanged(target, err));
         return RebuildOutcome::Failed;
     }
-    old.close(); // it wrote nothing
+    (void)old.close(); // it wrote nothing
 
     // Tags of the old table that the new columns still allow are kept; the
     // index file of a dBase table has another name than a FoxPro one.

@@ -48,12 +48,11 @@ int runPack(const QString &tableFile, int mode)
         reportFailure(table);
         return 0;
     }
-    const bool ok = mode == 1 ? table.pack() : table.emptyTable();
+    const bool ok = (mode == 1 ? table.pack() : table.emptyTable()) && table.close();
     if (ok)
         PackMode = 0;
     else
         reportFailure(table);
-    table.close();
     return 0;
 }
 
@@ -162,9 +161,8 @@ int SortTableFile(const QString &source, const QString &target, const QString &o
     // Still holding the locks: the new file is complete before its name
     // appears, and nobody can open the old one in between.
     const bool written = targetPath == table.path() ? table.rewriteRecords(sorted) : table.writeCopyAs(targetPath, sorted);
-    if (!written)
+    (void)targetTable.close(); // only held, never written
+    if (!written || !table.close())
         reportFailure(table);
-    targetTable.close();
-    table.close();
     return 0;
 }

@@ -181,7 +181,7 @@ bool CreateTimesheetDictionary()
         // Half a dictionary would pass for a whole one at the next start.
         DbfTable t;
         if (t.open(folder, TimesheetDictionaryTable, OpenMode::Exclusive)) {
-            t.close();
+            (void)t.close(); // opened only to see nobody holds it
             if (QString kept; !SafeFile::removeFile(DbfTable::tablePath(folder, TimesheetDictionaryTable), &kept))
                 error += u'\n' + kept;
         }
@@ -241,6 +241,8 @@ bool WidenTimesheetDictionary()
             }
         }
     }
+    if (!t.close())
+        Seams::showMessage(t.errorText());
     return true;
 }
 
@@ -307,7 +309,6 @@ void ToggleTimesheetMark(Dataset &dictionary)
         Seams::showMessage(dictionary.errorText());
         return;
     }
-    dictionary.setValue(QStringLiteral("metka"), next);
-    if (!dictionary.post())
+    if (!dictionary.setValue(QStringLiteral("metka"), next) || !dictionary.post())
         Seams::showMessage(dictionary.errorText());
 }

@@ -141,7 +141,9 @@ void Tperi::BitBtn1Click()
     const int month = row + 1;
     const QString mm = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
     const QString yyyy = QString::number(year);
-    WriteSetupValue(QStringLiteral("!l!"), mm + yyyy);
+    // A period not stored (the message shown) is not taken either.
+    if (!WriteSetupValue(QStringLiteral("!l!"), mm + yyyy))
+        return;
     PeriodMonth = mm;
     PeriodYear = yyyy;
     PeriodStart = QDate(year, month, 1);

@@ -330,7 +330,9 @@ void TFormSpr::closeTable()
         return;
     TableSprBeforeClose();
     DataSourceSpr->setDataset(nullptr);
-    TableSpr->close();
+    // The close flushes what the grid posted.
+    if (!TableSpr->close())
+        showTableError();
 }
 
 void TFormSpr::TableSprBeforeClose()

@@ -343,11 +343,12 @@ void TFormTab::FormCreate()
             && QueryTabel->recNo() != rec && !QueryTabel->deleteRecord())
             Seams::showMessage(QueryTabel->errorText());
     } else if (QueryTabel->append()) {
-        QueryTabel->setValue(QStringLiteral("KOD"), TimesheetTotalsKod);
-        QueryTabel->setValue(QStringLiteral("LK"), TimesheetTotalsKod);
-        QueryTabel->setValue(QStringLiteral("FIO"), QStringLiteral("итого:"));
-        if (!QueryTabel->post())
+        if (!QueryTabel->setValue(QStringLiteral("KOD"), TimesheetTotalsKod)
+            || !QueryTabel->setValue(QStringLiteral("LK"), TimesheetTotalsKod)
+            || !QueryTabel->setValue(QStringLiteral("FIO"), QStringLiteral("итого:")) || !QueryTabel->post()) {
             Seams::showMessage(QueryTabel->errorText());
+            QueryTabel->cancel();
+        }
         reopenView();
     }
     QueryTabel->first();
@@ -659,10 +660,14 @@ void TFormTab::Col_Cou()
         }
     }
     if (locateTotals(totalsRow) && QueryTabel->edit()) {
-        for (int i = 0; i < names.size(); ++i)
-            QueryTabel->setValue(names[i], sums[i] != 0 ? NumberText::format(sums[i]) : QString());
-        if (!QueryTabel->post())
+        // Totals short of a column are not posted as the totals.
+        bool whole = true;
+        for (int i = 0; whole && i < names.size(); ++i)
+            whole = QueryTabel->setValue(names[i], sums[i] != 0 ? NumberText::format(sums[i]) : QString());
+        if (!whole || !QueryTabel->post()) {
             Seams::showMessage(QueryTabel->errorText());
+            QueryTabel->cancel();
+        }
     }
     QueryTabel->first();
     attachGrid();

@@ -97,9 +97,9 @@ void TFormTab::ToolButton11Click()
     for (QueryTabel->first(); !QueryTabel->eof(); QueryTabel->next()) {
         if (!QueryTabel->edit())
             break;
-        QueryTabel->setValue(field, QString());
-        if (!QueryTabel->post()) {
+        if (!QueryTabel->setValue(field, QString()) || !QueryTabel->post()) {
             Seams::showMessage(QueryTabel->errorText());
+            QueryTabel->cancel();
             break;
         }
     }
@@ -111,7 +111,13 @@ void TFormTab::CheckBox1Click()
 {
     if (!m_opened)
         return;
-    WriteSetupValue(QStringLiteral("6T&"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    // The option is read back from the settings file: one not stored (the
+    // message shown) puts the box back.
+    if (!WriteSetupValue(QStringLiteral("6T&"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"))) {
+        const QSignalBlocker quiet(CheckBox1);
+        CheckBox1->setChecked(!CheckBox1->isChecked());
+        return;
+    }
     Button2Click();
 }
 

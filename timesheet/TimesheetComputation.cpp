@@ -692,7 +692,10 @@ TimesheetRunResult TimesheetComputation::run()
     }
     if (!marks.commit())
         return result;
-    table.close();
+    if (!table.close()) {
+        result.error = table.errorText();
+        return result;
+    }
     result.ok = true;
     return result;
 }

@@ -84,13 +84,13 @@ bool CorrectTimesheetLists(const QString &dataFolder, const QDate &periodStart, 
                 *error = Table1.errorText();
                 return false;
             }
-            Table1.setValue(kodField, kod);
-            Table1.setValue(lkField, dann.integer(QStringLiteral("LK")));
             isNew = true;
         }
-        Table1.setValue(QStringLiteral("FIO"), fio);
-        Table1.setValue(QStringLiteral("B_KOD"), dann.text(QStringLiteral("B_KOD")));
-        Table1.setValue(QStringLiteral("BB_K"), dann.text(QStringLiteral("BB_K")));
+        bool whole = (!isNew
+                      || (Table1.setValue(kodField, kod) && Table1.setValue(lkField, dann.integer(QStringLiteral("LK")))))
+                     && Table1.setValue(QStringLiteral("FIO"), fio)
+                     && Table1.setValue(QStringLiteral("B_KOD"), dann.text(QStringLiteral("B_KOD")))
+                     && Table1.setValue(QStringLiteral("BB_K"), dann.text(QStringLiteral("BB_K")));
         // A table without the working-days column gets its rows all the
         // same, without the count.
         if (isNew && hasR001) {
@@ -101,9 +101,9 @@ bool CorrectTimesheetLists(const QString &dataFolder, const QDate &periodStart, 
                 from = dDol.isValid() ? dDol : npd;
             }
             const int days = from <= last ? WorkDaysBetween(dann.text(QStringLiteral("DWEE")).trimmed(), from, last) : 0;
-            Table1.setValue(QStringLiteral("R001"), QString::number(days));
+            whole = whole && Table1.setValue(QStringLiteral("R001"), QString::number(days));
         }
-        if (!Table1.post()) {
+        if (!whole || !Table1.post()) {
             *error = Table1.errorText();
             Table1.cancel();
             return false;

@@ -88,9 +88,11 @@ public:
 
     // --- values of the current record (the edit buffer while editing) ---
     virtual QVariant value(int index) const = 0;
-    virtual bool setValue(int index, const QVariant &value) = 0;
+    // False (errorText() says why) when the value is not taken: the dataset
+    // is not being edited, has no such field, or the field cannot hold it.
+    [[nodiscard]] virtual bool setValue(int index, const QVariant &value) = 0;
     QVariant value(const QString &name) const;
-    bool setValue(const QString &name, const QVariant &value);
+    [[nodiscard]] bool setValue(const QString &name, const QVariant &value);
     bool isNull(int index) const { return value(index).isNull(); }
     bool isNull(const QString &name) const { return value(name).isNull(); }
     // Text as the original engine gave it: trailing blanks of a text field

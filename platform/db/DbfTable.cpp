@@ -21,7 +21,9 @@ DbfTable::DbfTable(QObject *parent) : Dataset(parent), d(std::make_unique<Impl>(
     d->q = this;
 }
 
-DbfTable::~DbfTable() { close(); }
+// A failed flush here fails the batch open, whose end tells it; a table
+// that wrote outside a batch is closed, and the close checked, by its user.
+DbfTable::~DbfTable() { (void)close(); }
 
 QString DbfTable::tablePath(const QString &folder, const QString &fileName)
 {
@@ -33,7 +35,8 @@ QString DbfTable::tablePath(const QString &folder, const QString &fileName)
 
 bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mode, TableFormat format)
 {
-    close();
+    // As the destructor: whoever wrote the table before has closed it.
+    (void)close();
     d->error.clear();
     d->busy = false;
     const QString p = tablePath(folder, fileName);
@@ -105,7 +108,7 @@ bool DbfTable::open(const QString &folder, const QString &fileName, OpenMode mod
     QString problem;
     if (!d->loadLayout(&problem)) {
         const QString msg = QStringLiteral("Таблица %1 повреждена: %2").arg(p, problem);
-        close();
+        (void)close(); // nothing was written to a table that did not open
         d->path = p;
         return d->fail(msg);
     }

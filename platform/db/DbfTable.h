@@ -91,7 +91,7 @@ public:
     bool heldElsewhere() const;
     // Flushes what is left to flush and closes; false (errorText() says why)
     // when that flush failed: the writes since the last flush may be lost.
-    bool close();
+    [[nodiscard]] bool close();
 
     // Creates a new empty table (dBase unless FoxPro is asked for, Visual
     // FoxPro when it has an I field, Windows Cyrillic). An existing file is
@@ -138,7 +138,7 @@ public:
     const DbfTable *recordTable(QList<int> *fieldOfColumn) const override;
     const char *rowRecord(int row) const override;
     QVariant value(int index) const override;
-    bool setValue(int index, const QVariant &value) override;
+    [[nodiscard]] bool setValue(int index, const QVariant &value) override;
     using Dataset::setValue;
     using Dataset::value;
     State state() const override;

@@ -91,8 +91,12 @@ bool DbfTable::Impl::encodeFor(const FieldDef &f, const QString &text, QByteArra
 bool DbfTable::Impl::setField(QByteArray *rec, int i, const QVariant &v)
 {
     const FieldDef &f = L.fields[i];
-    const bool null = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()
-                                      && f.type != 'C' && f.type != 'M');
+    // Qt's invalid date is its "no date": the empty date, as a read gives.
+    const bool noDate = (v.typeId() == QMetaType::QDate && !v.toDate().isValid())
+                        || (v.typeId() == QMetaType::QDateTime && !v.toDateTime().isValid());
+    const bool null = v.isNull() || noDate
+                      || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty() && f.type != 'C'
+                          && f.type != 'M');
     if (L.nullBits.value(i, -1) >= 0) {
         // A nullable field of Visual FoxPro: null is its bit, with the
         // field's bytes blank.

@@ -203,11 +203,11 @@ TEST_F(Printouts, TimesheetLeavesTheProgramWhole)
         DbfTable t;
         ASSERT_TRUE(t.open(data(), QString::fromLatin1(table)));
         ASSERT_TRUE(t.append());
-        t.setValue(QStringLiteral("KOD"), kod);
-        t.setValue(QStringLiteral("DATA1"), from);
-        t.setValue(QStringLiteral("DATA2"), to);
+        EXPECT_TRUE(t.setValue(QStringLiteral("KOD"), kod)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(QStringLiteral("DATA1"), from)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(QStringLiteral("DATA2"), to)) << t.errorText().toStdString();
         if (code)
-            t.setValue(QStringLiteral("OTP_P"), QString::fromUtf8(code));
+            EXPECT_TRUE(t.setValue(QStringLiteral("OTP_P"), QString::fromUtf8(code))) << t.errorText().toStdString();
         ASSERT_TRUE(t.post()) << t.errorText().toStdString();
     };
     absence("OTP.DBF", keys[0], QDate(2026, 12, 7), QDate(2026, 12, 17), "ОТ");

@@ -241,7 +241,7 @@ protected:
             || !kinds.setValue(QStringLiteral("FRM4"), QStringLiteral("sprav4.frm"))
             || !kinds.setValue(QStringLiteral("N_SPR"), QStringLiteral("*")) || !kinds.post())
             return nullptr;
-        kinds.close();
+        EXPECT_TRUE(kinds.close()) << kinds.errorText().toStdString();
         main->menuItem(QStringLiteral("N28"))->trigger();
         settle();
         auto *journal = qobject_cast<TFormJDoc *>(main->currentChild());

@@ -359,7 +359,7 @@ TEST(CodePages, AnEmptiedTableKeepsThePageItsTextsTold)
             ASSERT_TRUE(again.setValue("FIO", kSidorova));
             ASSERT_TRUE(again.post()) << again.errorText().toStdString();
             EXPECT_EQ(QByteArray(again.rawRecord(1) + 1, kWidth), bytesOf(kSidorova, p.in).leftJustified(kWidth, ' '));
-            again.close();
+            EXPECT_TRUE(again.close()) << again.errorText().toStdString();
             ASSERT_TRUE(QFile::remove(DbfTable::tablePath(tmp.path(), "D")));
             QFile::remove(cpg);
         }
@@ -439,7 +439,7 @@ TEST(CodePages, AFailedEditOfAUtf8TableLeavesTheRecordAsItWas)
     EXPECT_FALSE(posted);
     EXPECT_FALSE(t.errorText().isEmpty());
     t.cancel();
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     DbfTable again;
     ASSERT_TRUE(again.open(tmp.path(), "U"));
     EXPECT_EQ(again.text("FIO"), kIvanov);

@@ -121,7 +121,7 @@ TEST(TableCrash, KillDuringAppendLeavesNoPhantomRecord)
         const int ours = t.fileRecordCount();
         EXPECT_EQ(ours, counted);
         EXPECT_EQ(QFileInfo(path).size(), t.headerLength() + qint64(ours) * t.recordLength() + 1) << "round " << round;
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         ASSERT_TRUE(foreignCount(py, path, &seen, &torn));
         EXPECT_EQ(seen, ours) << "round " << round;
         EXPECT_EQ(torn, 0);

@@ -118,7 +118,7 @@ TEST(DamagedTables, FailWithAMessageOrOpenReadOnlyWithWhatIsWhole)
         EXPECT_NE(t.errorText().indexOf(QStringLiteral("только для чтения")), -1) << c.what;
         EXPECT_EQ(t.appendRecord(t.blankRecord()), 0);
         EXPECT_NE(t.errorText().indexOf(QStringLiteral("только для чтения")), -1) << c.what;
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         EXPECT_EQ(tmp.read("BAD.DBF"), c.bytes) << c.what;
     }
 }
@@ -260,7 +260,7 @@ TEST(DamagedTables, AMemoBlockThatIsNotThereReadsEmptyAndIsTold)
         EXPECT_TRUE(told[0].contains(QStringLiteral("повреждён"))) << told[0].toStdString();
         EXPECT_TRUE(told[0].contains(t.path())) << told[0].toStdString();
         // Opened again, it is told again.
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         ASSERT_TRUE(t.open(tmp.path(), "M"));
         t.first();
         t.next();

@@ -97,7 +97,7 @@ TEST(DatasetModel, EditsAndChangesReachTheGrid)
 
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     ASSERT_TRUE(t.append());
-    t.setValue("KOD", 999);
+    EXPECT_TRUE(t.setValue("KOD", 999)) << t.errorText().toStdString();
     ASSERT_TRUE(t.post());
     EXPECT_GE(reset.count(), 1);
     EXPECT_EQ(model.rowCount(), 301);

@@ -118,8 +118,8 @@ TEST(DbChild, Run)
             // Half through the cursor, half through raw appends: both lock.
             if (i % 2) {
                 ASSERT_TRUE(t.append());
-                t.setValue(0, tag);
-                t.setValue(1, i);
+                EXPECT_TRUE(t.setValue(0, tag)) << t.errorText().toStdString();
+                EXPECT_TRUE(t.setValue(1, i)) << t.errorText().toStdString();
                 ASSERT_TRUE(t.post()) << t.errorText().toStdString();
             } else {
                 QByteArray rec = t.blankRecord();

@@ -99,6 +99,40 @@ TEST(DbfTable, ValuesRoundTripWithTheirKinds)
     EXPECT_FALSE(t.errorText().isEmpty());
 }
 
+// The edit buffer takes what its field can hold and refuses the rest,
+// leaving the field as it was; Qt's invalid date is the empty date.
+TEST(DbfTable, SetValueRefusesWhatTheFieldCannotHold)
+{
+    TempDir tmp;
+    QString err;
+    ASSERT_TRUE(makeTable(tmp.path(), "dann", personFields(), personRows(), TableFormat::DBase, &err))
+        << err.toStdString();
+    DbfTable t;
+    ASSERT_TRUE(t.open(tmp.path(), "DANN.dbf")) << t.errorText().toStdString();
+    ASSERT_TRUE(t.first());
+    EXPECT_FALSE(t.setValue("FAM", QStringLiteral("Сидоров"))); // not being edited
+    EXPECT_FALSE(t.errorText().isEmpty());
+    ASSERT_TRUE(t.edit());
+    const struct {
+        const char *field;
+        QVariant value;
+        bool taken;
+    } cases[] = {
+        {"DR", QDate(), true},
+        {"DR", QDateTime(), true},
+        {"DR", QStringLiteral("31.02.2000"), false},
+        {"OKLAD", QStringLiteral("много"), false},
+        {"NONE", 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field + (u' ' + c.value.toString()).toStdString());
+        EXPECT_EQ(t.setValue(c.field, c.value), c.taken) << t.errorText().toStdString();
+    }
+    ASSERT_TRUE(t.post()) << t.errorText().toStdString();
+    EXPECT_TRUE(t.isNull("DR"));
+    EXPECT_EQ(t.text("OKLAD"), QStringLiteral("1234.5"));
+}
+
 TEST(DbfTable, EditPostCancelDelete)
 {
     TempDir tmp;
@@ -137,7 +171,7 @@ TEST(DbfTable, EditPostCancelDelete)
     EXPECT_EQ(t.recordCount(), 3);
     EXPECT_EQ(t.fileRecordCount(), 4); // marked until packed
     EXPECT_FALSE(t.goToRecord(1));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     DbfTable r;
     ASSERT_TRUE(r.open(tmp.path(), "T.DBF"));
@@ -161,9 +195,9 @@ TEST(DbfTable, FoxProTableWithMemo)
         EXPECT_EQ(t.field(1).kind(), FieldKind::Memo);
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(t.append());
-            t.setValue("KOD", i);
+            EXPECT_TRUE(t.setValue("KOD", i)) << t.errorText().toStdString();
             ASSERT_TRUE(t.setValue("PRIM", QStringLiteral("Примечание %1 ").arg(i).repeated(30 * i + 1)));
-            t.setValue("FIO", QStringLiteral("итого:"));
+            EXPECT_TRUE(t.setValue("FIO", QStringLiteral("итого:"))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }
@@ -195,7 +229,7 @@ TEST(DbfTable, CreateRefusesBadDefinitionsAndBusyTables)
     DbfTable holder;
     ASSERT_TRUE(holder.open(tmp.path(), "SIM"));
     EXPECT_FALSE(DbfTable::create(tmp.path(), "sim.dbf", {FieldDef("B", 'C', 5)}, TableFormat::DBase, &err));
-    holder.close();
+    EXPECT_TRUE(holder.close()) << holder.errorText().toStdString();
     EXPECT_TRUE(DbfTable::create(tmp.path(), "sim.dbf", {FieldDef("B", 'C', 5)}));
     // Replaced in place of the same name, not beside it.
     EXPECT_TRUE(QFile::exists(tmp.file("SIM.DBF")));
@@ -261,7 +295,7 @@ TEST(DbfTable, AppendedFlagsAreMended)
     const QByteArray sent = batch;
     ASSERT_EQ(t.appendRecords(batch), 4);
     EXPECT_EQ(batch, sent);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     ASSERT_TRUE(t.open(tmp.path(), "F"));
     QByteArray flags;
     for (int r = 4; r <= 7; ++r)
@@ -306,15 +340,15 @@ TEST(DbfTable, BatchCutShortCountsNothing)
     ASSERT_TRUE(other.open(tmp.path(), "S"));
     EXPECT_EQ(other.fileRecordCount(), 3);
     EXPECT_EQ(dump(other, "KOD"), (QStringList{"1", "2", "3"}));
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     ASSERT_EQ(t.appendRecords(batch.left(t.recordLength())), 4);
     const int end = t.headerLength() + 4 * t.recordLength();
     EXPECT_EQ(tmp.read("S.DBF").mid(end, 1), QByteArray("\x1A"));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     // The uncounted rest of the cut batch goes at the next exclusive open.
     ASSERT_TRUE(t.open(tmp.path(), "S", OpenMode::Exclusive));
     EXPECT_EQ(dump(t, "KOD"), (QStringList{"1", "2", "3", "10"}));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     EXPECT_EQ(tmp.read("S.DBF").size(), end + 1);
 }
 
@@ -334,7 +368,7 @@ TEST(DbfTable, RecordsAppendedInOneStep)
     EXPECT_EQ(t.recordCount(), 6);
     EXPECT_EQ(t.appendRecords(batch.left(t.recordLength() - 1)), 0); // not whole records
     EXPECT_EQ(t.recordCount(), 6);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     // Another reader sees every record, the end mark right after the last.
     QFile f(DbfTable::tablePath(tmp.path(), "B"));
@@ -521,11 +555,11 @@ TEST(DbfTable, IntegerFieldsOnlyInTheVersionThatHasThem)
             ASSERT_TRUE(t.open(tmp.path(), "T", OpenMode::Exclusive)) << c.what;
             EXPECT_FALSE(t.isReadOnly()) << c.what << t.readOnlyReason().toStdString();
             ASSERT_TRUE(t.append());
-            t.setValue("FIO", QStringLiteral("Иванов"));
+            EXPECT_TRUE(t.setValue("FIO", QStringLiteral("Иванов"))) << t.errorText().toStdString();
             if (c.integer)
-                t.setValue("KOD", -123456);
+                EXPECT_TRUE(t.setValue("KOD", -123456)) << t.errorText().toStdString();
             if (c.memo)
-                t.setValue("TXT", QStringLiteral("примечание"));
+                EXPECT_TRUE(t.setValue("TXT", QStringLiteral("примечание"))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << c.what << t.errorText().toStdString();
         }
         DbfTable t;

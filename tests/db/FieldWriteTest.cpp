@@ -77,8 +77,8 @@ TEST(FieldWrite, SameFileAsWritingEachRecord)
             ASSERT_NE(a.rawRecord(rec), nullptr);
         ASSERT_TRUE(a.writeField(c.recs, 2, QString())) << a.errorText().toStdString();
         ASSERT_TRUE(writeOneByOne(b, c.recs, 2, QString()));
-        a.close();
-        b.close();
+        EXPECT_TRUE(a.close()) << a.errorText().toStdString();
+        EXPECT_TRUE(b.close()) << b.errorText().toStdString();
         EXPECT_EQ(tmp.read("A.DBF"), tmp.read("B.DBF"));
         // The writer's own copy and the other handle see the new marks.
         ASSERT_TRUE(a.open(tmp.path(), "A"));
@@ -210,7 +210,7 @@ TEST(FieldWrite, RefusedCallsWriteNothing)
         ASSERT_TRUE(a.open(tmp.path(), "A"));
         EXPECT_FALSE(a.writeField(c.recs, c.field, c.value));
         EXPECT_NE(a.errorText().indexOf(QString::fromUtf8(c.message)), -1) << a.errorText().toStdString();
-        a.close();
+        EXPECT_TRUE(a.close()) << a.errorText().toStdString();
         EXPECT_EQ(tmp.read("A.DBF"), before);
     }
 }

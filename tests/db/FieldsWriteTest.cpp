@@ -119,8 +119,8 @@ TEST(FieldsWrite, SameFileAsEditingEachRecord)
             ASSERT_TRUE(operation.finish());
         }
         elsewhere.release();
-        a.close();
-        b.close();
+        EXPECT_TRUE(a.close()) << a.errorText().toStdString();
+        EXPECT_TRUE(b.close()) << b.errorText().toStdString();
         EXPECT_EQ(tmp.read("A.DBF"), tmp.read("B.DBF"));
         ASSERT_TRUE(a.open(tmp.path(), "A"));
         if (c.recs.contains(10)) {
@@ -332,9 +332,9 @@ TEST(FieldsWrite, NullBitsOfNullableFieldsGoWithTheirValues)
             ASSERT_TRUE(t.goToRecord(rec) && t.edit());
             QByteArray r(t.rawRecord(rec), t.blankRecord().size());
             ASSERT_TRUE(setOne(t, rec, &r));
-            t.setValue("CNT", t.fieldIsNull(r.constData(), Cnt) ? QVariant() : t.fieldValue(r.constData(), Cnt));
+            EXPECT_TRUE(t.setValue("CNT", t.fieldIsNull(r.constData(), Cnt) ? QVariant() : t.fieldValue(r.constData(), Cnt))) << t.errorText().toStdString();
             if (rec % 3 == 0)
-                t.setValue("D", t.fieldValue(r.constData(), Day));
+                EXPECT_TRUE(t.setValue("D", t.fieldValue(r.constData(), Day))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }

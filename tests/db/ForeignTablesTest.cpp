@@ -449,11 +449,11 @@ TEST_F(ForeignTables, EveryTableOpensAsItIsAndReadsAsDbfreadReadsIt)
             EXPECT_FALSE(t.append());
             if (t.fileRecordCount() > 0)
                 EXPECT_FALSE(t.writeRecord(1, QByteArray(t.rawRecord(1), t.recordLength())));
-            t.close();
+            EXPECT_TRUE(t.close()) << t.errorText().toStdString();
             DbfTable alone;
             EXPECT_TRUE(alone.open(folder, f.table, OpenMode::Exclusive)) << alone.errorText().toStdString();
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         EXPECT_EQ(digestOf(folder), before) << "opening, reading or a refused write changed the files";
     }
     std::cout << report.join(u'\n').toStdString() << "\n"

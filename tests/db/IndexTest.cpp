@@ -68,15 +68,15 @@ TEST(TableIndex, OrdersSeeksAndFollowsChanges)
 
     // Appends, edits and deletes keep the order.
     ASSERT_TRUE(t.append());
-    t.setValue("KOD", 15);
-    t.setValue("FAM", QStringLiteral("Борисов"));
+    EXPECT_TRUE(t.setValue("KOD", 15)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue("FAM", QStringLiteral("Борисов"))) << t.errorText().toStdString();
     ASSERT_TRUE(t.post());
     EXPECT_EQ(t.integer("KOD"), 15);
     ASSERT_TRUE(t.next());
     EXPECT_EQ(t.integer("KOD"), 20);
     ASSERT_TRUE(t.seek(5));
     ASSERT_TRUE(t.edit());
-    t.setValue("KOD", 40);
+    EXPECT_TRUE(t.setValue("KOD", 40)) << t.errorText().toStdString();
     ASSERT_TRUE(t.post());
     EXPECT_EQ(dump(t, "KOD"), QStringList({"10", "15", "20", "30", "40"}));
     ASSERT_TRUE(t.seek(20));
@@ -87,7 +87,7 @@ TEST(TableIndex, OrdersSeeksAndFollowsChanges)
 
     ASSERT_TRUE(t.deleteIndex("OKL"));
     EXPECT_FALSE(t.deleteIndex("OKL"));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     // Tags live in the index file; the order is built from the table again.
     DbfTable r;
@@ -108,7 +108,7 @@ TEST(TableIndex, PackAndEmptyKeepIndexesRight)
     ASSERT_TRUE(t.deleteRecord());
     EXPECT_FALSE(t.pack()); // shared: refused
     EXPECT_NE(t.errorText().indexOf(QStringLiteral("монопольно")), -1);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     ASSERT_TRUE(t.open(tmp.path(), "P", OpenMode::Exclusive));
     ASSERT_TRUE(t.pack()) << t.errorText().toStdString();
@@ -118,7 +118,7 @@ TEST(TableIndex, PackAndEmptyKeepIndexesRight)
     ASSERT_TRUE(t.seek(20));
     EXPECT_EQ(t.recNo(), 2); // record numbers follow the packed file
     ASSERT_TRUE(t.append());
-    t.setValue("KOD", 1);
+    EXPECT_TRUE(t.setValue("KOD", 1)) << t.errorText().toStdString();
     ASSERT_TRUE(t.post());
     EXPECT_EQ(dump(t, "KOD"), QStringList({"1", "5", "20", "30"}));
 
@@ -128,9 +128,9 @@ TEST(TableIndex, PackAndEmptyKeepIndexesRight)
     EXPECT_EQ(t.fieldCount(), 5);
     EXPECT_EQ(t.indexes().size(), 1);
     ASSERT_TRUE(t.append());
-    t.setValue("KOD", 7);
+    EXPECT_TRUE(t.setValue("KOD", 7)) << t.errorText().toStdString();
     ASSERT_TRUE(t.post());
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     ASSERT_TRUE(t.open(tmp.path(), "P"));
     EXPECT_EQ(dump(t, "KOD"), QStringList({"7"}));
     // No temporary file is left beside the table.
@@ -155,7 +155,7 @@ TEST(TableIndex, ForeignIndexAndProductionFlag)
     ASSERT_TRUE(t.addIndex("KOD", "KOD"));
     ASSERT_TRUE(t.setActiveIndex("KOD"));
     EXPECT_EQ(dump(t, "KOD").first(), QStringLiteral("5"));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     // The flag is cleared so that other programs do not read our file as
     // theirs.
     EXPECT_EQ(tmp.read("OLD.DBF").at(28), 0);
@@ -177,11 +177,11 @@ TEST(TableIndex, FoxProTablesKeepCdx)
     ASSERT_TRUE(t.addIndex("KOD", "KOD"));
     EXPECT_TRUE(QFile::exists(tmp.file("T0124.CDX")));
     EXPECT_FALSE(QFile::exists(tmp.file("T0124.MDX")));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     ASSERT_TRUE(t.open(tmp.path(), "T0124")); // found again by its .CDX
     EXPECT_EQ(t.format(), TableFormat::FoxPro);
     EXPECT_EQ(t.indexes().size(), 1);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     // Opened as dBase, it still finds its tags and adds to the same file.
     ASSERT_TRUE(t.open(tmp.path(), "T0124", OpenMode::Shared, TableFormat::DBase));
     EXPECT_EQ(t.indexes().size(), 1);

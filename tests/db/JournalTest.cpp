@@ -155,7 +155,7 @@ TEST_F(Journal, APostLeavesNothingToReplayAndTheCloseRemovesTheJournal)
     QString error;
     EXPECT_FALSE(RecordJournal::take(journals()[0], &held, &error));
     EXPECT_TRUE(held); // its writer is alive
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     EXPECT_TRUE(journals().isEmpty());
     DbfTable again;
     ASSERT_TRUE(again.open(tmp.path(), "LONG"));
@@ -207,7 +207,7 @@ TEST_F(Journal, EachWriteOfAPostFailingIsToldAndTheTableOpensWhole)
                 EXPECT_TRUE(message.startsWith("Ошибка") || message.startsWith("Не удаётся"))
                     << fault.name << ": " << message.toStdString();
             }
-            t.close();
+            (void)t.close(); // after the fault: the check above judged it
             EXPECT_TRUE(journals().isEmpty()) << fault.name;
         });
     figures.print("post with its record journal");
@@ -449,7 +449,7 @@ TEST_F(JournalAndPack, AnOpensHeldEntryIsDroppedBeforeThePackTakesTheName)
     DbfTable t;
     ASSERT_TRUE(t.open(tmp.path(), "LONG"));
     EXPECT_FALSE(t.isReadOnly()) << t.readOnlyReason().toStdString();
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     EXPECT_EQ(tmp.read("LONG.DBF"), packed);
     EXPECT_TRUE(journals().isEmpty());
 }
@@ -527,7 +527,7 @@ TEST_F(JournalAndPack, EachWriteOfAPackInAnOperationFailingLeavesAWholeTable)
                 ++figures.unopened;
                 return;
             }
-            t.close();
+            EXPECT_TRUE(t.close()) << t.errorText().toStdString();
             const QByteArray now = tmp.read("LONG.DBF");
             if (done) {
                 ++figures.reportedDone;

@@ -129,7 +129,7 @@ TEST(TableLockFaults, EveryWriteRefusedWithItsMessageAndNothingWrittenUnlocked)
                     ok = t.open(folder, u"T.DBF"_qs) && w.run(t);
                     message = t.errorText();
                     t.cancel();
-                    t.close();
+                    (void)t.close(); // after the fault: the check above judged it
                 }
                 ++runs;
                 if (!DiskIo::faultInjected() && ok) {
@@ -191,7 +191,7 @@ TEST(TableLockFaults, AFolderWithoutLocksIsToldOnceAtTheOpenNotAtEachWrite)
     for (t.first(); !t.eof(); t.next())
         names << t.text(u"NAME"_qs).trimmed();
     EXPECT_EQ(names, QStringList({u"f"_qs, u"new"_qs, u"new"_qs}));
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     // Another folder without locks is told too.
     TempDir other;

@@ -49,8 +49,8 @@ TEST(TableLocks, MatrixInsideOneProcess)
         if (!c.opens) {
             EXPECT_NE(other.errorText().indexOf(QStringLiteral("SIM.DBF")), -1);
         }
-        other.close();
-        holder.close();
+        EXPECT_TRUE(other.close()) << other.errorText().toStdString();
+        EXPECT_TRUE(holder.close()) << holder.errorText().toStdString();
         // Released on close.
         EXPECT_TRUE(other.open(tmp.path(), "SIM", OpenMode::Exclusive));
     }
@@ -68,7 +68,7 @@ TEST(TableLocks, MatrixAcrossProcesses)
         DbfTable t;
         EXPECT_EQ(t.open(tmp.path(), "SIM", c.wanted), c.opens)
             << modeName(c.held) << " in another process, then " << modeName(c.wanted);
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         ASSERT_TRUE(child.finish());
     }
     // The other way round: we hold, the child tries.

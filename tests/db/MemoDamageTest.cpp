@@ -172,7 +172,7 @@ TEST(MemoDamage, APointerPastTheEndOrAHugeBlockIsToldOncePerTable)
         ASSERT_EQ(told.size(), 1) << told.join(u'\n');
         EXPECT_TRUE(told[0].contains(u"повреждён"_qs)) << told[0];
         EXPECT_TRUE(told[0].contains(t.path())) << told[0];
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     }
     TableNotice::setDamageNotice({});
     EXPECT_EQ(silent, 0);

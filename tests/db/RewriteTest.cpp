@@ -118,7 +118,7 @@ TEST(TableWrittenAnew, APartRecordIsRefused)
         return !std::exchange(given, true);
     }));
     EXPECT_FALSE(t.errorText().isEmpty());
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     EXPECT_EQ(tmp.read("KADR.DBF"), before);
     EXPECT_TRUE(SafeFile::leftovers(tmp.path(), files).isEmpty());
 }

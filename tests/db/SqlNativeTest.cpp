@@ -230,7 +230,7 @@ void compare(const QString &folder, const QString &file, const QStringList &more
     ASSERT_TRUE(t.open(folder, file)) << t.errorText().toStdString();
     Native native;
     ASSERT_TRUE(native.copy(t, u"N"_qs, fields)) << sqlite3_errmsg(native.db);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     SqlDatabase db(folder);
     for (const QString &s : statements(fields) + conditionStatements(fields) + more) {
         QString localError, nativeError, generalError;

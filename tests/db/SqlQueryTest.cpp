@@ -398,9 +398,9 @@ TEST_F(SqlQueries, LiveResultWritesTheTableAndTheGridFollows)
 
     // Append: a new record at the end of the file and of the result.
     ASSERT_TRUE(q->append());
-    q->setValue(u"KOD"_qs, 7);
-    q->setValue(u"FAM"_qs, u"Новиков"_qs);
-    q->setValue(u"GR"_qs, QDate(2001, 2, 3));
+    EXPECT_TRUE(q->setValue(u"KOD"_qs, 7)) << q->errorText().toStdString();
+    EXPECT_TRUE(q->setValue(u"FAM"_qs, u"Новиков"_qs)) << q->errorText().toStdString();
+    EXPECT_TRUE(q->setValue(u"GR"_qs, QDate(2001, 2, 3))) << q->errorText().toStdString();
     ASSERT_TRUE(q->post()) << q->errorText().toStdString();
     EXPECT_EQ(q->recordCount(), 5);
     EXPECT_EQ(q->recNo(), 7);
@@ -444,7 +444,7 @@ TEST_F(SqlQueries, WhichResultsAreLive)
     // A live result over some columns writes only those.
     auto some = open(u"SELECT FAM, IM FROM DANN.DBF WHERE KOD = 4"_qs);
     ASSERT_TRUE(some->edit());
-    some->setValue(u"FAM"_qs, u"Иванова"_qs);
+    EXPECT_TRUE(some->setValue(u"FAM"_qs, u"Иванова"_qs)) << some->errorText().toStdString();
     ASSERT_TRUE(some->post());
     auto all = open(u"SELECT * FROM DANN.DBF WHERE FAM = \"Иванова\""_qs);
     EXPECT_EQ(all->integer(u"KOD"_qs), 4);

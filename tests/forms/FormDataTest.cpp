@@ -40,10 +40,10 @@ void writeStaff(const QString &name = q("STAFF.DBF"))
         {"Иванов", 1500.5, 1, 1}, {"Петров", 2000.125, 0.5, 2}, {"Сидоров", 900, 1, 3}};
     for (const auto &[fio, oklad, stavka, kod] : rows) {
         ASSERT_TRUE(t.append());
-        t.setValue(q("FIO"), q(fio));
-        t.setValue(q("OKLAD"), oklad);
-        t.setValue(q("STAVKA"), stavka);
-        t.setValue(q("KOD"), kod);
+        EXPECT_TRUE(t.setValue(q("FIO"), q(fio))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(q("OKLAD"), oklad)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(q("STAVKA"), stavka)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(q("KOD"), kod)) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
 }
@@ -213,12 +213,12 @@ TEST(InputTableStatementsTest, TheColumnLayoutTableIsConsumedOnlyWhenItIsOne)
         ASSERT_TRUE(t.open(QString(), name));
         for (const char *f : {"FIO", "OKLAD"}) {
             ASSERT_TRUE(t.append());
-            t.setValue(q("TITLE"), q("Колонка ") + q(f));
-            t.setValue(q("FIELDNAME"), q(f));
-            t.setValue(q("WIDTH"), 120);
-            t.setValue(q("FONTNAME"), q("Arial"));
-            t.setValue(q("FONTSIZE"), 9);
-            t.setValue(q("FONTSTYLE"), q("Bold"));
+            EXPECT_TRUE(t.setValue(q("TITLE"), q("Колонка ") + q(f))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(q("FIELDNAME"), q(f))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(q("WIDTH"), 120)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(q("FONTNAME"), q("Arial"))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(q("FONTSIZE"), 9)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(q("FONTSTYLE"), q("Bold"))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     };
@@ -514,8 +514,8 @@ void writeDiagram()
     ASSERT_TRUE(t.open(QString(), q("DIAG.DBF")));
     for (int r = 1; r <= 40; ++r) {
         ASSERT_TRUE(t.append());
-        t.setValue(q("NAIM"), q("Отдел ") + QString::number(r));
-        t.setValue(q("SUMMA"), r == 1 ? 600 : r <= 5 ? 50 : 2);
+        EXPECT_TRUE(t.setValue(q("NAIM"), q("Отдел ") + QString::number(r))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(q("SUMMA"), r == 1 ? 600 : r <= 5 ? 50 : 2)) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
 }
@@ -581,7 +581,7 @@ TEST(ChartWindowTest, PieSlicesAndLabelsFollowTheTableAndStayWhenNothingChanged)
         ASSERT_TRUE(t.open(QString(), q("DIAG.DBF")));
         ASSERT_TRUE(t.goToRecord(2));
         ASSERT_TRUE(t.edit());
-        t.setValue(q("SUMMA"), 780);
+        EXPECT_TRUE(t.setValue(q("SUMMA"), 780)) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
     f.folder.write(q("coun_frm"), q("#ДИАГРАММА.ТАБЛИЦА.НАЗВАНИЕ.:=DIAG"));
@@ -607,8 +607,8 @@ void writeSeries(const QString &name, int rows)
     ASSERT_TRUE(t.open(QString(), name));
     for (int r = 1; r <= rows; ++r) {
         ASSERT_TRUE(t.append());
-        t.setValue(q("NAIM"), q("Отдел ") + QString::number(r));
-        t.setValue(q("SUMMA"), r);
+        EXPECT_TRUE(t.setValue(q("NAIM"), q("Отдел ") + QString::number(r))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(q("SUMMA"), r)) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
 }

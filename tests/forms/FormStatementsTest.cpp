@@ -326,7 +326,7 @@ TEST(FormStatementsTest, ListLinesFromATable)
         ASSERT_TRUE(t.open(QString(), q("SPR.DBF")));
         for (const char *name : {"Инженер", "Бухгалтер", "Инспектор"}) {
             ASSERT_TRUE(t.append());
-            t.setValue(q("NAME"), q(name));
+            EXPECT_TRUE(t.setValue(q("NAME"), q(name))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     }

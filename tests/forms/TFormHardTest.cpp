@@ -496,8 +496,8 @@ TEST(TFormHardTest, TheInputTableLeavesTheFormWhole)
                                  {"", ""}, {"", "1"}, {"", "0"}, {"", "0"}, {"", "P"}, {"", ""}};
         for (const auto &r : rows) {
             ASSERT_TRUE(ps.append());
-            ps.setValue(q("VKL"), q(r[0]));
-            ps.setValue(q("ZNACH"), q(r[1]));
+            EXPECT_TRUE(ps.setValue(q("VKL"), q(r[0]))) << ps.errorText().toStdString();
+            EXPECT_TRUE(ps.setValue(q("ZNACH"), q(r[1]))) << ps.errorText().toStdString();
             ASSERT_TRUE(ps.post());
         }
     }
@@ -518,7 +518,7 @@ TEST(TFormHardTest, TheInputTableLeavesTheFormWhole)
             ASSERT_TRUE(t.append());
             for (int c = 1; c <= columns; ++c) {
                 values << QStringLiteral("з%1в%2").arg(r).arg(c);
-                t.setValue(fields[c - 1], values.last());
+                EXPECT_TRUE(t.setValue(fields[c - 1], values.last())) << t.errorText().toStdString();
             }
             ASSERT_TRUE(t.post());
         }

@@ -59,7 +59,7 @@ struct PrintFolder : ::testing::Test {
         for (const QVariantList &row : rows) {
             ASSERT_TRUE(t.append());
             for (int i = 0; i < row.size(); ++i)
-                t.setValue(i, row.at(i));
+                EXPECT_TRUE(t.setValue(i, row.at(i))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     }

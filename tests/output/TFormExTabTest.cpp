@@ -231,7 +231,7 @@ TEST_F(ExcelImport, ClearNeedsTheTableAlone)
     prepare(f, QStringLiteral("FAM"), QStringLiteral("A"), 2, 4);
     f.Button1Click();
     EXPECT_EQ(f.Label8->text(), QStringLiteral("Ошибка при переносе"));
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     EXPECT_EQ(rows().size(), 1);
 
     // Appending works beside another reader.
@@ -239,7 +239,7 @@ TEST_F(ExcelImport, ClearNeedsTheTableAlone)
     prepare(f, QStringLiteral("FAM"), QStringLiteral("A"), 2, 4, false);
     f.Button1Click();
     EXPECT_EQ(f.Label8->text(), QStringLiteral("Завершение переноса")) << f.lastError();
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     EXPECT_EQ(rows().size(), 4);
 }
 

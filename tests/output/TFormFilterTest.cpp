@@ -243,7 +243,7 @@ TEST_F(FilterDialog, SavedFiltersSaveLoadDelete)
     const QString whole = t.text(QStringLiteral("TFIL2"));
     EXPECT_LE(whole.size(), 250);
     EXPECT_TRUE(whole.endsWith(QString(236, u'Я') + QStringLiteral("*'"))) << whole.toStdString();
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     FilterExpression.clear();
     FilterText.clear();

@@ -48,10 +48,10 @@ struct ReportList : PrintFolder {
         ASSERT_TRUE(t.open(data, QStringLiteral("OTCHETK.DBF")));
         for (int i = 1; i <= 3; ++i) {
             ASSERT_TRUE(t.append());
-            t.setValue(0, QStringLiteral("Отчет %1").arg(i));
-            t.setValue(1, QStringLiteral("R%1.FRM").arg(i));
-            t.setValue(3, QStringLiteral("p%1").arg(i));
-            t.setValue(4, QStringLiteral("n%1").arg(i));
+            EXPECT_TRUE(t.setValue(0, QStringLiteral("Отчет %1").arg(i))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(1, QStringLiteral("R%1.FRM").arg(i))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(3, QStringLiteral("p%1").arg(i))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(4, QStringLiteral("n%1").arg(i))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
         // R1 leaves a mark and ends without a report window.
@@ -347,9 +347,9 @@ TEST_F(ReportList, EveryTitleAndShownValueCanBeRead)
         DbfTable t;
         ASSERT_TRUE(t.open(data, QStringLiteral("OTCHETK.DBF")));
         ASSERT_TRUE(t.append());
-        t.setValue(0, QStringLiteral("Штатная расстановка по отд")); // all 26 characters
-        t.setValue(1, QStringLiteral("SHTAT_RASSTANOVKA.FRM"));
-        t.setValue(4, QStringLiteral("1234567890"));
+        EXPECT_TRUE(t.setValue(0, QStringLiteral("Штатная расстановка по отд"))) << t.errorText().toStdString(); // all 26 characters
+        EXPECT_TRUE(t.setValue(1, QStringLiteral("SHTAT_RASSTANOVKA.FRM"))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(4, QStringLiteral("1234567890"))) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
     TFormOtc f;

@@ -101,7 +101,7 @@ TEST_F(TableView, ColumnsTitlesFormatsAndCaption)
         ASSERT_TRUE(t.open(dir.path(), QStringLiteral("REP.DBF")));
         t.last();
         EXPECT_TRUE(t.edit()) << t.errorText().toStdString();
-        t.setValue(QStringLiteral("OKLAD"), 0.125);
+        EXPECT_TRUE(t.setValue(QStringLiteral("OKLAD"), 0.125)) << t.errorText().toStdString();
         EXPECT_TRUE(t.post()) << t.errorText().toStdString();
     }
     TFormTabl *w = view(base(QStringLiteral("@ЦЕЛЫЕ КОЛОНКИ. oklad @ЗАГОЛОВОК. Список @СТИЛЬ. B,I,")));

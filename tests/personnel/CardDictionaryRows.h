@@ -25,14 +25,14 @@ inline void appendDictionaryRow(const QString &folder, const DictionaryRow &row)
     DbfTable t;
     ASSERT_TRUE(t.open(folder, CardDictionaryTable)) << t.errorText().toStdString();
     ASSERT_TRUE(t.append());
-    t.setValue(QStringLiteral("file_n"), row.name);
-    t.setValue(QStringLiteral("file_c"), row.caption);
-    t.setValue(QStringLiteral("file_t"), row.type);
-    t.setValue(QStringLiteral("file_w"), row.width);
-    t.setValue(QStringLiteral("file_v"), row.displayWidth);
-    t.setValue(QStringLiteral("file_s"), row.lookup);
-    t.setValue(QStringLiteral("file_ce"), row.captionEn);
-    t.setValue(QStringLiteral("base"), row.base);
-    t.setValue(QStringLiteral("vis"), QStringLiteral("*"));
+    EXPECT_TRUE(t.setValue(QStringLiteral("file_n"), row.name)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue(QStringLiteral("file_c"), row.caption)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue(QStringLiteral("file_t"), row.type)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue(QStringLiteral("file_w"), row.width)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue(QStringLiteral("file_v"), row.displayWidth)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue(QStringLiteral("file_s"), row.lookup)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue(QStringLiteral("file_ce"), row.captionEn)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue(QStringLiteral("base"), row.base)) << t.errorText().toStdString();
+    EXPECT_TRUE(t.setValue(QStringLiteral("vis"), QStringLiteral("*"))) << t.errorText().toStdString();
     ASSERT_TRUE(t.post()) << t.errorText().toStdString();
 }

@@ -258,7 +258,7 @@ TEST_F(CardLifeTest, ADismissalTheCardRefusesLeavesCardAndHistoryAgreeing)
     messages.clear();
     QTest::mouseClick(card->BitBtn1, Qt::LeftButton);
     other.cancel();
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     EXPECT_EQ(messages.filter("изменяет другой пользователь").size(), 1) << messages.join(" | ").toStdString();
     EXPECT_EQ(CardSheet1Saved, 0);
     EXPECT_FALSE(card->windowTitle().contains("Уволен")) << card->windowTitle().toStdString();
@@ -288,7 +288,7 @@ TEST_F(CardLifeTest, ACancelledDismissalTheCardRefusesKeepsItsRow)
     messages.clear();
     QTest::mouseClick(card->BitBtn1, Qt::LeftButton);
     other.cancel();
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     EXPECT_EQ(messages.filter("изменяет другой пользователь").size(), 1) << messages.join(" | ").toStdString();
     EXPECT_EQ(messages.filter("Увольнение отменено").size(), 0);
     EXPECT_EQ(CardSheet1Saved, 0);

@@ -159,7 +159,7 @@ TEST(CardShippedForms, VacationThroughTheShippedForm)
     EXPECT_EQ(otp.text("OTPER").trimmed(), q("трудовой"));
     EXPECT_EQ(otp.text("OTP_P").trimmed(), q("ОТ"));
     EXPECT_EQ(otp.date("DATA3"), QDate(2024, 3, 1)) << "the card's starting value stays";
-    otp.close();
+    EXPECT_TRUE(otp.close()) << otp.errorText().toStdString();
 
     // The row reopened: dates typed as a clerk types them, from wherever
     // the click lands, are the dates stored.
@@ -175,7 +175,7 @@ TEST(CardShippedForms, VacationThroughTheShippedForm)
     EXPECT_EQ(otp.date("DATA1"), QDate(2026, 12, 7));
     EXPECT_EQ(otp.date("DATA2"), QDate(2026, 12, 20));
     EXPECT_EQ(otp.integer("KOL_D"), 14);
-    otp.close();
+    EXPECT_TRUE(otp.close()) << otp.errorText().toStdString();
 }
 
 // The form's processing steps run on timers while the clerk types: a step

@@ -76,7 +76,7 @@ protected:
         return forkWork(tmp, QString(), [this](QString *error) {
             DbfTable t;
             const bool done = t.open(tmp.path(), "POD.DBF") && DT::invertAllMarks(t, error) >= 0;
-            t.close();
+            EXPECT_TRUE(t.close()) << t.errorText().toStdString();
             return done;
         });
     }

@@ -135,7 +135,7 @@ TEST_F(DepartmentTablesFixture, FreeCodeSkipsDeletedRows)
         DbfTable t;
         ASSERT_TRUE(t.open(tmp.path(), "POD.DBF"));
         EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-        t.setValue("B_KOD", "05");
+        EXPECT_TRUE(t.setValue("B_KOD", "05")) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
         t.goToRecord(3);
         ASSERT_TRUE(t.deleteRecord());

@@ -67,7 +67,7 @@ TEST_F(JournalStore, ShippedTablesAndTheYearTable)
     ASSERT_EQ(t.fieldCount(), tpl.fieldCount());
     for (int i = 0; i < t.fieldCount(); ++i)
         EXPECT_EQ(t.field(i).name, tpl.field(i).name);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     // A second opening finds it and keeps its documents.
     addDocument(1, 1, QDate(2025, 5, 3), "1");
     QString error;
@@ -236,7 +236,7 @@ TEST_F(JournalStore, CounterFailuresCreateNothingAndReleaseTheLock)
     EXPECT_GT(pauses.size(), 5);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(lockPath()));
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     EXPECT_EQ(rowsOf(data(), Journal, {"lich_n"}), QStringList());
     EXPECT_EQ(DJ::createDocument(data(), Journal, kind(1), PeriodStart, "2", &doc, &error),
               DJ::CreateResult::Created);

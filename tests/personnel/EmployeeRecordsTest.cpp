@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace EmployeeRecords;
@@ -82,6 +83,30 @@ TEST_F(EmployeeRecordsTest, KeysComeInTurnAndALockedCounterGivesNone)
     EXPECT_EQ(messages, QStringList{" База блокирована "});
     EXPECT_EQ(column(KeyCounterTable, "KOD"), QVariantList{43});
     EXPECT_EQ(AllocateEmployeeKey(), 44);
+}
+
+// The counter's write failing at each of its calls: a key is handed out
+// only when the counter holds it, so no key is ever handed out twice.
+TEST_F(EmployeeRecordsTest, AKeyIsGivenOnlyWhenTheCounterHoldsIt)
+{
+    FaultFigures figures;
+    std::optional<int> key;
+    QSet<int> given;
+    runWithEachFault([&] { messages.clear(); }, [&] { key = AllocateEmployeeKey(); },
+                     [&](const DiskFault &, int) {
+                         ++figures.runs;
+                         const QVariantList held = column(KeyCounterTable, "KOD");
+                         ASSERT_EQ(held.size(), 1);
+                         if (key) {
+                             ++figures.reportedDone;
+                             EXPECT_EQ(held[0].toInt(), *key);
+                             EXPECT_FALSE(given.contains(*key)) << *key;
+                             given.insert(*key);
+                         } else {
+                             figures.failed(messages.join(u' '));
+                         }
+                     });
+    figures.print("employee key");
 }
 
 TEST_F(EmployeeRecordsTest, AddedEmployeeGetsDatesDefaultsAndSectionRows)
@@ -158,7 +183,7 @@ TEST_F(EmployeeRecordsTest, DeleteArchivesPresentTablesAndDeletesHistoryRegardle
         ASSERT_TRUE(nazn.setValue(nazn.fieldIndex("KOD"), kod));
         ASSERT_TRUE(nazn.post());
     }
-    nazn.close();
+    EXPECT_TRUE(nazn.close()) << nazn.errorText().toStdString();
     ASSERT_TRUE(DepartmentTest::writeTable(data(), "BOLL.DBF", {FieldDef("KOD", 'N', 6), FieldDef("SUMMA", 'N', 10, 2)},
                                            {{7, 12.5}, {8, 1.0}}));
     // The archive keeps a few columns only, and one the source lacks.
@@ -287,7 +312,7 @@ TEST_F(EmployeeRecordsTest, AnEditMadeDuringTheMoveToTheArchiveIsNeverLost)
     const bool moved = DeleteEmployee(7, &error);
     DiskIo::setObserver(nullptr);
     ASSERT_TRUE(midway.tried);
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     (void)TableUndo::recoverAll(data());
     if (moved) {
         EXPECT_TRUE(column(PersonnelTable, "KOD").isEmpty());

@@ -73,14 +73,14 @@ protected:
         DbfTable t;
         ASSERT_TRUE(t.open(data(), Journal));
         ASSERT_TRUE(t.append());
-        t.setValue("lich_n", lichN);
-        t.setValue("n_vid", vid);
-        t.setValue("data", date);
-        t.setValue("n_prik", nPrik);
+        EXPECT_TRUE(t.setValue("lich_n", lichN)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("n_vid", vid)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("data", date)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("n_prik", nPrik)) << t.errorText().toStdString();
         if (sb)
-            t.setValue("sb", sb);
+            EXPECT_TRUE(t.setValue("sb", sb)) << t.errorText().toStdString();
         if (!fio.isEmpty())
-            t.setValue("fio", fio);
+            EXPECT_TRUE(t.setValue("fio", fio)) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
 

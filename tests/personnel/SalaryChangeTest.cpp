@@ -111,18 +111,18 @@ protected:
         ASSERT_TRUE(pod.open(data(), "POD.DBF"));
         for (auto [code, name] : {std::pair{"01", "Бухгалтерия"}, std::pair{"02", "Цех № 2"}}) {
             ASSERT_TRUE(pod.append());
-            pod.setValue("B_KOD", code);
-            pod.setValue("POD", QString::fromUtf8(name));
+            EXPECT_TRUE(pod.setValue("B_KOD", code)) << pod.errorText().toStdString();
+            EXPECT_TRUE(pod.setValue("POD", QString::fromUtf8(name))) << pod.errorText().toStdString();
             ASSERT_TRUE(pod.post());
         }
         DbfTable dol;
         ASSERT_TRUE(dol.open(data(), "DOL.DBF"));
         ASSERT_TRUE(dol.append());
-        dol.setValue("kdol", "001");
-        dol.setValue("dol", QStringLiteral("Главный бухгалтер"));
-        dol.setValue("dol1", 52000.5);
-        dol.setValue("razr", 12);
-        dol.setValue("klas", 3);
+        EXPECT_TRUE(dol.setValue("kdol", "001")) << dol.errorText().toStdString();
+        EXPECT_TRUE(dol.setValue("dol", QStringLiteral("Главный бухгалтер"))) << dol.errorText().toStdString();
+        EXPECT_TRUE(dol.setValue("dol1", 52000.5)) << dol.errorText().toStdString();
+        EXPECT_TRUE(dol.setValue("razr", 12)) << dol.errorText().toStdString();
+        EXPECT_TRUE(dol.setValue("klas", 3)) << dol.errorText().toStdString();
         ASSERT_TRUE(dol.post());
     }
 
@@ -133,14 +133,14 @@ protected:
         ASSERT_TRUE(t.open(data(), "DANN.DBF"));
         for (const Employee &e : list) {
             ASSERT_TRUE(t.append());
-            t.setValue("KOD", e.kod);
-            t.setValue("FIO", e.fio);
-            t.setValue("METKA", e.metka);
-            t.setValue("B_KOD", e.bkod);
-            t.setValue("KDOL", e.kdol);
-            t.setValue("DOL", e.dol);
-            t.setValue("DOL1", e.dol1);
-            t.setValue("D_DOL", e.ddol);
+            EXPECT_TRUE(t.setValue("KOD", e.kod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("FIO", e.fio)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("METKA", e.metka)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("B_KOD", e.bkod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("KDOL", e.kdol)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("DOL", e.dol)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("DOL1", e.dol1)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("D_DOL", e.ddol)) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }

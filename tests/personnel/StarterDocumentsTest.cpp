@@ -398,7 +398,7 @@ TEST(StarterDocuments, SectionFormsKeepTheEmployeesRows)
         for (int i = 1; i < c.fields.size(); ++i)
             otherRow << QVariant();
         FreshData::makeTable(other, fresh.data(), q(c.table), c.fields, {otherRow});
-        other.close();
+        EXPECT_TRUE(other.close()) << other.errorText().toStdString();
         const QString others = freshRowsOf(fresh, c.table, 8).join(u'\n');
 
         ShippedForm f(QString::fromUtf8(c.base));
@@ -490,7 +490,7 @@ void smallBase(FreshData &fresh)
                           {q("TRUK"), q("№ трудовой"), q("DANN.DBF")},
                           {q("MNTD"), QString(), q("DANN.DBF")},
                           {q("VUS"), q("ВУС"), q("VOEN.DBF")}});
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     const FieldDefs people = {{"KOD", 'N', 10}, {"LK", 'N', 6},  {"FAM", 'C', 20}, {"IM", 'C', 12},
                               {"OT", 'C', 15},  {"GR", 'D', 8},  {"POD", 'C', 50}, {"DOL", 'C', 40},
                               {"METKA", 'C', 1}};
@@ -505,28 +505,28 @@ void smallBase(FreshData &fresh)
                            q("Грузчик"), q("Y")},
                           {11, 16, q("Белова"), q("Нина"), QString(), QDate(1992, 7, 5), q("Склад"),
                            q("Кладовщик"), q("R")}});
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     FreshData::makeTable(t, fresh.data(), q("NAZN.DBF"),
                          {{"KOD", 'N', 10}, {"POD", 'C', 50}, {"DOL", 'C', 40}, {"DOL1", 'F', 12, 2},
                           {"D_DOL", 'D', 8}, {"OSN", 'C', 20}, {"DATA1", 'D', 8}},
                          {{7, q("Бухгалтерия"), q("Кассир"), 2000.0, QDate(2019, 2, 1), q("3-к"), QDate(2019, 1, 30)},
                           {8, q("Бухгалтерия"), q("Кассир"), 2000.0, QDate(2020, 1, 1), QString(), QVariant()},
                           {7, q("Бухгалтерия"), q("Бухгалтер"), 3000.5, QDate(2021, 5, 4), QString(), QVariant()}});
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     FreshData::makeTable(t, fresh.data(), q("OTP.DBF"),
                          {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"KOL_D", 'N', 4}, {"DATA2", 'D', 8},
                           {"OTPER", 'C', 20}},
                          {{7, QDate(2024, 3, 4), 14, QDate(2024, 3, 17), q("трудовой")},
                           {8, QDate(2024, 4, 1), 5, QDate(2024, 4, 5), q("учебный")}});
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     FreshData::makeTable(t, fresh.data(), q("KOM.DBF"),
                          {{"KOD", 'N', 10}, {"DATA1", 'D', 8}, {"DATA2", 'D', 8}, {"KOM", 'C', 60}},
                          {{7, QDate(2024, 2, 1), QDate(2024, 2, 3), q("Самарканд")}});
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     FreshData::makeTable(t, fresh.data(), q("OBRS.DBF"),
                          {{"KOD", 'N', 11}, {"VID", 'C', 30}, {"UCHZ", 'C', 60}, {"GOD", 'C', 4}},
                          {{7, q("высшее"), q("Финансовый институт"), q("2007")}, {8, q("среднее"), QString(), q("")}});
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     // No BOLL.DBF and no SPOLS.DBF: those parts say so and the print goes on.
 }
 

@@ -363,7 +363,7 @@ TEST_F(DannFormTest, HeldDictionaryIsNotSavedAndTheMenuComesBack)
     ASSERT_TRUE(other.open(DataPath, CardDictionaryTable, OpenMode::Exclusive));
     closeList(w);
     EXPECT_EQ(notices, QStringList(" Не удается сохранить размеры колонок  База структуры блокирована"));
-    other.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
     const auto rows = ReadCardDictionary(data(), CardDictionaryTable, nullptr);
     EXPECT_EQ(rows->at(0).file_v, "10");
     EXPECT_EQ(dictionaryNames(data()), before);
@@ -558,12 +558,12 @@ void appendPrintCopyByRecord(const QList<CardFieldRow> &dictionary, const Datase
                 if (f < 0 || values.at(f).isNull())
                     continue;
                 if (ref.field(to).kind() == list.field(f).kind())
-                    ref.setValue(to, values.at(f));
+                    EXPECT_TRUE(ref.setValue(to, values.at(f))) << ref.errorText().toStdString();
                 else if (ref.field(to).kind() == FieldKind::Text)
-                    ref.setValue(to, Dataset::valueText(list.field(f), values.at(f)));
+                    EXPECT_TRUE(ref.setValue(to, Dataset::valueText(list.field(f), values.at(f)))) << ref.errorText().toStdString();
             }
             const int nom = ref.fieldIndex("NOM");
-            ref.setValue(nom, ref.field(nom).kind() == FieldKind::Text ? QVariant(QString::number(r + 1)) : QVariant(r + 1));
+            EXPECT_TRUE(ref.setValue(nom, ref.field(nom).kind() == FieldKind::Text ? QVariant(QString::number(r + 1)) : QVariant(r + 1))) << ref.errorText().toStdString();
             ASSERT_TRUE(ref.post()) << ref.errorText().toStdString();
         }
     }
@@ -678,7 +678,7 @@ TEST_F(DannFormTest, PrintCopyUnderADiskFaultSaysWhyAndLeavesNoHalfTable)
             ASSERT_TRUE(copy.open(QString(), "DANN_C.DBF")) << copy.errorText().toStdString();
             EXPECT_FALSE(copy.isDamaged());
             EXPECT_EQ(copy.recordCount(), 3);
-            copy.close();
+            EXPECT_TRUE(copy.close()) << copy.errorText().toStdString();
             ASSERT_TRUE(CardList::buildPrintCopy(w->dictionary(), list, &error)) << error.toStdString();
         }
     QByteArray again;

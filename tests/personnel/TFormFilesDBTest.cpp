@@ -50,20 +50,20 @@ protected:
         for (auto [n, w, ty] : {std::tuple{"NAME", "20", "C"}, {"KOD", "6", "N"}, {"DR", "8", "D"},
                                 {"SKIP", "5", "S"}, {"SUM", "10", "F"}}) {
             ASSERT_TRUE(t.append());
-            t.setValue("file_n", n);
-            t.setValue("file_w", w);
-            t.setValue("file_t", ty);
+            EXPECT_TRUE(t.setValue("file_n", n)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("file_w", w)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("file_t", ty)) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         ASSERT_TRUE(DbfTable::create(tmp.path(), "people.dbf", {{"FIO", 'C', 20}}));
         ASSERT_TRUE(t.open(tmp.path(), "people.dbf"));
         for (const char *n : {"Иванов", "Петров", "Петрова", "Сидоров"}) {
             ASSERT_TRUE(t.append());
-            t.setValue("FIO", QString::fromUtf8(n));
+            EXPECT_TRUE(t.setValue("FIO", QString::fromUtf8(n))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         openMainWindow();
         TFormFilesDB::Register();
     }
@@ -163,7 +163,7 @@ TEST_F(FilesDBTest, AWidthThatIsNoNumberSaysSo)
         DbfTable t;
         ASSERT_TRUE(t.open(tmp.path(), "CREATE.DBF"));
         ASSERT_TRUE(t.first() && t.edit());
-        t.setValue("file_w", "2x");
+        EXPECT_TRUE(t.setValue("file_w", "2x")) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
     TFormFilesDB *w = open();
@@ -290,11 +290,11 @@ protected:
         ASSERT_TRUE(t.open(tmp.path(), "nums.dbf"));
         for (auto [n, k] : {std::pair{"Petrov", 3}, {"Ivanov", 2}, {"Petrov", 2}, {"O'Hara", 1}}) {
             ASSERT_TRUE(t.append());
-            t.setValue("FIO", n);
-            t.setValue("KOD", k);
+            EXPECT_TRUE(t.setValue("FIO", n)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("KOD", k)) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         FilterExpression.clear();
         w = open();
         ASSERT_NE(w, nullptr);
@@ -467,7 +467,7 @@ TEST_F(FilesDBGridTest, RememberWindowWritesItsRow)
     ASSERT_TRUE(t.first());
     EXPECT_EQ(t.text("name").trimmed(), "FormFilesDB");
     EXPECT_EQ(t.value("Width").toInt(), w->subWindow()->width());
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     // A browser opened later takes the place.
     TFormFilesDB *second = open();
     ASSERT_NE(second, nullptr);

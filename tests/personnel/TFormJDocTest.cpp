@@ -160,12 +160,12 @@ TEST_F(JournalWindow, EveryTitleAndValueShownIsReadable)
         DbfTable t;
         ASSERT_TRUE(t.open(data(), Journal));
         ASSERT_TRUE(t.append());
-        t.setValue("lich_n", 1);
-        t.setValue("n_vid", 1);
-        t.setValue("data", QDate(2025, 5, 20));
-        t.setValue("n_prik", "1234567-к");
-        t.setValue("soder", "О приёме на работу в отдел материально-технического снабжения и складского хозяйства");
-        t.setValue("podp", "Генеральный директор Константинопольский К. К.");
+        EXPECT_TRUE(t.setValue("lich_n", 1)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("n_vid", 1)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("data", QDate(2025, 5, 20))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("n_prik", "1234567-к")) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("soder", "О приёме на работу в отдел материально-технического снабжения и складского хозяйства")) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("podp", "Генеральный директор Константинопольский К. К.")) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
     TFormJDoc *w = open();
@@ -685,11 +685,11 @@ TEST_F(JournalWindow, KindRowsTakeTheirStylingFields)
         ASSERT_TRUE(t.open(data(), "DOCLISTK.DBF"));
         for (int n : {1, 2}) {
             ASSERT_TRUE(t.append());
-            t.setValue("N_VID", n);
-            t.setValue("NAZV", QStringLiteral("Вид %1").arg(n));
+            EXPECT_TRUE(t.setValue("N_VID", n)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("NAZV", QStringLiteral("Вид %1").arg(n))) << t.errorText().toStdString();
             if (n == 2) {
-                t.setValue("JIR", "*");
-                t.setValue("FON", "желтый");
+                EXPECT_TRUE(t.setValue("JIR", "*")) << t.errorText().toStdString();
+                EXPECT_TRUE(t.setValue("FON", "желтый")) << t.errorText().toStdString();
             }
             ASSERT_TRUE(t.post());
         }

@@ -285,7 +285,7 @@ TEST_F(KartTest, OneCardAtATime)
     ASSERT_TRUE(copy.open(QString(), PersonnelTable));
     copy.first();
     EXPECT_EQ(copy.integer("KOD"), 1) << "the work copy is not rebuilt under the open card";
-    copy.close();
+    EXPECT_TRUE(copy.close()) << copy.errorText().toStdString();
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     closeCard(first);
     TFormKart *again = openCard(2);

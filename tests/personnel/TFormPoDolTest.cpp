@@ -176,7 +176,7 @@ TEST_F(PoDolTest, LockedCountersChangeNothing)
     ASSERT_TRUE(lock.open(data(), "KOD_IND.DBF", OpenMode::Exclusive));
     main->relay(&AddRequest);
     main->relay(&CopyRequest);
-    lock.close();
+    EXPECT_TRUE(lock.close()) << lock.errorText().toStdString();
     EXPECT_EQ(rows().size(), 3);
     EXPECT_EQ(counter(), 41);
     EXPECT_TRUE(messages.contains(" База блокирована "));

@@ -268,8 +268,8 @@ TEST_F(PoOtdTest, AddProposesFirstFreeCode)
         DbfTable t;
         ASSERT_TRUE(t.open(data(), "POD.DBF"));
         EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-        t.setValue("POD", "Гараж");
-        t.setValue("B_KOD", "05");
+        EXPECT_TRUE(t.setValue("POD", "Гараж")) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("B_KOD", "05")) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
         t.goToRecord(3);
         ASSERT_TRUE(t.deleteRecord());

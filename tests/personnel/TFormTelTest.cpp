@@ -76,8 +76,8 @@ protected:
         ASSERT_TRUE(t.open(data(), "TEL_KN.DBF"));
         for (const QString &n : names) {
             ASSERT_TRUE(t.append());
-            t.setValue("FIO", n);
-            t.setValue("TEL", "12-34");
+            EXPECT_TRUE(t.setValue("FIO", n)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("TEL", "12-34")) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     }
@@ -92,11 +92,11 @@ protected:
         int kod = 1;
         for (const Card &c : cards) {
             ASSERT_TRUE(t.append());
-            t.setValue("KOD", kod++);
-            t.setValue("FIO", c.fio);
-            t.setValue("TEL", c.tel);
-            t.setValue("DA1", c.da1);
-            t.setValue("METKA", c.metka);
+            EXPECT_TRUE(t.setValue("KOD", kod++)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("FIO", c.fio)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("TEL", c.tel)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("DA1", c.da1)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("METKA", c.metka)) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     }
@@ -286,7 +286,7 @@ TEST_F(TelTest, FillFromCardsAddsOnlyWhatTheBookLacks)
     ASSERT_TRUE(t.goToRecord(2));
     EXPECT_EQ(t.text("TEL"), "111");
     EXPECT_EQ(t.text("DA1"), "ул. Ленина");
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     QTest::mouseClick(w->ToolButton3, Qt::LeftButton);
     EXPECT_EQ(bookNames(data()), once);

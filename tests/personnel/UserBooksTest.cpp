@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(t.open(data(), UserBooks::DescriptionTable));
         ASSERT_TRUE(t.append());
         for (int i = 0; i < 12; ++i)
-            t.setValue(QString::fromLatin1(fields[i]), v.value(i));
+            EXPECT_TRUE(t.setValue(QString::fromLatin1(fields[i]), v.value(i))) << t.errorText().toStdString();
         ASSERT_TRUE(t.post()) << t.errorText().toStdString();
     }
     // Column f of every description, in table order.

@@ -137,11 +137,11 @@ protected:
         for (auto [dol, kdol] : {std::pair{"Директор", "001"}, {"Бухгалтер", "002"}, {"Водитель", "003"}})
             ASSERT_TRUE(t.append() && t.setValue("dol", dol) && t.setValue("kdol", kdol) && t.setValue("kat", "A")
                         && t.post());
-        t.close();
+        ASSERT_TRUE(t.close());
         ASSERT_TRUE(DbfTable::create(data(), "KOD_IND.DBF", {{"kdol", 'N', 6}}));
         ASSERT_TRUE(t.open(data(), "KOD_IND.DBF"));
         ASSERT_TRUE(t.append() && t.setValue("kdol", 41) && t.post());
-        t.close();
+        ASSERT_TRUE(t.close());
         ASSERT_TRUE(DbfTable::create(data(), "DANN.DBF", {{"KOD", 'N', 6}, {"KDOL", 'C', 3}, {"METKA", 'C', 1}}));
     }
     QStringList storedSchedule() const

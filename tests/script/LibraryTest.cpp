@@ -320,7 +320,7 @@ void makeTable(const QString &folder, const QString &name, const FieldDefs &fiel
     for (const QVariantList &row : rows) {
         ASSERT_TRUE(t.append());
         for (int i = 0; i < row.size(); ++i)
-            t.setValue(i, row[i]);
+            EXPECT_TRUE(t.setValue(i, row[i])) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
 }

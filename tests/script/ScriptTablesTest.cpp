@@ -38,15 +38,15 @@ void makeTables(const QString &folder)
         ASSERT_TRUE(t.open(folder, QString::fromLatin1(name)));
         for (const Row &r : rows) {
             ASSERT_TRUE(t.append());
-            t.setValue(0, QString::fromUtf8(r.fam));
-            t.setValue(1, r.kod);
-            t.setValue(2, r.oklad);
+            EXPECT_TRUE(t.setValue(0, QString::fromUtf8(r.fam))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(1, r.kod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(2, r.oklad)) << t.errorText().toStdString();
             if (r.dr.isValid())
-                t.setValue(3, r.dr);
-            t.setValue(4, QString::fromUtf8(r.bkod));
+                EXPECT_TRUE(t.setValue(3, r.dr)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(4, QString::fromUtf8(r.bkod))) << t.errorText().toStdString();
             const double z[] = {1, 2, 12, 15, 20, 21};
             for (int k = 0; k < 6; ++k)
-                t.setValue(5 + k, z[k] * r.kod);
+                EXPECT_TRUE(t.setValue(5 + k, z[k] * r.kod)) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }
@@ -377,7 +377,7 @@ TEST_F(ScriptTables, TableNamesStayInsideTheWorkingAndDataFolders)
     DbfTable outside;
     ASSERT_TRUE(outside.open(m_tmp.file(QStringLiteral("outside")), QStringLiteral("KADR")));
     EXPECT_EQ(outside.recordCount(), 3);
-    outside.close();
+    EXPECT_TRUE(outside.close()) << outside.errorText().toStdString();
 
     // Modules of a document come from the module folder only.
     m_tmp.write(QStringLiteral("data/DOCUM/FRMZ/GOOD.PRG"), "#G:=1\r\n");

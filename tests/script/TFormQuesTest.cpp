@@ -37,8 +37,8 @@ void makePod(const QStringList &names)
     int k = 1;
     for (const QString &n : names) {
         ASSERT_TRUE(t.append());
-        t.setValue(QStringLiteral("POD"), n);
-        t.setValue(QStringLiteral("KOD"), k++);
+        EXPECT_TRUE(t.setValue(QStringLiteral("POD"), n)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(QStringLiteral("KOD"), k++)) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
 }

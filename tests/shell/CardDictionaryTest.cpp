@@ -98,7 +98,7 @@ protected:
             const QString v[] = {r.file_n, r.file_c, r.file_t, r.file_w, r.file_v, r.file_s,
                                  r.file_p, r.nazn,   r.base,   r.vis,    r.file_cu, r.file_ce};
             for (int i = 0; i < 12; ++i)
-                t.setValue(i, v[i]);
+                EXPECT_TRUE(t.setValue(i, v[i])) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }
@@ -129,20 +129,20 @@ protected:
             {1, "Иванов", "Первая", 1500.5}, {2, "Петрова", "Вторая", 2100}};
         for (const auto &p : people) {
             ASSERT_TRUE(t.append());
-            t.setValue(u"KOD"_qs, p.kod);
-            t.setValue(u"FAM"_qs, S(p.fam));
-            t.setValue(u"KAT"_qs, S(p.kat));
-            t.setValue(u"DOL1"_qs, p.sal);
-            t.setValue(u"GR"_qs, QDate(1980, 2, p.kod));
+            EXPECT_TRUE(t.setValue(u"KOD"_qs, p.kod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"FAM"_qs, S(p.fam))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"KAT"_qs, S(p.kat))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"DOL1"_qs, p.sal)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"GR"_qs, QDate(1980, 2, p.kod))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
         DbfTable n;
         ASSERT_TRUE(n.open(data, AppointmentTable, OpenMode::Exclusive));
         ASSERT_TRUE(n.append());
-        n.setValue(u"KOD"_qs, 1);
-        n.setValue(u"DOL"_qs, S("Инженер"));
-        n.setValue(u"OSN"_qs, u"12"_qs);
-        n.setValue(u"DATA1"_qs, QDate(2020, 1, 15));
+        EXPECT_TRUE(n.setValue(u"KOD"_qs, 1)) << n.errorText().toStdString();
+        EXPECT_TRUE(n.setValue(u"DOL"_qs, S("Инженер"))) << n.errorText().toStdString();
+        EXPECT_TRUE(n.setValue(u"OSN"_qs, u"12"_qs)) << n.errorText().toStdString();
+        EXPECT_TRUE(n.setValue(u"DATA1"_qs, QDate(2020, 1, 15))) << n.errorText().toStdString();
         ASSERT_TRUE(n.post()) << n.errorText().toStdString();
     }
 };
@@ -257,7 +257,7 @@ TEST_F(CardDict, RestructuringKeepsTheDataAndFollowsTheDictionary)
          << row(u"DATA"_qs, u"D"_qs, u"0"_qs, u"OBRS.DBF"_qs);
     writeDictionary(rows);
     ListSortField = u"FAM"_qs;
-    WriteSetupValue(u"iND"_qs, u"FAM"_qs);
+    EXPECT_TRUE(WriteSetupValue(u"iND"_qs, u"FAM"_qs));
     UserFieldsPresent = 1;
 
     answers = {1};
@@ -416,9 +416,9 @@ TEST_F(CardDict, SalaryFieldsComeFirstWithTheirDefinition)
         ASSERT_TRUE(sz.open(data, SalaryFieldsTable, OpenMode::Exclusive));
         for (const auto &[n, w, t] : {std::tuple{"KOD", "0", "N"}, {"FAM", "40", "C"}, {"SUMMA", "0", "F"}}) {
             ASSERT_TRUE(sz.append());
-            sz.setValue(u"FILE_N"_qs, QString::fromLatin1(n));
-            sz.setValue(u"FILE_W"_qs, QString::fromLatin1(w));
-            sz.setValue(u"FILE_T"_qs, QString::fromLatin1(t));
+            EXPECT_TRUE(sz.setValue(u"FILE_N"_qs, QString::fromLatin1(n))) << sz.errorText().toStdString();
+            EXPECT_TRUE(sz.setValue(u"FILE_W"_qs, QString::fromLatin1(w))) << sz.errorText().toStdString();
+            EXPECT_TRUE(sz.setValue(u"FILE_T"_qs, QString::fromLatin1(t))) << sz.errorText().toStdString();
             ASSERT_TRUE(sz.post());
         }
     }
@@ -448,7 +448,7 @@ TEST_F(CardDict, TabProcedures)
     for (const auto &c : types) {
         at(1);
         ASSERT_TRUE(dict.edit());
-        dict.setValue(u"file_t"_qs, QString::fromLatin1(c.type));
+        EXPECT_TRUE(dict.setValue(u"file_t"_qs, QString::fromLatin1(c.type))) << dict.errorText().toStdString();
         ASSERT_TRUE(dict.post());
         wf.messages.clear();
         CheckCardCell(dict, u"FILE_T"_qs);
@@ -460,7 +460,7 @@ TEST_F(CardDict, TabProcedures)
     }
     at(1);
     ASSERT_TRUE(dict.edit());
-    dict.setValue(u"file_n"_qs, S("stav"));
+    EXPECT_TRUE(dict.setValue(u"file_n"_qs, S("stav"))) << dict.errorText().toStdString();
     ASSERT_TRUE(dict.post());
     CheckCardCell(dict, u"file_n"_qs);
     EXPECT_EQ(dict.text(u"file_n"_qs), u"STAV"_qs);
@@ -479,7 +479,7 @@ TEST_F(CardDict, TabProcedures)
     ToggleCardMark(dict, u"vis"_qs);
     EXPECT_EQ(dict.text(u"vis"_qs), u"*"_qs);
     ASSERT_TRUE(dict.edit());
-    dict.setValue(u"file_n"_qs, u"low"_qs);
+    EXPECT_TRUE(dict.setValue(u"file_n"_qs, u"low"_qs)) << dict.errorText().toStdString();
     ASSERT_TRUE(dict.post());
     CheckCardCell(dict, u"file_n"_qs);
     EXPECT_EQ(dict.text(u"file_n"_qs), u"low"_qs);
@@ -492,7 +492,7 @@ TEST_F(CardDict, TabProcedures)
         ASSERT_TRUE(pol.open(QString(), u"POL.DBF"_qs, OpenMode::Exclusive));
         for (const char *v : {"муж", "жен"}) {
             ASSERT_TRUE(pol.append());
-            pol.setValue(0, S(v));
+            EXPECT_TRUE(pol.setValue(0, S(v))) << pol.errorText().toStdString();
             ASSERT_TRUE(pol.post());
         }
     }
@@ -503,11 +503,11 @@ TEST_F(CardDict, TabProcedures)
     // Closing: the first row with an empty name goes, the dictionaries are packed.
     at(5);
     ASSERT_TRUE(dict.edit());
-    dict.setValue(u"file_n"_qs, QString());
+    EXPECT_TRUE(dict.setValue(u"file_n"_qs, QString())) << dict.errorText().toStdString();
     ASSERT_TRUE(dict.post());
     DeleteFirstBlankCardRow(dict);
     EXPECT_EQ(dict.recordCount(), 51);
-    dict.close();
+    EXPECT_TRUE(dict.close()) << dict.errorText().toStdString();
     PackDictionaries();
     DbfTable packed;
     ASSERT_TRUE(packed.open(data, CardDictionaryTable));

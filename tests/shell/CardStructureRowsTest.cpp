@@ -391,7 +391,7 @@ TEST_F(CardStructureRows, ARowBetweenOthersWaitsForTheDictionaryToBeFree)
     EXPECT_EQ(grid->model()->rowCount(), 53);
     EXPECT_FALSE(grid->editing());
     // Free again: the row goes in.
-    elsewhere.close();
+    EXPECT_TRUE(elsewhere.close()) << elsewhere.errorText().toStdString();
     messages.clear();
     QTest::keyClick(grid, Qt::Key_Insert);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();

@@ -28,7 +28,7 @@ protected:
                 ASSERT_TRUE(d.edit() && d.setValue("file_w", QString::fromLatin1(w)) && d.post());
             }
         }
-        d.close();
+        EXPECT_TRUE(d.close()) << d.errorText().toStdString();
         ASSERT_TRUE(CreatePersonnelTable());
         QString error;
         ASSERT_TRUE(DbfTable::create(data(), AppointmentTable,
@@ -101,7 +101,7 @@ TEST_F(CardWidthsTest, OnlyTheFirstWorkstationRebuilds)
     ASSERT_TRUE(held.open(data(), PersonnelTable, OpenMode::Shared));
     WidenCardColumns();
     EXPECT_EQ(width("DANN.DBF", "TEL"), 9);
-    held.close();
+    EXPECT_TRUE(held.close()) << held.errorText().toStdString();
     EXPECT_TRUE(WidenCardColumns());
     EXPECT_EQ(width("DANN.DBF", "TEL"), 17);
 }

@@ -86,7 +86,7 @@ TEST_F(DataGridWidthsTest, ValuesThatComeLaterWidenTheirColumns)
              DbfTable other;
              const bool set = other.open(t.tmp.path(), "LIST.DBF") && other.moveToRow(2) && other.edit()
                               && other.setValue("FIO", Long) && other.setValue("KAT", "специалист") && other.post();
-             other.close();
+             EXPECT_TRUE(other.close()) << other.errorText().toStdString();
              t.table.refresh();
              t.model->reload();
              return set;
@@ -97,7 +97,7 @@ TEST_F(DataGridWidthsTest, ValuesThatComeLaterWidenTheirColumns)
         SCOPED_TRACE(c.what);
         if (&c != &cases[0]) {
             TearDown();
-            table.close();
+            EXPECT_TRUE(table.close()) << table.errorText().toStdString();
             SetUp();
         }
         const int before = grid.columnWidth(0);

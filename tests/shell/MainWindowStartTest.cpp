@@ -18,8 +18,8 @@ protected:
         ASSERT_TRUE(t.open(data(), "PRAZ.DBF", OpenMode::Exclusive));
         for (const auto &[d, n] : rows) {
             EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-            t.setValue("DATA", d);
-            t.setValue("NAME_P", n);
+            EXPECT_TRUE(t.setValue("DATA", d)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("NAME_P", n)) << t.errorText().toStdString();
             EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         }
     }
@@ -58,7 +58,7 @@ TEST_F(FirstActivationTest, HolidayWarningCountsThisAndNextYear)
 TEST_F(FirstActivationTest, GreetingForHolidaysUpToFiveDaysAhead)
 {
     writeSetup("");
-    WriteSetupValue("*^*", ScrambleOrgName("Завод"));
+    EXPECT_TRUE(WriteSetupValue("*^*", ScrambleOrgName("Завод")));
     DataPath = "C:\\QZV_ZELT\\NET_ZELT\\";
     struct Case {
         QDate day;
@@ -85,7 +85,7 @@ TEST_F(FirstActivationTest, StartupPassword)
     EXPECT_TRUE(closed);
     // The administrator password and the installation's service password
     // are accepted too.
-    WriteSetupValue("#4#", PasswordDigest::make("admin"));
+    EXPECT_TRUE(WriteSetupValue("#4#", PasswordDigest::make("admin")));
     typedPassword = "admin";
     activate();
     EXPECT_FALSE(closed);
@@ -131,11 +131,11 @@ TEST_F(FirstActivationTest, StartupPasswordSetWithBlanksAtItsEnds)
         EXPECT_EQ(closed, !c.admitted);
     }
     // A digest stored earlier with the blanks as typed still lets its user in.
-    WriteSetupValue("#~#", PasswordDigest::make("x"));
+    EXPECT_TRUE(WriteSetupValue("#~#", PasswordDigest::make("x")));
     tmp.write("velnor.conf", QByteArray());
     const QString old = QStringLiteral("pbkdf2-sha256$1000$") + QString::fromLatin1(QByteArray("0123456789abcdef").toBase64())
         + u'$' + QString::fromLatin1(PasswordDigest::pbkdf2Sha256(" old ", "0123456789abcdef", 1000).toBase64());
-    WriteSetupValue("#~#", old);
+    EXPECT_TRUE(WriteSetupValue("#~#", old));
     typedPassword = " old ";
     activate();
     EXPECT_FALSE(closed);
@@ -187,7 +187,7 @@ TEST_F(StartupEnv, TimesheetCommandsComputeAMissingMonthFirst)
 {
     Tzelt_o w;
     ASSERT_TRUE(started(w));
-    WriteSetupValue("!!!", "2");
+    EXPECT_TRUE(WriteSetupValue("!!!", "2"));
     StationNumber = "2";
     QStringList opened;
     QList<QPointer<QWidget>> windows; // free windows: closed at the end
@@ -233,8 +233,8 @@ TEST_F(StartupEnv, TimesheetCommandsComputeAMissingMonthFirst)
 TEST_F(StartupEnv, FontAndModesDefaults)
 {
     writeSetup("!S9!S9");
-    WriteSetupValue("!S8", "");
-    WriteSetupValue("!S9", "12");
+    EXPECT_TRUE(WriteSetupValue("!S8", ""));
+    EXPECT_TRUE(WriteSetupValue("!S9", "12"));
     Tzelt_o w;
     ASSERT_TRUE(started(w));
     EXPECT_EQ(InterfaceFontName, "MS Sans Serif");
@@ -255,16 +255,16 @@ TEST_F(StartupEnv, ServiceLengthsOnTheMainWorkstationOnly)
         DbfTable t;
         ASSERT_TRUE(t.open(data(), "DANN.DBF", OpenMode::Exclusive));
         EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-        t.setValue("KOD", 1);
-        t.setValue("NTD", QDate(2016, 4, 10)); // April: today's March is before it
-        t.setValue("MNTD", 0);
-        t.setValue("DATA_ISP", QDate(2026, 5, 1)); // still ahead
+        EXPECT_TRUE(t.setValue("KOD", 1)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("NTD", QDate(2016, 4, 10))) << t.errorText().toStdString(); // April: today's March is before it
+        EXPECT_TRUE(t.setValue("MNTD", 0)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("DATA_ISP", QDate(2026, 5, 1))) << t.errorText().toStdString(); // still ahead
         EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-        t.setValue("KOD", 2);
-        t.setValue("NTD", QDate(2020, 3, 20));
-        t.setValue("MNTD", 400); // plus 400 days: 24.04.2021
-        t.setValue("DATA_ISP", QDate(2025, 1, 1));
+        EXPECT_TRUE(t.setValue("KOD", 2)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("NTD", QDate(2020, 3, 20))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue("MNTD", 400)) << t.errorText().toStdString(); // plus 400 days: 24.04.2021
+        EXPECT_TRUE(t.setValue("DATA_ISP", QDate(2025, 1, 1))) << t.errorText().toStdString();
         EXPECT_TRUE(t.post()) << t.errorText().toStdString();
     }
     auto stag = [this](int row) {
@@ -275,14 +275,14 @@ TEST_F(StartupEnv, ServiceLengthsOnTheMainWorkstationOnly)
         return std::pair{t.integer("STAG"), t.date("DATA_ISP")};
     };
     writeSetup("");
-    WriteSetupValue("!!!", "2");
+    EXPECT_TRUE(WriteSetupValue("!!!", "2"));
     {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
         w.FormClose();
     }
     EXPECT_EQ(stag(0).first, 0);
-    WriteSetupValue("!!!", "1");
+    EXPECT_TRUE(WriteSetupValue("!!!", "1"));
     {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
@@ -314,15 +314,15 @@ TEST_F(StartupEnv, ServiceLengthsIntoNullableFieldsOfAVisualFoxProTable)
         const struct { int kod; QDate ntd; int mntd; } cards[] = {{1, QDate(2016, 4, 10), 0}, {2, QDate(2020, 3, 20), 400}};
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(t.goToRecord(i + 1) && t.edit());
-            t.setValue("KOD", cards[i].kod);
-            t.setValue("NTD", cards[i].ntd);
-            t.setValue("MNTD", cards[i].mntd);
+            EXPECT_TRUE(t.setValue("KOD", cards[i].kod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("NTD", cards[i].ntd)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue("MNTD", cards[i].mntd)) << t.errorText().toStdString();
             ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         }
         ASSERT_TRUE(t.fieldIsNull(t.rawRecord(1), t.fieldIndex("STAG")));
     }
     writeSetup("");
-    WriteSetupValue("!!!", "1");
+    EXPECT_TRUE(WriteSetupValue("!!!", "1"));
     {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
@@ -395,7 +395,7 @@ TEST_F(StartupEnv, ServiceLengthsOfManyCardsLeaveHeldCardsAlone)
     while (!QFileInfo::exists(tmp.file("held")))
         ::usleep(2000);
     writeSetup("");
-    WriteSetupValue("!!!", "1");
+    EXPECT_TRUE(WriteSetupValue("!!!", "1"));
     const auto start = [this] {
         Tzelt_o w;
         ASSERT_TRUE(started(w));
@@ -537,7 +537,7 @@ TEST_F(StartupEnv, ServiceLengthsOfOddFieldsAreTheBytesEachCardsEditWrites)
                 DbfTable::WhenHeld::Skip));
         }
         writeSetup("");
-        WriteSetupValue("!!!", "1");
+        EXPECT_TRUE(WriteSetupValue("!!!", "1"));
         {
             Tzelt_o w;
             ASSERT_TRUE(started(w));
@@ -674,7 +674,7 @@ TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
         EXPECT_EQ(InterfaceLanguage, "E");
         w.FormClose();
     }
-    WriteSetupValue("PV5", "X"); // anything else is Russian
+    EXPECT_TRUE(WriteSetupValue("PV5", "X")); // anything else is Russian
     QFile::remove(prog + "/LANINK.DBF");
     {
         // A starter file removed is not laid out again: the table comes
@@ -699,7 +699,7 @@ TEST_F(LanguageTest, StartAppliesStoredLanguageOrCopiesTheTable)
 TEST_F(StartupEnv, MainWindowScreenshotAfterStart)
 {
     writeSetup("");
-    WriteSetupValue("*^*", ScrambleOrgName("ООО Ромашка"));
+    EXPECT_TRUE(WriteSetupValue("*^*", ScrambleOrgName("ООО Ромашка")));
     Tzelt_o w;
     ASSERT_TRUE(started(w));
     ApplyInterfaceLanguage(w, Language::Russian);

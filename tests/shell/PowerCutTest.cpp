@@ -421,20 +421,20 @@ QStringList run(const QString &folder, Recorder &rec)
         EXPECT_TRUE(t.open(folder, u"T.DBF"_qs)) << t.errorText().toStdString();
         for (int i = 1; i <= 3; ++i) {
             EXPECT_TRUE(t.append());
-            t.setValue(0, i);
-            t.setValue(1, u"Запись %1"_qs.arg(i));
-            t.setValue(3, u"Начало %1"_qs.arg(i));
-            t.setValue(4, u"Конец %1"_qs.arg(i));
+            EXPECT_TRUE(t.setValue(0, i)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(1, u"Запись %1"_qs.arg(i))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(3, u"Начало %1"_qs.arg(i))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(4, u"Конец %1"_qs.arg(i))) << t.errorText().toStdString();
             if (i == 2)
-                t.setValue(2, u"примечание"_qs);
+                EXPECT_TRUE(t.setValue(2, u"примечание"_qs)) << t.errorText().toStdString();
             EXPECT_TRUE(t.post()) << t.errorText().toStdString();
             done();
         }
         EXPECT_TRUE(t.goToRecord(2) && t.edit());
-        t.setValue(1, u"Исправлена"_qs);
-        t.setValue(2, u"другое примечание"_qs);
-        t.setValue(3, u"Начало исправленной записи"_qs);
-        t.setValue(4, u"Конец исправленной записи"_qs);
+        EXPECT_TRUE(t.setValue(1, u"Исправлена"_qs)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(2, u"другое примечание"_qs)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(3, u"Начало исправленной записи"_qs)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(4, u"Конец исправленной записи"_qs)) << t.errorText().toStdString();
         EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         done();
         EXPECT_TRUE(t.goToRecord(1) && t.deleteRecord());
@@ -447,8 +447,8 @@ QStringList run(const QString &folder, Recorder &rec)
         EXPECT_TRUE(t.writeField({2}, 4, u"Конец поля"_qs));
         done();
         EXPECT_TRUE(t.goToRecord(3) && t.edit());
-        t.setValue(3, u"Начало другой записи"_qs);
-        t.setValue(4, u"Конец другой записи"_qs);
+        EXPECT_TRUE(t.setValue(3, u"Начало другой записи"_qs)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(4, u"Конец другой записи"_qs)) << t.errorText().toStdString();
         EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         done();
     }
@@ -466,8 +466,8 @@ QStringList run(const QString &folder, Recorder &rec)
         DbfTable t;
         EXPECT_TRUE(t.open(folder, u"T.DBF"_qs)) << t.errorText().toStdString();
         EXPECT_TRUE(t.append());
-        t.setValue(0, 4);
-        t.setValue(1, u"После сортировки"_qs);
+        EXPECT_TRUE(t.setValue(0, 4)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(1, u"После сортировки"_qs)) << t.errorText().toStdString();
         EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         done();
     }
@@ -597,7 +597,7 @@ TEST_F(PowerCut, ACountedRecordOfZerosOpensDamaged)
             EXPECT_TRUE(t.errorText().contains(u"запись 2"_qs)) << c.what << ": " << t.errorText().toStdString();
             EXPECT_EQ(t.appendRecord(t.blankRecord()), 0);
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         if (c.damaged)
             EXPECT_EQ(wf.dir().read(u"T.DBF"_qs), b) << c.what;
     }

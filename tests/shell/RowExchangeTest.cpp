@@ -22,9 +22,9 @@ void makeList(const QString &folder)
     const char *rows[][3] = {{"first", "1", "a"}, {"second", "2", "b"}, {"third", "3", "c"}};
     for (const auto &r : rows) {
         ASSERT_TRUE(t.append());
-        t.setValue(0, QString::fromLatin1(r[0]));
-        t.setValue(1, QString::fromLatin1(r[1]));
-        t.setValue(2, QString::fromLatin1(r[2]));
+        EXPECT_TRUE(t.setValue(0, QString::fromLatin1(r[0]))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(1, QString::fromLatin1(r[1]))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(2, QString::fromLatin1(r[2]))) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
 }
@@ -54,7 +54,7 @@ TEST(RowExchange, AllOrNamedFieldsChangePlaces)
         DbfTable t;
         ASSERT_TRUE(t.open(folder.path(), u"LIST.DBF"_qs, OpenMode::Shared));
         EXPECT_TRUE(ExchangeRows(t, c.row, c.other, c.fields));
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         EXPECT_EQ(rows(folder.path()), c.expected);
         EXPECT_TRUE(folder.messages.isEmpty());
     }
@@ -77,8 +77,8 @@ TEST(RowExchange, SecondRowRefusedPutsTheFirstBack)
     ASSERT_EQ(folder.messages.size(), 1);
     EXPECT_TRUE(folder.messages[0].contains(u"другой пользователь"_qs)) << folder.messages[0].toStdString();
     other.cancel();
-    other.close();
-    t.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     EXPECT_EQ(rows(folder.path()), (QStringList{u"first/1/a"_qs, u"second/2/b"_qs, u"third/3/c"_qs}));
 
     // Refused on the first write: nothing changes either.
@@ -90,8 +90,8 @@ TEST(RowExchange, SecondRowRefusedPutsTheFirstBack)
     EXPECT_FALSE(ExchangeRows(t, 0, 1));
     EXPECT_EQ(folder.messages.size(), 1);
     other.cancel();
-    other.close();
-    t.close();
+    EXPECT_TRUE(other.close()) << other.errorText().toStdString();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     EXPECT_EQ(rows(folder.path()), (QStringList{u"first/1/a"_qs, u"second/2/b"_qs, u"third/3/c"_qs}));
 }
 
@@ -119,7 +119,7 @@ TEST(RowExchange, ADiskFaultAtAnyCallLosesNoRowAndDoublesNone)
                 DbfTable t;
                 ASSERT_TRUE(t.open(folder->path(), u"LIST.DBF"_qs, OpenMode::Shared));
                 done = ExchangeRows(t, 0, 1, named ? QList<int>{0, 1, 2} : QList<int>{});
-                t.close();
+                (void)t.close(); // the injected fault may fall on the close itself
             },
             [&](const DiskFault &, int) {
                 ++figures.runs;

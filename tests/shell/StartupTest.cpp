@@ -412,8 +412,8 @@ TEST_F(StartupEnv, ExistingFoldersAreFilledInFileByFile)
         DbfTable pod;
         ASSERT_TRUE(pod.open(data(), "POD.DBF", OpenMode::Exclusive));
         EXPECT_TRUE(pod.append()) << pod.errorText().toStdString();
-        pod.setValue("POD", QStringLiteral("Бухгалтерия"));
-        pod.setValue("B_KOD", QStringLiteral("01"));
+        EXPECT_TRUE(pod.setValue("POD", QStringLiteral("Бухгалтерия"))) << pod.errorText().toStdString();
+        EXPECT_TRUE(pod.setValue("B_KOD", QStringLiteral("01"))) << pod.errorText().toStdString();
         ASSERT_TRUE(pod.post());
     }
     tmp.write("home/QZV_ZELT/NET_ZELT/DOCUM/FRMK/kr_dol1.frm", "mine");
@@ -458,7 +458,7 @@ TEST_F(StartupEnv, MissingDataFolderGoesThroughTheSettingsWindow)
     tmp.write("home/SRV/setup.sdc", "*^*Завод*^*");
     tmp.write("home/SRV/X.DBF", "");
     WindowRegistry::registerWindow("TFormUstpro", [](QWidget *) {
-        WriteSetupValue("S%&", "C:\\SRV\\");
+        EXPECT_TRUE(WriteSetupValue("S%&", "C:\\SRV\\"));
         return new SystemDialog;
     });
     dialogs.clear();

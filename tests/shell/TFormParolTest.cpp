@@ -161,7 +161,7 @@ TEST_F(ParolFixture, EmptyNewPasswordRemovesIt)
 {
     PasswordDialogState = 2;
     PasswordBuffer = PasswordDigest::make(QStringLiteral("старый"), 1000);
-    WriteSetupValue(QStringLiteral("#4#"), PasswordBuffer);
+    EXPECT_TRUE(WriteSetupValue(QStringLiteral("#4#"), PasswordBuffer));
     TFormParol f;
     f.Edit2->setText(QStringLiteral("старый"));
     leave(f.Edit2);

@@ -242,7 +242,7 @@ TEST_F(Ustpro, PasswordButtonGrantsTheAdministratorMode)
     };
     for (const AdminCase &c : cases) {
         SCOPED_TRACE(c.name);
-        WriteSetupValue(QStringLiteral("#4#"), adminDigest);
+        EXPECT_TRUE(WriteSetupValue(QStringLiteral("#4#"), adminDigest));
         TFormUstpro w;
         w.show();
         grantAdmin(w, c.typed);
@@ -314,7 +314,7 @@ TEST_F(Ustpro, SaveWritesTheKeysAndRunsTheSettingsScript)
 TEST_F(Ustpro, SaveKeepsTheLastBackupDateWhileThePlanIsUnchanged)
 {
     const QString stored = QStringLiteral("10000") + QStringLiteral("28.02.2026") + QStringLiteral("C:\\ARH\\");
-    WriteSetupValue(QStringLiteral("5%&"), stored);
+    EXPECT_TRUE(WriteSetupValue(QStringLiteral("5%&"), stored));
     BackupSetting = stored;
     {
         TFormUstpro w;
@@ -335,7 +335,7 @@ TEST_F(Ustpro, SaveKeepsTheLastBackupDateWhileThePlanIsUnchanged)
         // The plan is compared field by field: a folder whose name holds
         // the new flags does not hide the change.
         const QString folderWithFlags = QStringLiteral("10000") + QStringLiteral("28.02.2026") + QStringLiteral("C:\\A11000\\");
-        WriteSetupValue(QStringLiteral("5%&"), folderWithFlags);
+        EXPECT_TRUE(WriteSetupValue(QStringLiteral("5%&"), folderWithFlags));
         BackupSetting = folderWithFlags;
         TFormUstpro w;
         w.show();
@@ -358,7 +358,7 @@ TEST_F(Ustpro, SaveKeepsTheLastBackupDateWhileThePlanIsUnchanged)
 
 TEST_F(Ustpro, SaveWithBlankOrBadFontFields)
 {
-    WriteSetupValue(QStringLiteral("!S8"), QStringLiteral("Arial"));
+    EXPECT_TRUE(WriteSetupValue(QStringLiteral("!S8"), QStringLiteral("Arial")));
     {
         TFormUstpro w;
         w.show();
@@ -493,8 +493,8 @@ TEST_F(Ustpro, GroupListAddsEachCodeOnce)
         ASSERT_TRUE(t.open(data, QStringLiteral("BPOD.DBF")));
         for (auto [k, n] : {std::pair{"01", "Управление"}, std::pair{"11", "Цех"}}) {
             EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-            t.setValue(QStringLiteral("bb_k"), QString::fromUtf8(k));
-            t.setValue(QStringLiteral("bpod"), QString::fromUtf8(n));
+            EXPECT_TRUE(t.setValue(QStringLiteral("bb_k"), QString::fromUtf8(k))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(QStringLiteral("bpod"), QString::fromUtf8(n))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     }
@@ -523,7 +523,7 @@ TEST_F(Ustpro, GroupListAddsEachCodeOnce)
 
 TEST_F(Ustpro, StartupPassword)
 {
-    WriteSetupValue(QStringLiteral("#4#"), PasswordDigest::make(QStringLiteral("admin"), 1000));
+    EXPECT_TRUE(WriteSetupValue(QStringLiteral("#4#"), PasswordDigest::make(QStringLiteral("admin"), 1000)));
     TFormUstpro w;
     w.show();
     // No start-up password yet: the first one is typed straight in.
@@ -640,7 +640,7 @@ TEST_F(Ustpro, OrganisationNameImport)
         DbfTable t;
         ASSERT_TRUE(t.open(pf.dir.path(), QStringLiteral("INFORG.DBF")));
         EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-        t.setValue(QStringLiteral("znach"), QStringLiteral("  ООО «Ромашка» "));
+        EXPECT_TRUE(t.setValue(QStringLiteral("znach"), QStringLiteral("  ООО «Ромашка» "))) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
     pf.dir.write(QStringLiteral("data/setup.sdc"), "*^* *^*");
@@ -662,7 +662,7 @@ TEST_F(Ustpro, OrganisationNameImport)
         ASSERT_TRUE(t.open(pf.dir.path(), QStringLiteral("INFORG.DBF")));
         t.first();
         EXPECT_TRUE(t.edit()) << t.errorText().toStdString();
-        t.setValue(QStringLiteral("znach"), QString());
+        EXPECT_TRUE(t.setValue(QStringLiteral("znach"), QString())) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
     TFormUstpro w2(&main);
@@ -714,7 +714,7 @@ TEST_F(Ustpro, CardStructureTab)
         DbfTable *dict = w.cardDictionary();
         dict->moveToRow(2);
         dict->edit();
-        dict->setValue(QStringLiteral("file_t"), QStringLiteral("x"));
+        EXPECT_TRUE(dict->setValue(QStringLiteral("file_t"), QStringLiteral("x"))) << dict->errorText().toStdString();
         ASSERT_TRUE(dict->post());
         messages.clear();
         w.DBGrid1->scrollTo(model->index(2, type));
@@ -737,13 +737,13 @@ TEST_F(Ustpro, CardStructureTab)
             ASSERT_TRUE(t.open(pf.dir.path(), QStringLiteral("SPR_POL.DBF")));
             for (const QString &v : {QStringLiteral("муж"), QStringLiteral("жен")}) {
                 EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-                t.setValue(0, v);
+                EXPECT_TRUE(t.setValue(0, v)) << t.errorText().toStdString();
                 ASSERT_TRUE(t.post());
             }
         }
         dict->moveToRow(7);
         dict->edit();
-        dict->setValue(QStringLiteral("file_s"), QStringLiteral("SPR_POL.DBF"));
+        EXPECT_TRUE(dict->setValue(QStringLiteral("file_s"), QStringLiteral("SPR_POL.DBF"))) << dict->errorText().toStdString();
         ASSERT_TRUE(dict->post());
         const QModelIndex defaultCell = model->index(7, 6);
         w.DBGrid1->setCurrentIndex(defaultCell);
@@ -836,7 +836,7 @@ TEST_F(Ustpro, TimesheetStructureTab)
     DbfTable *dict = w.timesheetDictionary();
     dict->moveToRow(15);
     dict->edit();
-    dict->setValue(QStringLiteral("tab"), QStringLiteral("099"));
+    EXPECT_TRUE(dict->setValue(QStringLiteral("tab"), QStringLiteral("099"))) << dict->errorText().toStdString();
     ASSERT_TRUE(dict->post());
 
     // A month table for the accounting month, then the rebuild.
@@ -846,7 +846,7 @@ TEST_F(Ustpro, TimesheetStructureTab)
         DbfTable t;
         ASSERT_TRUE(t.open(data, QStringLiteral("T0224.DBF")));
         EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-        t.setValue(QStringLiteral("KOD"), 7);
+        EXPECT_TRUE(t.setValue(QStringLiteral("KOD"), 7)) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
     QTest::mouseClick(w.BitBtn4, Qt::LeftButton);

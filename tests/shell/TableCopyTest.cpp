@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(t.open(folder, "POD.DBF", OpenMode::Exclusive));
         for (int i = 0; i < rows; ++i) {
             EXPECT_TRUE(t.append()) << t.errorText().toStdString();
-            t.setValue("NAME", QString::number(i));
+            EXPECT_TRUE(t.setValue("NAME", QString::number(i))) << t.errorText().toStdString();
             EXPECT_TRUE(t.post()) << t.errorText().toStdString();
         }
         for (int i = 0; i < deleted; ++i) {
@@ -101,7 +101,7 @@ TEST_F(TableCopyTest, OpenLocalCopyIsLeftAlone)
     DbfTable open;
     ASSERT_TRUE(open.open(tmp.file("work"), "POD.DBF"));
     EXPECT_FALSE(CopyTableToWorkFolder("POD.DBF"));
-    open.close();
+    EXPECT_TRUE(open.close()) << open.errorText().toStdString();
     EXPECT_EQ(fileRecords(tmp.file("work")), 1);
     EXPECT_TRUE(CopyTableToWorkFolder("POD.DBF"));
     EXPECT_EQ(fileRecords(tmp.file("work")), 4);

@@ -29,16 +29,16 @@ protected:
             {"Иванов", 1, 1500.25, QDate(1980, 5, 1)}, {"Петров", 2, 0, QDate()}, {"Сидоров", 3, 99, QDate(1975, 1, 31)}};
         for (const auto &r : rows) {
             ASSERT_TRUE(t.append());
-            t.setValue(u"FAM"_qs, S(r.fam));
-            t.setValue(u"KOD"_qs, r.kod);
-            t.setValue(u"DOL1"_qs, r.sal);
-            t.setValue(u"GR"_qs, r.gr);
-            t.setValue(u"OLD"_qs, u"x"_qs);
+            EXPECT_TRUE(t.setValue(u"FAM"_qs, S(r.fam))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"KOD"_qs, r.kod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"DOL1"_qs, r.sal)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"GR"_qs, r.gr)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"OLD"_qs, u"x"_qs)) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
         // A deleted record is not carried over.
         ASSERT_TRUE(t.append());
-        t.setValue(u"FAM"_qs, u"Gone"_qs);
+        EXPECT_TRUE(t.setValue(u"FAM"_qs, u"Gone"_qs)) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
         ASSERT_TRUE(t.deleteRecord());
         ASSERT_TRUE(t.addIndex(u"IFAM"_qs, u"FAM"_qs));

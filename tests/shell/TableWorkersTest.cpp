@@ -30,9 +30,9 @@ void makeTable(const QString &folder, const QString &name, const QList<Person> &
     ASSERT_TRUE(t.open(folder, name, OpenMode::Exclusive)) << t.errorText().toStdString();
     for (const Person &p : rows) {
         ASSERT_TRUE(t.append());
-        t.setValue(u"FAM"_qs, S(p.fam));
-        t.setValue(u"IM"_qs, p.kod % 2 ? u"B"_qs : u"A"_qs);
-        t.setValue(u"KOD"_qs, p.kod);
+        EXPECT_TRUE(t.setValue(u"FAM"_qs, S(p.fam))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(u"IM"_qs, p.kod % 2 ? u"B"_qs : u"A"_qs)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(u"KOD"_qs, p.kod)) << t.errorText().toStdString();
         ASSERT_TRUE(t.post()) << t.errorText().toStdString();
         if (p.deleted) {
             ASSERT_TRUE(t.deleteRecord());

@@ -51,7 +51,7 @@ protected:
         for (t.first(); !t.eof(); t.next())
             if (t.text(u"tab"_qs) == key || t.text(u"nameL"_qs) == key) {
                 ASSERT_TRUE(t.edit());
-                t.setValue(column, value);
+                EXPECT_TRUE(t.setValue(column, value)) << t.errorText().toStdString();
                 ASSERT_TRUE(t.post());
                 return;
             }
@@ -68,12 +68,12 @@ protected:
         ASSERT_TRUE(t.open(data, name, OpenMode::Exclusive));
         for (int kod : {7, 8}) {
             ASSERT_TRUE(t.append());
-            t.setValue(u"KOD"_qs, kod);
-            t.setValue(u"FIO"_qs, kod == 7 ? S("Иванов И.И.") : S("Петров П.П."));
-            t.setValue(u"D01"_qs, u"8"_qs);
-            t.setValue(u"D29"_qs, S("ОТ"));
-            t.setValue(u"R001"_qs, u"20"_qs);
-            t.setValue(u"H021"_qs, u"160"_qs);
+            EXPECT_TRUE(t.setValue(u"KOD"_qs, kod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"FIO"_qs, kod == 7 ? S("Иванов И.И.") : S("Петров П.П."))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"D01"_qs, u"8"_qs)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"D29"_qs, S("ОТ"))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"R001"_qs, u"20"_qs)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(u"H021"_qs, u"160"_qs)) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     }
@@ -286,7 +286,7 @@ TEST_F(TabDict, OlderDictionaryIsWidenedAndItsCutBalanceMended)
         DbfTable t;
         ASSERT_TRUE(t.open(data, TimesheetDictionaryTable));
         EXPECT_EQ(t.field(t.fieldIndex(u"formul"_qs)).length, main ? TimesheetFormulaWidth : 50);
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         const auto stored = ReadTimesheetDictionary(data, nullptr);
         ASSERT_TRUE(stored);
         ASSERT_EQ(stored->size(), rows.size());

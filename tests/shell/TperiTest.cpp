@@ -1,4 +1,5 @@
 #include "DialogTestSupport.h"
+#include "platform/os/DiskIo.h"
 #include "shell/SetupFile.h"
 #include "shell/Seams.h"
 #include "shell/Tperi.h"
@@ -145,6 +146,33 @@ TEST_F(PeriFixture, RefuseEscCloseBoxAndWrongModeChangeNothing)
     WorkMode = QStringLiteral("ka");
     EXPECT_TRUE(stillOpenAfterSetting(6));
     EXPECT_EQ(ReadSetupValue(QStringLiteral("!l!")), QStringLiteral("032025"));
+}
+
+// A period the settings file does not take is not taken either: the
+// window stays open with the write's message.
+TEST_F(PeriFixture, APeriodNotStoredIsNotTaken)
+{
+    const QByteArray before = pf.dir.read(QStringLiteral("setup.sdc"));
+    auto stillOpen = std::make_shared<bool>(false);
+    answerWith([stillOpen](QDialog *d) {
+        d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(6);
+        DiskIo::FaultPlan plan;
+        plan.calls = DiskIo::FaultPlan::Write;
+        plan.error = ENOSPC;
+        DiskIo::setFaultPlan(&plan);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+        DiskIo::setFaultPlan(nullptr);
+        *stillOpen = d->isVisible();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+    });
+    Tperi f;
+    EXPECT_EQ(f.exec(), QDialog::Rejected);
+    EXPECT_TRUE(*stillOpen);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка записи в файл setup.sdc")});
+    EXPECT_EQ(pf.dir.read(QStringLiteral("setup.sdc")), before);
+    EXPECT_EQ(PeriodMonth, QStringLiteral("03"));
+    EXPECT_EQ(PeriodYear, QStringLiteral("2025"));
+    EXPECT_EQ(PeriodStart, QDate(2025, 3, 1));
 }
 
 TEST_F(PeriFixture, NoMonthFoundIsRefused)

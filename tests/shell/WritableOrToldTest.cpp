@@ -26,7 +26,7 @@ void writeBook(const QString &folder, bool damaged)
     ASSERT_TRUE(t.open(folder, QStringLiteral("BOOK.DBF")));
     for (const char *name : {"Первый", "Второй", "Третий"})
         ASSERT_TRUE(t.append() && t.setValue(QStringLiteral("NAME"), QString::fromUtf8(name)) && t.post());
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     if (damaged)
         ASSERT_TRUE(QFile::resize(DbfTable::tablePath(folder, QStringLiteral("BOOK.DBF")),
                                   QFileInfo(DbfTable::tablePath(folder, QStringLiteral("BOOK.DBF"))).size() - 6));

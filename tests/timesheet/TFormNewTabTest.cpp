@@ -89,7 +89,7 @@ TEST_F(TFormNewTabTest, ATableHeldOpenIsNotClaimedAsComputed)
     employees({{1, "Первый", "R", QDate(), QDate(), "01"}});
     EXPECT_TRUE(computeAllEmployees());
     EXPECT_EQ(messages, QStringList{S(" Табель не записан: он открыт в окне табеля или на другом рабочем месте ")});
-    held.close();
+    EXPECT_TRUE(held.close()) << held.errorText().toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
 }

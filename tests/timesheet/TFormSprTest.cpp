@@ -570,7 +570,7 @@ TEST_F(SprTest, ABookThatCannotBeOpenedIsReported)
     main->relay(&CopyRequest);
     w->BitBtnSprRedClick();
     EXPECT_FALSE(w->PanelPraz->isVisible());
-    holder.close();
+    EXPECT_TRUE(holder.close()) << holder.errorText().toStdString();
     closeEditor(w);
     EXPECT_EQ(main->Tag, 0);
     EXPECT_EQ(readRows(data(), "PRAZ.DBF").size(), 1);

@@ -75,13 +75,13 @@ protected:
         ASSERT_TRUE(t.open(data, name));
         for (const qint64 k : {qint64(3), kod}) {
             ASSERT_TRUE(t.append());
-            t.setValue(t.fieldIndex(S("KOD")), k);
-            t.setValue(t.fieldIndex(S("LK")), k + 100);
-            t.setValue(t.fieldIndex(S("FIO")), k == kod ? S("Иванов И.И.") : S("Другой"));
+            EXPECT_TRUE(t.setValue(t.fieldIndex(S("KOD")), k)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(t.fieldIndex(S("LK")), k + 100)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(t.fieldIndex(S("FIO")), k == kod ? S("Иванов И.И.") : S("Другой"))) << t.errorText().toStdString();
             for (auto it = days.begin(); it != days.end(); ++it)
-                t.setValue(t.fieldIndex(QStringLiteral("D%1").arg(it.key(), 2, 10, QChar(u'0'))), it.value());
+                EXPECT_TRUE(t.setValue(t.fieldIndex(QStringLiteral("D%1").arg(it.key(), 2, 10, QChar(u'0'))), it.value())) << t.errorText().toStdString();
             for (auto it = totals.begin(); it != totals.end(); ++it)
-                t.setValue(t.fieldIndex(it.key()), it.value());
+                EXPECT_TRUE(t.setValue(t.fieldIndex(it.key()), it.value())) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     }

@@ -67,13 +67,13 @@ protected:
         DbfTable t;
         ASSERT_TRUE(t.open(data, S("T0305.DBF")));
         ASSERT_TRUE(t.append());
-        t.setValue(S("KOD"), 2);
-        t.setValue(S("LK"), 12);
-        t.setValue(S("FIO"), S("Петров"));
-        t.setValue(S("B_KOD"), S("01"));
-        t.setValue(S("BB_K"), S("1"));
-        t.setValue(S("D01"), S("8"));
-        t.setValue(S("R001"), S("1"));
+        EXPECT_TRUE(t.setValue(S("KOD"), 2)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(S("LK"), 12)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(S("FIO"), S("Петров"))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(S("B_KOD"), S("01"))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(S("BB_K"), S("1"))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(S("D01"), S("8"))) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(S("R001"), S("1"))) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
         ASSERT_TRUE(WriteTextFile(S("setup.sdc"), QString()));
         WorkMode = S("tav");
@@ -200,9 +200,9 @@ TEST_F(TFormTabTest, TotalsAddEveryRowsValueAsItsNumber)
         ASSERT_TRUE(t.open(data, S("T0305.DBF")));
         for (int i = 0; i < 40; ++i) {
             ASSERT_TRUE(t.append());
-            t.setValue(S("KOD"), 100 + i);
-            t.setValue(S("LK"), 200 + i);
-            t.setValue(S("FIO"), S("Строка %1").arg(i));
+            ASSERT_TRUE(t.setValue(S("KOD"), 100 + i));
+            ASSERT_TRUE(t.setValue(S("LK"), 200 + i));
+            ASSERT_TRUE(t.setValue(S("FIO"), S("Строка %1").arg(i)));
             ASSERT_TRUE(t.setValue(S("R001"), values[i % values.size()].left(6)));
             ASSERT_TRUE(t.setValue(S("H021"), values[(i * 3) % values.size()]));
             ASSERT_TRUE(t.post());
@@ -230,9 +230,9 @@ TEST_F(TFormTabTest, DepartmentViewAndASecondTotalsRowIsDropped)
         ASSERT_TRUE(t.open(data, S("T0305.DBF")));
         t.last();
         ASSERT_TRUE(t.edit());
-        t.setValue(S("KOD"), 99999);
-        t.setValue(S("LK"), 99999);
-        t.setValue(S("FIO"), QString());
+        EXPECT_TRUE(t.setValue(S("KOD"), 99999)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(S("LK"), 99999)) << t.errorText().toStdString();
+        EXPECT_TRUE(t.setValue(S("FIO"), QString())) << t.errorText().toStdString();
         ASSERT_TRUE(t.post());
     }
     WorkMode = S("tao");
@@ -557,8 +557,8 @@ TEST_F(TFormTabTest, EveryTitleAndShownValueCanBeReadInBothViews)
         ASSERT_TRUE(t.open(data, S("T0305.DBF")));
         for (t.first(); !t.eof(); t.next())
             if (t.integer(S("KOD")) == 1 && t.edit()) {
-                t.setValue(S("H021"), S("4645"));
-                t.setValue(S("R001"), S("572"));
+                EXPECT_TRUE(t.setValue(S("H021"), S("4645"))) << t.errorText().toStdString();
+                EXPECT_TRUE(t.setValue(S("R001"), S("572"))) << t.errorText().toStdString();
                 ASSERT_TRUE(t.post());
             }
     }
@@ -637,9 +637,9 @@ TEST_F(TFormTabTest, PrintAndExcelCarryEveryColumnAndTotal)
         ASSERT_TRUE(t.open(data, S("T0305.DBF")));
         for (t.first(); !t.eof(); t.next())
             if (t.integer(S("KOD")) == 1 && t.edit()) {
-                t.setValue(S("H021"), S("4645"));
-                t.setValue(S("R006"), S("2"));
-                t.setValue(S("R007"), S("3"));
+                EXPECT_TRUE(t.setValue(S("H021"), S("4645"))) << t.errorText().toStdString();
+                EXPECT_TRUE(t.setValue(S("R006"), S("2"))) << t.errorText().toStdString();
+                EXPECT_TRUE(t.setValue(S("R007"), S("3"))) << t.errorText().toStdString();
                 ASSERT_TRUE(t.post());
             }
     }

@@ -91,7 +91,7 @@ TEST_F(TimesheetComputationTest, TableColumnsRowsAndTotals)
         expected << QStringLiteral("D%1").arg(d, 2, 10, QChar(u'0'));
     expected << QStringList{"R001", "R002", "R003", "R004", "R006", "R007", "R019", "R020", "H021"};
     EXPECT_EQ(names, expected);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
 
     const auto row = rowOf(work, S("T0305.DBF"), 1);
     EXPECT_EQ(row.value("FIO"), S("Иванов И.И."));
@@ -359,7 +359,7 @@ TEST_F(TimesheetComputationTest, DictionaryRows)
     EXPECT_LT(t.fieldIndex(S("DLIT")), 0);
     EXPECT_LT(t.fieldIndex(S("R030")), 0);
     EXPECT_GE(t.fieldIndex(S("R031")), 0);
-    t.close();
+    EXPECT_TRUE(t.close()) << t.errorText().toStdString();
     const auto row = rowOf(work, S("T0305.DBF"), 1);
     EXPECT_EQ(row.value("NPD"), QString());
     EXPECT_EQ(row.value("R031"), QString());
@@ -572,7 +572,7 @@ TEST_F(TimesheetComputationTest, OneRowRecalculation)
         ASSERT_TRUE(t.open(data, S("T0305.DBF")));
         for (t.first(); !t.eof(); t.next()) {
             ASSERT_TRUE(t.edit());
-            t.setValue(S("D05"), S("X"));
+            EXPECT_TRUE(t.setValue(S("D05"), S("X"))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         }
     }

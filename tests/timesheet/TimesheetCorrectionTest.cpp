@@ -22,12 +22,12 @@ protected:
         ASSERT_TRUE(t.open(data, S("T1104.DBF")));
         auto row = [&](qint64 kod, const QString &fio, const QString &bKod) {
             ASSERT_TRUE(t.append());
-            t.setValue(S("KOD"), kod);
-            t.setValue(S("LK"), kod);
-            t.setValue(S("FIO"), fio);
-            t.setValue(S("B_KOD"), bKod);
-            t.setValue(S("D01"), S("8"));
-            t.setValue(S("R001"), S("1"));
+            EXPECT_TRUE(t.setValue(S("KOD"), kod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(S("LK"), kod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(S("FIO"), fio)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(S("B_KOD"), bKod)) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(S("D01"), S("8"))) << t.errorText().toStdString();
+            EXPECT_TRUE(t.setValue(S("R001"), S("1"))) << t.errorText().toStdString();
             ASSERT_TRUE(t.post());
         };
         row(1, S("Старый"), S("01"));
@@ -53,7 +53,7 @@ TEST_F(TimesheetCorrectionTest, BringsTheListUpToDate)
         ASSERT_TRUE(d.open(data, S("DANN.DBF")));
         d.last();
         ASSERT_TRUE(d.edit());
-        d.setValue(S("LK"), 0);
+        EXPECT_TRUE(d.setValue(S("LK"), 0)) << d.errorText().toStdString();
         ASSERT_TRUE(d.post());
     }
     QString error;

@@ -65,7 +65,7 @@ protected:
             log.add(line);
             ::usleep(100);
         }
-        t.close();
+        EXPECT_TRUE(t.close()) << t.errorText().toStdString();
         ::_exit(batch.finish() ? 0 : 4);
     }
 

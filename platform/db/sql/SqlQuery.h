@@ -45,7 +45,7 @@ public:
     int recNoOfRow(int row) const override;
     int rowOfRecNo(int recNo) const override;
     QVariant value(int index) const override;
-    bool setValue(int index, const QVariant &value) override;
+    [[nodiscard]] bool setValue(int index, const QVariant &value) override;
     using Dataset::setValue;
     using Dataset::value;
     State state() const override;
