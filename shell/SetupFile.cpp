@@ -7,6 +7,7 @@
 #include "shell/ProcedureError.h"
 #include "shell/TextProcedures.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <functional>
@@ -255,6 +256,12 @@ bool WriteSetupValuesTo(const QString &fileName, const QList<QPair<QString, QStr
     if (present && out == bytes)
         return true;
     if (!SafeFile::writeAtomic(path, out)) {
+        // A replacement whose name reached the folder but not the disk is
+        // visible all the same: the earlier settings go back, so the file
+        // keeps what the program runs with.
+        QByteArray now;
+        if (SafeFile::readAll(path, &now) && now == out && now != bytes)
+            (void)(present ? SafeFile::writeAtomic(path, bytes) : QFile::remove(path));
         Seams::showMessage(QStringLiteral("Ошибка записи в файл ") + fileName);
         return false;
     }

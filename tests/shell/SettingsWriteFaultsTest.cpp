@@ -70,11 +70,7 @@ protected:
 
 } // namespace
 
-// Off while the save writes its keys one by one into the file and takes
-// them into the running settings whatever the write gave: a refused write
-// still closes the window as saved (14 of 63 runs) with the running
-// workstation number other than the file's.
-TEST_F(SettingsWriteFaults, DISABLED_EveryWriteTheDiskRefusesIsToldAndTheRunningSettingsAgreeWithTheFile)
+TEST_F(SettingsWriteFaults, EveryWriteTheDiskRefusesIsToldAndTheRunningSettingsAgreeWithTheFile)
 {
     const std::vector<WindowCommand> commands = {
         {"Настройки", "Сохранить",
