@@ -212,16 +212,31 @@ bool ScriptRun::appendInPlace(const Ins &in)
             m_pieces.push_back(lookup(o.v, o.nameId, o.indexed, o.ref));
             v = &m_pieces.back();
         }
-        if (!v->isString() || !joinFits(length, v->content().size() + 2))
+        if (!placePiece(v, length))
             return false;
-        length += v->content().size();
-        m_piecePlaces.push_back(v);
     }
+    joinPlacedPieces(var, target);
+    return true;
+}
+
+// A piece of T := T + P + ... taken where it stands: false, nothing
+// appended yet, when it is no string or the joined text would not fit.
+bool ScriptRun::placePiece(const ScriptValue *v, qsizetype &length)
+{
+    if (!v->isString() || !joinFits(length, v->content().size() + 2))
+        return false;
+    length += v->content().size();
+    m_piecePlaces.push_back(v);
+    return true;
+}
+
+// Every piece placed: the target grows by them in one go.
+void ScriptRun::joinPlacedPieces(Variable &var, int target)
+{
     lastIsVariable(target); // no second holder of the text it grows
     for (const ScriptValue *p : m_piecePlaces)
         var.value.appendString(*p);
     m_pieces.clear();
-    return true;
 }
 
 // AADD's element appended with no call: its name as the argument reads
@@ -262,15 +277,10 @@ bool ScriptRun::appendMembers(const Ins &in, const std::vector<Member> &members)
             m_pieces.push_back(lookup(o.tok->v, o.tok->nameId, o.tok->indexed, o.tok->ref));
             v = &m_pieces.back();
         }
-        if (!v->isString() || !joinFits(length, v->content().size() + 2))
+        if (!placePiece(v, length))
             return false;
-        length += v->content().size();
-        m_piecePlaces.push_back(v);
     }
-    lastIsVariable(target); // no second holder of the text it grows
-    for (const ScriptValue *p : m_piecePlaces)
-        var.value.appendString(*p);
-    m_pieces.clear();
+    joinPlacedPieces(var, target);
     setResult(in.d, ScriptValue()); // the assignment's group has no value
     return true;
 }

@@ -299,6 +299,8 @@ private:
     void countFor(StatementState &f, Variable &var);
     bool appendInPlace(const ScriptCode::Ins &in);
     bool appendMembers(const ScriptCode::Ins &in, const std::vector<Member> &members);
+    bool placePiece(const ScriptValue *v, qsizetype &length);
+    void joinPlacedPieces(Variable &var, int target);
     bool addElement(const ScriptCode::Ins &in);
     // How a piece of T := T + P + ... is read in place, told by its token:
     // as written, a name's string, or only by the operator passes.

@@ -196,15 +196,24 @@ void TFormUstpro::showCardRow(int row, const QString &field, bool edit)
         DBGrid1->edit(index);
 }
 
-void TFormUstpro::NAddClick()
+// The structure grid's pending edit stored before a row comes or goes:
+// false, told, when it cannot be.
+bool TFormUstpro::cardGridSettled()
 {
     if (!m_card || !m_card->isActive())
-        return;
+        return false;
     DBGrid1->commitPending();
     if (m_card->state() != Dataset::State::Browse && !m_card->post()) {
         Seams::showMessage(m_card->errorText());
-        return;
+        return false;
     }
+    return true;
+}
+
+void TFormUstpro::NAddClick()
+{
+    if (!cardGridSettled())
+        return;
     const int current = DBGrid1->currentRow();
     if (current >= 0)
         m_cardModel->setCurrentRow(current);
@@ -218,13 +227,8 @@ void TFormUstpro::NAddClick()
 
 void TFormUstpro::NDelClick()
 {
-    if (!m_card || !m_card->isActive())
+    if (!cardGridSettled())
         return;
-    DBGrid1->commitPending();
-    if (m_card->state() != Dataset::State::Browse && !m_card->post()) {
-        Seams::showMessage(m_card->errorText());
-        return;
-    }
     const int row = DBGrid1->currentRow();
     if (row < 0)
         return;

@@ -174,6 +174,7 @@ private:
     // Puts the card grid on row in the column of field, opened for typing
     // when edit.
     void showCardRow(int row, const QString &field, bool edit);
+    bool cardGridSettled();
 
     std::unique_ptr<DbfTable> m_card, m_tab;
     DatasetModel *m_cardModel = nullptr, *m_tabModel = nullptr;
