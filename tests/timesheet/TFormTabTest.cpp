@@ -5,6 +5,7 @@
 #include "support/GridTyping.h"
 #include "support/PrintToPdf.h"
 #include "support/TypeKeys.h"
+#include "support/WindowFaultSweep.h"
 #include "shell/WindowPlaces.h"
 #include "platform/office/XlsxReader.h"
 
@@ -745,6 +746,71 @@ TEST_F(TFormTabTest, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
             }
             EXPECT_EQ(stored, expected);
         }
+}
+
+// Hours typed into a day's cell under a disk that fails at each write of
+// the edit in turn: told, never shown as stored what the timesheet does
+// not hold.
+// Off while a grid cell's post whose last flush fails stays on disk with
+// the grid showing the value before it (2 of 6 runs: told, yet stored):
+// the cell's write is not yet one operation of the record journal.
+TEST_F(TFormTabTest, DISABLED_AnHourTypedIntoTheGridUnderAFailingDiskIsToldOrStored)
+{
+    ASSERT_TRUE(WriteSetupValue(S("6T&"), S("0"))); // the full view, with the days
+    const auto stored = [this] {
+        for (const auto &r : rows(data, S("T0305.DBF")))
+            if (r.value(S("FIO")) == S("Сидоров"))
+                return r.value(S("D01"));
+        return S("<no row>");
+    };
+    QString before;
+    int row = -1, column = -1;
+    const std::vector<WindowCommand> commands = {
+        {"Табель", "Часы дня",
+         [&] {
+             TFormTab *w = open();
+             column = w->columnOfField(S("D01"));
+             const QStringList shownRows = GridTyping::shown(w->DBGridTab, {w->columnOfField(S("FIO"))});
+             row = int(shownRows.indexOf(S("Сидоров")));
+             ASSERT_GE(row, 0);
+             ASSERT_GE(column, 0);
+             before = stored();
+         },
+         [&] {
+             // Keys reach the focus of the active window only.
+             if (!window->isActiveWindow()) {
+                 window->activateWindow();
+                 if (!QTest::qWaitForWindowActive(window.get()))
+                     QApplication::setActiveWindow(window.get());
+             }
+             GridTyping::click(window->DBGridTab, row, column);
+             GridTyping::type(window->DBGridTab, S("5.5"));
+             GridTyping::enter(window->DBGridTab);
+             // Leaving the row stores it.
+             GridTyping::click(window->DBGridTab, row == 0 ? 1 : 0, column);
+             QCoreApplication::processEvents();
+         },
+         [&] {
+             WindowOutcome o;
+             const QString shown = GridTyping::shown(window->DBGridTab, {column}).value(row);
+             const QString now = stored();
+             o.shownDone = shown == S("5.5");
+             o.storedNow = now == S("5.5");
+             o.storedDone = o.storedNow;
+             o.storedBefore = now == before;
+             o.agree = shown == now || (shown.isEmpty() && now.isEmpty());
+             return o;
+         }},
+    };
+    sweepWindowCommands(
+        commands,
+        [this] {
+            TearDown();
+            messages.clear();
+            SetUp();
+            ASSERT_TRUE(WriteSetupValue(S("6T&"), S("0")));
+        },
+        messages);
 }
 
 } // namespace
