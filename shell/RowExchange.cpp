@@ -1,7 +1,7 @@
 #include "shell/RowExchange.h"
 
 #include "shell/Seams.h"
-#include "shell/DatasetUndo.h"
+#include "platform/db/DatasetUndo.h"
 #include "platform/db/Dataset.h"
 
 bool ExchangeRows(Dataset &data, int row, int other, const QList<int> &fields)

@@ -6,7 +6,7 @@
 #include "TFormDelete.h"
 #include "Tzelt_o.h"
 #include "WindowPlaces.h"
-#include "shell/DatasetUndo.h"
+#include "platform/db/DatasetUndo.h"
 
 #include "platform/db/DatasetModel.h"
 #include "platform/db/DbfTable.h"

@@ -10,7 +10,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/os/PathResolver.h"
 #include "shell/CommandRelay.h"
-#include "shell/DatasetUndo.h"
+#include "platform/db/DatasetUndo.h"
 #include "shell/ProgramState.h"
 #include "shell/Seams.h"
 #include "shell/TFormDelete.h"

@@ -1,5 +1,7 @@
 #include "DatasetModel.h"
 
+#include "platform/db/DatasetUndo.h"
+
 #include <QHash>
 #include <QList>
 
@@ -338,18 +340,37 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
             emit writeRefused(d->ds->errorText());
         return false;
     }
-    if (!d->ds->edit()) {
-        emit writeRefused(d->ds->errorText());
-        return false;
-    }
-    if (!d->ds->setValue(f, value)) {
-        d->ds->cancel();
-        return false;
-    }
-    if (!d->ds->post()) {
-        const QString why = d->ds->errorText();
-        d->ds->cancel();
-        emit writeRefused(why);
+    // One operation of the record journal: a post that reports failure
+    // after reaching the disk (its flush refused) is put back, so the cell
+    // shows what the table holds.
+    Dataset *ds = d->ds;
+    bool valueRefused = false;
+    QString error;
+    if (!DatasetInOne(
+            *ds, QStringLiteral("YACH-XXXXXX.UND"),
+            QStringLiteral("Изменение значения не было закончено: прежнее значение возвращено"),
+            [&](QString *why) {
+                if (!ds->edit()) {
+                    *why = ds->errorText();
+                    return false;
+                }
+                if (!ds->setValue(f, value)) {
+                    valueRefused = true;
+                    ds->cancel();
+                    return false;
+                }
+                if (!ds->post()) {
+                    *why = ds->errorText();
+                    ds->cancel();
+                    return false;
+                }
+                return true;
+            },
+            &error)) {
+        d->drop();
+        if (!valueRefused)
+            emit writeRefused(error);
+        emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
         return false;
     }
     // The record may have moved (an index order) or the dataset said so

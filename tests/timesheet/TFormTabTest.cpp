@@ -751,10 +751,7 @@ TEST_F(TFormTabTest, WhatIsTypedIntoTheGridStaysInTheRowItWasTypedInto)
 // Hours typed into a day's cell under a disk that fails at each write of
 // the edit in turn: told, never shown as stored what the timesheet does
 // not hold.
-// Off while a grid cell's post whose last flush fails stays on disk with
-// the grid showing the value before it (2 of 6 runs: told, yet stored):
-// the cell's write is not yet one operation of the record journal.
-TEST_F(TFormTabTest, DISABLED_AnHourTypedIntoTheGridUnderAFailingDiskIsToldOrStored)
+TEST_F(TFormTabTest, AnHourTypedIntoTheGridUnderAFailingDiskIsToldOrStored)
 {
     ASSERT_TRUE(WriteSetupValue(S("6T&"), S("0"))); // the full view, with the days
     const auto stored = [this] {

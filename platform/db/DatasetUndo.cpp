@@ -1,4 +1,4 @@
-#include "shell/DatasetUndo.h"
+#include "platform/db/DatasetUndo.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/db/DbfTable.h"
