@@ -63,17 +63,14 @@ private:
     int pen() const { return 4; }
 
     // --- measuring ---
-    int height(const QString &text, const QFont &f) const
-    {
-        Q_UNUSED(text)
-        return QFontMetrics(f, const_cast<QImage *>(&device)).height();
-    }
-    int h1() const { return height(QStringLiteral("1"), font); }
-    int hBold(const QString &text) const
+    // A line's height is the font's, whatever its text.
+    int height(const QFont &f) const { return QFontMetrics(f, const_cast<QImage *>(&device)).height(); }
+    int h1() const { return height(font); }
+    int hBold() const
     {
         QFont b = font;
         b.setBold(true);
-        return height(text, b);
+        return height(b);
     }
     int width(const QString &text, const QFont &f) const
     {
@@ -172,7 +169,7 @@ private:
     void setColumnFont(int i, bool bold);
     void header(int D);
     void verticalLines(int top, int D);
-    void totalsRow(const QList<Column> &cols, const QStringList &rowTexts, const QString &label,
+    void totalsRow(const QList<Column> &cols, const QString &label,
                    QList<double> &sums, bool reset, int D);
 
     LayoutTarget t;

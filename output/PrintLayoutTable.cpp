@@ -90,10 +90,9 @@ void Layout::verticalLines(int top, int D)
     }
 }
 
-void Layout::totalsRow(const QList<Column> &cols, const QStringList &rowTexts, const QString &label,
+void Layout::totalsRow(const QList<Column> &cols, const QString &label,
                        QList<double> &sums, bool reset, int D)
 {
-    QString Q = QStringLiteral("1");
     const QString value = QString(totalsValue).remove(u' ') + u',';
     const qsizetype comma = value.indexOf(u',');
     const int labelColumn = TextToInteger(value.left(comma));
@@ -117,11 +116,9 @@ void Layout::totalsRow(const QList<Column> &cols, const QStringList &rowTexts, c
         if (reset)
             sums[i] = 0;
         x += PrintWorkWidths.at(i) + 10;
-        if (!IsBlank(rowTexts.value(i)))
-            Q = rowTexts.value(i);
     }
     x = x0();
-    y += int(hBold(Q) * 1.5);
+    y += int(hBold() * 1.5);
     line(x0(), y, x0() + D, y);
     x = x0() + 5;
     y += 5;
@@ -322,7 +319,7 @@ void Layout::tableBlock(const QString &element, bool drawing)
             }
             const bool bold = jir >= 0 && !IsBlank(table.text(jir));
             // 5.10.2-3
-            const int r = int(hBold(Q) * 1.5);
+            const int r = int(hBold() * 1.5);
             // A page whose subtotal has been printed for want of room takes no
             // more rows, or it would carry a second subtotal.
             if (y + r + 10 >= bottom || mark == 1 || pageTotalled)
@@ -363,11 +360,9 @@ void Layout::tableBlock(const QString &element, bool drawing)
                             text(x, y, rowTexts.at(i));
                         }
                         x += PrintWorkWidths.at(i) + 10;
-                        if (!IsBlank(rowTexts.at(i)))
-                            Q = rowTexts.at(i);
                     }
                     x = x0();
-                    y += int(hBold(Q) * 1.5);
+                    y += int(hBold() * 1.5);
                     fontColour = Qt::black;
                     brush = Qt::white;
                     line(x0(), y, x0() + D, y);
@@ -377,19 +372,19 @@ void Layout::tableBlock(const QString &element, bool drawing)
             }
             // 5.10.5
             if (totalsOn) {
-                const int r2 = int(hBold(Q) * 1.5);
+                const int r2 = int(hBold() * 1.5);
                 const bool full = y + 2 * r2 + 20 >= bottom;
                 if (full || mark == 2)
-                    totalsRow(cols, rowTexts, QStringLiteral("  Итого по листу"), pageSums, true, D);
+                    totalsRow(cols, QStringLiteral("  Итого по листу"), pageSums, true, D);
                 pageTotalled = full;
             }
         }
         // 5.12 end of the table; a last page closed by its subtotal gets no second one
         if (totalsOn) {
             if (!pageTotalled)
-                totalsRow(cols, rowTexts, QStringLiteral("  Итого по листу"), pageSums, true, D);
+                totalsRow(cols, QStringLiteral("  Итого по листу"), pageSums, true, D);
             if (grandOn)
-                totalsRow(cols, rowTexts, QStringLiteral("  Всего"), grandSums, false, D);
+                totalsRow(cols, QStringLiteral("  Всего"), grandSums, false, D);
         }
         x = x0();
         y -= 5;
