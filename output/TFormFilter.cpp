@@ -73,11 +73,11 @@ QString notFitting(const DbfTable &t, const QString &field, const QString &value
     return QStringLiteral("%1 длиннее %2 знаков").arg(field, QString::number(t.field(i).length));
 }
 
-void put(DbfTable &t, const QString &field, const QString &value)
+// A field the saved-filters table lacks is passed over.
+bool put(DbfTable &t, const QString &field, const QString &value)
 {
     const int i = t.fieldIndex(field);
-    if (i >= 0)
-        t.setValue(i, value);
+    return i < 0 || t.setValue(i, value);
 }
 } // namespace
 
@@ -514,10 +514,13 @@ void TFormFilter::SaveClick()
         return;
     }
     if (t.append()) {
+        bool whole = true;
         for (const auto &[field, value] : values)
-            put(t, field, value);
-        if (!t.post())
+            whole = whole && put(t, field, value);
+        if (!whole || !t.post()) {
             Seams::showMessage(t.errorText());
+            t.cancel();
+        }
     } else {
         Seams::showMessage(t.errorText());
     }

@@ -294,10 +294,14 @@ void CopyTimesheetRow(Dataset &dictionary)
         return;
     }
     const int nameL = dictionary.fieldIndex(QStringLiteral("nameL"));
-    for (int i = 0; i < values.size(); ++i)
-        dictionary.setValue(i, i == nameL ? QVariant(TrimRight(values[i].toString()) + u'1') : values[i]);
-    if (!dictionary.post())
+    // A copy short of a value is no copy.
+    bool whole = true;
+    for (int i = 0; whole && i < values.size(); ++i)
+        whole = dictionary.setValue(i, i == nameL ? QVariant(TrimRight(values[i].toString()) + u'1') : values[i]);
+    if (!whole || !dictionary.post()) {
         Seams::showMessage(dictionary.errorText());
+        dictionary.cancel();
+    }
 }
 
 void ToggleTimesheetMark(Dataset &dictionary)

@@ -79,7 +79,8 @@ bool editOneByOne(DbfTable &t, const QList<int> &recs)
         if (!t.goToRecord(rec) || !t.edit())
             continue;
         for (const auto &[field, value] : dueOf(t, t.rawRecord(rec)))
-            t.setValue(field, value);
+            if (!t.setValue(field, value))
+                return false;
         if (!t.post())
             return false;
     }

@@ -713,7 +713,7 @@ TEST_F(Ustpro, CardStructureTab)
         // An empty type: clicking into it tells which types there are.
         DbfTable *dict = w.cardDictionary();
         dict->moveToRow(2);
-        dict->edit();
+        ASSERT_TRUE(dict->edit()) << dict->errorText().toStdString();
         EXPECT_TRUE(dict->setValue(QStringLiteral("file_t"), QStringLiteral("x"))) << dict->errorText().toStdString();
         ASSERT_TRUE(dict->post());
         messages.clear();
@@ -742,7 +742,7 @@ TEST_F(Ustpro, CardStructureTab)
             }
         }
         dict->moveToRow(7);
-        dict->edit();
+        ASSERT_TRUE(dict->edit()) << dict->errorText().toStdString();
         EXPECT_TRUE(dict->setValue(QStringLiteral("file_s"), QStringLiteral("SPR_POL.DBF"))) << dict->errorText().toStdString();
         ASSERT_TRUE(dict->post());
         const QModelIndex defaultCell = model->index(7, 6);
@@ -757,7 +757,7 @@ TEST_F(Ustpro, CardStructureTab)
         EXPECT_EQ(values->itemText(1), QStringLiteral("жен"));
 
         // A blank name that the window leaves behind goes when it closes.
-        dict->append();
+        ASSERT_TRUE(dict->append()) << dict->errorText().toStdString();
         ASSERT_TRUE(dict->post());
         EXPECT_EQ(dict->recordCount(), 53);
         w.reject();
@@ -835,7 +835,7 @@ TEST_F(Ustpro, TimesheetStructureTab)
     // The copy names the same column as its original: the rebuild refuses.
     DbfTable *dict = w.timesheetDictionary();
     dict->moveToRow(15);
-    dict->edit();
+    ASSERT_TRUE(dict->edit()) << dict->errorText().toStdString();
     EXPECT_TRUE(dict->setValue(QStringLiteral("tab"), QStringLiteral("099"))) << dict->errorText().toStdString();
     ASSERT_TRUE(dict->post());
 
