@@ -12,6 +12,7 @@
 #include "shell/TFormUstpro.h"
 #include "support/DiskFaults.h"
 #include "support/TypeKeys.h"
+#include "support/WindowFaultSweep.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -158,6 +159,27 @@ TEST_F(SettingsSaveFaults, AFailedSaveKeepsTheProgramAndTheFile)
                      });
     figures.print("settings save");
     EXPECT_GT(figures.told, 0);
+}
+
+// The same save as one row of the window fault sweep: never closed as
+// saved what the settings file does not hold, and the workstation the
+// program runs as is the one the file names.
+TEST_F(SettingsSaveFaults, EveryWriteTheDiskRefusesIsToldAndTheRunningSettingsAgreeWithTheFile)
+{
+    const std::vector<WindowCommand> commands = {
+        {"Настройки", "Сохранить", [this] { openAndChange(); },
+         [this] { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); },
+         [this] {
+             WindowOutcome o;
+             o.shownDone = !w->isVisible() && w->result() == QDialog::Accepted;
+             o.storedNow = ReadSetupValue(QStringLiteral("!!!")) == QStringLiteral("2");
+             o.storedDone = o.storedNow;
+             o.storedBefore = ReadSetupValue(QStringLiteral("!!!")) == QStringLiteral("1");
+             o.agree = StationNumber == ReadSetupValue(QStringLiteral("!!!"));
+             return o;
+         }},
+    };
+    sweepWindowCommands(commands, [] {}, messages);
 }
 
 // The organisation name is read from the data folder's copy: when only
