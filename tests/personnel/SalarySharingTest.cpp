@@ -169,7 +169,11 @@ TEST_F(SalaryBesideEdits, KilledOrRefusedItTakesBackItsOwnFieldsAndKeepsTheEdits
     int rounds = 0, killed = 0, putBack = 0, refusedHeld = 0, refusedEdit = 0, done = 0;
     int changed = 0, mixed = 0, lost = 0, edits = 0;
     constexpr int Kills = 30, Refusals = 3;
+    // A held round the other workstation's post stopped first proves
+    // nothing of the held card: it runs again, a few times at most.
+    int heldRetries = 0;
     for (int round = 0; round < Kills + Refusals; ++round) {
+        bool stoppedByPost = false;
         putBefore();
         const pid_t editor = startEditor(quint32(round + 1));
         QTest::qWait(20); // at work before the change starts
@@ -213,6 +217,7 @@ TEST_F(SalaryBesideEdits, KilledOrRefusedItTakesBackItsOwnFieldsAndKeepsTheEdits
                 ++refusedHeld;
             } else {
                 ++refusedEdit; // the card the other workstation was posting just then
+                stoppedByPost = bool(holder);
             }
         }
         if (holder)
@@ -226,6 +231,10 @@ TEST_F(SalaryBesideEdits, KilledOrRefusedItTakesBackItsOwnFieldsAndKeepsTheEdits
             EXPECT_TRUE(now == 0 || now == planned) << round << ": " << now << " of " << planned;
         changed += now;
         ++rounds;
+        if (stoppedByPost && heldRetries < 10) {
+            ++heldRetries;
+            --round;
+        }
     }
     std::printf("salary change beside edits of its own cards: %d rounds (%d killed, %d put back at the next start, "
                 "%d refused at a held card, %d refused at a card being posted, %d done), %d edits of the other "
